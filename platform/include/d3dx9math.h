@@ -1,0 +1,3 @@
+// (declarations to come)
+#pragma once
+#include <d3d9.h>

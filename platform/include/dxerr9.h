@@ -1,0 +1,11 @@
+// The DirectX error-name utility.
+#pragma once
+
+#include <windows.h>
+
+extern "C" {
+// The symbolic name of a result code ("D3DERR_INVALIDCALL", "E_FAIL"), "Unknown" for a code
+// it does not know. The text is static and never freed.
+const char* WINAPI DXGetErrorString9A(HRESULT result);
+}
+#define DXGetErrorString9 DXGetErrorString9A

@@ -1,0 +1,317 @@
+// Recording, object ids and fault injection. The recording and fault switches are read
+// once from ORV_TRACE and ORV_FAULTS when the process starts.
+#include "journal.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace journal {
+
+bool g_recording = false;
+bool g_faults_armed = false;
+
+namespace {
+
+struct Fault {
+    unsigned occurrence;
+    HRESULT result;
+};
+
+struct State {
+    std::mutex mutex;
+    FILE* file = nullptr;
+    std::vector<std::string> memory;
+    std::unordered_map<const void*, unsigned> ids;
+    unsigned next_id = 1;
+    std::map<std::string, std::vector<Fault>, std::less<>> faults;
+    std::map<std::string, unsigned, std::less<>> calls;
+};
+
+State& state() {
+    static State* s = new State;  // never destroyed: objects may be released during exit
+    return *s;
+}
+
+struct FromEnvironment {
+    FromEnvironment() {
+        if (const char* path = std::getenv("ORV_TRACE"); path && *path) {
+            if (!record_to_file(path))
+                std::fprintf(stderr, "journal: could not open the trace file %s\n", path);
+        }
+        if (const char* spec = std::getenv("ORV_FAULTS"); spec && *spec) {
+            std::string error;
+            if (!add_faults(spec, &error))
+                std::fprintf(stderr, "journal: ORV_FAULTS ignored: %s\n", error.c_str());
+        }
+    }
+} from_environment;
+
+}  // namespace
+
+void record_to_memory() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.memory.clear();
+    if (s.file) {
+        std::fclose(s.file);
+        s.file = nullptr;
+    }
+    g_recording = true;
+}
+
+bool record_to_file(const char* path) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    FILE* f = std::fopen(path, "w");
+    if (!f) return false;
+    if (s.file) std::fclose(s.file);
+    s.file = f;
+    g_recording = true;
+    return true;
+}
+
+void stop_recording() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    g_recording = false;
+    if (s.file) {
+        std::fclose(s.file);
+        s.file = nullptr;
+    }
+}
+
+std::vector<std::string> lines() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.memory;
+}
+
+void write_line(const std::string& line) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file) {
+        std::fputs(line.c_str(), s.file);
+        std::fputc('\n', s.file);
+        std::fflush(s.file);  // a crash must not lose the calls that led to it
+    } else {
+        s.memory.push_back(line);
+    }
+}
+
+void add_fault(const std::string& call, unsigned occurrence, HRESULT result) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.faults[call].push_back({occurrence, result});
+    g_faults_armed = true;
+}
+
+bool add_faults(const char* spec, std::string* error) {
+    struct Parsed {
+        std::string call;
+        unsigned occurrence;
+        HRESULT result;
+    };
+    std::vector<Parsed> parsed;
+    std::string text = spec;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string item = text.substr(start, end - start);
+        start = end + 1;
+        if (item.empty()) continue;
+        size_t hash = item.find('#');
+        size_t eq = item.find('=', hash == std::string::npos ? 0 : hash);
+        if (hash == std::string::npos || eq == std::string::npos || hash == 0) {
+            *error = "expected Interface::Method#N=CODE in '" + item + "'";
+            return false;
+        }
+        std::string count = item.substr(hash + 1, eq - hash - 1);
+        char* stop = nullptr;
+        unsigned long n = std::strtoul(count.c_str(), &stop, 10);
+        if (count.empty() || *stop != '\0' || n == 0 || n > 0xFFFFFFFFul) {
+            *error = "the occurrence in '" + item + "' must be a whole number from 1";
+            return false;
+        }
+        HRESULT result;
+        if (!hresult_from_name(item.substr(eq + 1), &result)) {
+            *error = "unknown result code in '" + item + "'";
+            return false;
+        }
+        parsed.push_back({item.substr(0, hash), static_cast<unsigned>(n), result});
+    }
+    for (const Parsed& p : parsed) add_fault(p.call, p.occurrence, p.result);
+    return true;
+}
+
+void clear_faults() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.faults.clear();
+    s.calls.clear();
+    g_faults_armed = false;
+}
+
+bool should_fail(const char* call, HRESULT* result) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    auto it = s.faults.find(std::string_view(call));
+    if (it == s.faults.end()) return false;
+    unsigned n = ++s.calls[call];
+    for (const Fault& f : it->second) {
+        if (f.occurrence == n) {
+            *result = f.result;
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned new_object(const void* object) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    unsigned id = s.next_id++;
+    s.ids[object] = id;
+    return id;
+}
+
+unsigned object_id(const void* object) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    auto [it, added] = s.ids.try_emplace(object, s.next_id);
+    if (added) ++s.next_id;
+    return it->second;
+}
+
+// ---- Call ----------------------------------------------------------------------------
+
+void Call::begin(const char* name) {
+    text_ = name;
+    text_ += '(';
+}
+
+void Call::sep() {
+    if (!first_) text_ += ", ";
+    first_ = false;
+}
+
+Call& Call::arg(long long value) {
+    if (on_) {
+        sep();
+        text_ += std::to_string(value);
+    }
+    return *this;
+}
+
+Call& Call::arg(unsigned long long value) {
+    if (on_) {
+        sep();
+        text_ += std::to_string(value);
+    }
+    return *this;
+}
+
+Call& Call::arg(double value) {
+    if (on_) {
+        sep();
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.9g", value);
+        text_ += buffer;
+    }
+    return *this;
+}
+
+Call& Call::str(const char* text) {
+    if (on_) {
+        sep();
+        if (!text) {
+            text_ += "NULL";
+            return *this;
+        }
+        text_ += '"';
+        for (const char* p = text; *p; ++p) {
+            unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\') {
+                text_ += '\\';
+                text_ += static_cast<char>(c);
+            } else if (c == '\n') {
+                text_ += "\\n";
+            } else if (c < 0x20 || c >= 0x7f) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+                text_ += buffer;
+            } else {
+                text_ += static_cast<char>(c);
+            }
+        }
+        text_ += '"';
+    }
+    return *this;
+}
+
+Call& Call::obj(const void* object) {
+    if (on_) {
+        sep();
+        text_ += object ? "#" + std::to_string(object_id(object)) : std::string("NULL");
+    }
+    return *this;
+}
+
+Call& Call::raw(const std::string& text) {
+    if (on_) {
+        sep();
+        text_ += text;
+    }
+    return *this;
+}
+
+Call& Call::floats(const float* values, unsigned count) {
+    if (on_) {
+        sep();
+        text_ += '{';
+        char buffer[40];
+        for (unsigned i = 0; i < count; ++i) {
+            std::snprintf(buffer, sizeof buffer, i ? ", %.9g" : "%.9g", values[i]);
+            text_ += buffer;
+        }
+        text_ += '}';
+    }
+    return *this;
+}
+
+void Call::finish(const std::string& result) {
+    text_ += ')';
+    if (!result.empty()) {
+        text_ += " -> ";
+        text_ += result;
+    }
+    write_line(text_);
+}
+
+HRESULT Call::ret(HRESULT result) {
+    if (on_) {
+        const char* name = hresult_name(result);
+        finish(name ? std::string(name) : std::to_string(result));
+    }
+    return result;
+}
+
+long long Call::ret_value(long long value) {
+    if (on_) finish(std::to_string(value));
+    return value;
+}
+
+void* Call::ret_obj(void* object) {
+    if (on_) finish(object ? "#" + std::to_string(object_id(object)) : std::string("NULL"));
+    return object;
+}
+
+void Call::done() {
+    if (on_) finish("");
+}
+
+}  // namespace journal
