@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -92,7 +93,16 @@ int character_of(int virtual_key);
 // Drops every queued message of a window that is being destroyed.
 void forget_messages(HWND handle);
 
+// ---- Message boxes -------------------------------------------------------------------
+
+std::vector<int> message_box_buttons(UINT type);
+int default_button(UINT type);
+
 // ---- The SDL back --------------------------------------------------------------------
+
+// Also in win32_sdl.h, for the device.
+bool ensure_video();
+bool has_display();
 
 namespace back {
 

@@ -69,3 +69,20 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
 }
 
 }  // extern "C"
+
+extern "C" int WINAPI MulDiv(int number, int numerator, int denominator) {
+    journal::Call call("MulDiv");
+    call.arg(number).arg(numerator).arg(denominator);
+    if (denominator == 0) return static_cast<int>(call.ret_value(-1));
+    // The product is exact in 64 bits; the quotient is rounded half away from zero.
+    int64_t product = static_cast<int64_t>(number) * numerator;
+    bool negative = (product < 0) != (denominator < 0);
+    uint64_t magnitude = product < 0 ? 0 - static_cast<uint64_t>(product) : static_cast<uint64_t>(product);
+    uint64_t divisor = denominator < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(denominator))
+                                       : static_cast<uint64_t>(denominator);
+    uint64_t quotient = (magnitude + divisor / 2) / divisor;
+    // A result that does not fit in an int is reported as -1, as Windows does.
+    if (quotient > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return static_cast<int>(call.ret_value(-1));
+    int64_t result = negative ? -static_cast<int64_t>(quotient) : static_cast<int64_t>(quotient);
+    return static_cast<int>(call.ret_value(result));
+}

@@ -286,6 +286,40 @@ bool display_dpi(float* dpi) {
     return true;
 }
 
+bool show_message_box(SDL_Window* owner, const char* text, const char* caption, UINT type,
+                      int* answer) {
+    std::vector<int> ids = message_box_buttons(type);
+    int preferred = default_button(type);
+    bool has_cancel = false;
+    for (int id : ids) has_cancel |= id == IDCANCEL;
+    static const char* const labels[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (int id : ids) {
+        Uint32 flags = 0;
+        if (id == preferred) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (id == IDCANCEL || (!has_cancel && ids.size() == 1)) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons.push_back({flags, id, labels[id]});
+    }
+    Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: flags |= SDL_MESSAGEBOX_ERROR; break;
+    case MB_ICONEXCLAMATION: flags |= SDL_MESSAGEBOX_WARNING; break;
+    case MB_ICONQUESTION:  // SDL has no question mark; information is the nearest
+    case MB_ICONASTERISK: flags |= SDL_MESSAGEBOX_INFORMATION; break;
+    default: break;
+    }
+    SDL_MessageBoxData data = {flags, owner, caption, text, static_cast<int>(buttons.size()),
+                               buttons.data(), nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        std::fprintf(stderr, "win32: could not show the message box: %s\n", SDL_GetError());
+        return false;
+    }
+    // Closing the box by its frame counts as Cancel where there is one, else as the default.
+    *answer = pressed >= 0 ? pressed : has_cancel ? IDCANCEL : preferred;
+    return true;
+}
+
 }  // namespace back
 
 }  // namespace win32

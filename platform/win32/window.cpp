@@ -209,6 +209,33 @@ bool injected(const char* name, journal::Call& call, BOOL* result) {
     return true;
 }
 
+// SetWindowPos without its journal line. The z-order is the display's business;
+// position, size and visibility are honoured.
+void place(HWND window, int x, int y, int cx, int cy, UINT flags) {
+    Window* w = find_window(window);
+    RECT before = w->outer;
+    int left = flags & SWP_NOMOVE ? before.left : x;
+    int top = flags & SWP_NOMOVE ? before.top : y;
+    int width = flags & SWP_NOSIZE ? before.right - before.left : std::max(0, cx);
+    int height = flags & SWP_NOSIZE ? before.bottom - before.top : std::max(0, cy);
+    w->outer = {left, top, left + width, top + height};
+    bool moved = left != before.left || top != before.top;
+    bool sized = width != before.right - before.left || height != before.bottom - before.top;
+    if (moved)
+        back::set_window_position(w->sdl, left + (w->framed ? kFrameLeft : 0),
+                                  top + (w->framed ? kFrameTop : 0));
+    if (sized) back::set_window_size(w->sdl, client_width(*w), client_height(*w));
+    // As on Windows, the procedure hears of the change before the call returns.
+    if (sized) send(window, WM_SIZE, size_kind(w->show_state), size_param(*w));
+    if (moved && (w = find_window(window))) send(window, WM_MOVE, 0, client_origin(*w));
+    if ((w = find_window(window))) {
+        if (flags & SWP_SHOWWINDOW)
+            show(*w, SW_SHOWNA);
+        else if (flags & SWP_HIDEWINDOW)
+            show(*w, SW_HIDE);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -414,42 +441,21 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
     call.obj(window).obj(insertAfter).arg(x).arg(y).arg(cx).arg(cy).arg(flags);
     BOOL result;
     if (injected("SetWindowPos", call, &result)) return result;
-    Window* w = find_window(window);
-    if (!w) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
-    // The z-order is the display's business; position, size and visibility are honoured.
-    RECT before = w->outer;
-    int left = flags & SWP_NOMOVE ? before.left : x;
-    int top = flags & SWP_NOMOVE ? before.top : y;
-    int width = flags & SWP_NOSIZE ? before.right - before.left : std::max(0, cx);
-    int height = flags & SWP_NOSIZE ? before.bottom - before.top : std::max(0, cy);
-    w->outer = {left, top, left + width, top + height};
-    bool moved = left != before.left || top != before.top;
-    bool sized = width != before.right - before.left || height != before.bottom - before.top;
-    if (moved)
-        back::set_window_position(w->sdl, left + (w->framed ? kFrameLeft : 0),
-                                  top + (w->framed ? kFrameTop : 0));
-    if (sized) back::set_window_size(w->sdl, client_width(*w), client_height(*w));
-    // As on Windows, the procedure hears of the change before the call returns.
-    if (sized) send(window, WM_SIZE, size_kind(w->show_state), size_param(*w));
-    if (moved && (w = find_window(window))) send(window, WM_MOVE, 0, client_origin(*w));
-    if ((w = find_window(window))) {
-        if (flags & SWP_SHOWWINDOW) show(*w, SW_SHOWNA);
-        else if (flags & SWP_HIDEWINDOW) show(*w, SW_HIDE);
-    }
+    if (!find_window(window)) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
+    place(window, x, y, cx, cy, flags);
     return succeed(call);
 }
 
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
     journal::Call call("MoveWindow");
     call.obj(window).arg(x).arg(y).arg(width).arg(height).arg(repaint);
+    BOOL result;
+    if (injected("MoveWindow", call, &result)) return result;
     if (!find_window(window)) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
-    bool recording = journal::g_recording;
-    journal::g_recording = false;  // one call in the journal, not two
-    BOOL result = SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    journal::g_recording = recording;
-    if (result && repaint)
+    place(window, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (repaint)
         if (Window* w = find_window(window)) w->needs_paint = true;
-    return static_cast<BOOL>(call.ret_value(result));
+    return succeed(call);
 }
 
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
