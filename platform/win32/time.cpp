@@ -33,6 +33,11 @@ extern "C" {
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
     journal::Call call("QueryPerformanceCounter");
+    HRESULT fault;
+    if (journal::inject("QueryPerformanceCounter", &fault)) {
+        set_last_error(error_from_fault(fault));
+        return static_cast<BOOL>(call.ret_value(FALSE));
+    }
     if (!count) {
         set_last_error(ERROR_INVALID_PARAMETER);
         return static_cast<BOOL>(call.raw("NULL").ret_value(FALSE));
@@ -43,6 +48,11 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     journal::Call call("QueryPerformanceFrequency");
+    HRESULT fault;
+    if (journal::inject("QueryPerformanceFrequency", &fault)) {
+        set_last_error(error_from_fault(fault));
+        return static_cast<BOOL>(call.ret_value(FALSE));
+    }
     if (!frequency) {
         set_last_error(ERROR_INVALID_PARAMETER);
         return static_cast<BOOL>(call.raw("NULL").ret_value(FALSE));

@@ -376,6 +376,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
 BOOL WINAPI UpdateWindow(HWND window) {
     journal::Call call("UpdateWindow");
     call.obj(window);
+    BOOL result;
+    if (injected("UpdateWindow", call, &result)) return result;
     Window* w = find_window(window);
     if (!w) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
     if (w->visible && w->needs_paint) {
@@ -407,6 +409,8 @@ HWND WINAPI GetDesktopWindow(void) {
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
     journal::Call call("GetClientRect");
     call.obj(window);
+    BOOL result;
+    if (injected("GetClientRect", call, &result)) return result;
     if (!rect) return fail(call, ERROR_INVALID_PARAMETER);
     if (window == kDesktop) {
         int width = 1024, height = 768;  // what a display of unknown size is taken to be
@@ -423,6 +427,8 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
     journal::Call call("GetWindowRect");
     call.obj(window);
+    BOOL result;
+    if (injected("GetWindowRect", call, &result)) return result;
     if (!rect) return fail(call, ERROR_INVALID_PARAMETER);
     if (window == kDesktop) {
         int width = 1024, height = 768;
@@ -461,6 +467,8 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL re
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
     journal::Call call("SetWindowTextA");
     call.obj(window).str(text);
+    BOOL result;
+    if (injected("SetWindowTextA", call, &result)) return result;
     Window* w = find_window(window);
     if (!w) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
     w->title = text ? text : "";

@@ -243,12 +243,35 @@ TEST_F(Win32, ClassRegistryKeepsWin32Rules) {
     DestroyWindow(w);
 }
 
-TEST_F(Win32, InjectedFaultFailsCreation) {
-    journal::add_fault("CreateWindowExA", 1, E_OUTOFMEMORY);
-    EXPECT_EQ(make(), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OUTOFMEMORY));
+TEST_F(Win32, InjectedFaultsFailTheCallWithTheirCode) {
+    HWND w = make();
+    struct Case {
+        const char* call;
+        std::function<bool()> failed;
+    } cases[] = {
+        {"CreateWindowExA", [&] { return make() == nullptr; }},
+        {"DestroyWindow", [&] { return !DestroyWindow(w) && IsWindow(w); }},
+        {"SetWindowPos", [&] { return !SetWindowPos(w, nullptr, 0, 0, 10, 10, 0); }},
+        {"GetClientRect", [&] { RECT r; return !GetClientRect(w, &r); }},
+        {"PostMessageA", [&] { MSG m; return !PostMessageA(w, WM_USER, 0, 0) && !PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); }},
+        {"MessageBoxA", [&] { return MessageBoxA(nullptr, "text", "caption", MB_OK) == 0; }},
+        {"GetDC", [&] { return GetDC(nullptr) == nullptr; }},
+        {"QueryPerformanceCounter", [&] { LARGE_INTEGER c; return !QueryPerformanceCounter(&c); }},
+        {"UnregisterClassA", [&] { return !UnregisterClassA("Missing", instance); }},
+    };
+    for (const Case& c : cases) {
+        journal::clear_faults();
+        journal::add_fault(c.call, 1, E_OUTOFMEMORY);
+        SetLastError(0);
+        EXPECT_TRUE(c.failed()) << c.call;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OUTOFMEMORY)) << c.call;
+    }
     journal::clear_faults();
-    EXPECT_TRUE(seen.empty());
+    journal::add_fault("CreateWindowExA", 2, HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
+    EXPECT_NE(make(), nullptr);  // only the second call fails
+    EXPECT_EQ(make(), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    journal::clear_faults();
 }
 
 TEST_F(Win32, JournalShowsTheCallsWithHandlesAsIds) {
