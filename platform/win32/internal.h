@@ -106,7 +106,7 @@ bool has_display();
 
 namespace back {
 
-struct WindowSpec {
+struct NewWindow {
     HWND handle;
     const char* title;
     int x, y, width, height;  // the client area, in screen coordinates
@@ -115,7 +115,7 @@ struct WindowSpec {
     bool borderless;
 };
 
-SDL_Window* create_window(const WindowSpec& spec, std::string* error);
+SDL_Window* create_window(const NewWindow& shape, std::string* error);
 void destroy_window(SDL_Window* window);
 void show_window(SDL_Window* window, bool visible);
 void minimize_window(SDL_Window* window);
@@ -129,7 +129,6 @@ void set_window_title(SDL_Window* window, const char* title);
 void pump_events();
 // Sleeps until an SDL event arrives; false when nothing could ever arrive.
 bool wait_event();
-bool video_started();
 bool shift_held();
 // Desktop size and vertical dpi of the first display; false when unknown.
 bool display_size(int* width, int* height);

@@ -209,8 +209,6 @@ HWND handle_of(SDL_Window* window) {
 
 namespace back {
 
-bool video_started() { return g_video_started; }
-
 bool shift_held() { return g_video_started && (SDL_GetModState() & KMOD_SHIFT); }
 
 void pump_events() {
@@ -224,25 +222,25 @@ bool wait_event() {
     return SDL_WaitEvent(nullptr) == 1;
 }
 
-SDL_Window* create_window(const WindowSpec& spec, std::string* error) {
+SDL_Window* create_window(const NewWindow& shape, std::string* error) {
     if (!ensure_video()) {
         *error = "no video driver could start";
         return nullptr;
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (spec.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    if (spec.borderless) flags |= SDL_WINDOW_BORDERLESS;
-    int x = spec.default_position ? SDL_WINDOWPOS_UNDEFINED : spec.x;
-    int y = spec.default_position ? SDL_WINDOWPOS_UNDEFINED : spec.y;
+    if (shape.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (shape.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    int x = shape.default_position ? SDL_WINDOWPOS_UNDEFINED : shape.x;
+    int y = shape.default_position ? SDL_WINDOWPOS_UNDEFINED : shape.y;
     // SDL has no window of zero size; the front still reports the empty client area.
-    int width = spec.width > 0 ? spec.width : 1;
-    int height = spec.height > 0 ? spec.height : 1;
-    SDL_Window* window = SDL_CreateWindow(spec.title, x, y, width, height, flags);
+    int width = shape.width > 0 ? shape.width : 1;
+    int height = shape.height > 0 ? shape.height : 1;
+    SDL_Window* window = SDL_CreateWindow(shape.title, x, y, width, height, flags);
     if (!window) {
         *error = SDL_GetError();
         return nullptr;
     }
-    SDL_SetWindowData(window, kHandleKey, spec.handle);
+    SDL_SetWindowData(window, kHandleKey, shape.handle);
     return window;
 }
 

@@ -281,18 +281,18 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
     window.outer = {x, y, x + std::max(0, width), y + std::max(0, height)};
 
-    back::WindowSpec spec = {};
-    spec.handle = window.handle;
-    spec.title = window.title.c_str();
-    spec.x = x + (window.framed ? kFrameLeft : 0);
-    spec.y = y + (window.framed ? kFrameTop : 0);
-    spec.width = client_width(window);
-    spec.height = client_height(window);
-    spec.default_position = default_position;
-    spec.resizable = (style & WS_THICKFRAME) != 0;
-    spec.borderless = !window.framed;
+    back::NewWindow shape = {};
+    shape.handle = window.handle;
+    shape.title = window.title.c_str();
+    shape.x = x + (window.framed ? kFrameLeft : 0);
+    shape.y = y + (window.framed ? kFrameTop : 0);
+    shape.width = client_width(window);
+    shape.height = client_height(window);
+    shape.default_position = default_position;
+    shape.resizable = (style & WS_THICKFRAME) != 0;
+    shape.borderless = !window.framed;
     std::string error;
-    window.sdl = back::create_window(spec, &error);
+    window.sdl = back::create_window(shape, &error);
     if (!window.sdl) {
         std::fprintf(stderr, "win32: could not create the window: %s\n", error.c_str());
         return fail_create(ERROR_NOT_ENOUGH_MEMORY);
