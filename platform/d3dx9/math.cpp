@@ -220,6 +220,84 @@ FLOAT float_from_half(WORD h) {
 // The storage of a D3DXFLOAT16 is protected: it is read and written as the two bytes it is.
 static_assert(sizeof(D3DXFLOAT16) == sizeof(WORD));
 
+D3DXMATRIX quaternion_matrix(const D3DXQUATERNION& q) {
+    FLOAT x = q.x, y = q.y, z = q.z, w = q.w;
+    return D3DXMATRIX(1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + z * w), 2.0f * (x * z - y * w), 0.0f,
+                      2.0f * (x * y - z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + x * w), 0.0f,
+                      2.0f * (x * z + y * w), 2.0f * (y * z - x * w), 1.0f - 2.0f * (x * x + y * y), 0.0f,
+                      0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// The rotation in the upper 3×3 of m, which must be orthonormal. It divides by the largest
+// of the four components, so that no small one loses precision.
+D3DXQUATERNION matrix_quaternion(const D3DXMATRIX& m) {
+    FLOAT trace = m._11 + m._22 + m._33;
+    if (trace > 0.0f) {
+        FLOAT s = 2.0f * sqrtf(trace + 1.0f);
+        return D3DXQUATERNION((m._23 - m._32) / s, (m._31 - m._13) / s, (m._12 - m._21) / s, 0.25f * s);
+    }
+    if (m._11 >= m._22 && m._11 >= m._33) {
+        FLOAT s = 2.0f * sqrtf(1.0f + m._11 - m._22 - m._33);
+        return D3DXQUATERNION(0.25f * s, (m._12 + m._21) / s, (m._13 + m._31) / s, (m._23 - m._32) / s);
+    }
+    if (m._22 >= m._33) {
+        FLOAT s = 2.0f * sqrtf(1.0f + m._22 - m._11 - m._33);
+        return D3DXQUATERNION((m._12 + m._21) / s, 0.25f * s, (m._23 + m._32) / s, (m._31 - m._13) / s);
+    }
+    FLOAT s = 2.0f * sqrtf(1.0f + m._33 - m._11 - m._22);
+    return D3DXQUATERNION((m._13 + m._31) / s, (m._23 + m._32) / s, 0.25f * s, (m._12 - m._21) / s);
+}
+
+// Along the shorter arc: q2 is negated when it lies on the far side of q1. Nearly equal
+// quaternions are blended linearly, where the sines would lose all precision.
+D3DXQUATERNION slerp(const D3DXQUATERNION& q1, const D3DXQUATERNION& q2, FLOAT t) {
+    FLOAT cosine = D3DXQuaternionDot(&q1, &q2);
+    FLOAT sign = 1.0f;
+    if (cosine < 0.0f) {
+        sign = -1.0f;
+        cosine = -cosine;
+    }
+    FLOAT w1 = 1.0f - t, w2 = t;
+    if (1.0f - cosine > 0.001f) {
+        FLOAT theta = acosf(cosine), sine = sinf(theta);
+        w1 = sinf(w1 * theta) / sine;
+        w2 = sinf(w2 * theta) / sine;
+    }
+    return q1 * w1 + q2 * (sign * w2);
+}
+
+D3DXMATRIX translation(FLOAT x, FLOAT y, FLOAT z) {
+    D3DXMATRIX out = identity();
+    out._41 = x;
+    out._42 = y;
+    out._43 = z;
+    return out;
+}
+
+D3DXMATRIX translation(const D3DXVECTOR3& v) { return translation(v.x, v.y, v.z); }
+
+// Turning about a centre: move the centre to the origin, turn, move it back.
+D3DXMATRIX about_centre(const D3DXMATRIX& m, const D3DXVECTOR3* centre) {
+    if (!centre) return m;
+    return multiply(multiply(translation(-centre->x, -centre->y, -centre->z), m), translation(*centre));
+}
+
+D3DXPLANE normalize_plane(const D3DXPLANE& p) {
+    FLOAT length = sqrtf(p.a * p.a + p.b * p.b + p.c * p.c);
+    return length == 0.0f ? D3DXPLANE(0.0f, 0.0f, 0.0f, 0.0f) : p / length;
+}
+
+// Applies `one` to each of n records, stepping by the strides in bytes.
+template <typename Out, typename In, typename F>
+Out* for_each_strided(Out* out, UINT out_stride, const In* in, UINT in_stride, UINT n, F one) {
+    for (UINT i = 0; i < n; ++i) {
+        const In* from = reinterpret_cast<const In*>(reinterpret_cast<const BYTE*>(in) + (size_t)i * in_stride);
+        Out* to = reinterpret_cast<Out*>(reinterpret_cast<BYTE*>(out) + (size_t)i * out_stride);
+        *to = one(*from);
+    }
+    return out;
+}
+
 const float* floats(const D3DXMATRIX* m) { return &m->_11; }
 
 }  // namespace
@@ -528,11 +606,7 @@ extern "C" D3DXMATRIX* WINAPI D3DXMatrixRotationAxis(D3DXMATRIX* pOut, CONST D3D
 extern "C" D3DXMATRIX* WINAPI D3DXMatrixRotationQuaternion(D3DXMATRIX* pOut, CONST D3DXQUATERNION* pQ) {
     if (pQ) journal::Call("D3DXMatrixRotationQuaternion").floats(&pQ->x, 4).done();
     if (!pOut || !pQ) return NULL;
-    FLOAT x = pQ->x, y = pQ->y, z = pQ->z, w = pQ->w;
-    *pOut = D3DXMATRIX(1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + z * w), 2.0f * (x * z - y * w), 0.0f,
-                       2.0f * (x * y - z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + x * w), 0.0f,
-                       2.0f * (x * z + y * w), 2.0f * (y * z - x * w), 1.0f - 2.0f * (x * x + y * y), 0.0f,
-                       0.0f, 0.0f, 0.0f, 1.0f);
+    *pOut = quaternion_matrix(*pQ);
     return pOut;
 }
 
@@ -699,22 +773,7 @@ extern "C" void WINAPI D3DXQuaternionToAxisAngle(CONST D3DXQUATERNION* pQ, D3DXV
 extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionRotationMatrix(D3DXQUATERNION* pOut, CONST D3DXMATRIX* pM) {
     if (pM) journal::Call("D3DXQuaternionRotationMatrix").floats(floats(pM), 16).done();
     if (!pOut || !pM) return NULL;
-    const D3DXMATRIX& m = *pM;
-    FLOAT trace = m._11 + m._22 + m._33;
-    // Divide by the largest of the four components, so that no small one loses precision.
-    if (trace > 0.0f) {
-        FLOAT s = 2.0f * sqrtf(trace + 1.0f);
-        *pOut = D3DXQUATERNION((m._23 - m._32) / s, (m._31 - m._13) / s, (m._12 - m._21) / s, 0.25f * s);
-    } else if (m._11 >= m._22 && m._11 >= m._33) {
-        FLOAT s = 2.0f * sqrtf(1.0f + m._11 - m._22 - m._33);
-        *pOut = D3DXQUATERNION(0.25f * s, (m._12 + m._21) / s, (m._13 + m._31) / s, (m._23 - m._32) / s);
-    } else if (m._22 >= m._33) {
-        FLOAT s = 2.0f * sqrtf(1.0f + m._22 - m._11 - m._33);
-        *pOut = D3DXQUATERNION((m._12 + m._21) / s, 0.25f * s, (m._23 + m._32) / s, (m._31 - m._13) / s);
-    } else {
-        FLOAT s = 2.0f * sqrtf(1.0f + m._33 - m._11 - m._22);
-        *pOut = D3DXQUATERNION((m._13 + m._31) / s, (m._23 + m._32) / s, 0.25f * s, (m._12 - m._21) / s);
-    }
+    *pOut = matrix_quaternion(*pM);
     return pOut;
 }
 
@@ -761,25 +820,54 @@ extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionInverse(D3DXQUATERNION* pOut, CO
     return pOut;
 }
 
-// Along the shorter arc: q2 is negated when it lies on the far side of q1. Nearly equal
-// quaternions are blended linearly, where the sines would lose all precision.
 extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionSlerp(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ1,
                                                       CONST D3DXQUATERNION* pQ2, FLOAT t) {
     if (pQ1 && pQ2) journal::Call("D3DXQuaternionSlerp").floats(&pQ1->x, 4).floats(&pQ2->x, 4).arg(t).done();
     if (!pOut || !pQ1 || !pQ2) return NULL;
-    FLOAT cosine = D3DXQuaternionDot(pQ1, pQ2);
-    FLOAT sign = 1.0f;
-    if (cosine < 0.0f) {
-        sign = -1.0f;
-        cosine = -cosine;
-    }
-    FLOAT w1 = 1.0f - t, w2 = t;
-    if (1.0f - cosine > 0.001f) {
-        FLOAT theta = acosf(cosine), sine = sinf(theta);
-        w1 = sinf(w1 * theta) / sine;
-        w2 = sinf(w2 * theta) / sine;
-    }
-    *pOut = *pQ1 * w1 + *pQ2 * (sign * w2);
+    *pOut = slerp(*pQ1, *pQ2, t);
+    return pOut;
+}
+
+// The angle times the unit axis, from a unit quaternion; w is 0.
+extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionLn(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ) {
+    if (pQ) journal::Call("D3DXQuaternionLn").floats(&pQ->x, 4).done();
+    if (!pOut || !pQ) return NULL;
+    FLOAT w = pQ->w > 1.0f ? 1.0f : pQ->w < -1.0f ? -1.0f : pQ->w;
+    FLOAT angle = acosf(w), sine = sinf(angle);
+    FLOAT scale = sine == 0.0f ? 1.0f : angle / sine;
+    *pOut = D3DXQUATERNION(pQ->x * scale, pQ->y * scale, pQ->z * scale, 0.0f);
+    return pOut;
+}
+
+// The unit quaternion of the turn whose half-angle times axis is pQ's vector part; pQ->w is
+// ignored.
+extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionExp(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ) {
+    if (pQ) journal::Call("D3DXQuaternionExp").floats(&pQ->x, 4).done();
+    if (!pOut || !pQ) return NULL;
+    FLOAT angle = sqrtf(pQ->x * pQ->x + pQ->y * pQ->y + pQ->z * pQ->z);
+    FLOAT scale = angle == 0.0f ? 1.0f : sinf(angle) / angle;
+    *pOut = D3DXQUATERNION(pQ->x * scale, pQ->y * scale, pQ->z * scale, cosf(angle));
+    return pOut;
+}
+
+// Spherical quadrangle interpolation: q1 to c, bent towards a and b.
+extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionSquad(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ1,
+                                                      CONST D3DXQUATERNION* pA, CONST D3DXQUATERNION* pB,
+                                                      CONST D3DXQUATERNION* pC, FLOAT t) {
+    journal::Call("D3DXQuaternionSquad").arg(t).done();
+    if (!pOut || !pQ1 || !pA || !pB || !pC) return NULL;
+    *pOut = slerp(slerp(*pQ1, *pC, t), slerp(*pA, *pB, t), 2.0f * t * (1.0f - t));
+    return pOut;
+}
+
+// q1 at f = g = 0, q2 at f = 1, q3 at g = 1, along great arcs between them.
+extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionBaryCentric(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ1,
+                                                            CONST D3DXQUATERNION* pQ2, CONST D3DXQUATERNION* pQ3,
+                                                            FLOAT f, FLOAT g) {
+    journal::Call("D3DXQuaternionBaryCentric").arg(f).arg(g).done();
+    if (!pOut || !pQ1 || !pQ2 || !pQ3) return NULL;
+    FLOAT sum = f + g;
+    *pOut = sum == 0.0f ? *pQ1 : slerp(slerp(*pQ1, *pQ2, sum), slerp(*pQ1, *pQ3, sum), g / sum);
     return pOut;
 }
 
@@ -788,8 +876,7 @@ extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionSlerp(D3DXQUATERNION* pOut, CONS
 extern "C" D3DXPLANE* WINAPI D3DXPlaneNormalize(D3DXPLANE* pOut, CONST D3DXPLANE* pP) {
     if (pP) journal::Call("D3DXPlaneNormalize").floats(&pP->a, 4).done();
     if (!pOut || !pP) return NULL;
-    FLOAT length = sqrtf(pP->a * pP->a + pP->b * pP->b + pP->c * pP->c);
-    *pOut = length == 0.0f ? D3DXPLANE(0.0f, 0.0f, 0.0f, 0.0f) : *pP / length;
+    *pOut = normalize_plane(*pP);
     return pOut;
 }
 
@@ -851,4 +938,239 @@ extern "C" D3DXCOLOR* WINAPI D3DXColorAdjustContrast(D3DXCOLOR* pOut, CONST D3DX
     if (!pOut || !pC) return NULL;
     *pOut = D3DXCOLOR(0.5f + c * (pC->r - 0.5f), 0.5f + c * (pC->g - 0.5f), 0.5f + c * (pC->b - 0.5f), pC->a);
     return pOut;
+}
+
+// ---- Composed matrices --------------------------------------------------------------------
+
+extern "C" HRESULT WINAPI D3DXMatrixDecompose(D3DXVECTOR3* pOutScale, D3DXQUATERNION* pOutRotation,
+                                              D3DXVECTOR3* pOutTranslation, CONST D3DXMATRIX* pM) {
+    journal::Call call("D3DXMatrixDecompose");
+    if (pM) call.floats(floats(pM), 16);
+    if (!pOutScale || !pOutRotation || !pOutTranslation || !pM) return call.ret(D3DERR_INVALIDCALL);
+    const D3DXMATRIX& m = *pM;
+    D3DXVECTOR3 rows[3] = {D3DXVECTOR3(m._11, m._12, m._13), D3DXVECTOR3(m._21, m._22, m._23),
+                           D3DXVECTOR3(m._31, m._32, m._33)};
+    D3DXVECTOR3 scale(D3DXVec3Length(&rows[0]), D3DXVec3Length(&rows[1]), D3DXVec3Length(&rows[2]));
+    if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return call.ret(D3DERR_INVALIDCALL);
+    D3DXMATRIX rotation = identity();
+    for (int i = 0; i < 3; ++i) {
+        FLOAT length = (&scale.x)[i];
+        rotation.m[i][0] = rows[i].x / length;
+        rotation.m[i][1] = rows[i].y / length;
+        rotation.m[i][2] = rows[i].z / length;
+    }
+    *pOutScale = scale;
+    *pOutRotation = matrix_quaternion(rotation);
+    *pOutTranslation = D3DXVECTOR3(m._41, m._42, m._43);
+    return call.ret(S_OK);
+}
+
+extern "C" D3DXMATRIX* WINAPI D3DXMatrixTransformation(D3DXMATRIX* pOut, CONST D3DXVECTOR3* pScalingCenter,
+                                                       CONST D3DXQUATERNION* pScalingRotation,
+                                                       CONST D3DXVECTOR3* pScaling, CONST D3DXVECTOR3* pRotationCenter,
+                                                       CONST D3DXQUATERNION* pRotation,
+                                                       CONST D3DXVECTOR3* pTranslation) {
+    journal::Call("D3DXMatrixTransformation").done();
+    if (!pOut) return NULL;
+    D3DXMATRIX m = identity();
+    if (pScaling) {
+        // Scaling along the axes that pScalingRotation turns the x, y and z axes to.
+        D3DXMATRIX s = identity();
+        s._11 = pScaling->x;
+        s._22 = pScaling->y;
+        s._33 = pScaling->z;
+        if (pScalingRotation) {
+            D3DXMATRIX orient = quaternion_matrix(*pScalingRotation);
+            s = multiply(multiply(transpose(orient), s), orient);
+        }
+        m = about_centre(s, pScalingCenter);
+    }
+    if (pRotation) m = multiply(m, about_centre(quaternion_matrix(*pRotation), pRotationCenter));
+    if (pTranslation) m = multiply(m, translation(*pTranslation));
+    *pOut = m;
+    return pOut;
+}
+
+// The 2-D forms work in the z = 0 plane, turning about z.
+extern "C" D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, CONST D3DXVECTOR2* pScalingCenter,
+                                                         FLOAT ScalingRotation, CONST D3DXVECTOR2* pScaling,
+                                                         CONST D3DXVECTOR2* pRotationCenter, FLOAT Rotation,
+                                                         CONST D3DXVECTOR2* pTranslation) {
+    journal::Call("D3DXMatrixTransformation2D").arg(ScalingRotation).arg(Rotation).done();
+    if (!pOut) return NULL;
+    const D3DXVECTOR3 z_axis(0.0f, 0.0f, 1.0f);
+    const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 scaling_centre = zero, scaling = zero, rotation_centre = zero, move = zero;
+    D3DXQUATERNION scaling_rotation = axis_angle(z_axis, ScalingRotation), rotation = axis_angle(z_axis, Rotation);
+    if (pScalingCenter) scaling_centre = D3DXVECTOR3(pScalingCenter->x, pScalingCenter->y, 0.0f);
+    if (pScaling) scaling = D3DXVECTOR3(pScaling->x, pScaling->y, 1.0f);
+    if (pRotationCenter) rotation_centre = D3DXVECTOR3(pRotationCenter->x, pRotationCenter->y, 0.0f);
+    if (pTranslation) move = D3DXVECTOR3(pTranslation->x, pTranslation->y, 0.0f);
+    D3DXMATRIX m = identity();
+    if (pScaling) {
+        D3DXMATRIX s = identity();
+        s._11 = scaling.x;
+        s._22 = scaling.y;
+        D3DXMATRIX orient = quaternion_matrix(scaling_rotation);
+        s = multiply(multiply(transpose(orient), s), orient);
+        m = about_centre(s, pScalingCenter ? &scaling_centre : NULL);
+    }
+    m = multiply(m, about_centre(quaternion_matrix(rotation), pRotationCenter ? &rotation_centre : NULL));
+    if (pTranslation) m = multiply(m, translation(move));
+    *pOut = m;
+    return pOut;
+}
+
+extern "C" D3DXMATRIX* WINAPI D3DXMatrixAffineTransformation(D3DXMATRIX* pOut, FLOAT Scaling,
+                                                             CONST D3DXVECTOR3* pRotationCenter,
+                                                             CONST D3DXQUATERNION* pRotation,
+                                                             CONST D3DXVECTOR3* pTranslation) {
+    journal::Call("D3DXMatrixAffineTransformation").arg(Scaling).done();
+    if (!pOut) return NULL;
+    D3DXMATRIX m = identity();
+    m._11 = m._22 = m._33 = Scaling;
+    if (pRotation) m = multiply(m, about_centre(quaternion_matrix(*pRotation), pRotationCenter));
+    if (pTranslation) m = multiply(m, translation(*pTranslation));
+    *pOut = m;
+    return pOut;
+}
+
+extern "C" D3DXMATRIX* WINAPI D3DXMatrixAffineTransformation2D(D3DXMATRIX* pOut, FLOAT Scaling,
+                                                               CONST D3DXVECTOR2* pRotationCenter, FLOAT Rotation,
+                                                               CONST D3DXVECTOR2* pTranslation) {
+    journal::Call("D3DXMatrixAffineTransformation2D").arg(Scaling).arg(Rotation).done();
+    if (!pOut) return NULL;
+    D3DXMATRIX m = identity();
+    m._11 = m._22 = Scaling;
+    D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
+    if (pRotationCenter) centre = D3DXVECTOR3(pRotationCenter->x, pRotationCenter->y, 0.0f);
+    m = multiply(m, about_centre(rotation_z(Rotation), pRotationCenter ? &centre : NULL));
+    if (pTranslation) m = multiply(m, translation(pTranslation->x, pTranslation->y, 0.0f));
+    *pOut = m;
+    return pOut;
+}
+
+// With P the normalized plane and L the light: dot(P, L) × identity − (P as a column) × L.
+extern "C" D3DXMATRIX* WINAPI D3DXMatrixShadow(D3DXMATRIX* pOut, CONST D3DXVECTOR4* pLight, CONST D3DXPLANE* pPlane) {
+    if (pLight && pPlane) journal::Call("D3DXMatrixShadow").floats(&pLight->x, 4).floats(&pPlane->a, 4).done();
+    if (!pOut || !pLight || !pPlane) return NULL;
+    D3DXPLANE p = normalize_plane(*pPlane);
+    FLOAT dot = D3DXPlaneDot(&p, pLight);
+    const FLOAT* plane = p;
+    const FLOAT* light = *pLight;
+    D3DXMATRIX m;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) m.m[i][j] = (i == j ? dot : 0.0f) - plane[i] * light[j];
+    *pOut = m;
+    return pOut;
+}
+
+// The mirror image in the plane: identity − 2 × (P as a column) × P, with the plane's
+// distance in the last row.
+extern "C" D3DXMATRIX* WINAPI D3DXMatrixReflect(D3DXMATRIX* pOut, CONST D3DXPLANE* pPlane) {
+    if (pPlane) journal::Call("D3DXMatrixReflect").floats(&pPlane->a, 4).done();
+    if (!pOut || !pPlane) return NULL;
+    D3DXPLANE p = normalize_plane(*pPlane);
+    const FLOAT* n = p;
+    D3DXMATRIX m = identity();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) m.m[i][j] -= 2.0f * n[i] * n[j];
+    *pOut = m;
+    return pOut;
+}
+
+// ---- Arrays -------------------------------------------------------------------------------
+
+extern "C" D3DXVECTOR4* WINAPI D3DXVec2TransformArray(D3DXVECTOR4* pOut, UINT OutStride, CONST D3DXVECTOR2* pV,
+                                                      UINT VStride, CONST D3DXMATRIX* pM, UINT n) {
+    journal::Call("D3DXVec2TransformArray").arg(OutStride).arg(VStride).arg(n).done();
+    if (!pOut || !pV || !pM) return NULL;
+    const D3DXMATRIX m = *pM;
+    return for_each_strided(pOut, OutStride, pV, VStride, n,
+                            [&](const D3DXVECTOR2& v) { return row_times(v.x, v.y, 0.0f, 1.0f, m); });
+}
+
+extern "C" D3DXVECTOR2* WINAPI D3DXVec2TransformCoordArray(D3DXVECTOR2* pOut, UINT OutStride, CONST D3DXVECTOR2* pV,
+                                                           UINT VStride, CONST D3DXMATRIX* pM, UINT n) {
+    journal::Call("D3DXVec2TransformCoordArray").arg(OutStride).arg(VStride).arg(n).done();
+    if (!pOut || !pV || !pM) return NULL;
+    const D3DXMATRIX m = *pM;
+    return for_each_strided(pOut, OutStride, pV, VStride, n, [&](const D3DXVECTOR2& v) {
+        D3DXVECTOR4 r = row_times(v.x, v.y, 0.0f, 1.0f, m);
+        return D3DXVECTOR2(r.x / r.w, r.y / r.w);
+    });
+}
+
+extern "C" D3DXVECTOR2* WINAPI D3DXVec2TransformNormalArray(D3DXVECTOR2* pOut, UINT OutStride, CONST D3DXVECTOR2* pV,
+                                                            UINT VStride, CONST D3DXMATRIX* pM, UINT n) {
+    journal::Call("D3DXVec2TransformNormalArray").arg(OutStride).arg(VStride).arg(n).done();
+    if (!pOut || !pV || !pM) return NULL;
+    const D3DXMATRIX m = *pM;
+    return for_each_strided(pOut, OutStride, pV, VStride, n, [&](const D3DXVECTOR2& v) {
+        D3DXVECTOR4 r = row_times(v.x, v.y, 0.0f, 0.0f, m);
+        return D3DXVECTOR2(r.x, r.y);
+    });
+}
+
+extern "C" D3DXVECTOR4* WINAPI D3DXVec3TransformArray(D3DXVECTOR4* pOut, UINT OutStride, CONST D3DXVECTOR3* pV,
+                                                      UINT VStride, CONST D3DXMATRIX* pM, UINT n) {
+    journal::Call("D3DXVec3TransformArray").arg(OutStride).arg(VStride).arg(n).done();
+    if (!pOut || !pV || !pM) return NULL;
+    const D3DXMATRIX m = *pM;
+    return for_each_strided(pOut, OutStride, pV, VStride, n,
+                            [&](const D3DXVECTOR3& v) { return row_times(v.x, v.y, v.z, 1.0f, m); });
+}
+
+extern "C" D3DXVECTOR3* WINAPI D3DXVec3TransformCoordArray(D3DXVECTOR3* pOut, UINT OutStride, CONST D3DXVECTOR3* pV,
+                                                           UINT VStride, CONST D3DXMATRIX* pM, UINT n) {
+    journal::Call("D3DXVec3TransformCoordArray").arg(OutStride).arg(VStride).arg(n).done();
+    if (!pOut || !pV || !pM) return NULL;
+    const D3DXMATRIX m = *pM;
+    return for_each_strided(pOut, OutStride, pV, VStride, n, [&](const D3DXVECTOR3& v) {
+        D3DXVECTOR4 r = row_times(v.x, v.y, v.z, 1.0f, m);
+        return D3DXVECTOR3(r.x / r.w, r.y / r.w, r.z / r.w);
+    });
+}
+
+extern "C" D3DXVECTOR3* WINAPI D3DXVec3TransformNormalArray(D3DXVECTOR3* pOut, UINT OutStride, CONST D3DXVECTOR3* pV,
+                                                            UINT VStride, CONST D3DXMATRIX* pM, UINT n) {
+    journal::Call("D3DXVec3TransformNormalArray").arg(OutStride).arg(VStride).arg(n).done();
+    if (!pOut || !pV || !pM) return NULL;
+    const D3DXMATRIX m = *pM;
+    return for_each_strided(pOut, OutStride, pV, VStride, n, [&](const D3DXVECTOR3& v) {
+        D3DXVECTOR4 r = row_times(v.x, v.y, v.z, 0.0f, m);
+        return D3DXVECTOR3(r.x, r.y, r.z);
+    });
+}
+
+extern "C" D3DXVECTOR4* WINAPI D3DXVec4TransformArray(D3DXVECTOR4* pOut, UINT OutStride, CONST D3DXVECTOR4* pV,
+                                                      UINT VStride, CONST D3DXMATRIX* pM, UINT n) {
+    journal::Call("D3DXVec4TransformArray").arg(OutStride).arg(VStride).arg(n).done();
+    if (!pOut || !pV || !pM) return NULL;
+    const D3DXMATRIX m = *pM;
+    return for_each_strided(pOut, OutStride, pV, VStride, n,
+                            [&](const D3DXVECTOR4& v) { return row_times(v.x, v.y, v.z, v.w, m); });
+}
+
+extern "C" D3DXPLANE* WINAPI D3DXPlaneTransformArray(D3DXPLANE* pOut, UINT OutStride, CONST D3DXPLANE* pP,
+                                                     UINT PStride, CONST D3DXMATRIX* pM, UINT n) {
+    journal::Call("D3DXPlaneTransformArray").arg(OutStride).arg(PStride).arg(n).done();
+    if (!pOut || !pP || !pM) return NULL;
+    const D3DXMATRIX m = *pM;
+    return for_each_strided(pOut, OutStride, pP, PStride, n, [&](const D3DXPLANE& p) {
+        D3DXVECTOR4 r = row_times(p.a, p.b, p.c, p.d, m);
+        return D3DXPLANE(r.x, r.y, r.z, r.w);
+    });
+}
+
+// ---- Optics -------------------------------------------------------------------------------
+
+// Fresnel's equations for unpolarised light, the mean of the two polarisations' reflectances.
+extern "C" FLOAT WINAPI D3DXFresnelTerm(FLOAT CosTheta, FLOAT RefractionIndex) {
+    journal::Call("D3DXFresnelTerm").arg(CosTheta).arg(RefractionIndex).done();
+    FLOAT c = CosTheta;
+    FLOAT g = sqrtf(RefractionIndex * RefractionIndex + c * c - 1.0f);
+    FLOAT a = (g - c) / (g + c);
+    FLOAT b = (c * (g + c) - 1.0f) / (c * (g - c) + 1.0f);
+    return 0.5f * a * a * (1.0f + b * b);
 }

@@ -481,6 +481,148 @@ TEST(D3DXMath, QuaternionOperations) {
     EXPECT_NEAR(angle, kHalfPi, 1e-6f);
 }
 
+D3DXVECTOR3 through(const D3DXMATRIX& m, float x, float y, float z) {
+    D3DXVECTOR3 v(x, y, z);
+    return *D3DXVec3TransformCoord(&v, &v, &m);
+}
+
+D3DXVECTOR2 through2(const D3DXMATRIX& m, float x, float y) {
+    D3DXVECTOR2 v(x, y);
+    return *D3DXVec2TransformCoord(&v, &v, &m);
+}
+
+// Each composed matrix, checked by where it takes a point worked out by hand.
+TEST(D3DXMath, ComposedMatricesMovePointsAsDescribed) {
+    D3DXQUATERNION quarter_z = about(0, 0, 1, kHalfPi);
+    D3DXVECTOR3 x_centre(1, 0, 0), y_centre(0, 1, 0), lift(0, 0, 5), stretch_x(2, 1, 1);
+    D3DXMATRIX m;
+
+    // Scaled by 2 along x about (1,0,0): (2,0,0) -> (3,0,0); turned a quarter about z around
+    // (0,1,0): -> (1,4,0); moved by (0,0,5).
+    D3DXMatrixTransformation(&m, &x_centre, NULL, &stretch_x, &y_centre, &quarter_z, &lift);
+    expect_vector(through(m, 2, 0, 0), {1, 4, 5}, "Transformation");
+    // The scaling axes turned a quarter about z: what was x now stretches y.
+    D3DXMatrixTransformation(&m, NULL, &quarter_z, &stretch_x, NULL, NULL, NULL);
+    expect_vector(through(m, 0, 1, 0), {0, 2, 0}, "Transformation, turned scaling axes");
+    expect_vector(through(m, 1, 0, 0), {1, 0, 0}, "Transformation, turned scaling axes");
+    D3DXMATRIX unit;
+    D3DXMatrixIdentity(&unit);
+    expect_matrix(*D3DXMatrixTransformation(&m, NULL, NULL, NULL, NULL, NULL, NULL), unit, "Transformation of nothing");
+
+    D3DXVECTOR3 up(0, 0, 1);
+    D3DXMatrixAffineTransformation(&m, 2, &x_centre, &quarter_z, &up);
+    expect_vector(through(m, 1, 0, 0), {1, 1, 1}, "AffineTransformation");
+
+    D3DXVECTOR2 scale2(2, 3), move2(1, 1), centre2(1, 0), up2(0, 1);
+    D3DXMatrixTransformation2D(&m, NULL, 0, &scale2, NULL, kHalfPi, &move2);
+    expect_vector(through2(m, 1, 1), {-2, 3}, "Transformation2D");
+    D3DXMatrixAffineTransformation2D(&m, 2, &centre2, kHalfPi, &up2);
+    expect_vector(through2(m, 1, 0), {1, 2}, "AffineTransformation2D");
+
+    // The plane need not be normalized.
+    D3DXPLANE x_is_1(2, 0, 0, -2), ground(0, 1, 0, 0);
+    D3DXMatrixReflect(&m, &x_is_1);
+    expect_vector(through(m, 3, 2, 1), {-1, 2, 1}, "Reflect");
+
+    D3DXVECTOR4 lamp(0, 10, 0, 1), sun(0, 1, 0, 0);
+    D3DXMatrixShadow(&m, &lamp, &ground);
+    expect_vector(through(m, 1, 5, 0), {2, 0, 0}, "Shadow of a point light");
+    D3DXMatrixShadow(&m, &sun, &ground);
+    expect_vector(through(m, 1, 5, 2), {1, 0, 2}, "Shadow of a directional light");
+}
+
+TEST(D3DXMath, DecomposeUndoesScaleRotationTranslation) {
+    D3DXMATRIX turn, m = scaling(2, 3, 4);
+    D3DXMatrixRotationZ(&turn, kHalfPi);
+    m = m * turn * translation(1, 2, 3);
+    D3DXVECTOR3 scale, move;
+    D3DXQUATERNION rotation;
+    EXPECT_EQ(D3DXMatrixDecompose(&scale, &rotation, &move, &m), S_OK);
+    expect_vector(scale, {2, 3, 4}, "scale", 1e-5f);
+    expect_vector(move, {1, 2, 3}, "translation");
+    expect_matrix(matrix_of(rotation), turn, "rotation");
+
+    D3DXMATRIX flat = scaling(1, 0, 1);
+    EXPECT_EQ(D3DXMatrixDecompose(&scale, &rotation, &move, &flat), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXMatrixDecompose(NULL, &rotation, &move, &m), D3DERR_INVALIDCALL);
+}
+
+TEST(D3DXMath, QuaternionCurves) {
+    D3DXQUATERNION q = about(0, 0, 1, kHalfPi), r = about(1, 0, 0, 1.0f), s = about(0, 1, 0, -0.5f), out;
+    D3DXQuaternionLn(&out, &q);
+    expect_vector(out, {0, 0, D3DX_PI / 4, 0}, "Ln");
+    D3DXQuaternionExp(&out, &out);
+    expect_vector(out, {q.x, q.y, q.z, q.w}, "Exp of Ln");
+    D3DXQUATERNION zero(0, 0, 0, 0);
+    D3DXQuaternionExp(&out, &zero);
+    expect_vector(out, {0, 0, 0, 1}, "Exp of zero");
+
+    D3DXQuaternionSquad(&out, &q, &r, &s, &r, 0.0f);
+    expect_vector(out, {q.x, q.y, q.z, q.w}, "Squad at 0");
+    D3DXQuaternionSquad(&out, &q, &s, &s, &r, 1.0f);
+    expect_vector(out, {r.x, r.y, r.z, r.w}, "Squad at 1");
+    D3DXQuaternionSquad(&out, &q, &q, &q, &q, 0.3f);
+    expect_vector(out, {q.x, q.y, q.z, q.w}, "Squad of one quaternion");
+
+    struct Case {
+        float f, g;
+        D3DXQUATERNION want;
+    } cases[] = {{0, 0, q}, {1, 0, r}, {0, 1, s}};
+    for (const Case& c : cases) {
+        D3DXQuaternionBaryCentric(&out, &q, &r, &s, c.f, c.g);
+        expect_vector(out, {c.want.x, c.want.y, c.want.z, c.want.w}, "BaryCentric", 1e-5f);
+    }
+}
+
+// The array forms step by their strides, so vectors inside larger records are transformed
+// in place and the rest of each record is left alone.
+TEST(D3DXMath, ArrayTransformsStepByTheirStrides) {
+    struct Vertex {
+        D3DXVECTOR3 position;
+        float u, v;
+    } vertices[3] = {{D3DXVECTOR3(0, 0, 0), 7, 8}, {D3DXVECTOR3(1, 2, 3), 7, 8}, {D3DXVECTOR3(-1, 0, 1), 7, 8}};
+    D3DXMATRIX move = translation(10, 20, 30);
+    EXPECT_EQ(D3DXVec3TransformCoordArray(&vertices[0].position, sizeof(Vertex), &vertices[0].position,
+                                          sizeof(Vertex), &move, 3),
+              &vertices[0].position);
+    expect_vector(vertices[1].position, {11, 22, 33}, "TransformCoordArray");
+    expect_vector(vertices[2].position, {9, 20, 31}, "TransformCoordArray");
+    EXPECT_EQ(vertices[2].u, 7.0f);
+    EXPECT_EQ(vertices[2].v, 8.0f);
+
+    D3DXVec3TransformNormalArray(&vertices[0].position, sizeof(Vertex), &vertices[0].position, sizeof(Vertex),
+                                 &move, 3);
+    expect_vector(vertices[1].position, {11, 22, 33}, "TransformNormalArray ignores the move");
+
+    D3DXVECTOR4 out[2];
+    D3DXVECTOR3 points[2] = {D3DXVECTOR3(1, 1, 1), D3DXVECTOR3(2, 2, 2)};
+    D3DXVec3TransformArray(out, sizeof(D3DXVECTOR4), points, sizeof(D3DXVECTOR3), &move, 2);
+    expect_vector(out[1], {12, 22, 32, 1}, "Vec3TransformArray");
+    D3DXVECTOR2 flat[2] = {D3DXVECTOR2(1, 1), D3DXVECTOR2(2, 2)};
+    D3DXVec2TransformArray(out, sizeof(D3DXVECTOR4), flat, sizeof(D3DXVECTOR2), &move, 2);
+    expect_vector(out[1], {12, 22, 30, 1}, "Vec2TransformArray");
+    D3DXVec4TransformArray(out, sizeof(D3DXVECTOR4), out, sizeof(D3DXVECTOR4), &move, 2);
+    expect_vector(out[1], {22, 42, 60, 1}, "Vec4TransformArray in place");
+
+    D3DXMATRIX up = translation(0, 3, 0), inverse;
+    D3DXMatrixInverse(&inverse, NULL, &up);
+    D3DXMatrixTranspose(&inverse, &inverse);
+    D3DXPLANE planes[2] = {D3DXPLANE(0, 1, 0, 0), D3DXPLANE(0, 1, 0, -1)};
+    D3DXPlaneTransformArray(planes, sizeof(D3DXPLANE), planes, sizeof(D3DXPLANE), &inverse, 2);
+    expect_vector(planes[1], {0, 1, 0, -4}, "PlaneTransformArray");
+}
+
+TEST(D3DXMath, FresnelTerm) {
+    EXPECT_NEAR(D3DXFresnelTerm(1.0f, 1.5f), 0.04f, 1e-6f);  // ((n - 1) / (n + 1))^2 head on
+    EXPECT_NEAR(D3DXFresnelTerm(0.0f, 1.5f), 1.0f, 1e-6f);   // everything at grazing incidence
+    float previous = 1.0f;
+    for (float c = 0.1f; c <= 1.0f; c += 0.1f) {
+        float r = D3DXFresnelTerm(c, 1.33f);
+        EXPECT_LT(r, previous) << c;
+        previous = r;
+    }
+}
+
 TEST(D3DXMath, Planes) {
     D3DXPLANE p;
     D3DXVECTOR3 o(0, 2, 0), z(0, 2, 1), x(1, 2, 0);

@@ -176,6 +176,26 @@ SAME_TYPE(&D3DXPlaneIntersectLine, D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, const D3D
                                                          const D3DXVECTOR3*));
 SAME_TYPE(&D3DXColorAdjustSaturation, D3DXCOLOR*(WINAPI*)(D3DXCOLOR*, const D3DXCOLOR*, FLOAT));
 SAME_TYPE(&D3DXFloat32To16Array, D3DXFLOAT16*(WINAPI*)(D3DXFLOAT16*, const FLOAT*, UINT));
+SAME_TYPE(&D3DXMatrixDecompose, HRESULT(WINAPI*)(D3DXVECTOR3*, D3DXQUATERNION*, D3DXVECTOR3*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXMatrixTransformation,
+          D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR3*, const D3DXQUATERNION*, const D3DXVECTOR3*,
+                               const D3DXVECTOR3*, const D3DXQUATERNION*, const D3DXVECTOR3*));
+SAME_TYPE(&D3DXMatrixTransformation2D,
+          D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR2*, FLOAT, const D3DXVECTOR2*, const D3DXVECTOR2*, FLOAT,
+                               const D3DXVECTOR2*));
+SAME_TYPE(&D3DXMatrixAffineTransformation,
+          D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT, const D3DXVECTOR3*, const D3DXQUATERNION*, const D3DXVECTOR3*));
+SAME_TYPE(&D3DXMatrixShadow, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR4*, const D3DXPLANE*));
+SAME_TYPE(&D3DXMatrixReflect, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXPLANE*));
+SAME_TYPE(&D3DXVec3TransformCoordArray,
+          D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, UINT, const D3DXVECTOR3*, UINT, const D3DXMATRIX*, UINT));
+SAME_TYPE(&D3DXPlaneTransformArray, D3DXPLANE*(WINAPI*)(D3DXPLANE*, UINT, const D3DXPLANE*, UINT, const D3DXMATRIX*, UINT));
+SAME_TYPE(&D3DXQuaternionSquad,
+          D3DXQUATERNION*(WINAPI*)(D3DXQUATERNION*, const D3DXQUATERNION*, const D3DXQUATERNION*,
+                                   const D3DXQUATERNION*, const D3DXQUATERNION*, FLOAT));
+SAME_TYPE(&D3DXQuaternionSlerp,
+          D3DXQUATERNION*(WINAPI*)(D3DXQUATERNION*, const D3DXQUATERNION*, const D3DXQUATERNION*, FLOAT));
+SAME_TYPE(&D3DXFresnelTerm, FLOAT(WINAPI*)(FLOAT, FLOAT));
 // Inline in the SDK's headers; the calling convention does not matter for these.
 SAME_TYPE(D3DXMatrixIdentity(nullptr), D3DXMATRIX*);
 SAME_TYPE(D3DXMatrixIsIdentity(nullptr), BOOL);
