@@ -5,6 +5,8 @@
 
 #include <d3dx9.h>
 
+#include "journal.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -621,6 +623,26 @@ TEST(D3DXMath, FresnelTerm) {
         EXPECT_LT(r, previous) << c;
         previous = r;
     }
+}
+
+// Each exported call is one journal line with its inputs, also when it is built from others;
+// the inline helpers and operators record nothing of their own.
+TEST(D3DXMath, EachCallIsOneJournalLine) {
+    D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
+    D3DXMATRIX m, n;
+    journal::record_to_memory();
+    D3DXMatrixLookAtRH(&m, &eye, &at, &up);
+    D3DXMatrixRotationYawPitchRoll(&n, 1, 0.5f, 0.25f);
+    D3DXMatrixIdentity(&n);
+    D3DXVECTOR3 sum = eye + up;
+    D3DXVec3Normalize(&sum, &sum);
+    journal::stop_recording();
+    std::vector<std::string> want = {
+        "D3DXMatrixLookAtRH({0, 0, -5}, {0, 0, 0}, {0, 1, 0})",
+        "D3DXMatrixRotationYawPitchRoll(1, 0.5, 0.25)",
+        "D3DXVec3Normalize({0, 1, -5})",
+    };
+    EXPECT_EQ(journal::lines(), want);
 }
 
 TEST(D3DXMath, Planes) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "journal.h"
 #include "scene/transforms.h"
 
 namespace {
@@ -171,6 +172,35 @@ TEST_F(Transforms, ModelMatrixTimesComposedInverseIsIdentity) {
     D3DXMatrixMultiply(&product, &worldMatrix, &inverse);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(product.m[i][j], i == j ? 1.0f : 0.0f, 1e-7) << i << ", " << j;
+}
+
+// What the kit is asked for, in order: the fixed camera, the fixed projection (π/4, aspect 1,
+// near 1, far 100), the two products and the transpose; the torus placement's factors.
+TEST_F(Transforms, CallsTheKitWithTheFixedCameraAndProjection) {
+    D3DXMatrixIdentity(&worldMatrix);
+    journal::record_to_memory();
+    UpdateTransforms();
+    torusAngle = 0.004f;
+    PlaceTorus();
+    journal::stop_recording();
+    std::vector<std::string> names;
+    for (const std::string& line : journal::lines()) names.push_back(line.substr(0, line.find('(')));
+    std::vector<std::string> want = {
+        "D3DXMatrixLookAtLH", "D3DXMatrixPerspectiveFovLH", "D3DXMatrixMultiply", "D3DXMatrixMultiply",
+        "D3DXMatrixTranspose",
+        "D3DXMatrixTranslation", "D3DXMatrixRotationX", "D3DXMatrixRotationY", "D3DXMatrixMultiply",
+        "D3DXMatrixMultiply", "D3DXMatrixTranslation", "D3DXMatrixRotationY", "D3DXMatrixRotationX",
+        "D3DXMatrixMultiply", "D3DXMatrixMultiply", "D3DXVec4Transform",
+    };
+    ASSERT_EQ(names, want);
+    std::vector<std::string> lines = journal::lines();
+    EXPECT_EQ(lines[0], "D3DXMatrixLookAtLH({0.5, 0.699999988, -1.20000005}, {0.5, 0.5, 0}, {0, 1, 0})");
+    EXPECT_EQ(lines[1], "D3DXMatrixPerspectiveFovLH(0.785398185, 1, 1, 100)");
+    EXPECT_EQ(lines[5], "D3DXMatrixTranslation(0.5, 0.349999994, 0.5)");
+    EXPECT_EQ(lines[7], "D3DXMatrixRotationY(0.00200000009)");
+    EXPECT_EQ(lines[10], "D3DXMatrixTranslation(-0.5, -0.349999994, -0.5)");
+    EXPECT_EQ(lines[11], "D3DXMatrixRotationY(-0.00200000009)");
+    EXPECT_EQ(lines[12], "D3DXMatrixRotationX(-0.00400000019)");
 }
 
 }  // namespace
