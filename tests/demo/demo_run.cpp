@@ -35,8 +35,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
 DemoRun RunDemo(int frames, const Environment& environment, const Preparation& prepare) {
     std::string pattern = (fs::temp_directory_path() / "nimbrel-test-XXXXXX").string();
     fs::path dir = mkdtemp(pattern.data());
-    for (const auto& entry : fs::directory_iterator(fs::path(ORV_SOURCE_DIR) / "data"))
-        fs::copy_file(entry.path(), dir / entry.path().filename());
+    fs::path data = fs::path(ORV_SOURCE_DIR) / "data";
+    if (fs::is_directory(data))
+        for (const auto& entry : fs::directory_iterator(data))
+            fs::copy_file(entry.path(), dir / entry.path().filename());
     if (prepare) prepare(dir);
 
     fs::path trace = dir / "trace.txt";
