@@ -119,7 +119,6 @@ struct Checker {
         return fail("_sat cannot be used when writing an output register in ps_2_0");
       }
     }
-    if (t == RegType::DepthOut && d.mask != kMaskX) return fail("oDepth must be written with .x");
     return true;
   }
 };
