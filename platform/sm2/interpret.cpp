@@ -45,6 +45,13 @@ float log2_abs(float f) {
   return f == 0 ? -FLT_MAX : std::log2(f);
 }
 
+// mova's rounding: to the nearest integer, halves away from zero. Values too large for any
+// register (NaN included) become an index that reads zero.
+int32_t address_of(float f) {
+  if (!(std::fabs(f) < 1e6f)) return 1 << 20;
+  return int32_t(f < 0 ? -std::floor(-f + 0.5f) : std::floor(f + 0.5f));
+}
+
 float saturate(float f) {
   if (!(f > 0)) return 0;  // NaN saturates to 0
   return f < 1 ? f : 1;
@@ -72,13 +79,13 @@ struct Machine {
     return false;
   }
 
-  int relative_offset(const Relative& rel) const {
+  int64_t relative_offset(const Relative& rel) const {
     if (!rel.used) return 0;
     if (rel.reg.type == RegType::Loop) return aL;
     return a0[rel.component & 3];
   }
 
-  Vec4 reg_value(Reg reg, int offset) const {
+  Vec4 reg_value(Reg reg, int64_t offset) const {
     Vec4 zero;
     int64_t index = int64_t(reg.index) + offset;
     switch (reg.type) {
@@ -147,8 +154,7 @@ struct Machine {
       case RegType::Addr:
         if (vs) {
           for (int k = 0; k < 4; k++) {
-            // mova rounds to the nearest integer, halves away from zero.
-            if (mask & (1 << k)) a0[k] = int32_t(v[k] < 0 ? -std::floor(-v[k] + 0.5f) : std::floor(v[k] + 0.5f));
+            if (mask & (1 << k)) a0[k] = address_of(v[k]);
           }
         }
         return;
@@ -415,7 +421,7 @@ struct Machine {
         Frame& f = loops.back();
         if (f.left > 0) {
           f.left--;
-          if (ins.op == Opcode::Endloop) aL += f.step;
+          if (ins.op == Opcode::Endloop) aL = int32_t(uint32_t(aL) + uint32_t(f.step));  // wraps, never traps
           *next = f.start + 1;
         } else {
           if (ins.op == Opcode::Endloop) aL = f.saved_aL;

@@ -214,6 +214,16 @@ HRESULT validate(const Program& p, std::string* reason) {
         continue;
       }
       case Opcode::Def:
+      case Opcode::Defi:
+      case Opcode::Defb:
+        if (ins.dst.mask != kMaskAll || ins.dst.mods || ins.dst.shift || ins.dst.rel.used) {
+          return c.fail("a definition takes a plain register"), kInvalidCall;
+        }
+        break;
+      default: break;
+    }
+    switch (ins.op) {
+      case Opcode::Def:
         if (ins.dst.reg.type != RegType::Const) return c.fail("def must define a c# register"), kInvalidCall;
         if (!c.check_range(ins.dst.reg)) return kInvalidCall;
         continue;
@@ -222,6 +232,7 @@ HRESULT validate(const Program& p, std::string* reason) {
         if (!c.check_range(ins.dst.reg)) return kInvalidCall;
         continue;
       case Opcode::Defb:
+        if (ins.literal[0] > 1) return c.fail("defb takes 0 or 1"), kInvalidCall;
         if (ins.dst.reg.type != RegType::ConstBool) return c.fail("defb must define a b# register"), kInvalidCall;
         if (!c.check_range(ins.dst.reg)) return kInvalidCall;
         continue;

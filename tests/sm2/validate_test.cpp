@@ -224,7 +224,13 @@ TEST(Validate, TruncatedAndCorruptedStreamsAreRejectedSafely) {
       Program p;
       if (validate(copy.data(), copy.size() * 4, &reason, &p) != S_OK) {
         EXPECT_FALSE(reason.empty());
+        continue;
       }
+      // What passes must also list and run.
+      std::string listing;
+      EXPECT_TRUE(disassemble(copy.data(), copy.size() * 4, &listing, &reason)) << reason;
+      Outputs out;
+      execute(p, Inputs{}, &out, &reason);
     }
   }
 }
