@@ -158,7 +158,6 @@ HRESULT validate(const Program& p, std::string* reason) {
   uint32_t declared_inputs = 0, declared_textures = 0, declared_samplers = 0;
   bool seen_code = false;
   std::vector<Opcode> blocks;  // open if / loop / rep
-  bool in_subroutine = false;
   uint32_t labels_defined = 0, labels_called = 0;
   // ps_2_0 dependent reads: for each temp, the highest order of texture instruction whose
   // result flows into it (-1: none), and whether it has been written.
@@ -286,7 +285,6 @@ HRESULT validate(const Program& p, std::string* reason) {
           if (!blocks.empty()) return c.fail("label inside a block"), kInvalidCall;
           if (ok && (labels_defined & (1u << ins.src[0].reg.index))) return c.fail("label defined twice"), kInvalidCall;
           if (ok) labels_defined |= 1u << ins.src[0].reg.index;
-          in_subroutine = true;
           break;
         case Opcode::Ret:
           if (!blocks.empty()) return c.fail("ret inside a block"), kInvalidCall;
@@ -296,7 +294,6 @@ HRESULT validate(const Program& p, std::string* reason) {
       if (!ok) return kInvalidCall;
       continue;
     }
-    (void)in_subroutine;
 
     // Arithmetic and texture instructions.
     if (!ins.has_dst) {
