@@ -66,6 +66,8 @@ struct Machine {
   Outputs* out;
   bool vs;
   Vec4 r[12];
+  Vec4 v[16];
+  Vec4 t[8];
   Vec4 c[256];
   int32_t i[16][4];
   bool b[16];
@@ -90,9 +92,9 @@ struct Machine {
     int64_t index = int64_t(reg.index) + offset;
     switch (reg.type) {
       case RegType::Temp: return index >= 0 && index < 12 ? r[index] : zero;
-      case RegType::Input: return index >= 0 && index < 16 ? in.v[index] : zero;
+      case RegType::Input: return index >= 0 && index < 16 ? v[index] : zero;
       case RegType::Const: return index >= 0 && index < 256 ? c[index] : zero;  // out of range reads 0
-      case RegType::Texture: return !vs && index >= 0 && index < 8 ? in.t[index] : zero;
+      case RegType::Texture: return !vs && index >= 0 && index < 8 ? t[index] : zero;
       default: return zero;
     }
   }
@@ -214,6 +216,8 @@ struct Machine {
 
   bool run() {
     for (int k = 0; k < 256; k++) c[k] = in.c[k];
+    for (int k = 0; k < 16; k++) v[k] = in.v[k];
+    for (int k = 0; k < 8; k++) t[k] = in.t[k];
     for (int k = 0; k < 16; k++) {
       for (int j = 0; j < 4; j++) i[k][j] = in.i[k][j];
       b[k] = in.b[k];
@@ -226,6 +230,14 @@ struct Machine {
         for (int k = 0; k < 4; k++) i[n][k] = ins.def_int(k);
       } else if (ins.op == Opcode::Defb && n < 16) {
         b[n] = ins.def_bool();
+      } else if (ins.op == Opcode::Dcl && (ins.dst.mods & kPartialPrecision) &&
+                 in.emulate_partial_precision) {
+        // dcl_pp: the input arrives at partial precision.
+        Vec4* input = ins.dst.reg.type == RegType::Texture && n < 8 ? &t[n]
+                      : ins.dst.reg.type == RegType::Input && n < 16 ? &v[n] : nullptr;
+        if (input) {
+          for (int k = 0; k < 4; k++) (*input)[k] = half_round((*input)[k]);
+        }
       }
     }
     if (!link_blocks()) return false;

@@ -353,6 +353,16 @@ HRESULT validate(const Program& p, std::string* reason) {
         }
         break;
       }
+      case Opcode::Crs:
+        if (ins.dst.reg.type != RegType::Temp) return c.fail("crs writes an r# register"), kInvalidCall;
+        if (ins.dst.mask & kMaskW) return c.fail("crs writes only x, y and z"), kInvalidCall;
+        if (ins.src[0].reg == ins.dst.reg || ins.src[1].reg == ins.dst.reg) {
+          return c.fail("crs cannot write one of its sources"), kInvalidCall;
+        }
+        if (ins.src[0].swizzle != kNoSwizzle || ins.src[1].swizzle != kNoSwizzle) {
+          return c.fail("crs takes its sources unswizzled"), kInvalidCall;
+        }
+        break;
       case Opcode::M4x4:
       case Opcode::M4x3:
       case Opcode::M3x4:

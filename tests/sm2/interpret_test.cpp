@@ -183,6 +183,14 @@ TEST(Interpret, PixelInstructionsAndModifiers) {
       {"mov oC0, v0", v4(0.25f, 0.5f, 0.75f, 1), false},
       {"mov oC0, t1", v4(-1, 2, -3, 4), false},
   };
+  // dcl_pp t2: with partial precision emulated the coordinate arrives rounded.
+  for (bool emulate : {false, true}) {
+    Inputs in = constants();
+    in.t[2] = v4(1.0f / 3, 1, 2, 3);
+    in.emulate_partial_precision = emulate;
+    Outputs out = run("ps_2_0\ndcl_pp t2\nmov oC0, t2\n", in);
+    EXPECT_EQ(out.color[0][0], emulate ? 0.333251953125f : 1.0f / 3);
+  }
   for (const Case& k : cases) {
     Inputs in = constants();
     in.v[0] = v4(0.25f, 0.5f, 0.75f, 1);

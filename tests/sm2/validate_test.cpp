@@ -94,6 +94,10 @@ TEST(Validate, RejectsMalformedTextWithAReason) {
       {std::string(kVsHead) + "sincos r0.xy, v0.x, c0, c0\n", "two different c# registers"},
       {std::string(kPsHead) + "rcp r0, t0\n", "replicate swizzle in ps_2_0"},
       {std::string(kVsHead) + "m4x4 r0, r0, c0\n", "cannot write its first source"},
+      {std::string(kVsHead) + "crs r0, r1, r2\n", "crs writes only x, y and z"},
+      {std::string(kVsHead) + "crs r1.xyz, r1, r2\n", "crs cannot write one of its sources"},
+      {std::string(kVsHead) + "crs oT0.xyz, r1, r2\n", "crs writes an r# register"},
+      {std::string(kVsHead) + "crs r0.xyz, r1.yzxw, r2\n", "crs takes its sources unswizzled"},
       {std::string(kVsHead) + "m4x4 r1, r0, -c0\n", "takes no swizzle or modifier"},
       {std::string(kVsHead) + "mov r0, r1[a0.x]\n", "only constant registers can be addressed relatively"},
       {std::string(kPsHead) + "mov r0, c0[a0.x]\n", "unknown register"},  // a0 does not exist in ps
