@@ -159,6 +159,9 @@ HRESULT validate(const Program& p, std::string* reason) {
   bool seen_code = false;
   std::vector<Opcode> blocks;  // open if / loop / rep
   uint32_t labels_defined = 0, labels_called = 0;
+  // vs_2_0 nesting: loop/rep one deep, one call level, at most 16 static flow instructions.
+  int loop_depth = 0, static_flow = 0;
+  bool in_subroutine = false;
   // ps_2_0 dependent reads: for each temp, the highest order of texture instruction whose
   // result flows into it (-1: none), and whether it has been written.
   int temp_order[12];
@@ -242,6 +245,25 @@ HRESULT validate(const Program& p, std::string* reason) {
     if (info->kind == OpKind::Flow) {
       switch (ins.op) {
         case Opcode::If:
+        case Opcode::Else:
+        case Opcode::Rep:
+        case Opcode::Loop:
+        case Opcode::Call:
+        case Opcode::Callnz:
+          if (++static_flow > 16) return c.fail("more than 16 static flow-control instructions"), kInvalidCall;
+          break;
+        default: break;
+      }
+      if (ins.op == Opcode::Loop || ins.op == Opcode::Rep) {
+        if (loop_depth >= 1) return c.fail("loop and rep nest only one deep in vs_2_0"), kInvalidCall;
+        loop_depth++;
+      }
+      if (ins.op == Opcode::Endloop || ins.op == Opcode::Endrep) loop_depth = std::max(0, loop_depth - 1);
+      if ((ins.op == Opcode::Call || ins.op == Opcode::Callnz) && in_subroutine) {
+        return c.fail("a subroutine cannot call another in vs_2_0"), kInvalidCall;
+      }
+      switch (ins.op) {
+        case Opcode::If:
           ok = c.check_plain(ins.src[0], RegType::ConstBool, "a b# register");
           blocks.push_back(Opcode::If);
           break;
@@ -285,6 +307,7 @@ HRESULT validate(const Program& p, std::string* reason) {
           if (!blocks.empty()) return c.fail("label inside a block"), kInvalidCall;
           if (ok && (labels_defined & (1u << ins.src[0].reg.index))) return c.fail("label defined twice"), kInvalidCall;
           if (ok) labels_defined |= 1u << ins.src[0].reg.index;
+          in_subroutine = true;
           break;
         case Opcode::Ret:
           if (!blocks.empty()) return c.fail("ret inside a block"), kInvalidCall;

@@ -109,6 +109,11 @@ TEST(Validate, RejectsMalformedTextWithAReason) {
       {std::string(kVsHead) + "loop aL, b0\nendloop\n", "operand must be an i# register"},
       {std::string(kVsHead) + "call l3\nret\n", "names a label that is not defined"},
       {std::string(kVsHead) + "ret\nlabel l0\nret\nlabel l0\nret\n", "label defined twice"},
+      {std::string(kVsHead) + "rep i0\nloop aL, i1\nendloop\nendrep\n", "nest only one deep"},
+      {std::string(kVsHead) + "call l0\nret\nlabel l0\ncall l1\nret\nlabel l1\nret\n",
+       "a subroutine cannot call another"},
+      {std::string(kVsHead) + repeat("if b0\nelse\nendif", 8) + "if b0\nendif\n",
+       "more than 16 static flow-control instructions"},
       {std::string(kVsHead) + repeat("mov r0, v0", 257), "257 instruction slots; vs_2_0 allows 256"},
       {std::string(kVsHead) + repeat("m4x4 r0, v0, c0", 64) + "mov r0, v0\n", "257 instruction slots"},
       {std::string(kPsHead) + repeat("mov r0, t0", 65), "65 arithmetic slots; ps_2_0 allows 64"},
@@ -128,6 +133,7 @@ TEST(Validate, LimitsAreInclusive) {
   EXPECT_EQ(reason_of(must_assemble(std::string(kVsHead) + repeat("mov r0, v0", 256))), "(accepted)");
   EXPECT_EQ(reason_of(must_assemble(std::string(kPsHead) + repeat("mov r0, t0", 64))), "(accepted)");
   EXPECT_EQ(reason_of(must_assemble(std::string(kPsHead) + repeat("texkill t0", 32))), "(accepted)");
+  EXPECT_EQ(reason_of(must_assemble(std::string(kVsHead) + repeat("if b0\nelse\nendif", 8))), "(accepted)");
 }
 
 TEST(Validate, DependentReadsStopAtTheFourthLevel) {
