@@ -204,46 +204,60 @@ Function* check(Program& program, const std::string& entry, Profile profile, Dia
 // lower.cpp: straight-line vector code
 //
 
-// One component of a value: a literal or a component of an IR value.
+// One component of a value: a literal or a component of an IR value, maybe negated.
+// Negation is free in SM2 (a source modifier), so it lives here rather than in an instruction.
 struct Comp {
     bool is_const = true;
     float c = 0;
     int val = -1;
     int comp = 0;
+    bool neg = false;
+    bool dontcare = false;  // padding whose value nothing reads (texld coordinates)
     bool operator==(const Comp& o) const {
-        return is_const == o.is_const && (is_const ? c == o.c : (val == o.val && comp == o.comp));
+        return is_const == o.is_const &&
+               (is_const ? c == o.c : (val == o.val && comp == o.comp && neg == o.neg));
     }
 };
 using Comps = std::vector<Comp>;
 
 enum class Op {
-    // Sources of values
-    Input,    // shader input: semantic, usage index
-    Uniform,  // a constant register: var, register offset
-    // SM2 arithmetic
+    Input,    // a shader input: usage and usage index
+    Uniform,  // one constant register of a uniform: var and register offset
+    // SM2 instructions. Scalar ones (rcp, rsq, exp, log, pow) with a width above 1 become one
+    // instruction per component, all writing the same register.
     Mov, Add, Mul, Mad, Min, Max, Rcp, Rsq, Exp, Log, Frc, Slt, Sge, Cmp, Lrp, Dp3, Dp4, Dp2add,
-    Pow, Nrm, Crs, Abs, Sincos, Sgn,
-    Tex, Texp, Texb, Kill,
-    Output,  // writes an output: semantic, usage index
+    Pow, Nrm, Abs, Sincos, Tex, Kill,
+    Output,  // writes an output: usage and usage index
 };
 
 struct Inst {
     Op op;
     int width = 4;  // components produced
     std::vector<Comps> src;
-    // Input and Output: usage and usage index; Uniform: var and register offset; Tex: sampler var
+    bool sat = false;
+    uint8_t control = 0;  // Tex: project or bias
+    // Input and Output: the semantic; Uniform: var and register offset; Tex: the sampler var.
     int usage = 0, usage_index = 0;
+    std::string semantic;
     Var* var = nullptr;
     int offset = 0;
-    bool vs_input_position_t = false;
     Pos pos;
 };
 
 struct IR {
     Profile profile;
-    std::vector<Inst> insts;  // value i is produced by insts[i]
-    std::vector<Var*> uniforms;  // in declaration order, with entry parameters last
+    std::vector<Inst> insts;       // value i is produced by insts[i]
+    std::vector<Var*> uniforms;    // globals in declaration order, then the entry's uniform parameters
+    std::vector<Var*> samplers;    // index = the literal a sampler value carries
+    std::map<Var*, std::vector<float>> defaults;  // initial values of uniforms
+    Pos entry_pos;
 };
+
+// Where each flattened component of a uniform lives: register offset and component.
+// Matrices take a register per column unless row_major; array elements and struct members
+// each start a new register.
+int register_count(const Type& type, bool row_major);
+void uniform_layout(const Type& type, bool row_major, int base, std::vector<std::pair<int, int>>& out);
 
 bool lower(Program& program, Function* entry, Profile profile, IR& ir, Diagnostics& diag);
 

@@ -547,7 +547,7 @@ long long Preprocessor::eval_if(std::vector<Token> line, Pos pos) {
             }
             Token v = line[i];
             v.kind = Tok::Int;
-            v.text = macros_.count(line[k].text) ? "1" : "0";
+            v.text.assign(1, macros_.count(line[k].text) ? '1' : '0');
             resolved.push_back(v);
             i = k + (paren ? 1 : 0);
             continue;
