@@ -6,6 +6,7 @@
 // both sides run and each variable they changed is merged with a select. Returns, breaks and
 // continues clear "alive" flags that guard every later assignment.
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -143,6 +144,7 @@ private:
     std::map<std::pair<Var*, int>, int> uniform_regs_;
     std::set<Var*> uniforms_;
     Pos pos_;  // of the expression being lowered, for instructions and messages
+    std::vector<Comp> branch_;  // conditions of the enclosing branches, for side effects
 
     // Instructions
     Comps emit(Op op, int width, std::vector<Comps> src, bool sat = false);
@@ -165,6 +167,7 @@ private:
     Comps dot(const Comps& a, const Comps& b);
     Comps sqrt_(const Comps& a) { return rcp(cw(Op::Rsq, {a})); }
     Comps sincos(const Comps& x, bool want_sin);
+    std::pair<Comps, Comps> sincos_both(const Comps& x);
     Comps atan2_(const Comps& y, const Comps& x);
     Comps acos_(const Comps& x);
     Comps exp2_(const Comps& x) { return cw(Op::Exp, {x}); }
@@ -175,6 +178,7 @@ private:
 
     // Values
     Comp alive();
+    Comp effect_guard();
     Comps uniform(Var* v);
     Comps read_var(Var* v);
     Comps convert(Comps v, const Type& from, const Type& to);
@@ -213,10 +217,11 @@ float eval1(Op op, float a, float b, float c) {
     case Op::Mad: return a * b + c;
     case Op::Min: return a < b ? a : b;
     case Op::Max: return a >= b ? a : b;
-    case Op::Rcp: return a == 1.0f ? 1.0f : 1.0f / a;
-    case Op::Rsq: return a == 1.0f ? 1.0f : 1.0f / std::sqrt(std::fabs(a));
+    // rcp, rsq and log of zero as the instructions define them: the largest float.
+    case Op::Rcp: return a == 0 ? FLT_MAX : a == 1.0f ? 1.0f : 1.0f / a;
+    case Op::Rsq: return a == 0 ? FLT_MAX : a == 1.0f ? 1.0f : 1.0f / std::sqrt(std::fabs(a));
     case Op::Exp: return std::exp2(a);
-    case Op::Log: return a == 0 ? -INFINITY : std::log2(std::fabs(a));
+    case Op::Log: return a == 0 ? -FLT_MAX : std::log2(std::fabs(a));
     case Op::Frc: return a - std::floor(a);
     case Op::Slt: return a < b ? 1.0f : 0.0f;
     case Op::Sge: return a >= b ? 1.0f : 0.0f;
@@ -406,18 +411,37 @@ Comps Lowerer::dot(const Comps& a, const Comps& b) {
     }
 }
 
-// cos (want_sin false) or sin of each component. sincos wants its argument in [-pi, pi].
-Comps Lowerer::sincos(const Comps& x, bool want_sin) {
-    Comps out;
-    for (const Comp& c : x) {
-        Comps one{c};
-        if (c.is_const) {
-            out.push_back(k(want_sin ? std::sin(c.c) : std::cos(c.c)));
+// cos and sin of each component. sincos wants its argument in [-pi, pi], so the argument is
+// first reduced, all components at once, then each goes through one sincos for both results.
+std::pair<Comps, Comps> Lowerer::sincos_both(const Comps& x) {
+    int n = static_cast<int>(x.size());
+    Comps t = frc(mad(x, konst(1.0f / (2 * kPi), n), konst(0.5f, n)));
+    t = mad(t, konst(2 * kPi, n), konst(-kPi, n));
+    Comps s, c;
+    for (int i = 0; i < n; ++i) {
+        if (x[i].is_const) {
+            s.push_back(k(std::sin(x[i].c)));
+            c.push_back(k(std::cos(x[i].c)));
             continue;
         }
-        Comps t = frc(mad(one, {k(1.0f / (2 * kPi))}, {k(0.5f)}));
-        t = mad(t, {k(2 * kPi)}, {k(-kPi)});
-        Comps sc = emit(Op::Sincos, want_sin ? 2 : 1, {t});
+        Comps sc = emit(Op::Sincos, 2, {{t[i]}});
+        c.push_back(sc[0]);
+        s.push_back(sc[1]);
+    }
+    return {s, c};
+}
+
+Comps Lowerer::sincos(const Comps& x, bool want_sin) {
+    int n = static_cast<int>(x.size());
+    Comps t = frc(mad(x, konst(1.0f / (2 * kPi), n), konst(0.5f, n)));
+    t = mad(t, konst(2 * kPi, n), konst(-kPi, n));
+    Comps out;
+    for (int i = 0; i < n; ++i) {
+        if (x[i].is_const) {
+            out.push_back(k(want_sin ? std::sin(x[i].c) : std::cos(x[i].c)));
+            continue;
+        }
+        Comps sc = emit(Op::Sincos, want_sin ? 2 : 1, {{t[i]}});
         out.push_back(sc[want_sin ? 1 : 0]);
     }
     return out;
@@ -456,6 +480,13 @@ Comp Lowerer::alive() {
     a = mul(a, env_[&brk_flag_]);
     a = mul(a, env_[&cont_flag_]);
     return a[0];
+}
+
+// Whether a side effect (discard, clip) happens here: alive and inside every branch taken.
+Comp Lowerer::effect_guard() {
+    Comps g = {alive()};
+    for (const Comp& c : branch_) g = mul(g, {c});
+    return g[0];
 }
 
 Comps Lowerer::uniform(Var* v) {
@@ -1038,7 +1069,7 @@ Comps Lowerer::intrinsic(Expr* e) {
     }
     case I_sincos: {
         Comps x = arg(0);
-        Comps s = sincos(x, true), c = sincos(x, false);
+        auto [s, c] = sincos_both(x);
         LRef rs, rc;
         if (lref(e->args[1].get(), rs)) store(rs, s);
         if (lref(e->args[2].get(), rc)) store(rc, c);
@@ -1057,7 +1088,8 @@ Comps Lowerer::intrinsic(Expr* e) {
     }
     case I_tan: {
         Comps x = arg(0);
-        return mul(sincos(x, true), rcp(sincos(x, false)));
+        auto [s, c] = sincos_both(x);
+        return mul(s, rcp(c));
     }
     case I_transpose: {
         const Type& t = e->args[0]->type;
@@ -1077,7 +1109,7 @@ Comps Lowerer::intrinsic(Expr* e) {
             error(4532, "cannot map expression to vs_2_0 instruction set");
             return {};
         }
-        Comp g = alive();
+        Comp g = effect_guard();
         for (size_t i = 0; i < x.size(); i += 4) {
             Comps part = slice(x, static_cast<int>(i), static_cast<int>(std::min<size_t>(4, x.size() - i)));
             part.resize(4, part.back());
@@ -1155,9 +1187,20 @@ void Lowerer::loop(Stmt* s) {
     env_[&brk_flag_] = {k(1)};
     const int limit = 1024;
     int i = 0;
+    // The step and the condition run as if no break or return had happened: the iterations
+    // after one are guarded anyway, and the counter stays a literal that ends the unrolling.
+    auto unguarded = [&](Expr* e) {
+        Comps ret = env_[&ret_flag_], brk = env_[&brk_flag_];
+        env_[&ret_flag_] = {k(1)};
+        env_[&brk_flag_] = {k(1)};
+        Comps r = rv(e);
+        env_[&ret_flag_] = ret;
+        env_[&brk_flag_] = brk;
+        return r;
+    };
     for (; i < limit; ++i) {
         if (s->kind != St::Do && s->cond) {
-            Comps c = rv(s->cond.get());
+            Comps c = unguarded(s->cond.get());
             if (!c[0].is_const) {
                 diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
                 break;
@@ -1170,9 +1213,9 @@ void Lowerer::loop(Stmt* s) {
         Comp b = env_[&brk_flag_][0];
         Comp g = alive();
         if ((b.is_const && b.c == 0) || (g.is_const && g.c == 0)) break;
-        if (s->step) rv(s->step.get());
+        if (s->step) unguarded(s->step.get());
         if (s->kind == St::Do) {
-            Comps c = rv(s->cond.get());
+            Comps c = unguarded(s->cond.get());
             if (!c[0].is_const) {
                 diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
                 break;
@@ -1207,10 +1250,14 @@ void Lowerer::stmt(Stmt* s) {
             return;
         }
         std::map<Var*, Comps> before = env_;
+        branch_.push_back(c[0]);
         stmt(s->then.get());
+        branch_.pop_back();
         std::map<Var*, Comps> a = env_;
         env_ = before;
+        branch_.push_back(not_({c[0]})[0]);
         if (s->other) stmt(s->other.get());
+        branch_.pop_back();
         std::map<Var*, Comps> b = env_;
         env_ = before;
         merge(c[0], before, a, b);
@@ -1236,7 +1283,9 @@ void Lowerer::stmt(Stmt* s) {
             diag_.error(s->pos, 4532, "cannot map expression to vs_2_0 instruction set");
             return;
         }
-        Comps v = (g.is_const) ? konst(-1, 4) : select({g}, konst(-1, 4), konst(0, 4));
+        Comp e = effect_guard();
+        Comps v = e.is_const ? konst(e.c != 0 ? -1.0f : 0.0f, 4) : select({e}, konst(-1, 4), konst(0, 4));
+        if (e.is_const && e.c == 0) return;
         Inst kill;
         kill.op = Op::Kill;
         kill.width = 0;
