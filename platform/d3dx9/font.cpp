@@ -185,8 +185,8 @@ public:
         glyphs_.resize(face_->glyph_count());
         const FaceMetrics& m = face_->metrics();
         // Room for a few hundred glyphs of this size on one page.
-        int cell = std::max(m.height, m.max_width) + 2;
-        while (page_size_ < 2048 && page_size_ < 16 * cell) page_size_ *= 2;
+        UINT cell = static_cast<UINT>(std::max(m.height, m.max_width) + 2);
+        while (page_size_ < 2048 && page_size_ < 16u * cell) page_size_ *= 2;
     }
 
     // Made at the first draw, so that creating a font costs the device nothing.

@@ -127,4 +127,10 @@ struct GlyphQuad {
 // nothing of it is left.
 bool clip_quad(GlyphQuad* quad, const RECT& clip);
 
+// ---- font.cpp: the font object -------------------------------------------------------
+
+// The tokens of the font's vs_2_0 and ps_2_0 shaders (assembled once).
+const std::vector<uint32_t>& font_vertex_shader();
+const std::vector<uint32_t>& font_pixel_shader();
+
 }  // namespace d3dx
