@@ -24,9 +24,10 @@ public:
     // The size in pixels of what the window shows now.
     void drawable_size(int* width, int* height) const;
 
+    struct Impl;
+
 private:
     GlContext() = default;
-    struct Impl;
     Impl* impl_ = nullptr;
 };
 
