@@ -46,7 +46,9 @@ protected:
         ASSERT_TRUE(font);
     }
     void TearDown() override {
-        if (font) EXPECT_EQ(font->Release(), 0u);
+        if (font) {
+            EXPECT_EQ(font->Release(), 0u);
+        }
         EXPECT_EQ(device.references(), 1u);
     }
 
