@@ -93,6 +93,8 @@ const StateValue kRenderStates[] = {
     {D3DRS_SEPARATEALPHABLENDENABLE, FALSE},
     {D3DRS_STENCILENABLE, FALSE},
     {D3DRS_COLORWRITEENABLE, 0xf},
+    {D3DRS_FOGENABLE, FALSE},
+    {D3DRS_CLIPPLANEENABLE, 0},
 };
 struct SamplerValue {
     D3DSAMPLERSTATETYPE state;
@@ -350,8 +352,9 @@ public:
         // Without a rectangle the text starts at the origin and nothing clips it.
         RECT area = rect ? *rect : RECT{0, 0, 0, 0};
         if (!rect) format |= DT_NOCLIP;
-        TextLayout layout = layout_text(string, area, format, face_->metrics().height,
-                                        [this](unsigned char c) { return char_advance(c); });
+        TextLayout& layout = layout_;
+        layout_text(string, area, format, face_->metrics().height,
+                    [this](unsigned char c) { return char_advance(c); }, &layout);
         if (format & DT_CALCRECT) {
             if (rect) *rect = layout.bounds;
             return static_cast<INT>(call.ret_value(layout.result));
@@ -549,7 +552,9 @@ private:
     int shelf_y_ = 0;
     int shelf_height_ = 0;
 
-    std::vector<GlyphQuad> quads_;  // kept between draws so that a frame allocates nothing
+    // Kept between draws so that a frame allocates nothing.
+    TextLayout layout_;
+    std::vector<GlyphQuad> quads_;
     std::vector<Vertex> vertices_;
 };
 

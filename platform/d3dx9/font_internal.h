@@ -99,8 +99,16 @@ struct PlacedChar {
     int y;
 };
 
+// The line a layout is cut into: the characters [begin, end) of the text.
+struct LayoutLine {
+    size_t begin;
+    size_t end;
+    int width;
+};
+
 struct TextLayout {
     std::vector<PlacedChar> chars;
+    std::vector<LayoutLine> lines;
     RECT bounds{};  // the laid-out lines' box: what DT_CALCRECT writes back
     int height = 0;  // lines × line height
     int result = 0;  // what DrawTextA returns
@@ -113,8 +121,9 @@ using AdvanceFn = std::function<int(unsigned char)>;
 // break at "\n", "\r\n" and "\r" unless DT_SINGLELINE; a break at the very end of the text
 // starts no line. DT_WORDBREAK also breaks between words that would cross the rectangle's
 // right edge; a word wider than the rectangle stays whole on a line of its own.
-TextLayout layout_text(std::string_view text, const RECT& rect, DWORD format, int line_height,
-                       const AdvanceFn& advance);
+// `out` is reused, so that laying out text in every frame allocates nothing.
+void layout_text(std::string_view text, const RECT& rect, DWORD format, int line_height,
+                 const AdvanceFn& advance, TextLayout* out);
 
 // A textured rectangle in render-target pixels: (x0, y0) is the top-left pixel's corner.
 struct GlyphQuad {

@@ -8,12 +8,6 @@
 namespace d3dx {
 namespace {
 
-struct Line {
-    size_t begin;
-    size_t end;
-    int width;
-};
-
 bool is_break(char c) { return c == '\n' || c == '\r'; }
 
 int measure(std::string_view text, size_t begin, size_t end, const AdvanceFn& advance) {
@@ -27,7 +21,7 @@ int measure(std::string_view text, size_t begin, size_t end, const AdvanceFn& ad
 // with the spaces before the word, still fits in `limit`. The spaces where a line breaks
 // belong to neither line.
 void wrap_paragraph(std::string_view text, size_t begin, size_t end, int limit,
-                    const AdvanceFn& advance, std::vector<Line>* lines) {
+                    const AdvanceFn& advance, std::vector<LayoutLine>* lines) {
     size_t line_begin = begin;
     size_t line_end = begin;
     int line_width = 0;
@@ -53,12 +47,11 @@ void wrap_paragraph(std::string_view text, size_t begin, size_t end, int limit,
     lines->push_back({line_begin, line_end, line_width});
 }
 
-std::vector<Line> break_lines(std::string_view text, const RECT& rect, DWORD format,
-                              const AdvanceFn& advance) {
-    std::vector<Line> lines;
+void break_lines(std::string_view text, const RECT& rect, DWORD format, const AdvanceFn& advance,
+                 std::vector<LayoutLine>* lines) {
     if (format & DT_SINGLELINE) {
-        if (!text.empty()) lines.push_back({0, text.size(), measure(text, 0, text.size(), advance)});
-        return lines;
+        if (!text.empty()) lines->push_back({0, text.size(), measure(text, 0, text.size(), advance)});
+        return;
     }
     const bool wrap = format & DT_WORDBREAK;
     const int limit = rect.right - rect.left;
@@ -67,21 +60,23 @@ std::vector<Line> break_lines(std::string_view text, const RECT& rect, DWORD for
         size_t end = pos;
         while (end < text.size() && !is_break(text[end])) ++end;
         if (wrap)
-            wrap_paragraph(text, pos, end, limit, advance, &lines);
+            wrap_paragraph(text, pos, end, limit, advance, lines);
         else
-            lines.push_back({pos, end, measure(text, pos, end, advance)});
+            lines->push_back({pos, end, measure(text, pos, end, advance)});
         if (end == text.size()) break;
         pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
-    return lines;
 }
 
 }  // namespace
 
-TextLayout layout_text(std::string_view text, const RECT& rect, DWORD format, int line_height,
-                       const AdvanceFn& advance) {
-    TextLayout layout;
-    std::vector<Line> lines = break_lines(text, rect, format, advance);
+void layout_text(std::string_view text, const RECT& rect, DWORD format, int line_height,
+                 const AdvanceFn& advance, TextLayout* out) {
+    TextLayout& layout = *out;
+    layout.chars.clear();
+    layout.lines.clear();
+    break_lines(text, rect, format, advance, &layout.lines);
+    const std::vector<LayoutLine>& lines = layout.lines;
     layout.height = static_cast<int>(lines.size()) * line_height;
 
     int top = rect.top;
@@ -93,7 +88,7 @@ TextLayout layout_text(std::string_view text, const RECT& rect, DWORD format, in
     layout.bounds = {rect.left, top, rect.left, top + layout.height};
     int y = top;
     for (size_t n = 0; n < lines.size(); ++n, y += line_height) {
-        const Line& line = lines[n];
+        const LayoutLine& line = lines[n];
         int x = rect.left;
         if (format & DT_RIGHT)
             x = rect.right - line.width;
@@ -109,7 +104,6 @@ TextLayout layout_text(std::string_view text, const RECT& rect, DWORD format, in
     }
     layout.result = (format & (DT_BOTTOM | DT_VCENTER)) ? top + layout.height - rect.top
                                                         : layout.height;
-    return layout;
 }
 
 bool clip_quad(GlyphQuad* q, const RECT& clip) {

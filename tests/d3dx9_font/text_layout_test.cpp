@@ -37,7 +37,10 @@ class Layout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, PlacesCharactersAndMeasuresTheText) {
     const LayoutCase& c = GetParam();
-    d3dx::TextLayout layout = d3dx::layout_text(c.text, c.rect, c.format, kLine, advance);
+    // Laid out twice into one layout: what the first left behind must not show.
+    d3dx::TextLayout layout;
+    d3dx::layout_text("x\ny\nz", {0, 0, 5, 5}, DT_WORDBREAK, kLine, advance, &layout);
+    d3dx::layout_text(c.text, c.rect, c.format, kLine, advance, &layout);
     EXPECT_EQ(describe(c.text, layout), c.placed);
     EXPECT_EQ(layout.height, c.height);
     EXPECT_EQ(layout.result, c.result);
