@@ -332,7 +332,7 @@ public:
         journal::Call call("ID3DXFont::PreloadTextA");
         call.obj(this).str(text).arg(count);
         if (!text) return call.ret(D3DERR_INVALIDCALL);
-        size_t length = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
+        size_t length = count < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(count));
         Quiet quiet;
         for (size_t i = 0; i < length; ++i) {
             HRESULT hr = cache_glyph(face_->glyph_index(static_cast<unsigned char>(text[i])));
@@ -346,7 +346,8 @@ public:
         journal::Call call("ID3DXFont::DrawTextA");
         call.obj(this).obj(sprite).str(text).arg(count).raw(rect_text(rect)).arg(format).arg(color);
         if (!text || count == 0) return static_cast<INT>(call.ret_value(0));
-        std::string_view string(text, count < 0 ? std::strlen(text) : static_cast<size_t>(count));
+        // The text ends at its NUL even where the count says more.
+        std::string_view string(text, count < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(count)));
         Quiet quiet;
 
         // Without a rectangle the text starts at the origin and nothing clips it.
@@ -558,13 +559,6 @@ private:
     std::vector<Vertex> vertices_;
 };
 
-const std::vector<uint32_t>& assembled(const char* source, const char* name) {
-    static std::vector<uint32_t> vertex, pixel;
-    std::vector<uint32_t>& tokens = source == kVertexShader ? vertex : pixel;
-    if (tokens.empty()) tokens = sm2::assemble(source, name).tokens;
-    return tokens;
-}
-
 HRESULT create_font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, LPD3DXFONT* out) {
     FaceRequest request;
     request.height = desc.Height;
@@ -585,8 +579,15 @@ HRESULT create_font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, LPD3DX
 
 }  // namespace
 
-const std::vector<uint32_t>& font_vertex_shader() { return assembled(kVertexShader, "font_vs"); }
-const std::vector<uint32_t>& font_pixel_shader() { return assembled(kPixelShader, "font_ps"); }
+const std::vector<uint32_t>& font_vertex_shader() {
+    static const std::vector<uint32_t> tokens = sm2::assemble(kVertexShader, "font_vs").tokens;
+    return tokens;
+}
+
+const std::vector<uint32_t>& font_pixel_shader() {
+    static const std::vector<uint32_t> tokens = sm2::assemble(kPixelShader, "font_ps").tokens;
+    return tokens;
+}
 
 }  // namespace d3dx
 

@@ -7,7 +7,8 @@
 // ---- Fonts ---------------------------------------------------------------------------
 // A font draws 8-bit text on a device from glyphs it rasterises once into textures of its
 // own. Its description uses GDI's meanings: a negative height asks for a character height
-// (the em size), a positive one for a cell height (ascent plus descent), in pixels.
+// (the em size), a positive one for a cell height (ascent plus descent), in pixels. Glyph
+// textures have one level whatever MipLevels says, since text is drawn texel for pixel.
 
 struct IDirect3DDevice9;
 struct IDirect3DTexture9;

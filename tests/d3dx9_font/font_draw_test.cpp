@@ -109,6 +109,16 @@ TEST_F(FontDraw, MeasuresWithoutDrawingUnderCalcRect) {
     EXPECT_EQ(rect.top, 5);
     EXPECT_EQ(rect.bottom, 5 + 28);
     EXPECT_GT(rect.right, 10 + 20);
+
+    // The count cuts the text short; a NUL ends it sooner.
+    auto width = [&](const char* text, INT count) {
+        RECT r{0, 0, 0, 0};
+        font->DrawTextA(nullptr, text, count, &r, DT_CALCRECT, 0xffffffff);
+        return r.right;
+    };
+    EXPECT_EQ(width("abcd", 2), width("ab", -1));
+    EXPECT_EQ(width("ab\0cd", 5), width("ab", -1));
+    EXPECT_LT(width("ab", -1), width("abcd", -1));
 }
 
 TEST_F(FontDraw, ClipsToTheRectangleUnlessNoClip) {
