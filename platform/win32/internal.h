@@ -1,0 +1,141 @@
+// The Win32 layer's shared state: the class registry, the window table and the message
+// queue, with the helpers the front files use on them. SDL stays behind the `back`
+// functions at the end; only sdl_back.cpp implements them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace win32 {
+
+// The frame of a captioned window at 96 dpi: what Windows draws around the client area.
+constexpr int kFrameLeft = 8;
+constexpr int kFrameRight = 8;
+constexpr int kFrameTop = 31;
+constexpr int kFrameBottom = 8;
+
+struct WindowClass {
+    std::string name;
+    HINSTANCE instance = nullptr;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC procedure = nullptr;
+    unsigned windows = 0;  // live windows of the class; it cannot be unregistered while any exist
+};
+
+enum class ShowState { Normal, Minimized, Maximized };
+
+struct Window {
+    HWND handle = nullptr;
+    WindowClass* window_class = nullptr;
+    WNDPROC procedure = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    std::string title;
+    RECT outer = {};  // screen coordinates, frame included
+    bool framed = true;
+    bool visible = false;
+    bool needs_paint = false;
+    bool destroying = false;
+    ShowState show_state = ShowState::Normal;
+    SDL_Window* sdl = nullptr;
+};
+
+// ---- Errors --------------------------------------------------------------------------
+
+void set_last_error(DWORD code);
+// The Win32 error code that an injected HRESULT stands for.
+DWORD error_from_fault(HRESULT result);
+
+// ---- Time ----------------------------------------------------------------------------
+
+// Milliseconds since the system started, wrapping at 2^32: the clock of timeGetTime,
+// GetTickCount and message time stamps.
+DWORD milliseconds_since_start();
+
+// ---- Classes -------------------------------------------------------------------------
+
+WindowClass* find_class(const char* name, HINSTANCE instance);
+
+// ---- Windows -------------------------------------------------------------------------
+
+// The live window of a handle; nullptr for NULL, the desktop, or a destroyed window.
+Window* find_window(HWND handle);
+HWND desktop_window();
+// The first visible window that waits for WM_PAINT, among those the filter admits.
+Window* find_paint_window(HWND filter);
+bool has_frame(DWORD style);
+int client_width(const Window& window);
+int client_height(const Window& window);
+// Calls the window's procedure at once, as SendMessage does; 0 for a window that is gone.
+LRESULT send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+// Shows, hides, minimises, maximises or restores, as ShowWindow's command says.
+bool show(Window& window, int command);
+// The display moved or resized a window: the new client origin or size is recorded and
+// WM_MOVE or WM_SIZE posted, unless nothing changed.
+void moved_on_display(Window& window, int client_x, int client_y);
+void resized_on_display(Window& window, int client_width, int client_height);
+void show_state_on_display(Window& window, ShowState state);
+// The window handle behind an SDL window; nullptr for one the layer did not make.
+HWND handle_of(SDL_Window* window);
+
+// ---- Message queue -------------------------------------------------------------------
+
+void post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+// The character that a key makes, as TranslateMessage posts it; 0 for none.
+int character_of(int virtual_key);
+// Drops every queued message of a window that is being destroyed.
+void forget_messages(HWND handle);
+
+// ---- Message boxes -------------------------------------------------------------------
+
+std::vector<int> message_box_buttons(UINT type);
+int default_button(UINT type);
+
+// ---- The SDL back --------------------------------------------------------------------
+
+// Also in win32_sdl.h, for the device.
+bool ensure_video();
+bool has_display();
+
+namespace back {
+
+struct NewWindow {
+    HWND handle;
+    const char* title;
+    int x, y, width, height;  // the client area, in screen coordinates
+    bool default_position;
+    bool resizable;
+    bool borderless;
+};
+
+SDL_Window* create_window(const NewWindow& shape, std::string* error);
+void destroy_window(SDL_Window* window);
+void show_window(SDL_Window* window, bool visible);
+void minimize_window(SDL_Window* window);
+void maximize_window(SDL_Window* window);
+void restore_window(SDL_Window* window);
+void set_window_size(SDL_Window* window, int width, int height);
+void set_window_position(SDL_Window* window, int x, int y);
+void get_window_position(SDL_Window* window, int* x, int* y);
+void set_window_title(SDL_Window* window, const char* title);
+// Turns every waiting SDL event into the messages it stands for.
+void pump_events();
+// Sleeps until an SDL event arrives; false when nothing could ever arrive.
+bool wait_event();
+bool shift_held();
+// Desktop size and vertical dpi of the first display; false when unknown.
+bool display_size(int* width, int* height);
+bool display_dpi(float* dpi);
+// A modal dialog; false when none could be shown.
+bool show_message_box(SDL_Window* owner, const char* text, const char* caption, UINT type,
+                      int* answer);
+}  // namespace back
+
+}  // namespace win32

@@ -1,0 +1,323 @@
+// The thin SDL2 back of the Win32 layer: starting the video driver, the SDL window of each
+// Win32 window, and the translation of SDL events into window messages. The SDL window is
+// the client area alone; the frame around it is the front's bookkeeping.
+#include "internal.h"
+#include "win32_sdl.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace win32 {
+
+namespace {
+
+bool g_video_started = false;
+bool g_video_failed = false;
+bool g_real_display = false;
+
+bool set(const char* name) { return name && *name; }
+
+bool start_driver(const char* driver) {
+    if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+}  // namespace
+
+bool ensure_video() {
+    if (g_video_started) return true;
+    if (g_video_failed) return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as it would on Windows
+    // SDL would fall back on its offscreen driver without a word when no display opens,
+    // so the driver is chosen here, from the variables that say where the display is.
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    bool started = false;
+    if (set(requested)) {
+        started = start_driver(nullptr);
+        if (!started)
+            std::fprintf(stderr, "win32: could not start the video driver \"%s\": %s\n", requested,
+                         SDL_GetError());
+    } else {
+        const char* candidates[2] = {};
+        if (set(std::getenv("WAYLAND_DISPLAY"))) candidates[0] = "wayland";
+        if (set(std::getenv("DISPLAY"))) candidates[candidates[0] ? 1 : 0] = "x11";
+        for (const char* driver : candidates) {
+            if (!driver) continue;
+            if (start_driver(driver)) {
+                started = true;
+                break;
+            }
+            std::fprintf(stderr, "win32: could not open the %s display: %s\n", driver,
+                         SDL_GetError());
+        }
+        if (!started) {
+            started = start_driver("offscreen");
+            if (!started)
+                std::fprintf(stderr, "win32: could not start the offscreen video driver: %s\n",
+                             SDL_GetError());
+        }
+    }
+    if (!started) {
+        g_video_failed = true;
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    g_real_display = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    g_video_started = true;
+    return true;
+}
+
+bool has_display() { return ensure_video() && g_real_display; }
+
+SDL_Window* sdl_window(HWND handle) {
+    Window* window = find_window(handle);
+    return window ? window->sdl : nullptr;
+}
+
+namespace {
+
+const char* const kHandleKey = "win32.window";
+
+Window* window_of(Uint32 id) {
+    SDL_Window* sdl = id ? SDL_GetWindowFromID(id) : SDL_GetKeyboardFocus();
+    return sdl ? find_window(handle_of(sdl)) : nullptr;
+}
+
+int virtual_key(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    default: return 0;
+    }
+}
+
+WPARAM mouse_keys(Uint32 buttons) {
+    WPARAM keys = 0;
+    if (buttons & SDL_BUTTON_LMASK) keys |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK) keys |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK) keys |= MK_MBUTTON;
+    SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_SHIFT) keys |= MK_SHIFT;
+    if (mod & KMOD_CTRL) keys |= MK_CONTROL;
+    return keys;
+}
+
+void window_event(const SDL_WindowEvent& e) {
+    Window* w = window_of(e.windowID);
+    if (!w) return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: post(w->handle, WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: resized_on_display(*w, e.data1, e.data2); break;
+    case SDL_WINDOWEVENT_MOVED: moved_on_display(*w, e.data1, e.data2); break;
+    case SDL_WINDOWEVENT_MINIMIZED: show_state_on_display(*w, ShowState::Minimized); break;
+    case SDL_WINDOWEVENT_MAXIMIZED: show_state_on_display(*w, ShowState::Maximized); break;
+    case SDL_WINDOWEVENT_RESTORED: show_state_on_display(*w, ShowState::Normal); break;
+    case SDL_WINDOWEVENT_EXPOSED: w->needs_paint = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        post(w->handle, WM_ACTIVATE, WA_ACTIVE, 0);
+        post(w->handle, WM_SETFOCUS, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        post(w->handle, WM_ACTIVATE, WA_INACTIVE, 0);
+        post(w->handle, WM_KILLFOCUS, 0, 0);
+        break;
+    default: break;
+    }
+}
+
+void key_event(const SDL_KeyboardEvent& e) {
+    Window* w = window_of(e.windowID);
+    int key = virtual_key(e.keysym.sym);
+    if (!w || !key) return;
+    bool up = e.type == SDL_KEYUP;
+    bool alt = (e.keysym.mod & KMOD_ALT) || key == VK_MENU;
+    // Keys with Alt held, and F10, are system keys: DefWindowProcA acts on them.
+    bool system = alt || key == VK_F10;
+    UINT message = system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+    LPARAM param = 1 | (LPARAM(e.keysym.scancode & 0xFF) << 16);
+    if (alt) param |= LPARAM(1) << 29;
+    if (up || e.repeat) param |= LPARAM(1) << 30;
+    if (up) param |= LPARAM(1) << 31;
+    post(w->handle, message, static_cast<WPARAM>(key), param);
+}
+
+void button_event(const SDL_MouseButtonEvent& e) {
+    Window* w = window_of(e.windowID);
+    if (!w) return;
+    bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    UINT message;
+    switch (e.button) {
+    case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    default: return;
+    }
+    post(w->handle, message, mouse_keys(SDL_GetMouseState(nullptr, nullptr)), MAKELPARAM(e.x, e.y));
+}
+
+void translate(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_WINDOWEVENT: window_event(e.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: key_event(e.key); break;
+    case SDL_MOUSEMOTION:
+        if (Window* w = window_of(e.motion.windowID))
+            post(w->handle, WM_MOUSEMOVE, mouse_keys(e.motion.state), MAKELPARAM(e.motion.x, e.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: button_event(e.button); break;
+    case SDL_MOUSEWHEEL:
+        if (Window* w = window_of(e.wheel.windowID)) {
+            int x, y;
+            SDL_GetGlobalMouseState(&x, &y);  // the wheel message carries screen coordinates
+            WPARAM delta = static_cast<WORD>(static_cast<short>(e.wheel.y * WHEEL_DELTA));
+            post(w->handle, WM_MOUSEWHEEL, (delta << 16) | mouse_keys(SDL_GetMouseState(nullptr, nullptr)),
+                 MAKELPARAM(x, y));
+        }
+        break;
+    default:
+        // SDL_QUIT among them: each window's close request arrives on its own.
+        break;
+    }
+}
+
+}  // namespace
+
+HWND handle_of(SDL_Window* window) {
+    return static_cast<HWND>(SDL_GetWindowData(window, kHandleKey));
+}
+
+namespace back {
+
+bool shift_held() { return g_video_started && (SDL_GetModState() & KMOD_SHIFT); }
+
+void pump_events() {
+    if (!g_video_started) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translate(e);
+}
+
+bool wait_event() {
+    if (!g_video_started) return false;
+    return SDL_WaitEvent(nullptr) == 1;
+}
+
+SDL_Window* create_window(const NewWindow& shape, std::string* error) {
+    if (!ensure_video()) {
+        *error = "no video driver could start";
+        return nullptr;
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (shape.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (shape.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    int x = shape.default_position ? SDL_WINDOWPOS_UNDEFINED : shape.x;
+    int y = shape.default_position ? SDL_WINDOWPOS_UNDEFINED : shape.y;
+    // SDL has no window of zero size; the front still reports the empty client area.
+    int width = shape.width > 0 ? shape.width : 1;
+    int height = shape.height > 0 ? shape.height : 1;
+    SDL_Window* window = SDL_CreateWindow(shape.title, x, y, width, height, flags);
+    if (!window) {
+        *error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowData(window, kHandleKey, shape.handle);
+    return window;
+}
+
+void destroy_window(SDL_Window* window) { SDL_DestroyWindow(window); }
+
+void show_window(SDL_Window* window, bool visible) {
+    if (visible)
+        SDL_ShowWindow(window);
+    else
+        SDL_HideWindow(window);
+}
+
+void minimize_window(SDL_Window* window) { SDL_MinimizeWindow(window); }
+void maximize_window(SDL_Window* window) { SDL_MaximizeWindow(window); }
+void restore_window(SDL_Window* window) { SDL_RestoreWindow(window); }
+
+void set_window_size(SDL_Window* window, int width, int height) {
+    SDL_SetWindowSize(window, width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+void set_window_position(SDL_Window* window, int x, int y) { SDL_SetWindowPosition(window, x, y); }
+
+void get_window_position(SDL_Window* window, int* x, int* y) { SDL_GetWindowPosition(window, x, y); }
+
+void set_window_title(SDL_Window* window, const char* title) { SDL_SetWindowTitle(window, title); }
+
+bool display_size(int* width, int* height) {
+    if (!ensure_video()) return false;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) return false;
+    *width = bounds.w;
+    *height = bounds.h;
+    return true;
+}
+
+bool display_dpi(float* dpi) {
+    if (!has_display()) return false;
+    float vertical = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, nullptr, &vertical) != 0) return false;
+    *dpi = vertical;
+    return true;
+}
+
+bool show_message_box(SDL_Window* owner, const char* text, const char* caption, UINT type,
+                      int* answer) {
+    std::vector<int> ids = message_box_buttons(type);
+    int preferred = default_button(type);
+    bool has_cancel = false;
+    for (int id : ids) has_cancel |= id == IDCANCEL;
+    static const char* const labels[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (int id : ids) {
+        Uint32 flags = 0;
+        if (id == preferred) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (id == IDCANCEL || (!has_cancel && ids.size() == 1)) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons.push_back({flags, id, labels[id]});
+    }
+    Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: flags |= SDL_MESSAGEBOX_ERROR; break;
+    case MB_ICONEXCLAMATION: flags |= SDL_MESSAGEBOX_WARNING; break;
+    case MB_ICONQUESTION:  // SDL has no question mark; information is the nearest
+    case MB_ICONASTERISK: flags |= SDL_MESSAGEBOX_INFORMATION; break;
+    default: break;
+    }
+    SDL_MessageBoxData data = {flags, owner, caption, text, static_cast<int>(buttons.size()),
+                               buttons.data(), nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        std::fprintf(stderr, "win32: could not show the message box: %s\n", SDL_GetError());
+        return false;
+    }
+    // Closing the box by its frame counts as Cancel where there is one, else as the default.
+    *answer = pressed >= 0 ? pressed : has_cancel ? IDCANCEL : preferred;
+    return true;
+}
+
+}  // namespace back
+
+}  // namespace win32
