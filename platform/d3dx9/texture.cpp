@@ -227,7 +227,10 @@ HRESULT create_texture(IDirect3DDevice9* device, const char* file, UINT width, U
     if (texel_bytes(format) == 0) return D3DERR_NOTAVAILABLE;
 
     const uint32_t w = size_from(width, image.width), h = size_from(height, image.height);
-    if (w > d3dx9::kMaxImageSide || h > d3dx9::kMaxImageSide) return D3DERR_INVALIDCALL;
+    if (w > d3dx9::kMaxImageSide || h > d3dx9::kMaxImageSide ||
+        static_cast<uint64_t>(w) * h > d3dx9::kMaxImagePixels) {
+        return D3DERR_INVALIDCALL;
+    }
     const uint32_t full = d3dx9::full_mip_count(w, h);
     uint32_t levels = mip_levels == 0 || mip_levels == D3DX_DEFAULT ? full
                       : mip_levels == D3DX_FROM_FILE              ? 1
