@@ -275,8 +275,9 @@ public:
         tm->tmDefaultChar = 0x1f;
         tm->tmBreakChar = ' ';
         tm->tmItalic = m.italic ? 0xff : 0;
-        // TMPF_VECTOR | TMPF_TRUETYPE, with GDI's inverted bit for a proportional face.
-        tm->tmPitchAndFamily = static_cast<BYTE>((desc_.PitchAndFamily & 0xf0) | 0x07);
+        // TMPF_VECTOR | TMPF_TRUETYPE, and TMPF_FIXED_PITCH, which GDI sets for a face that
+        // is *not* fixed-pitch.
+        tm->tmPitchAndFamily = static_cast<BYTE>((desc_.PitchAndFamily & 0xf0) | 0x06 | (m.fixed_pitch ? 0 : 1));
         tm->tmCharSet = desc_.CharSet;
         return static_cast<BOOL>(call.ret_value(TRUE));
     }

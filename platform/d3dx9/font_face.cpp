@@ -139,6 +139,7 @@ HRESULT Face::open(const FaceRequest& request, std::unique_ptr<Face>* out) {
     face->mono_ = request.quality == NONANTIALIASED_QUALITY;
     m.weight = face->embolden_ ? wanted_weight : match.weight;
     m.italic = request.italic || match.italic;
+    m.fixed_pitch = FT_IS_FIXED_WIDTH(ft);
 
     face->advances_.assign(face->glyph_count(), -1);
     *out = std::move(face);

@@ -42,6 +42,7 @@ struct FaceMetrics {
     int max_width = 0;
     int weight = 0;
     bool italic = false;
+    bool fixed_pitch = false;
 };
 
 // One glyph's coverage, 0..255 a byte, and where it sits: `left` pixels right of the pen

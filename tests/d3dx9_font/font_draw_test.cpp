@@ -149,6 +149,23 @@ TEST_F(FontDraw, RasterisesEachGlyphOnceIntoOneTexture) {
     EXPECT_EQ(tm.tmWeight, FW_BOLD);
 }
 
+// Positions are render-target pixels whatever the viewport, as for any sprite.
+TEST_F(FontDraw, PlacesTextInRenderTargetPixelsUnderAnyViewport) {
+    draw("Hi", 0xffffffff, DT_NOCLIP, {20, 12, 0, 0});
+    std::vector<uint32_t> full;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) full.push_back(device.pixel(x, y));
+    ASSERT_FALSE(empty(lit_box(device)));
+
+    device.clear(0xff000000);
+    D3DVIEWPORT9 viewport{10, 8, 60, 30, 0.0f, 1.0f};
+    device.SetViewport(&viewport);
+    draw("Hi", 0xffffffff, DT_NOCLIP, {20, 12, 0, 0});
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x)
+            ASSERT_EQ(device.pixel(x, y), full[size_t(y) * kWidth + x]) << "at " << x << ", " << y;
+}
+
 TEST_F(FontDraw, ReturnsZeroAndDrawsNothingOutsideAScene) {
     RECT rect{2, 0, 0, 0};
     EXPECT_EQ(font->DrawTextA(nullptr, "FPS", -1, &rect, DT_NOCLIP, 0xffffffff), 0);

@@ -33,6 +33,22 @@ TEST(FontFace, FindsAMetricCompatibleFaceForArial) {
     }
 }
 
+TEST(FontFace, FindsTheMetricCompatibleFaceOfEachCoreFamily) {
+    struct Case {
+        const char* asked;
+        const char* found;
+        bool fixed_pitch;
+    };
+    for (Case c : {Case{"Arial", "Liberation Sans", false}, Case{"Times New Roman", "Liberation Serif", false},
+                   Case{"Courier New", "Liberation Mono", true}}) {
+        SCOPED_TRACE(c.asked);
+        auto face = open_face({-12, 0, FW_NORMAL, false, 0, c.asked});
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->family(), c.found);
+        EXPECT_EQ(face->metrics().fixed_pitch, c.fixed_pitch);
+    }
+}
+
 TEST(FontFace, FallsBackToASansFaceForAMissingFamily) {
     auto face = open_face({-12, 0, FW_NORMAL, false, DEFAULT_QUALITY, "No Such Family 1234"});
     ASSERT_TRUE(face);
