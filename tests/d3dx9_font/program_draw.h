@@ -51,7 +51,7 @@ struct ProgramDraw {
         device->SetTexture(0, texture);
         const float matrix[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         device->SetVertexShaderConstantF(0, matrix, 4);
-        const float tint[4] = {1, 1, 1, 0.5f};
+        const float tint[4] = {1, 1, 0.5f, 0.5f};
         device->SetPixelShaderConstantF(0, tint, 1);
         device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
