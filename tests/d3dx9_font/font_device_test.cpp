@@ -164,4 +164,25 @@ TEST_F(FontOnDevice, LeavesTheNextDrawsPictureUnchanged) {
         ASSERT_EQ(frames[1][i], frames[0][i]) << "at " << i % kWidth << ", " << i / kWidth;
 }
 
+TEST_F(FontOnDevice, LeavesEveryStateItTouchesAsItWas) {
+    ProgramDraw program(device);
+    program.set_state();
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(200, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+    device->SetStreamSource(0, buffer, 20, 20);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0x7);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+
+    std::vector<int64_t> before = observable_state(device);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_EQ(draw_text("FPS: 60.00\n"), 14);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(observable_state(device), before);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    buffer->Release();
+}
+
 }  // namespace
