@@ -174,6 +174,7 @@ TEST(RoundTrip, AssemblerAcceptsTheUsualSpellings) {
       {"vs_2_0\ndcl_position0 v0", "vs_2_0\ndcl_position v0"},
       {"vs_2_0\nmov r0, c[a0.x + 7]", "vs_2_0\nmov r0, c7[a0.x]"},
       {"ps_2_0 ; a version\n\n   texld r0,t0,s0", "ps_2_0\ntexld r0, t0, s0"},
+      {"/* a\nblock */ ps_2_0 /* x */\nmov /* y */ r0, c1 // z", "ps_2_0\nmov r0, c1"},
   };
   for (const Case& c : cases) EXPECT_EQ(must_assemble(c.a), must_assemble(c.b)) << c.a;
 }
@@ -192,6 +193,9 @@ TEST(RoundTrip, AssemblerReportsEveryBadLine) {
 
   r = assemble("mov r0, v0\n", "noversion.asm");
   EXPECT_EQ(r.messages.rfind("noversion.asm(1): error X2000: ", 0), 0u) << r.messages;
+  // Line numbers count the lines inside block comments.
+  r = assemble("vs_2_0\n/* one\ntwo */\nbad\n", "block.asm");
+  EXPECT_EQ(r.messages, "block.asm(4): error X2000: unknown instruction 'bad'\n");
   r = assemble("", "empty.asm");
   EXPECT_EQ(r.errors, 1);
 }
