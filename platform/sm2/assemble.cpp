@@ -139,6 +139,7 @@ struct Assembler {
     return true;
   }
 
+  // operand = ("-" | "1-" | "!")? register ("[" relative "]")? ("_" srcmod | "." components)*
   bool parse_operand(std::string_view s, Operand* out) {
     s = trim(s);
     if (s.empty()) return fail("missing operand");
@@ -226,7 +227,7 @@ struct Assembler {
     return true;
   }
 
-  // mnemonic modifiers that apply to the destination
+  // modifier = "sat" | "pp" | "centroid" | "x2" | "x4" | "x8" | "d2" | "d4" | "d8"
   bool dst_modifier(const std::string& m, Instruction* ins) {
     if (m == "sat") ins->dst.mods |= kSaturate;
     else if (m == "pp") ins->dst.mods |= kPartialPrecision;
@@ -241,6 +242,7 @@ struct Assembler {
     return true;
   }
 
+  // dcl part = usage digits? | "2d" | "cube" | "volume"
   bool parse_dcl_part(const std::string& part, Instruction* ins, bool* sampler_type) {
     if (part == "2d") return *sampler_type = true, ins->decl.texture = TextureType::Tex2D, true;
     if (part == "cube") return *sampler_type = true, ins->decl.texture = TextureType::Cube, true;
@@ -294,6 +296,7 @@ struct Assembler {
     return true;
   }
 
+  // statement = "+"? ("(" operand ")")? mnemonic (operand ("," operand)*)?
   bool statement(std::string_view s) {
     Instruction ins;
     if (!s.empty() && s[0] == '+') {
