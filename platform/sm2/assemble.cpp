@@ -244,9 +244,15 @@ struct Assembler {
 
   // dcl part = usage digits? | "2d" | "cube" | "volume"
   bool parse_dcl_part(const std::string& part, Instruction* ins, bool* sampler_type) {
-    if (part == "2d") return *sampler_type = true, ins->decl.texture = TextureType::Tex2D, true;
-    if (part == "cube") return *sampler_type = true, ins->decl.texture = TextureType::Cube, true;
-    if (part == "volume") return *sampler_type = true, ins->decl.texture = TextureType::Volume, true;
+    static const struct { const char* name; TextureType type; } kTypes[] = {
+        {"2d", TextureType::Tex2D}, {"cube", TextureType::Cube}, {"volume", TextureType::Volume}};
+    for (const auto& t : kTypes) {
+      if (part == t.name) {
+        *sampler_type = true;
+        ins->decl.texture = t.type;
+        return true;
+      }
+    }
     for (int u = 0; u <= int(DeclUsage::Sample); u++) {
       std::string n = usage_name(DeclUsage(u));
       if (part.compare(0, n.size(), n) != 0) continue;
@@ -388,11 +394,9 @@ struct Assembler {
       ins.dst.shift = shift;
       ins.has_dst = true;
     }
-    if (ins.op == Opcode::Dcl) {
-      if (sampler_type && ins.dst.reg.type != RegType::Sampler) return fail("a texture type declares a sampler");
-      if (ins.dst.reg.type == RegType::Sampler && !sampler_type && v.major >= 2) {
-        // dcl s0 with no type: the unknown type, which validation rejects
-      }
+    // A bare "dcl s0" keeps the unknown texture type, which validation rejects.
+    if (ins.op == Opcode::Dcl && sampler_type && ins.dst.reg.type != RegType::Sampler) {
+      return fail("a texture type declares a sampler");
     }
     for (int i = 0; i < srcs; i++) {
       Operand o;
