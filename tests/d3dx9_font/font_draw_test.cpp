@@ -250,40 +250,9 @@ TEST_F(FontDraw, LeavesEveryStateItTouchesAsItWas) {
     device.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
 
-    auto snapshot = [&] {
-        std::vector<int64_t> state;
-        IDirect3DVertexShader9* vs = nullptr;
-        IDirect3DPixelShader9* ps = nullptr;
-        IDirect3DVertexDeclaration9* decl = nullptr;
-        IDirect3DBaseTexture9* texture = nullptr;
-        device.GetVertexShader(&vs);
-        device.GetPixelShader(&ps);
-        device.GetVertexDeclaration(&decl);
-        device.GetTexture(0, &texture);
-        for (IUnknown* object : std::initializer_list<IUnknown*>{vs, ps, decl, texture}) {
-            state.push_back(int64_t(reinterpret_cast<uintptr_t>(object)));
-            if (object) object->Release();
-        }
-        for (DWORD rs = 0; rs < 256; ++rs) {
-            DWORD value = 0;
-            device.GetRenderState(D3DRENDERSTATETYPE(rs), &value);
-            state.push_back(value);
-        }
-        for (DWORD ss = 1; ss < 14; ++ss) {
-            DWORD value = 0;
-            device.GetSamplerState(0, D3DSAMPLERSTATETYPE(ss), &value);
-            state.push_back(value);
-        }
-        float constants[8 * 4];
-        device.GetVertexShaderConstantF(0, constants, 8);
-        for (float f : constants) state.push_back(int64_t(f * 1000));
-        device.GetPixelShaderConstantF(0, constants, 8);
-        for (float f : constants) state.push_back(int64_t(f * 1000));
-        return state;
-    };
-    std::vector<int64_t> before = snapshot();
+    std::vector<int64_t> before = observable_state(&device);
     EXPECT_EQ(draw("FPS: 60.00\n"), 14);
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(observable_state(&device), before);
 }
 
 // ---- Creation ----------------------------------------------------------------------

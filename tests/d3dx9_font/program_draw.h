@@ -8,7 +8,48 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
+#include <vector>
+
+// What a program can read back of the state a font's draw touches: the objects bound,
+// stream 0, every render state, sampler 0's states and the first constant registers.
+inline std::vector<int64_t> observable_state(IDirect3DDevice9* device) {
+    std::vector<int64_t> state;
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    IDirect3DBaseTexture9* texture = nullptr;
+    IDirect3DVertexBuffer9* stream = nullptr;
+    UINT offset = 0, stride = 0;
+    device->GetVertexShader(&vs);
+    device->GetPixelShader(&ps);
+    device->GetVertexDeclaration(&decl);
+    device->GetTexture(0, &texture);
+    device->GetStreamSource(0, &stream, &offset, &stride);
+    for (IUnknown* object : std::initializer_list<IUnknown*>{vs, ps, decl, texture, stream}) {
+        state.push_back(int64_t(reinterpret_cast<uintptr_t>(object)));
+        if (object) object->Release();
+    }
+    state.push_back(offset);
+    state.push_back(stride);
+    for (DWORD rs = 0; rs < 256; ++rs) {
+        DWORD value = 0;
+        device->GetRenderState(D3DRENDERSTATETYPE(rs), &value);
+        state.push_back(value);
+    }
+    for (DWORD ss = 1; ss < 14; ++ss) {
+        DWORD value = 0;
+        device->GetSamplerState(0, D3DSAMPLERSTATETYPE(ss), &value);
+        state.push_back(value);
+    }
+    float constants[8 * 4];
+    device->GetVertexShaderConstantF(0, constants, 8);
+    for (float f : constants) state.push_back(int64_t(f * 1000));
+    device->GetPixelShaderConstantF(0, constants, 8);
+    for (float f : constants) state.push_back(int64_t(f * 1000));
+    return state;
+}
 
 struct ProgramDraw {
     explicit ProgramDraw(IDirect3DDevice9* device) : device(device) {
@@ -51,7 +92,7 @@ struct ProgramDraw {
         device->SetTexture(0, texture);
         const float matrix[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         device->SetVertexShaderConstantF(0, matrix, 4);
-        const float tint[4] = {1, 1, 1, 0.5f};
+        const float tint[4] = {1, 1, 0.5f, 0.5f};
         device->SetPixelShaderConstantF(0, tint, 1);
         device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
