@@ -1,4 +1,4 @@
-// The assembler: one statement a line, the version first. Each line is read on its own;
+// The assembler: one statement a line, the version first; comments are //, ; and /* */. Each line is read on its own;
 // a bad line adds one message with its line number and the rest of the text is still
 // read, so one run reports every error it can find.
 //
@@ -139,6 +139,7 @@ struct Assembler {
     return true;
   }
 
+  // operand = ("-" | "1-" | "!")? register ("[" relative "]")? ("_" srcmod | "." components)*
   bool parse_operand(std::string_view s, Operand* out) {
     s = trim(s);
     if (s.empty()) return fail("missing operand");
@@ -226,7 +227,7 @@ struct Assembler {
     return true;
   }
 
-  // mnemonic modifiers that apply to the destination
+  // modifier = "sat" | "pp" | "centroid" | "x2" | "x4" | "x8" | "d2" | "d4" | "d8"
   bool dst_modifier(const std::string& m, Instruction* ins) {
     if (m == "sat") ins->dst.mods |= kSaturate;
     else if (m == "pp") ins->dst.mods |= kPartialPrecision;
@@ -241,10 +242,17 @@ struct Assembler {
     return true;
   }
 
+  // dcl part = usage digits? | "2d" | "cube" | "volume"
   bool parse_dcl_part(const std::string& part, Instruction* ins, bool* sampler_type) {
-    if (part == "2d") return *sampler_type = true, ins->decl.texture = TextureType::Tex2D, true;
-    if (part == "cube") return *sampler_type = true, ins->decl.texture = TextureType::Cube, true;
-    if (part == "volume") return *sampler_type = true, ins->decl.texture = TextureType::Volume, true;
+    static const struct { const char* name; TextureType type; } kTypes[] = {
+        {"2d", TextureType::Tex2D}, {"cube", TextureType::Cube}, {"volume", TextureType::Volume}};
+    for (const auto& t : kTypes) {
+      if (part == t.name) {
+        *sampler_type = true;
+        ins->decl.texture = t.type;
+        return true;
+      }
+    }
     for (int u = 0; u <= int(DeclUsage::Sample); u++) {
       std::string n = usage_name(DeclUsage(u));
       if (part.compare(0, n.size(), n) != 0) continue;
@@ -294,6 +302,7 @@ struct Assembler {
     return true;
   }
 
+  // statement = "+"? ("(" operand ")")? mnemonic (operand ("," operand)*)?
   bool statement(std::string_view s) {
     Instruction ins;
     if (!s.empty() && s[0] == '+') {
@@ -385,11 +394,9 @@ struct Assembler {
       ins.dst.shift = shift;
       ins.has_dst = true;
     }
-    if (ins.op == Opcode::Dcl) {
-      if (sampler_type && ins.dst.reg.type != RegType::Sampler) return fail("a texture type declares a sampler");
-      if (ins.dst.reg.type == RegType::Sampler && !sampler_type && v.major >= 2) {
-        // dcl s0 with no type: the unknown type, which validation rejects
-      }
+    // A bare "dcl s0" keeps the unknown texture type, which validation rejects.
+    if (ins.op == Opcode::Dcl && sampler_type && ins.dst.reg.type != RegType::Sampler) {
+      return fail("a texture type declares a sampler");
     }
     for (int i = 0; i < srcs; i++) {
       Operand o;
@@ -424,7 +431,30 @@ struct Assembler {
     error_text.clear();
   }
 
-  void run(std::string_view source) {
+  // Block comments become spaces (their newlines stay, so line numbers stay right).
+  static std::string without_block_comments(std::string_view source) {
+    std::string out(source);
+    bool in_line_comment = false;
+    for (size_t i = 0; i < out.size(); i++) {
+      if (out[i] == '\n') in_line_comment = false;
+      if (in_line_comment) continue;
+      if (out[i] == ';' || (out[i] == '/' && i + 1 < out.size() && out[i + 1] == '/')) {
+        in_line_comment = true;
+      } else if (out[i] == '/' && i + 1 < out.size() && out[i + 1] == '*') {
+        size_t end = out.find("*/", i + 2);
+        size_t stop = end == std::string::npos ? out.size() : end + 2;
+        for (size_t k = i; k < stop; k++) {
+          if (out[k] != '\n') out[k] = ' ';
+        }
+        i = stop - 1;
+      }
+    }
+    return out;
+  }
+
+  void run(std::string_view original) {
+    std::string text_without_comments = without_block_comments(original);
+    std::string_view source = text_without_comments;
     size_t pos = 0;
     while (pos <= source.size()) {
       size_t end = source.find('\n', pos);

@@ -53,7 +53,7 @@ std::string reg_text(Reg r, const Relative& rel, const Version& v) {
   if (rel.used) {
     s += '[';
     s += register_name(rel.reg.type, rel.reg.index, v);
-    if (rel.reg.type != RegType::Loop) {
+    if (rel.reg.type != RegType::Loop || rel.component) {
       s += '.';
       s += kComponents[rel.component & 3];
     }
@@ -220,6 +220,7 @@ std::string format_instruction(const Instruction& ins, const Version& v) {
         s += ins.control & kTexProject ? "texldp" : ins.control & kTexBias ? "texldb" : "texld";
       }
       break;
+    case Opcode::Texcoord: s += v.is_pixel() && v.major == 1 && v.minor >= 4 ? "texcrd" : "texcoord"; break;
     case Opcode::Ifc: s += std::string("if_") + comparison_name(ins.comparison()); break;
     case Opcode::Breakc: s += std::string("break_") + comparison_name(ins.comparison()); break;
     case Opcode::Setp: s += std::string("setp_") + comparison_name(ins.comparison()); break;
