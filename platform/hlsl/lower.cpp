@@ -1459,9 +1459,9 @@ bool Lowerer::run(Function* entry) {
         }
     // Uniform defaults are literal expressions, folded here.
     for (Var* u : ir_.uniforms) {
-        if (!u->init || !u->type.numeric()) {
-            if (!u->init || u->type.base != Type::Struct) continue;
-        }
+        Type leaf = u->type;
+        while (leaf.base == Type::Array) leaf = *leaf.elem;
+        if (!u->init || !(leaf.numeric() || leaf.base == Type::Struct)) continue;
         size_t insts = ir_.insts.size();
         Comps v = init_value(u);
         std::vector<float> values;
