@@ -183,7 +183,7 @@ public:
         call.obj(this).obj(device).str(name_of(h)).arg(bytes);
         Node* n = node(h);
         if (!device || !n || (!data && bytes)) return call.ret(D3DERR_INVALIDCALL);
-        if (n->desc.Type == D3DXPT_FLOAT) {
+        if (n->desc.Type == D3DXPT_FLOAT || n->desc.Class == D3DXPC_STRUCT) {
             return call.ret(set_logical(device, n, static_cast<const float*>(data), bytes / 4, false));
         }
         if (n->desc.Type == D3DXPT_INT || n->desc.Type == D3DXPT_BOOL) {

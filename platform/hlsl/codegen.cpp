@@ -77,6 +77,11 @@ sm2::Opcode opcode(Op op) {
 
 uint8_t mask_of(int width) { return static_cast<uint8_t>((1u << width) - 1); }
 
+Comps concat_comps(Comps a, const Comps& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class Codegen {
 public:
     Codegen(IR& ir, const Options& o, Result& r, Diagnostics& d)
@@ -96,16 +101,25 @@ private:
     std::vector<bool> placed_;
     std::vector<int> direct_out_;         // value -> the Output instruction it writes directly
     std::vector<bool> written_directly_;  // Output instructions with nothing left to emit
+    // Component-wise merging: a value read only by one gather is computed straight into the
+    // gather's register, at the components where the gather wants it.
+    std::vector<int> merge_into_, merge_off_;
     std::map<Var*, int> const_base_, sampler_reg_;
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
     std::vector<Def> defs_;
     bool temp_busy_[12] = {};
+    // The dependent-read order of each temp, counted as the ps_2_0 rule counts it, so that a
+    // texld result goes where it starts no new level.
+    int order_[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool written_[12] = {};
     std::vector<int> scratch_;
     std::vector<Pending> code_;
     std::vector<std::pair<sm2::Reg, std::pair<int, int>>> vs_inputs_;  // reg, usage/index
     std::map<uint32_t, uint8_t> ps_input_masks_;  // reg key -> mask
     bool temp_error_ = false;
+    bool a0_valid_ = false;
+    Comp a0_;  // what the address register holds
     Pos pos_;
 
     void fuse();
@@ -113,13 +127,16 @@ private:
     bool place_inputs();
     bool place_uniforms();
     int alloc_const();
-    int alloc_temp();
+    int alloc_temp(bool for_texture = false);
+    void track_order(const Pending& p);
     void free_temp(int t) {
         if (t >= 0 && t < 12) temp_busy_[t] = false;
     }
     sm2::Src operand(Comps c, int slots, Need need);
     sm2::Src const_operand(const float* v, const bool* needed, int slots, Need need);
     sm2::Src gather(const Comps& c, int slots, Need need);
+    void gather_into(sm2::Reg r, const Comps& c, int slots);
+    void plan_merges();
     bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const;
     void fix_ports(std::vector<sm2::Src>& src, size_t exempt_from);
     void put(sm2::Opcode op, sm2::Dst d, std::vector<sm2::Src> s, uint8_t control = 0) {
@@ -128,6 +145,7 @@ private:
         p.dst = d;
         p.src = std::move(s);
         p.control = control;
+        track_order(p);
         code_.push_back(std::move(p));
     }
     void emit_inst(int i);
@@ -291,7 +309,7 @@ bool Codegen::place_uniforms() {
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         if (!live_[i]) continue;
         const Inst& in = ir_.insts[i];
-        if (in.op == Op::Uniform || in.op == Op::Tex) used.insert(in.var);
+        if (in.op == Op::Uniform || in.op == Op::UniformRel || in.op == Op::Tex) used.insert(in.var);
         if (in.op == Op::Tex) sampler_dim_[in.var] = in.offset;
     }
     bool sampler_busy[16] = {};
@@ -361,12 +379,41 @@ int Codegen::alloc_const() {
     return 0;
 }
 
-int Codegen::alloc_temp() {
-    for (int t = 0; t < 12; ++t)
-        if (!temp_busy_[t]) {
-            temp_busy_[t] = true;
-            return t;
+void Codegen::track_order(const Pending& p) {
+    if (!ps_ || !p.has_dst || p.dst.reg.type != sm2::RegType::Temp) return;
+    uint32_t d = p.dst.reg.index;
+    if (d >= 12) return;
+    if (p.op == sm2::Opcode::Tex) {
+        int order = 0;
+        if (p.src[0].reg.type == sm2::RegType::Temp) order = std::max(1, order_[p.src[0].reg.index] + 1);
+        if (written_[d]) order = std::max({order, 1, order_[d] + 1});
+        order_[d] = order;
+    } else {
+        int order = -1;
+        for (const sm2::Src& s : p.src)
+            if (s.reg.type == sm2::RegType::Temp && s.reg.index < 12) order = std::max(order, order_[s.reg.index]);
+        order_[d] = p.dst.mask == sm2::kMaskAll ? order : std::max(order, order_[d]);
+    }
+    written_[d] = true;
+}
+
+int Codegen::alloc_temp(bool for_texture) {
+    int best = -1;
+    for (int t = 0; t < 12; ++t) {
+        if (temp_busy_[t]) continue;
+        if (!for_texture) {
+            best = t;
+            break;
         }
+        // A texld into a register written before counts one level deeper: prefer fresh ones.
+        int cost = written_[t] ? order_[t] + 2 : 0;
+        int best_cost = best < 0 ? 1 << 30 : (written_[best] ? order_[best] + 2 : 0);
+        if (cost < best_cost) best = t;
+    }
+    if (best >= 0) {
+        temp_busy_[best] = true;
+        return best;
+    }
     if (!temp_error_)
         error(4509, std::string("too many temporary registers: the program needs more than the 12 ") +
                         (ps_ ? "ps_2_0" : "vs_2_0") + " has");
@@ -540,6 +587,11 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
 sm2::Src Codegen::gather(const Comps& c, int slots, Need need) {
     int t = alloc_temp();
     scratch_.push_back(t);
+    gather_into(sm2::temp(t), c, slots);
+    return sm2::src(sm2::temp(t), need == Need::Replicate ? sm2::replicate(0) : sm2::kNoSwizzle);
+}
+
+void Codegen::gather_into(sm2::Reg dest, const Comps& c, int slots) {
     // Groups: literals, and each (value, negation).
     std::vector<bool> done(slots, false);
     for (int i = 0; i < slots; ++i) {
@@ -555,7 +607,7 @@ sm2::Src Codegen::gather(const Comps& c, int slots, Need need) {
                     mask |= static_cast<uint8_t>(1u << j);
                     done[j] = true;
                 }
-            put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t), mask), {const_operand(v, needed, 4, Need::Any)});
+            put(sm2::Opcode::Mov, sm2::dst(dest, mask), {const_operand(v, needed, 4, Need::Any)});
             continue;
         }
         int comps[4] = {-1, -1, -1, -1};
@@ -570,15 +622,14 @@ sm2::Src Codegen::gather(const Comps& c, int slots, Need need) {
         sm2::SrcMod mod = c[i].neg ? sm2::SrcMod::Neg : sm2::SrcMod::None;
         uint8_t swz;
         if (pick_swizzle(comps, 4, Need::Any, &swz)) {
-            put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t), mask), {sm2::src(r, swz, mod)});
+            put(sm2::Opcode::Mov, sm2::dst(dest, mask), {sm2::src(r, swz, mod)});
         } else {
             for (int j = 0; j < 4; ++j)
                 if (comps[j] >= 0)
-                    put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t), static_cast<uint8_t>(1u << j)),
+                    put(sm2::Opcode::Mov, sm2::dst(dest, static_cast<uint8_t>(1u << j)),
                         {sm2::src(r, sm2::replicate(comps[j]), mod)});
         }
     }
-    return sm2::src(sm2::temp(t), need == Need::Replicate ? sm2::replicate(0) : sm2::kNoSwizzle);
 }
 
 sm2::Src Codegen::operand(Comps c, int slots, Need need) {
@@ -737,18 +788,44 @@ void Codegen::emit_inst(int i) {
         for (const Comps& s : in.src)
             for (const Comp& c : s)
                 if (!c.is_const && !c.dontcare && last_use_[c.val] == i && home_[c.val].type == sm2::RegType::Temp &&
-                    placed_[c.val] && ir_.insts[c.val].op != Op::Input && ir_.insts[c.val].op != Op::Uniform)
+                    placed_[c.val] && merge_into_[c.val] < 0 && ir_.insts[c.val].op != Op::Input &&
+                    ir_.insts[c.val].op != Op::Uniform)
                     seen.insert(c.val);
         for (int v : seen) free_temp(static_cast<int>(home_[v].index));
     };
+    int shift = merge_into_[i] >= 0 ? merge_off_[i] : 0;
+    auto pad = [&](const Comps& c) {
+        Comps p(shift);
+        for (Comp& x : p) x.dontcare = true;
+        return concat_comps(p, c);
+    };
+    auto place = [&](int v) {
+        if (placed_[v]) return;
+        if (direct_out_[v] >= 0) {
+            sm2::Reg reg;
+            uint8_t mask;
+            output_reg(ir_.insts[direct_out_[v]], &reg, &mask);
+            home_[v] = reg;
+        } else {
+            home_[v] = sm2::temp(alloc_temp(ir_.insts[v].op == Op::Tex));
+        }
+        placed_[v] = true;
+    };
     auto assign_dst = [&]() {
+        if (placed_[i]) return;  // a gather whose register its first merged value chose
+        if (merge_into_[i] >= 0) {
+            place(merge_into_[i]);
+            home_[i] = home_[merge_into_[i]];
+            placed_[i] = true;
+            return;
+        }
         if (direct_out_[i] >= 0) {
             sm2::Reg reg;
             uint8_t mask;
             output_reg(ir_.insts[direct_out_[i]], &reg, &mask);
             home_[i] = reg;
         } else {
-            home_[i] = sm2::temp(alloc_temp());
+            home_[i] = sm2::temp(alloc_temp(in.op == Op::Tex));
         }
         placed_[i] = true;
     };
@@ -759,7 +836,38 @@ void Codegen::emit_inst(int i) {
         Pending p;
         p.op = sm2::Opcode::Texkill;
         p.dst = sm2::dst(s.reg);
+        track_order(p);
         code_.push_back(p);
+        break;
+    }
+    case Op::Mov:
+        if (in.sat) {
+            src.push_back(operand(pad(in.src[0]), w + shift, Need::Any));
+            fix_ports(src, src.size());
+            free_dead();
+            assign_dst();
+            put(sm2::Opcode::Mov, sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
+        } else {
+            // A gather: its movs write the value's own register, except where the values it
+            // gathers were computed in place.
+            assign_dst();
+            Comps rest = in.src[0];
+            for (Comp& c : rest)
+                if (!c.is_const && !c.dontcare && merge_into_[c.val] == i) c.dontcare = true;
+            gather_into(home_[i], rest, w);
+            free_dead();
+        }
+        break;
+    case Op::UniformRel: {
+        const Comp& index = in.src[0][0];
+        if (!a0_valid_ || !(a0_ == index)) {
+            put(sm2::Opcode::Mova, sm2::dst(sm2::addr(0), sm2::kMaskX), {operand({index}, 1, Need::Replicate)});
+            a0_ = index;
+            a0_valid_ = true;
+        }
+        free_dead();
+        assign_dst();
+        put(sm2::Opcode::Mov, sm2::dst(home_[i]), {sm2::src_relative(sm2::cf(const_base_[in.var] + in.offset), 0)});
         break;
     }
     case Op::Tex: {
@@ -810,7 +918,7 @@ void Codegen::emit_inst(int i) {
             fix_ports(src, src.size());
             free_dead();
             assign_dst();
-            put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX, dmods), src);
+            put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
             break;
         }
         assign_dst();
@@ -818,7 +926,7 @@ void Codegen::emit_inst(int i) {
             std::vector<sm2::Src> s;
             for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));
             fix_ports(s, s.size());
-            put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(1u << k), dmods), s);
+            put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(1u << (k + shift)), dmods), s);
         }
         free_dead();
         break;
@@ -830,7 +938,7 @@ void Codegen::emit_inst(int i) {
         fix_ports(src, src.size());
         free_dead();
         assign_dst();
-        put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX, dmods), src);
+        put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
         break;
     case Op::Dp2add:
         src.push_back(operand(in.src[0], 2, Need::Any));
@@ -839,7 +947,7 @@ void Codegen::emit_inst(int i) {
         fix_ports(src, src.size());
         free_dead();
         assign_dst();
-        put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX, dmods), src);
+        put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
         break;
     case Op::Nrm:
         src.push_back(operand(in.src[0], 3, Need::Any));
@@ -848,7 +956,7 @@ void Codegen::emit_inst(int i) {
         put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX | sm2::kMaskY | sm2::kMaskZ, dmods), src);
         break;
     default: {
-        for (const Comps& s : in.src) src.push_back(operand(s, w, Need::Any));
+        for (const Comps& s : in.src) src.push_back(operand(pad(s), w + shift, Need::Any));
         fix_ports(src, src.size());
         if (shareable(in.op, w)) {
             free_dead();
@@ -857,7 +965,7 @@ void Codegen::emit_inst(int i) {
             assign_dst();
             free_dead();
         }
-        put(opcode(in.op), sm2::dst(home_[i], mask_of(w), dmods), src);
+        put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
         break;
     }
     }
@@ -949,6 +1057,50 @@ sm2::ConstantTable Codegen::constant_table() {
     return table;
 }
 
+void Codegen::plan_merges() {
+    size_t n = ir_.insts.size();
+    merge_into_.assign(n, -1);
+    merge_off_.assign(n, 0);
+    for (size_t g = 0; g < n; ++g) {
+        const Inst& gather = ir_.insts[g];
+        if (!live_[g] || gather.op != Op::Mov || gather.sat || gather.width == 0) continue;
+        const Comps& c = gather.src[0];
+        std::set<int> values;
+        for (const Comp& x : c)
+            if (!x.is_const && !x.dontcare) values.insert(x.val);
+        for (int v : values) {
+            const Inst& in = ir_.insts[v];
+            bool ok = users_[v] == 1 && direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g);
+            switch (in.op) {
+            case Op::Add: case Op::Mul: case Op::Mad: case Op::Min: case Op::Max: case Op::Frc:
+            case Op::Abs: case Op::Cmp: case Op::Slt: case Op::Sge: case Op::Lrp: case Op::Dp3:
+            case Op::Dp4: case Op::Dp2add: case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log:
+            case Op::Pow: break;
+            case Op::Mov: ok = ok && in.sat; break;
+            default: ok = false; break;
+            }
+            if (!ok) continue;
+            // Every component of v once, at the same distance from its place in v.
+            int off = -1;
+            std::vector<int> seen(in.width, 0);
+            for (size_t k = 0; k < c.size() && ok; ++k) {
+                const Comp& x = c[k];
+                if (x.is_const || x.dontcare || x.val != v) continue;
+                if (x.neg || x.comp >= in.width) ok = false;
+                else {
+                    int o = static_cast<int>(k) - x.comp;
+                    if (off < 0) off = o;
+                    ok = o == off && ++seen[x.comp] == 1;
+                }
+            }
+            for (int k : seen) ok = ok && k == 1;
+            if (!ok || off < 0 || off + in.width > 4) continue;
+            merge_into_[v] = static_cast<int>(g);
+            merge_off_[v] = off;
+        }
+    }
+}
+
 bool Codegen::run() {
     fuse();
     liveness();
@@ -976,6 +1128,7 @@ bool Codegen::run() {
             written_directly_[i] = true;
         }
     }
+    plan_merges();
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         if (!live_[i]) continue;
         emit_inst(static_cast<int>(i));

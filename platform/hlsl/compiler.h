@@ -223,6 +223,7 @@ using Comps = std::vector<Comp>;
 enum class Op {
     Input,    // a shader input: usage and usage index
     Uniform,  // one constant register of a uniform: var and register offset
+    UniformRel,  // vs: register `offset` of the element src[0] (in registers) of a uniform array
     // SM2 instructions. Scalar ones (rcp, rsq, exp, log, pow) with a width above 1 become one
     // instruction per component, all writing the same register.
     Mov, Add, Mul, Mad, Min, Max, Rcp, Rsq, Exp, Log, Frc, Slt, Sge, Cmp, Lrp, Dp3, Dp4, Dp2add,

@@ -145,6 +145,7 @@ private:
     std::set<Var*> uniforms_;
     Pos pos_;  // of the expression being lowered, for instructions and messages
     std::vector<Comp> branch_;  // conditions of the enclosing branches, for side effects
+    std::map<std::string, int> cse_;  // instructions already made, by operation and operands
 
     // Instructions
     Comps emit(Op op, int width, std::vector<Comps> src, bool sat = false);
@@ -187,6 +188,7 @@ private:
     Comps intrinsic(Expr* e);
     Comps call(Expr* e);
     Comps init_value(Var* v);
+    Comps uniform_relative(Var* v, const Type& elem, const Comps& index);
     Comps index_dynamic(const Comps& whole, const Comps& index, int count, int elem_size);
     bool lref(Expr* e, LRef& out);
     void store(const LRef& ref, const Comps& v);
@@ -279,7 +281,9 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
     if (!sat) {
         // Identities that need no instruction.
         switch (op) {
-        case Op::Mov: return slice(src[0], 0, width);
+        case Op::Mov:
+            if (one_source(src[0])) return slice(src[0], 0, width);
+            break;
         case Op::Add:
             if (all_equal(src[0], 0)) return slice(src[1], 0, width);
             if (all_equal(src[1], 0)) return slice(src[0], 0, width);
@@ -302,12 +306,33 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         if (all_equal(src[1], 1)) return emit(Op::Add, width, {src[0], src[2]}, sat);
         if (all_equal(src[2], 0)) return emit(Op::Mul, width, {src[0], src[1]}, sat);
     }
-    Inst inst;
-    inst.op = op;
-    inst.width = width;
-    inst.src = std::move(src);
-    inst.sat = sat;
-    int v = new_inst(std::move(inst));
+    // An operand gathered from several places becomes a value of its own, so that the
+    // gather is made once however often the operand is used.
+    if (op != Op::Mov)
+        for (Comps& s : src)
+            if (!one_source(s)) s = emit(Op::Mov, static_cast<int>(s.size()), {s});
+    std::string key = std::to_string(static_cast<int>(op)) + "/" + std::to_string(width) + (sat ? "s" : "");
+    for (const Comps& s : src) {
+        key += "|";
+        for (const Comp& c : s) {
+            if (c.is_const) key += "k" + std::to_string(c.c) + (c.dontcare ? "?" : "");
+            else key += "v" + std::to_string(c.val) + "." + std::to_string(c.comp) + (c.neg ? "-" : "");
+            key += ",";
+        }
+    }
+    auto found = cse_.find(key);
+    int v;
+    if (found != cse_.end()) {
+        v = found->second;
+    } else {
+        Inst inst;
+        inst.op = op;
+        inst.width = width;
+        inst.src = std::move(src);
+        inst.sat = sat;
+        v = new_inst(std::move(inst));
+        cse_[key] = v;
+    }
     Comps r;
     for (int i = 0; i < width; ++i) {
         Comp c;
@@ -579,6 +604,34 @@ Comps Lowerer::binary(const std::string& op, const Comps& a, const Comps& b, con
     return a;
 }
 
+// An element of a uniform array at an index known only when the shader runs: vs_2_0 reads
+// it through the address register, c[a0.x + n].
+Comps Lowerer::uniform_relative(Var* v, const Type& elem, const Comps& index) {
+    int per = register_count(elem, v->row_major);
+    Comps scaled = per == 1 ? Comps{index[0]} : mul({index[0]}, {k(static_cast<float>(per))});
+    std::vector<std::pair<int, int>> layout;
+    uniform_layout(elem, v->row_major, 0, layout);
+    std::vector<int> regs(per);
+    for (int r = 0; r < per; ++r) {
+        Inst in;
+        in.op = Op::UniformRel;
+        in.var = v;
+        in.offset = r;
+        in.width = 4;
+        in.src = {scaled};
+        regs[r] = new_inst(in);
+    }
+    Comps out;
+    for (auto [reg, comp] : layout) {
+        Comp c;
+        c.is_const = false;
+        c.val = regs[reg];
+        c.comp = comp;
+        out.push_back(c);
+    }
+    return out;
+}
+
 Comps Lowerer::index_dynamic(const Comps& whole, const Comps& index, int count, int elem_size) {
     Comps result = slice(whole, 0, elem_size);
     for (int i = 1; i < count; ++i) {
@@ -656,6 +709,9 @@ Comps Lowerer::rv(Expr* e) {
                 i = 0;
             }
             r = slice(whole, i * size, size);
+        } else if (!ps_ && e->args[0]->kind == Ex::Ident && uniforms_.count(e->args[0]->var) &&
+                   t.base == Type::Array && e->type.numeric()) {
+            r = uniform_relative(e->args[0]->var, e->type, index);
         } else {
             r = index_dynamic(whole, index, n, size);
         }
@@ -1062,6 +1118,11 @@ Comps Lowerer::intrinsic(Expr* e) {
         return select(Comps(m, lt(k2, {k(0)})[0]), konst(0, m), r);
     }
     case I_rsqrt: return cw(Op::Rsq, {arg(0)});
+    case I_D3DCOLORtoUBYTE4: {
+        // A D3DCOLOR element arrives as (b, g, r, a) in [0, 1]: back to bytes, in r g b a order.
+        Comps x = arg(0);
+        return trunc_(mul({x[2], x[1], x[0], x[3]}, konst(255.001953f, 4)));
+    }
     case I_sign: {
         Comps x = arg(0);
         int m = static_cast<int>(x.size());
@@ -1133,6 +1194,10 @@ Comps Lowerer::intrinsic(Expr* e) {
         Comp pad = k(0);
         pad.dontcare = true;
         coord.resize(4, pad);
+        bool whole = true;
+        for (const Comp& c : coord)
+            whole = whole && (c.dontcare || (!c.is_const && c.val == coord[0].val && !c.neg));
+        if (!whole || coord[0].is_const) coord = emit(Op::Mov, 4, {coord});
         Inst tex;
         tex.op = Op::Tex;
         tex.width = 4;
@@ -1364,7 +1429,9 @@ void Lowerer::output(const Type& t, const std::string& semantic, const Comps& v,
         out.usage_index = sem.index + r;
         out.semantic = semantic;
         out.width = 0;
-        out.src = {slice(v, r * per, per)};
+        Comps part = slice(v, r * per, per);
+        if (!one_source(part)) part = emit(Op::Mov, per, {part});
+        out.src = {part};
         Pos saved = pos_;
         pos_ = pos;
         new_inst(out);
@@ -1392,9 +1459,9 @@ bool Lowerer::run(Function* entry) {
         }
     // Uniform defaults are literal expressions, folded here.
     for (Var* u : ir_.uniforms) {
-        if (!u->init || !u->type.numeric()) {
-            if (!u->init || u->type.base != Type::Struct) continue;
-        }
+        Type leaf = u->type;
+        while (leaf.base == Type::Array) leaf = *leaf.elem;
+        if (!u->init || !(leaf.numeric() || leaf.base == Type::Struct)) continue;
         size_t insts = ir_.insts.size();
         Comps v = init_value(u);
         std::vector<float> values;

@@ -15,6 +15,8 @@ const F4 P{0.5f, 1.25f, 2.0f, 3.0f};
 const float S = 0.3f;
 const float M[4][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12.5f}, {-1, 0.5f, 2, 1}};
 const float M3[3][3] = {{2, 0, 1}, {1, 3, 2}, {1, 1, 1}};
+const float BONES[2][4][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
+                              {{0.5f, 1, 2}, {-1, 0.25f, 3}, {2, 2, -0.5f}, {1, 2, 3}}};
 
 const char* const kPrelude = R"(
 uniform float4 a;
@@ -23,6 +25,8 @@ uniform float4 p;
 uniform float s;
 uniform float4x4 m;
 uniform float3x3 m3;
+uniform float4 pal[3];
+uniform float4x3 bones[2];
 )";
 
 F4 map(const F4& x, const std::function<float(float)>& f) { return {f(x[0]), f(x[1]), f(x[2]), f(x[3])}; }
@@ -61,6 +65,8 @@ void check_cases(const std::vector<Case>& cases, const std::string& helpers = ""
             set(in, k.table, "s", {S});
             set(in, k.table, "m", std::vector<float>(&M[0][0], &M[0][0] + 16));
             set(in, k.table, "m3", std::vector<float>(&M3[0][0], &M3[0][0] + 9));
+            set(in, k.table, "pal", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+            set(in, k.table, "bones", std::vector<float>(&BONES[0][0][0], &BONES[0][0][0] + 24));
             sm2::Outputs out = run(k, in);
             F4 got = f4(ps ? out.color[0] : out.pos);
             EXPECT_TRUE(near4(got, c.want, c.tol)) << listing(k);
@@ -94,6 +100,11 @@ TEST(Run, Operators) {
         {"increments", "float r = s; r++; ++r; r--; float q = r++; float t = ++r; return float4(r, q, t, --r);",
          {S + 3, S + 1, S + 3, S + 2}},
         {"literals fold", "float4(1.5e1, .5, 0x10, 010) * 2", {30, 1, 32, 16}},
+        {"index known at run time", "pal[(int)(s * 5)] + pal[(int)(s * 7)].x", {5 + 9, 6 + 9, 7 + 9, 8 + 9}},
+        {"matrix from an array at run time", "float4(mul(a, bones[(int)(s * 4)]), 0)",
+         {A[0] * BONES[1][0][0] + A[1] * BONES[1][1][0] + A[2] * BONES[1][2][0] + A[3] * BONES[1][3][0],
+          A[0] * BONES[1][0][1] + A[1] * BONES[1][1][1] + A[2] * BONES[1][2][1] + A[3] * BONES[1][3][1],
+          A[0] * BONES[1][0][2] + A[1] * BONES[1][1][2] + A[2] * BONES[1][2][2] + A[3] * BONES[1][3][2], 0}},
     });
 }
 
