@@ -2,6 +2,7 @@
 // and the values the passes set.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -181,4 +182,44 @@ TEST(Passes, AFrameWhoseSceneCannotBeginDoesNotMoveTheLight) {
     EXPECT_EQ(lightOf(skipped, 2), "(none)");
     EXPECT_EQ(lightOf(skipped, 3), lightOf(normal, 2)) << "the third frame takes the second step";
     EXPECT_EQ(lightOf(skipped, 1), lightOf(normal, 1));
+}
+
+TEST(Passes, BindSamplerCarriesTheStageFromOneLookupToTheNext) {
+    struct Case {
+        const char* name;
+        const char* pixelShader;  // replaces ps_pass.cg; empty keeps the demo's own
+        std::vector<std::string> textures;
+    };
+    const Case cases[] = {
+        {"decal at 0, bump at 1", "",
+         {"0, wallTexture", "1, wallNormalTexture", "1, floorNormalTexture", "0, floorTexture", "0, torusTexture",
+          "1, torusNormalTexture"}},
+        {"decal not at 0: the floor's decal still goes to 0",
+         "sampler2D bump;\nsampler2D decal;\n"
+         "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(decal, uv) * tex2D(bump, uv); }\n",
+         {"1, wallTexture", "0, wallNormalTexture", "0, floorNormalTexture", "0, floorTexture", "1, torusTexture",
+          "0, torusNormalTexture"}},
+        {"no bump: its textures are not bound, the floor's normal map goes to decal's stage",
+         "sampler2D decal;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(decal, uv); }\n",
+         {"0, wallTexture", "0, floorNormalTexture", "0, floorTexture", "0, torusTexture"}},
+        {"bump is no sampler: its texture goes to decal's stage",
+         "sampler2D decal;\nfloat4 bump;\n"
+         "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(decal, uv) * bump; }\n",
+         {"0, wallTexture", "0, wallNormalTexture", "0, floorNormalTexture", "0, floorTexture", "0, torusTexture",
+          "0, torusNormalTexture"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string source = c.pixelShader;
+        DemoRun run = RunDemo(2, {}, [&](const std::filesystem::path& dir) {
+            if (!source.empty()) std::ofstream(dir / "ps_pass.cg", std::ios::trunc) << source;
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        std::vector<std::string> textures;
+        for (const std::string& call : Named(FrameCalls(run.calls, 2), NamesById(run.calls))) {
+            const std::string prefix = "IDirect3DDevice9::SetTexture(device, ";
+            if (call.rfind(prefix, 0) == 0) textures.push_back(call.substr(prefix.size(), call.find(')') - prefix.size()));
+        }
+        EXPECT_EQ(textures, c.textures);
+    }
 }
