@@ -88,6 +88,7 @@ HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD
     if ((behavior_flags & D3DCREATE_PUREDEVICE) && vertex_processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
     HWND window = parameters->hDeviceWindow ? parameters->hDeviceWindow : focus_window;
+    QuietJournal quiet;
     if (!window || !IsWindow(window) || (focus_window && !IsWindow(focus_window))) return D3DERR_INVALIDCALL;
     HRESULT hr = check_present_parameters(*parameters);
     if (FAILED(hr)) return hr;
@@ -112,7 +113,7 @@ HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD
     hr = device->build(&error);
     if (FAILED(hr)) {
         std::fprintf(stderr, "d3d9: could not create the device: %s\n", error.c_str());
-        device->Object::Release();
+        device->drop();
         return hr;
     }
     *parameters = p;
@@ -184,8 +185,7 @@ HRESULT Device::build(std::string* error) {
 }
 
 Device::~Device() {
-    if (gl_) {
-        gl_->make_current();
+    if (gl_ && gl_->make_current()) {
         release_draw_path();
         if (!screenshot_path_.empty()) write_screenshot();
         delete back_buffer_;
@@ -197,12 +197,16 @@ Device::~Device() {
         glDeleteRenderbuffers(1, &depth_stencil_);
         delete gl_;
     } else {
+        // Without the GL the objects still bound go all the same; their GL names go with
+        // the context.
+        release_bindings();
         delete back_buffer_;
         delete depth_stencil_surface_;
+        delete gl_;
     }
 }
 
-void Device::make_current() { gl_->make_current(); }
+bool Device::make_current() { return gl_->make_current(); }
 
 void Device::write_screenshot() {
     if (!screenshot_taken_) return;
@@ -218,7 +222,7 @@ void Device::write_screenshot() {
 }
 
 void Device::read_back_buffer(const RECT& rect, void* bits, INT pitch) {
-    make_current();
+    if (!make_current()) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
@@ -414,7 +418,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     if (Count == 0 && pRects) return call.ret(D3D_OK);
     if (Flags == 0) return call.ret(D3D_OK);
 
-    make_current();
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     bind_back_buffer();
     GLbitfield mask = 0;
     if (Flags & D3DCLEAR_TARGET) {
@@ -467,7 +471,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     if (pSourceRect && !rect_inside(pSourceRect, present_.BackBufferWidth, present_.BackBufferHeight))
         return call.ret(D3DERR_INVALIDCALL);
 
-    make_current();
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     dirty_ |= kDirtyScissor | kDirtyColorMask;
@@ -508,7 +512,10 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     bind_back_buffer();
 
     ++presents_;
-    if (exit_after_presents_ && presents_ == exit_after_presents_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (exit_after_presents_ && presents_ == exit_after_presents_) {
+        QuietJournal quiet;
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+    }
     return call.ret(D3D_OK);
 }
 

@@ -155,8 +155,9 @@ public:
     HRESULT DeletePatch(UINT Handle) override;
     HRESULT CreateQuery(D3DQUERYTYPE Type, IDirect3DQuery9** ppQuery) override;
 
-    // For the objects made on the device.
-    void make_current();
+    // For the objects made on the device: false when the GL is out of reach (the window
+    // was destroyed), and then no GL call may be made.
+    bool make_current();
     bool has_stencil() const { return depth_stencil_has_stencil_; }
     UINT back_buffer_width() const { return present_.BackBufferWidth; }
     UINT back_buffer_height() const { return present_.BackBufferHeight; }
@@ -177,6 +178,7 @@ private:
     // The GL objects of the draw path, made with the device and deleted with it.
     HRESULT build_draw_path(std::string* error);
     void release_draw_path();
+    void release_bindings();
     // Checks that a draw can be made and applies what is dirty; D3D_OK when it can draw.
     HRESULT prepare_draw();
     bool use_program();

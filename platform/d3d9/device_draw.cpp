@@ -75,7 +75,7 @@ HRESULT Device::build_draw_path(std::string* error) {
     return D3D_OK;
 }
 
-void Device::release_draw_path() {
+void Device::release_bindings() {
     // Objects the program has released but the device still used go now.
     for (Texture*& texture : textures_) rebind<Texture>(texture, nullptr);
     for (Stream& stream : streams_) rebind<VertexBuffer>(stream.buffer, nullptr);
@@ -83,6 +83,10 @@ void Device::release_draw_path() {
     rebind<VertexDeclaration>(declaration_, nullptr);
     rebind<VertexShader>(vertex_shader_, nullptr);
     rebind<PixelShader>(pixel_shader_, nullptr);
+}
+
+void Device::release_draw_path() {
+    release_bindings();
     for (auto& [key, program] : programs_) glDeleteProgram(program);
     programs_.clear();
     glDeleteShader(fixed_pixel_shader_);
@@ -641,7 +645,7 @@ HRESULT Device::prepare_draw() {
         return D3DERR_INVALIDCALL;
     }
     if (!declaration_) return D3DERR_INVALIDCALL;
-    make_current();
+    if (!make_current()) return D3DERR_DEVICELOST;
     if (dirty_ & kDirtyProgram) {
         if (!use_program()) return D3DERR_INVALIDCALL;
         dirty_ &= ~kDirtyProgram;
@@ -728,8 +732,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     if (rebind<VertexBuffer>(streams_[0].buffer, nullptr)) dirty_ |= kDirtyVertexInput;
     streams_[0].offset = streams_[0].stride = 0;
     const UINT vertices = vertex_count(PrimitiveType, PrimitiveCount);
-    if (!in_scene_ || !vertex_shader_ || !declaration_) return call.ret(prepare_draw());
-    make_current();
+    if (!in_scene_ || !vertex_shader_ || !declaration_ || !make_current()) return call.ret(prepare_draw());
     upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, &temporary_vertices_size_, pVertexStreamZeroData,
                      static_cast<GLsizeiptr>(vertices) * VertexStreamZeroStride);
     memory_stream_ = temporary_vertices_;
@@ -761,7 +764,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
     if (!in_scene_ || !vertex_shader_ || !declaration_) return call.ret(prepare_draw());
     const UINT count = vertex_count(PrimitiveType, PrimitiveCount);
     const UINT size = IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2;
-    make_current();
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, &temporary_vertices_size_, pVertexStreamZeroData,
                      static_cast<GLsizeiptr>(MinVertexIndex + NumVertices) * VertexStreamZeroStride);
     memory_stream_ = temporary_vertices_;

@@ -16,6 +16,7 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Width).arg(Height).arg(Levels).arg(Usage);
     call.arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool));
     D3D9_INJECT(call, "IDirect3DDevice9::CreateTexture");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppTexture) return call.ret(D3DERR_INVALIDCALL);
     *ppTexture = nullptr;
     // Shared resources belong to Direct3D 9Ex.
@@ -50,6 +51,7 @@ HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL 
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Length).arg(Usage).arg(FVF).arg(static_cast<unsigned>(Pool));
     call.obj(pSharedHandle);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexBuffer");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppVertexBuffer) return call.ret(D3DERR_INVALIDCALL);
     *ppVertexBuffer = nullptr;
     if (pSharedHandle) return call.ret(D3DERR_INVALIDCALL);
@@ -67,6 +69,7 @@ HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Length).arg(Usage).arg(static_cast<unsigned>(Format));
     call.arg(static_cast<unsigned>(Pool)).obj(pSharedHandle);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateIndexBuffer");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppIndexBuffer) return call.ret(D3DERR_INVALIDCALL);
     *ppIndexBuffer = nullptr;
     if (pSharedHandle) return call.ret(D3DERR_INVALIDCALL);
@@ -97,6 +100,7 @@ HRESULT Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader
     journal::Call call("IDirect3DDevice9::CreateVertexShader");
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pFunction);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexShader");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
     *ppShader = nullptr;
     VertexShader* shader = nullptr;
@@ -111,6 +115,7 @@ HRESULT Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9*
     journal::Call call("IDirect3DDevice9::CreatePixelShader");
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pFunction);
     D3D9_INJECT(call, "IDirect3DDevice9::CreatePixelShader");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
     *ppShader = nullptr;
     PixelShader* shader = nullptr;
