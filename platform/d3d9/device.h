@@ -16,6 +16,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace d3d9 {
 
@@ -257,6 +258,8 @@ private:
 
     // ---- GL objects of the draw path ----
     std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials
+    // The declarations SetFVF made, one per format, kept until the device goes.
+    std::vector<std::pair<DWORD, VertexDeclaration*>> fvf_declarations_;
     GLuint fixed_pixel_shader_ = 0;
     GLuint samplers_[kSamplerCount] = {};
     unsigned attributes_enabled_ = 0;

@@ -83,6 +83,8 @@ void Device::release_bindings() {
     rebind<VertexDeclaration>(declaration_, nullptr);
     rebind<VertexShader>(vertex_shader_, nullptr);
     rebind<PixelShader>(pixel_shader_, nullptr);
+    for (auto& [fvf, declaration] : fvf_declarations_) declaration->drop();
+    fvf_declarations_.clear();
 }
 
 void Device::release_draw_path() {
@@ -211,6 +213,38 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pDecl);
     D3D9_INJECT(call, "IDirect3DDevice9::SetVertexDeclaration");
     if (rebind(declaration_, static_cast<VertexDeclaration*>(pDecl))) dirty_ |= kDirtyVertexInput;
+    fvf_ = 0;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetFVF(DWORD FVF) {
+    journal::Call call("IDirect3DDevice9::SetFVF");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(FVF);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetFVF");
+    if (FVF == 0) return call.ret(D3D_OK);
+    // A flexible vertex format stands for the declaration it implies, made once per format.
+    VertexDeclaration* declaration = nullptr;
+    for (auto& [fvf, made] : fvf_declarations_)
+        if (fvf == FVF) declaration = made;
+    if (!declaration) {
+        std::vector<D3DVERTEXELEMENT9> elements;
+        if (!VertexDeclaration::elements_of_fvf(FVF, &elements) ||
+            FAILED(VertexDeclaration::create(this, elements.data(), &declaration)))
+            return call.ret(D3DERR_INVALIDCALL);
+        // The device owns it; its reference on the device would never let the device go.
+        drop();
+        fvf_declarations_.push_back({FVF, declaration});
+    }
+    if (rebind(declaration_, declaration)) dirty_ |= kDirtyVertexInput;
+    fvf_ = FVF;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetFVF(DWORD* pFVF) {
+    journal::Call call("IDirect3DDevice9::GetFVF");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pFVF) return call.ret(D3DERR_INVALIDCALL);
+    *pFVF = fvf_;
     return call.ret(D3D_OK);
 }
 

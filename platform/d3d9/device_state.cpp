@@ -391,20 +391,4 @@ float Device::GetNPatchMode() {
     return npatch_segments_;
 }
 
-HRESULT Device::SetFVF(DWORD FVF) {
-    journal::Call call("IDirect3DDevice9::SetFVF");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(FVF);
-    // Flexible vertex formats describe fixed-function vertices; they are kept for GetFVF.
-    fvf_ = FVF;
-    return call.ret(D3D_OK);
-}
-
-HRESULT Device::GetFVF(DWORD* pFVF) {
-    journal::Call call("IDirect3DDevice9::GetFVF");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    if (!pFVF) return call.ret(D3DERR_INVALIDCALL);
-    *pFVF = fvf_;
-    return call.ret(D3D_OK);
-}
-
 }  // namespace d3d9
