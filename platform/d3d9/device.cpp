@@ -423,8 +423,11 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     GLbitfield mask = 0;
     if (Flags & D3DCLEAR_TARGET) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // A back buffer without alpha keeps alpha at 1, so that blending with the
+        // destination's alpha sees what Direct3D's X8R8G8B8 gives.
+        const bool alpha = present_.BackBufferFormat == D3DFMT_A8R8G8B8;
         glClearColor(((Color >> 16) & 0xff) / 255.0f, ((Color >> 8) & 0xff) / 255.0f, (Color & 0xff) / 255.0f,
-                     ((Color >> 24) & 0xff) / 255.0f);
+                     alpha ? ((Color >> 24) & 0xff) / 255.0f : 1.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (Flags & D3DCLEAR_ZBUFFER) {

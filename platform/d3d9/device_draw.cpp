@@ -580,8 +580,10 @@ void Device::apply_render_states() {
     }
     if (dirty_ & kDirtyColorMask) {
         const DWORD m = rs[D3DRS_COLORWRITEENABLE];
+        // Alpha stays 1 in a back buffer that has none (see Clear).
+        const bool alpha = (m & D3DCOLORWRITEENABLE_ALPHA) && present_.BackBufferFormat == D3DFMT_A8R8G8B8;
         glColorMask(m & D3DCOLORWRITEENABLE_RED ? GL_TRUE : GL_FALSE, m & D3DCOLORWRITEENABLE_GREEN ? GL_TRUE : GL_FALSE,
-                    m & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, m & D3DCOLORWRITEENABLE_ALPHA ? GL_TRUE : GL_FALSE);
+                    m & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, alpha ? GL_TRUE : GL_FALSE);
     }
     if (dirty_ & kDirtyFill) glPolygonMode(GL_FRONT_AND_BACK, gl_fill(rs[D3DRS_FILLMODE]));
     if (dirty_ & kDirtyScissor) {

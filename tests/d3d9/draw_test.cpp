@@ -361,7 +361,8 @@ TEST_F(Draw, DrawsFromMemoryLeaveStreamZeroEmpty) {
 }
 
 TEST_F(Draw, RasterStatesApplyAtDrawTime) {
-    // A quad of (0.5, 0.25, 1, 0.5) over a background of 0x204080 with alpha 1.
+    // A quad of (0.5, 0.25, 1, 0.5) over a background of 0x204080, cleared with alpha 0,
+    // which a back buffer without alpha does not keep.
     struct Case {
         const char* what;
         std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> states;
@@ -378,6 +379,9 @@ TEST_F(Draw, RasterStatesApplyAtDrawTime) {
          {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ONE},
           {D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT}},
          20, 20, 0x000000},
+        {"destination alpha of a back buffer without alpha is 1",
+         {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_ZERO}, {D3DRS_DESTBLEND, D3DBLEND_DESTALPHA}}, 20, 20,
+         0x204080},
         {"both-source-alpha factors", {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_BOTHSRCALPHA}}, 20, 20,
          0x5040c0},
         {"red and blue written", {{D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_BLUE}}, 20, 20,
@@ -395,7 +399,7 @@ TEST_F(Draw, RasterStatesApplyAtDrawTime) {
     device->SetScissorRect(&scissor);
     set_color(0.5f, 0.25f, 1.0f, 0.5f);
     for (const Case& c : cases) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff204080, 1.0f, 0);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00204080, 1.0f, 0);
         for (const auto& [state, value] : c.states) device->SetRenderState(state, value);
         ClipVertex v[6];
         quad(v, 2, 2, 50, 40, 0.5f, kWidth, kHeight);
