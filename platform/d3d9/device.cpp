@@ -408,7 +408,9 @@ HRESULT Device::EndScene() {
 
 HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
     journal::Call call("IDirect3DDevice9::Clear");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Count).obj(pRects).arg(Flags).arg(Color).arg(Z).arg(Stencil);
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Count);
+    journal_rects(call, pRects, Count);
+    call.arg(Flags).arg(Color).arg(Z).arg(Stencil);
     D3D9_INJECT(call, "IDirect3DDevice9::Clear");
     if (Count > 0 && !pRects) return call.ret(D3DERR_INVALIDCALL);
     if (Flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return call.ret(D3DERR_INVALIDCALL);
@@ -464,8 +466,11 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
 HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                         const RGNDATA* pDirtyRegion) {
     journal::Call call("IDirect3DDevice9::Present");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pSourceRect).obj(pDestRect).obj(hDestWindowOverride);
-    call.obj(pDirtyRegion);
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_rect(call, pSourceRect);
+    journal_rect(call, pDestRect);
+    call.obj(hDestWindowOverride);
+    journal_memory(call, pDirtyRegion);
     D3D9_INJECT(call, "IDirect3DDevice9::Present");
     // Only the copy swap effect may present part of the back buffer.
     if ((pSourceRect || pDestRect) && present_.SwapEffect != D3DSWAPEFFECT_COPY) return call.ret(D3DERR_INVALIDCALL);

@@ -759,7 +759,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
                                 UINT VertexStreamZeroStride) {
     journal::Call call("IDirect3DDevice9::DrawPrimitiveUP");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(PrimitiveType)).arg(PrimitiveCount);
-    call.obj(pVertexStreamZeroData).arg(VertexStreamZeroStride);
+    journal_memory(call, pVertexStreamZeroData);
+    call.arg(VertexStreamZeroStride);
     D3D9_INJECT(call, "IDirect3DDevice9::DrawPrimitiveUP");
     if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN || !pVertexStreamZeroData ||
         VertexStreamZeroStride == 0)
@@ -786,8 +787,11 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
                                        const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
     journal::Call call("IDirect3DDevice9::DrawIndexedPrimitiveUP");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(PrimitiveType)).arg(MinVertexIndex);
-    call.arg(NumVertices).arg(PrimitiveCount).obj(pIndexData).arg(static_cast<unsigned>(IndexDataFormat));
-    call.obj(pVertexStreamZeroData).arg(VertexStreamZeroStride);
+    call.arg(NumVertices).arg(PrimitiveCount);
+    journal_memory(call, pIndexData);
+    call.arg(static_cast<unsigned>(IndexDataFormat));
+    journal_memory(call, pVertexStreamZeroData);
+    call.arg(VertexStreamZeroStride);
     D3D9_INJECT(call, "IDirect3DDevice9::DrawIndexedPrimitiveUP");
     if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN || !pIndexData ||
         !pVertexStreamZeroData || VertexStreamZeroStride == 0 ||

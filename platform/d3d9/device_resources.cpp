@@ -49,7 +49,7 @@ HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL 
                                    IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) {
     journal::Call call("IDirect3DDevice9::CreateVertexBuffer");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Length).arg(Usage).arg(FVF).arg(static_cast<unsigned>(Pool));
-    call.obj(pSharedHandle);
+    journal_memory(call, pSharedHandle);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexBuffer");
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppVertexBuffer) return call.ret(D3DERR_INVALIDCALL);
@@ -67,7 +67,8 @@ HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3
                                   IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) {
     journal::Call call("IDirect3DDevice9::CreateIndexBuffer");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Length).arg(Usage).arg(static_cast<unsigned>(Format));
-    call.arg(static_cast<unsigned>(Pool)).obj(pSharedHandle);
+    call.arg(static_cast<unsigned>(Pool));
+    journal_memory(call, pSharedHandle);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateIndexBuffer");
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppIndexBuffer) return call.ret(D3DERR_INVALIDCALL);
@@ -84,7 +85,8 @@ HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
                                         IDirect3DVertexDeclaration9** ppDecl) {
     journal::Call call("IDirect3DDevice9::CreateVertexDeclaration");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pVertexElements);
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_memory(call, pVertexElements);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexDeclaration");
     if (!ppDecl) return call.ret(D3DERR_INVALIDCALL);
     *ppDecl = nullptr;
@@ -98,7 +100,8 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements
 
 HRESULT Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
     journal::Call call("IDirect3DDevice9::CreateVertexShader");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pFunction);
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_memory(call, pFunction);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexShader");
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
@@ -113,7 +116,8 @@ HRESULT Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader
 
 HRESULT Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
     journal::Call call("IDirect3DDevice9::CreatePixelShader");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pFunction);
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_memory(call, pFunction);
     D3D9_INJECT(call, "IDirect3DDevice9::CreatePixelShader");
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppShader) return call.ret(D3DERR_INVALIDCALL);

@@ -75,6 +75,12 @@ private:
     bool was_;
 };
 
+// Journal arguments that are memory rather than objects: NULL, the rectangles as
+// {left, top, right, bottom}, or "&" for a block of data whose contents the line leaves out.
+void journal_rects(journal::Call& call, const D3DRECT* rects, DWORD count);
+void journal_rect(journal::Call& call, const RECT* rect);
+void journal_memory(journal::Call& call, const void* data);
+
 // Gives a newly made object a fresh journal id, even where it reuses freed memory.
 inline void journal_new_object(const void* object) {
     if (journal::recording()) journal::new_object(object);
