@@ -383,7 +383,7 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
     // All back buffers of a chain are one framebuffer here, which Present never flips.
     if (iSwapChain != 0 || iBackBuffer >= present_.BackBufferCount || Type > D3DBACKBUFFER_TYPE_RIGHT)
         return call.ret(D3DERR_INVALIDCALL);
-    back_buffer_->AddRef();
+    retain();  // the back buffer counts on the device
     *ppBackBuffer = back_buffer_;
     return call.ret(D3D_OK);
 }
@@ -578,7 +578,7 @@ HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppR
     if (!ppRenderTarget) return call.ret(D3DERR_INVALIDCALL);
     *ppRenderTarget = nullptr;
     if (RenderTargetIndex != 0) return call.ret(RenderTargetIndex < 4 ? D3DERR_NOTFOUND : D3DERR_INVALIDCALL);
-    back_buffer_->AddRef();
+    retain();  // the back buffer counts on the device
     *ppRenderTarget = back_buffer_;
     return call.ret(D3D_OK);
 }
@@ -597,7 +597,7 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) {
     if (!ppZStencilSurface) return call.ret(D3DERR_INVALIDCALL);
     *ppZStencilSurface = depth_stencil_surface_;
     if (!depth_stencil_surface_) return call.ret(D3DERR_NOTFOUND);
-    depth_stencil_surface_->AddRef();
+    retain();
     return call.ret(D3D_OK);
 }
 

@@ -138,12 +138,9 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBa
     Texture* dest = texture_from(pDestinationTexture);
     // From system memory to the default pool, between textures of one shape.
     if (!source || !dest || source->pool() != D3DPOOL_SYSTEMMEM || dest->pool() != D3DPOOL_DEFAULT ||
-        source->GetLevelCount() != dest->GetLevelCount() || &source->format() != &dest->format())
+        source->level_count() != dest->level_count() || &source->format() != &dest->format() ||
+        source->width() != dest->width() || source->height() != dest->height())
         return call.ret(D3DERR_INVALIDCALL);
-    D3DSURFACE_DESC a, b;
-    source->GetLevelDesc(0, &a);
-    dest->GetLevelDesc(0, &b);
-    if (a.Width != b.Width || a.Height != b.Height) return call.ret(D3DERR_INVALIDCALL);
     dest->copy_from(*source);
     return call.ret(D3D_OK);
 }

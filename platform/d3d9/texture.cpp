@@ -145,6 +145,10 @@ void Texture::GenerateMipSubLevels() {
     journal::Call call("IDirect3DTexture9::GenerateMipSubLevels");
     call.obj(static_cast<IDirect3DTexture9*>(this));
     call.done();
+    generate_levels();
+}
+
+void Texture::generate_levels() {
     if (!(usage_ & D3DUSAGE_AUTOGENMIPMAP) || !texture_ || !device_->make_current()) return;
     device_->bind_scratch_texture(texture_);
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -211,7 +215,7 @@ HRESULT Texture::unlock_level(UINT index) {
     level.locked = false;
     if (!level.read_only && texture_) {
         upload(index, level.locked_rect);
-        if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && index == 0) GenerateMipSubLevels();
+        if (index == 0) generate_levels();
     }
     return D3D_OK;
 }
