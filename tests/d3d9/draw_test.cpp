@@ -199,6 +199,43 @@ TEST_F(Draw, TextureCoordinateOriginIsTheFirstTexelOfTheFirstRow) {
     texture->Release();
 }
 
+TEST_F(Draw, UpdateTextureCopiesSystemMemoryIntoTheDefaultPool) {
+    IDirect3DTexture9* staging = nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DTexture9* other = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &staging, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &other, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);  // not dynamic
+    ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const D3DCOLOR texels[2][2] = {{0xffff0000, 0xff00ff00}, {0xff0000ff, 0xffffffff}};
+    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, texels[y], 8);
+    staging->UnlockRect(0);
+    EXPECT_EQ(device->UpdateTexture(staging, other), D3DERR_INVALIDCALL);  // another size
+    EXPECT_EQ(device->UpdateTexture(texture, staging), D3DERR_INVALIDCALL);  // the wrong way
+    EXPECT_EQ(device->SetTexture(0, staging), D3DERR_INVALIDCALL);  // system memory is not sampled
+    ASSERT_EQ(device->UpdateTexture(staging, texture), D3D_OK);
+
+    IDirect3DPixelShader9* sampling = nullptr;
+    std::vector<DWORD> ps = assemble("ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), &sampling), D3D_OK);
+    device->SetPixelShader(sampling);
+    device->SetTexture(0, texture);
+    ClipVertex v[6];
+    quad(v, -0.5f, -0.5f, 3.5f, 3.5f, 0.5f, kWidth, kHeight);
+    ASSERT_EQ(draw(D3DPT_TRIANGLELIST, 2, v), D3D_OK);
+    std::vector<D3DCOLOR> pixels = read_back();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(pixels, x, y), texels[y / 2][x / 2] & 0xffffff) << x << "," << y;
+    device->SetTexture(0, nullptr);
+    device->SetPixelShader(pixel_shader);
+    sampling->Release();
+    staging->Release();
+    texture->Release();
+    other->Release();
+}
+
 TEST_F(Draw, MissingElementsReadZeroZeroZeroOneAndFloat2Widens) {
     // Position comes as FLOAT2, so z = 0 and w = 1; the colour input is not in the
     // declaration at all, so it reads (0, 0, 0, 1).
