@@ -268,7 +268,6 @@ private:
     // A draw from memory: the stream 0 buffer and stride that stand in for a bound one.
     GLuint memory_stream_ = 0;
     UINT memory_stride_ = 0;
-    bool warned_fixed_function_ = false;
 
     // ---- Shadow state ----
     DWORD render_states_[kRenderStateCount];

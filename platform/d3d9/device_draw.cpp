@@ -674,9 +674,10 @@ void Device::upload_constants() {
 HRESULT Device::prepare_draw() {
     if (!in_scene_) return D3DERR_INVALIDCALL;
     if (!vertex_shader_) {
-        if (!warned_fixed_function_) {
+        static bool warned = false;
+        if (!warned) {
             std::fprintf(stderr, "d3d9: fixed-function vertex processing is not supported; set a vertex shader\n");
-            warned_fixed_function_ = true;
+            warned = true;
         }
         return D3DERR_INVALIDCALL;
     }

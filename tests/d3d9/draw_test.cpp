@@ -275,6 +275,78 @@ TEST_F(Draw, MissingElementsReadZeroZeroZeroOneAndFloat2Widens) {
     narrow->Release();
 }
 
+TEST_F(Draw, EveryDeclarationTypeReachesTheShaderAsDirect3DConvertsIt) {
+    // Positions from stream 0; the element under test from stream 1, whose x, w and z the
+    // shader writes as red, green and blue.
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    std::vector<DWORD> vs_code = assemble(
+        "vs_2_0\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmov r0, v1\nmov r0.y, v1.w\nmov oD0, r0\n");
+    std::vector<DWORD> ps_code = assemble("ps_2_0\ndcl v0\nmov oC0, v0\n");
+    ASSERT_EQ(device->CreateVertexShader(vs_code.data(), &vs), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps_code.data(), &ps), D3D_OK);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    const float positions[][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    IDirect3DVertexBuffer9* position_buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof positions, 0, 0, D3DPOOL_MANAGED, &position_buffer, nullptr), D3D_OK);
+    void* data = nullptr;
+    position_buffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, positions, sizeof positions);
+    position_buffer->Unlock();
+    device->SetStreamSource(0, position_buffer, 0, sizeof positions[0]);
+
+    struct Case {
+        const char* what;
+        BYTE type;
+        BYTE bytes[16];
+        D3DCOLOR expected;
+    } cases[] = {
+        {"D3DCOLOR", D3DDECLTYPE_D3DCOLOR, {0x80, 0x40, 0x20, 0xff}, 0x20ff80},  // b, g, r, a in memory
+        {"UBYTE4N", D3DDECLTYPE_UBYTE4N, {0x20, 0x40, 0x80, 0xff}, 0x20ff80},
+        {"UBYTE4", D3DDECLTYPE_UBYTE4, {1, 0, 0, 0}, 0xff0000},
+        {"SHORT2N widened", D3DDECLTYPE_SHORT2N, {0x00, 0x40, 0, 0}, 0x80ff00},
+        {"SHORT4", D3DDECLTYPE_SHORT4, {0, 0, 0, 0, 1, 0, 0, 0}, 0x0000ff},
+        {"USHORT2N", D3DDECLTYPE_USHORT2N, {0x00, 0x80, 0, 0}, 0x80ff00},
+        {"FLOAT16_2", D3DDECLTYPE_FLOAT16_2, {0x00, 0x38, 0, 0}, 0x80ff00},
+        {"UDEC3 has w = 1", D3DDECLTYPE_UDEC3, {1, 0, 0, 0}, 0xffff00},
+        {"DEC3N has w = 1", D3DDECLTYPE_DEC3N, {0xff, 0x01, 0, 0}, 0xffff00},
+        {"FLOAT1", D3DDECLTYPE_FLOAT1, {0x00, 0x00, 0x00, 0x3f}, 0x80ff00},
+        {"FLOAT3", D3DDECLTYPE_FLOAT3, {0, 0, 0x80, 0x3e, 0, 0, 0x10, 0x41, 0, 0, 0x80, 0x3f}, 0x40ffff},
+    };
+    for (const Case& c : cases) {
+        const D3DVERTEXELEMENT9 elements[] = {
+            {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+            {1, 0, c.type, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+            D3DDECL_END(),
+        };
+        IDirect3DVertexDeclaration9* typed = nullptr;
+        ASSERT_EQ(device->CreateVertexDeclaration(elements, &typed), D3D_OK) << c.what;
+        IDirect3DVertexBuffer9* values = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(4 * 16, 0, 0, D3DPOOL_MANAGED, &values, nullptr), D3D_OK);
+        values->Lock(0, 0, &data, 0);
+        for (int i = 0; i < 4; ++i) std::memcpy(static_cast<BYTE*>(data) + 16 * i, c.bytes, 16);
+        values->Unlock();
+        device->SetStreamSource(1, values, 0, 16);
+        device->SetVertexDeclaration(typed);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        device->EndScene();
+        const D3DCOLOR got = pixel(read_back(), 10, 10);
+        EXPECT_TRUE(near_color(got, c.expected, 1)) << c.what << ": " << std::hex << got;
+        device->SetStreamSource(1, nullptr, 0, 0);
+        values->Release();
+        typed->Release();
+    }
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetVertexDeclaration(declaration);
+    device->SetVertexShader(vertex_shader);
+    device->SetPixelShader(pixel_shader);
+    position_buffer->Release();
+    vs->Release();
+    ps->Release();
+}
+
 TEST_F(Draw, ConstantsAreDeviceStateThatOutlivesShaderChanges) {
     IDirect3DPixelShader9* other = nullptr;
     IDirect3DPixelShader9* defining = nullptr;
