@@ -2,7 +2,7 @@
 //
 // Registers are global GLSL variables so that subroutines (label … ret) can be GLSL
 // functions. Every instruction computes a vec4 and writes the components of its write
-// mask; the helpers give the documented edge results (rcp and rsq of 0, log of 0, lit's
+// mask; the orv_ functions give the documented edge results (rcp and rsq of 0, log of 0, lit's
 // clamped power) exactly as the reference interpreter does.
 #include "glsl.h"
 
