@@ -173,6 +173,7 @@ HRESULT Device::SetScissorRect(const RECT* pRect) {
     if (pRect) call.arg(pRect->left).arg(pRect->top).arg(pRect->right).arg(pRect->bottom);
     D3D9_INJECT(call, "IDirect3DDevice9::SetScissorRect");
     if (!pRect) return call.ret(D3DERR_INVALIDCALL);
+    if (std::memcmp(&scissor_, pRect, sizeof scissor_) == 0) return call.ret(D3D_OK);
     scissor_ = *pRect;
     dirty_ |= kDirtyScissor;
     return call.ret(D3D_OK);
