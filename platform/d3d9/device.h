@@ -260,7 +260,7 @@ private:
     std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials
     // The declarations SetFVF made, one per format, kept until the device goes.
     std::vector<std::pair<DWORD, VertexDeclaration*>> fvf_declarations_;
-    GLuint fixed_pixel_shader_ = 0;
+    GLuint fixed_pixel_shaders_[2] = {};  // without and with the first stage's texture
     GLuint samplers_[kSamplerCount] = {};
     unsigned attributes_enabled_ = 0;
     GLuint temporary_vertices_ = 0, temporary_indices_ = 0;

@@ -67,8 +67,9 @@ HRESULT Device::build_draw_path(std::string* error) {
     for (unsigned i = 0; i < kSamplerCount; ++i) glBindSampler(i, samplers_[i]);
     glGenBuffers(1, &temporary_vertices_);
     glGenBuffers(1, &temporary_indices_);
-    fixed_pixel_shader_ = compile_glsl(GL_FRAGMENT_SHADER, fixed_function_pixel_shader());
-    if (!fixed_pixel_shader_) {
+    fixed_pixel_shaders_[0] = compile_glsl(GL_FRAGMENT_SHADER, fixed_function_pixel_shader(false));
+    fixed_pixel_shaders_[1] = compile_glsl(GL_FRAGMENT_SHADER, fixed_function_pixel_shader(true));
+    if (!fixed_pixel_shaders_[0] || !fixed_pixel_shaders_[1]) {
         *error = "the fixed-function pixel shader does not compile";
         return D3DERR_NOTAVAILABLE;
     }
@@ -91,7 +92,8 @@ void Device::release_draw_path() {
     release_bindings();
     for (auto& [key, program] : programs_) glDeleteProgram(program);
     programs_.clear();
-    glDeleteShader(fixed_pixel_shader_);
+    glDeleteShader(fixed_pixel_shaders_[0]);
+    glDeleteShader(fixed_pixel_shaders_[1]);
     glDeleteBuffers(1, &temporary_vertices_);
     glDeleteBuffers(1, &temporary_indices_);
     glDeleteSamplers(kSamplerCount, samplers_);
@@ -127,7 +129,10 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
     Texture* texture = texture_from(pTexture);
     // Textures in system memory are never sampled; they only feed UpdateTexture.
     if (texture && !texture->gl_texture()) return call.ret(D3DERR_INVALIDCALL);
-    if (rebind(textures_[slot], texture)) dirty_textures_ |= 1u << slot;
+    if (rebind(textures_[slot], texture)) {
+        dirty_textures_ |= 1u << slot;
+        if (slot == 0) dirty_ |= kDirtyProgram;  // the fixed-function pixel stage samples it
+    }
     return call.ret(D3D_OK);
 }
 
@@ -430,7 +435,10 @@ HRESULT Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData,
 
 bool Device::use_program() {
     const uint64_t vs = vertex_shader_->serial();
-    const uint64_t ps = pixel_shader_ ? pixel_shader_->serial() : 0;
+    // Without a pixel shader the first texture stage decides; its two forms have keys that
+    // no shader's serial reaches.
+    const bool textured = !pixel_shader_ && textures_[0] && texture_stage_states_[0][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    const uint64_t ps = pixel_shader_ ? pixel_shader_->serial() : textured ? 0x80000000u : 0;
     const uint64_t key = vs << 32 | ps;
     auto found = programs_.find(key);
     GLuint program = found != programs_.end() ? found->second : 0;
@@ -438,7 +446,7 @@ bool Device::use_program() {
         // Linked once per pair of shaders, the first time they draw together.
         program = glCreateProgram();
         glAttachShader(program, vertex_shader_->gl_shader());
-        glAttachShader(program, pixel_shader_ ? pixel_shader_->gl_shader() : fixed_pixel_shader_);
+        glAttachShader(program, pixel_shader_ ? pixel_shader_->gl_shader() : fixed_pixel_shaders_[textured]);
         glLinkProgram(program);
         GLint ok = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &ok);

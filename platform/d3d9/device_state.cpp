@@ -125,8 +125,10 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).arg(static_cast<unsigned>(Type)).arg(Value);
     D3D9_INJECT(call, "IDirect3DDevice9::SetTextureStageState");
     if (Stage >= kTextureStageCount || !texture_stage_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
-    // Texture stages drive only fixed-function pixel processing, which is not drawn with.
+    // Of the texture stages, the draws use whether the first one is enabled.
+    if (texture_stage_states_[Stage][Type] == Value) return call.ret(D3D_OK);
     texture_stage_states_[Stage][Type] = Value;
+    if (Stage == 0 && Type == D3DTSS_COLOROP) dirty_ |= kDirtyProgram;
     return call.ret(D3D_OK);
 }
 

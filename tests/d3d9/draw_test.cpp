@@ -199,6 +199,45 @@ TEST_F(Draw, TextureCoordinateOriginIsTheFirstTexelOfTheFirstRow) {
     texture->Release();
 }
 
+TEST_F(Draw, WithoutAPixelShaderTheFirstStageModulatesItsTexture) {
+    IDirect3DVertexShader9* vs = nullptr;
+    std::vector<DWORD> code = assemble("vs_2_0\ndcl_position v0\ndcl_texcoord v1\nmov oPos, v0\nmov oT0, v1\nmov oD0, c0\n");
+    ASSERT_EQ(device->CreateVertexShader(code.data(), &vs), D3D_OK);
+    const float diffuse[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+    device->SetVertexShaderConstantF(0, diffuse, 1);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(nullptr);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    *static_cast<D3DCOLOR*>(locked.pBits) = 0xff80ff40;
+    texture->UnlockRect(0);
+    ClipVertex v[6];
+    quad(v, 0, 0, kWidth, kHeight, 0.5f, kWidth, kHeight);
+    struct Step {
+        bool texture;
+        DWORD colorop;
+        D3DCOLOR expected;
+    } steps[] = {
+        {false, D3DTOP_MODULATE, 0x80ff40},   // no texture: the diffuse colour
+        {true, D3DTOP_MODULATE, 0x40ff10},    // the texture times the diffuse colour
+        {true, D3DTOP_DISABLE, 0x80ff40},     // a disabled stage passes the diffuse colour on
+    };
+    for (const Step& step : steps) {
+        device->SetTexture(0, step.texture ? texture : nullptr);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, step.colorop);
+        ASSERT_EQ(draw(D3DPT_TRIANGLELIST, 2, v), D3D_OK);
+        EXPECT_TRUE(near_color(pixel(read_back(), 5, 5), step.expected, 1)) << std::hex << pixel(read_back(), 5, 5);
+    }
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTexture(0, nullptr);
+    device->SetVertexShader(vertex_shader);
+    device->SetPixelShader(pixel_shader);
+    texture->Release();
+    vs->Release();
+}
+
 TEST_F(Draw, UpdateTextureCopiesSystemMemoryIntoTheDefaultPool) {
     IDirect3DTexture9* staging = nullptr;
     IDirect3DTexture9* texture = nullptr;
