@@ -3,9 +3,10 @@
 //
 // Set* calls only store into the shadow state and mark what changed; draws and Present
 // are the only calls that apply state to OpenGL, and they apply only what is dirty.
-// The method bodies are spread over device*.cpp by area: creation and presentation here
-// in device.cpp, resources in device_resources.cpp, state in device_state.cpp, the draw
-// path in device_draw.cpp.
+// The method bodies are spread over device*.cpp by area: creation and presentation in
+// device.cpp, resources in device_resources.cpp, states in device_state.cpp, bindings,
+// constants and draws in device_draw.cpp, and the entry points not offered in
+// device_stubs.cpp.
 #pragma once
 
 #include "glsl.h"
@@ -159,9 +160,6 @@ public:
     // For the objects made on the device: false when the GL is out of reach (the window
     // was destroyed), and then no GL call may be made.
     bool make_current();
-    bool has_stencil() const { return depth_stencil_has_stencil_; }
-    UINT back_buffer_width() const { return present_.BackBufferWidth; }
-    UINT back_buffer_height() const { return present_.BackBufferHeight; }
     bool back_buffer_lockable() const { return present_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER; }
     // Binds a texture for an upload on a unit that no sampler uses, so draws keep theirs.
     void bind_scratch_texture(GLuint texture);
@@ -171,7 +169,7 @@ public:
     void read_back_buffer(const RECT& rect, void* bits, INT pitch);
 
 private:
-    Device(Direct3D9* d3d);
+    explicit Device(Direct3D9* d3d);
     ~Device() override;
     HRESULT build(std::string* error);
     void write_screenshot();
