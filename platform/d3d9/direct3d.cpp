@@ -306,6 +306,11 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
 extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     journal::Call call("Direct3DCreate9");
     call.arg(SDKVersion);
+    HRESULT injected;
+    if (journal::inject("Direct3DCreate9", &injected)) {
+        call.ret_obj(nullptr);
+        return nullptr;
+    }
     // Bit 31 is what the headers add under D3D_DEBUG_INFO; the version is the rest.
     if ((SDKVersion & ~0x80000000u) != D3D_SDK_VERSION) {
         call.ret_obj(nullptr);
