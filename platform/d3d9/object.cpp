@@ -1,6 +1,8 @@
 // Reference counting and the live-object count shared by every Direct3D 9 object.
 #include "object.h"
 
+#include <string>
+
 namespace d3d9 {
 
 namespace {
@@ -58,6 +60,36 @@ void ObjectCore::last_reference_gone() {
     ObjectCore* owner = owner_;
     if (binds_ == 0) delete this;
     if (owner) owner->drop();
+}
+
+void journal_rects(journal::Call& call, const D3DRECT* rects, DWORD count) {
+    if (!journal::recording()) return;
+    if (!rects) {
+        call.raw("NULL");
+        return;
+    }
+    std::string text = "[";
+    for (DWORD i = 0; i < count; ++i) {
+        const D3DRECT& r = rects[i];
+        if (i) text += ", ";
+        text += "{" + std::to_string(r.x1) + ", " + std::to_string(r.y1) + ", " + std::to_string(r.x2) + ", " +
+                std::to_string(r.y2) + "}";
+    }
+    call.raw(text + "]");
+}
+
+void journal_rect(journal::Call& call, const RECT* rect) {
+    if (!journal::recording()) return;
+    if (!rect) {
+        call.raw("NULL");
+        return;
+    }
+    call.raw("{" + std::to_string(rect->left) + ", " + std::to_string(rect->top) + ", " +
+             std::to_string(rect->right) + ", " + std::to_string(rect->bottom) + "}");
+}
+
+void journal_memory(journal::Call& call, const void* data) {
+    if (journal::recording()) call.raw(data ? "&" : "NULL");
 }
 
 }  // namespace d3d9
