@@ -569,7 +569,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT F
     Surface* surface = Surface::make_offscreen_plain(this, desc);
     journal_new_object(static_cast<IDirect3DSurface9*>(surface));
     *ppSurface = surface;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DSurface9*>(surface));
 }
 
 HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) {

@@ -26,7 +26,7 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DTexture9*>(texture));
     *ppTexture = texture;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DTexture9*>(texture));
 }
 
 HRESULT Device::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
@@ -60,7 +60,7 @@ HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL 
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DVertexBuffer9*>(buffer));
     *ppVertexBuffer = buffer;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DVertexBuffer9*>(buffer));
 }
 
 HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -79,7 +79,7 @@ HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DIndexBuffer9*>(buffer));
     *ppIndexBuffer = buffer;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DIndexBuffer9*>(buffer));
 }
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
@@ -95,7 +95,7 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DVertexDeclaration9*>(declaration));
     *ppDecl = declaration;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DVertexDeclaration9*>(declaration));
 }
 
 HRESULT Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
@@ -111,7 +111,7 @@ HRESULT Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DVertexShader9*>(shader));
     *ppShader = shader;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DVertexShader9*>(shader));
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
@@ -127,7 +127,7 @@ HRESULT Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9*
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DPixelShader9*>(shader));
     *ppShader = shader;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DPixelShader9*>(shader));
 }
 
 HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBaseTexture9* pDestinationTexture) {

@@ -91,6 +91,8 @@ public:
     Call& floats(const float* values, unsigned count);
 
     HRESULT ret(HRESULT result);
+    // The result of a call that made an object, which follows it: "-> S_OK, #12".
+    HRESULT ret_made(HRESULT result, const void* object);
     long long ret_value(long long value);
     void* ret_obj(void* object);
     void done();

@@ -66,6 +66,12 @@ TEST(Startup, TheWindowIsMadeAsTheDemoAsksAndShownOnlyAfterStartUp) {
               "CreateWindowExA(0, \"Orvantis\", \"Orvantis : texture, lighting and bump mapping\", "
               "13565952, 100, 100, 800, 600, #, NULL, #, NULL)");
     int device = IndexOf(run.calls, "IDirect3D9::CreateDevice(");
+    ASSERT_GE(device, 0);
+    // A windowed HAL device with hardware vertex processing on the window, a 16-bit
+    // automatic depth buffer and immediate presentation; every other field zero.
+    EXPECT_EQ(Shape(run.calls[device], true),
+              "IDirect3D9::CreateDevice(#, 0, 1, #, 64, {0, 0, 0, 1, 0, 0, 1, #, 1, 1, 80, 0, 0, 2147483648}) -> S_OK, #");
+    EXPECT_EQ(Shape(run.calls[IndexOf(run.calls, "Direct3DCreate9(")], true), "Direct3DCreate9(2147483680) -> #");
     int shown = IndexOf(run.calls, "ShowWindow(");
     int firstFrame = IndexOf(run.calls, "IDirect3DDevice9::Clear(");
     EXPECT_LT(created, device);

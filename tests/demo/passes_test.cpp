@@ -158,7 +158,8 @@ TEST(Passes, TheTorusPixelShaderIsNeverBoundNorItsTableWritten) {
     std::vector<std::string> calls = Named(run.calls, NamesById(run.calls));
     // Made, and released at the end; nothing else touches them.
     for (const std::string& call : calls) {
-        bool made = call.rfind("D3DXCompileShaderFromFileA(\"ps_torus.cg\"", 0) == 0;
+        bool made = call.rfind("D3DXCompileShaderFromFileA(\"ps_torus.cg\"", 0) == 0 ||
+                    call.rfind("IDirect3DDevice9::CreatePixelShader(", 0) == 0;
         bool released = call.find("::Release(torusPixel") != std::string::npos;
         if (!made && !released) {
             EXPECT_EQ(call.find("torusPixelShader"), std::string::npos) << call;

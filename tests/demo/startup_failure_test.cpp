@@ -30,7 +30,7 @@ std::vector<Box> Boxes(const std::vector<std::string>& calls) {
 int Succeeded(const std::vector<std::string>& calls, const std::string& method) {
     int n = 0;
     for (const std::string& call : calls)
-        if (call.rfind(method + "(", 0) == 0 && call.size() >= 7 && call.compare(call.size() - 7, 7, "-> S_OK") == 0)
+        if (call.rfind(method + "(", 0) == 0 && call.find(") -> S_OK") != std::string::npos)
             ++n;
     return n;
 }
