@@ -3,6 +3,8 @@
 // near and dark where it is far, with the normal map's relief in it.
 #include <gtest/gtest.h>
 
+#include "test_window.h"
+
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <orv_d3d9.h>
@@ -22,23 +24,9 @@ constexpr int kSize = 64;
 
 class SceneOnDevice : public ::testing::Test {
 protected:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
 
-    static void SetUpTestSuite() {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
 
     void SetUp() override {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Procedure;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "SceneTest";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
-        window = CreateWindowExA(0, "SceneTest", "scene", WS_POPUP, 0, 0, kSize, kSize, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
         ASSERT_NE(window, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
@@ -64,8 +52,6 @@ protected:
             EXPECT_EQ(d3d->Release(), 0u);
         }
         EXPECT_EQ(d3d9::live_objects(), 0u);
-        DestroyWindow(window);
-        UnregisterClassA("SceneTest", GetModuleHandleA(nullptr));
     }
 
     // Compiles a file of data/ and creates its shader; the constant table comes back too.
@@ -104,28 +90,10 @@ protected:
         return 0;
     }
 
-    std::vector<D3DCOLOR> read_back() {
-        std::vector<D3DCOLOR> pixels;
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
-                  D3D_OK);
-        EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-        D3DLOCKED_RECT locked;
-        EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (int y = 0; y < kSize; ++y) {
-            const D3DCOLOR* row =
-                reinterpret_cast<const D3DCOLOR*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
-            pixels.insert(pixels.end(), row, row + kSize);
-        }
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return pixels;
-    }
+    std::vector<D3DCOLOR> read_back() { return ReadBackBuffer(device); }
 
-    HWND window = nullptr;
+    TestWindow test_window{kSize, kSize};
+    HWND window = test_window.handle;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     std::vector<IUnknown*> made;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/device.h"
+#include "test_window.h"
 #include "render/room_geometry.h"
 #include "render/torus_grid.h"
 
@@ -14,21 +15,9 @@ namespace {
 class Geometry : public testing::Test {
 protected:
     void SetUp() override {
-        if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WNDCLASSEXA windowClass = {sizeof(WNDCLASSEXA), 0, DefWindowProcA, 0, 0, GetModuleHandleA(NULL),
-                                   NULL, NULL, NULL, NULL, "GeometryTest", NULL};
-        RegisterClassExA(&windowClass);
-        window = CreateWindowExA(0, "GeometryTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, NULL, NULL,
-                                 GetModuleHandleA(NULL), NULL);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.hDeviceWindow = window;
-        parameters.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                    &parameters, &device),
-                  D3D_OK);
+        ASSERT_EQ(window.create_device(d3d, window.parameters(), &device), D3D_OK);
     }
 
     void TearDown() override {
@@ -40,8 +29,6 @@ protected:
         if (d3d) d3d->Release();
         device = NULL;
         d3d = NULL;
-        DestroyWindow(window);
-        UnregisterClassA("GeometryTest", GetModuleHandleA(NULL));
     }
 
     template <typename T>
@@ -59,7 +46,7 @@ protected:
         return records;
     }
 
-    HWND window = NULL;
+    TestWindow window{64, 64};
 };
 
 struct Face {
