@@ -191,8 +191,13 @@ Type Checker::common(const Type& a, const Type& b, Pos pos, bool* ok) {
 
 void Checker::require_lvalue(Expr* e, const char* what) {
     if (e->lvalue) return;
-    if (e->kind == Ex::Ident && e->var && e->var->is_const)
-        diag_.error(e->pos, 3025, "l-value specifies const object");
+    Expr* root = e;
+    while ((root->kind == Ex::Swizzle || root->kind == Ex::Member || root->kind == Ex::Index) && !root->args.empty())
+        root = root->args[0].get();
+    if (root->kind == Ex::Ident && root->var && root->var->is_const)
+        diag_.error(root->pos, 3025, "l-value specifies const object");
+    else if (root->kind == Ex::Ident && root->var && root->var->global && !root->var->is_static)
+        diag_.error(root->pos, 3025, "global variables are implicitly constant, enable compatibility mode to allow modification");
     else
         diag_.error(e->pos, 3025, std::string(what) + " requires an l-value");
 }

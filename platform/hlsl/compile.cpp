@@ -55,7 +55,7 @@ Result compile(const std::string& source, const std::string& file, const Options
         return result;
     }
     Program program;
-    parse(tokens, program, diag);
+    parse(tokens, (options.flags & (1u << 3)) != 0, program, diag);
     if (diag.errors) {
         result.messages = diag.text;
         return result;

@@ -176,7 +176,8 @@ struct Program {
     std::vector<Var*> globals;  // in declaration order
 };
 
-void parse(const std::vector<Token>& tokens, Program& program, Diagnostics& diag);
+// row_major: matrices without a packing qualifier are row-major (D3DXSHADER_PACKMATRIX_ROWMAJOR).
+void parse(const std::vector<Token>& tokens, bool row_major, Program& program, Diagnostics& diag);
 
 //
 // check.cpp

@@ -28,6 +28,7 @@ public:
         scopes_.emplace_back();
     }
     void program();
+    void set_row_major(bool on) { default_row_major_ = on; }
 
 private:
     const std::vector<Token>& tok_;
@@ -901,8 +902,9 @@ std::unique_ptr<Expr> Parser::primary() {
 
 }  // namespace
 
-void parse(const std::vector<Token>& tokens, Program& program, Diagnostics& diag) {
+void parse(const std::vector<Token>& tokens, bool row_major, Program& program, Diagnostics& diag) {
     Parser p(tokens, program, diag);
+    p.set_row_major(row_major);
     p.program();
 }
 

@@ -122,6 +122,22 @@ TEST(Constants, DefaultsInRegisterLayout) {
     EXPECT_EQ(floats(find(c.table, "rot")), (std::vector<float>{1, 3, 0, 0, 2, 4, 0, 0}));
 }
 
+TEST(Constants, PackMatrixFlag) {
+    hlsl::Options o;
+    o.profile = "vs_2_0";
+    o.flags = 1u << 3;  // D3DXSHADER_PACKMATRIX_ROWMAJOR
+    hlsl::Result r = hlsl::compile("float4x4 m; column_major float4x4 n; float4 main(float4 p : POSITION) : POSITION { return mul(p, m) + mul(n, p); }", "t", o);
+    ASSERT_TRUE(r.ok) << r.messages;
+    const uint32_t* data;
+    size_t bytes;
+    sm2::ConstantTable t;
+    std::string why;
+    ASSERT_TRUE(sm2::find_constant_table(r.code.data(), r.code.size() * 4, &data, &bytes));
+    ASSERT_TRUE(sm2::read_constant_table(data, bytes, &t, &why));
+    EXPECT_EQ(find(t, "m")->type.cls, ParamClass::MatrixRows);
+    EXPECT_EQ(find(t, "n")->type.cls, ParamClass::MatrixColumns);
+}
+
 TEST(Constants, PackMatrixPragma) {
     Compiled c = compile("#pragma pack_matrix(row_major)\nfloat4x4 m; column_major float4x4 n;\n"
                          "float4 main(float4 p : POSITION) : POSITION { return mul(p, m) + mul(n, p); }", "vs_2_0");

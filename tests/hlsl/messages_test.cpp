@@ -45,6 +45,8 @@ TEST(Messages, ErrorsCarryFileLineColumnAndCode) {
          "test.hlsl(2,39): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
         {"ps_2_0", "float4 main(float4 t : TEXCOORD0) : COLOR { return 1; } float4 x = 1 +;",
          "test.hlsl(1,71): error X3000: syntax error: unexpected token ';'"},
+        {"ps_2_0", "float4 k;\nfloat4 main() : COLOR { k.x = 1; return k; }",
+         "test.hlsl(2,25): error X3025: global variables are implicitly constant, enable compatibility mode to allow modification"},
         {"ps_3_0", "float4 main() : COLOR { return 1; }", "error X3504: 'ps_3_0': invalid or unsupported target profile"},
     };
     for (const Bad& b : cases) {
