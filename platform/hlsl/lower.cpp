@@ -466,7 +466,8 @@ Comps Lowerer::sincos(const Comps& x, bool want_sin) {
             out.push_back(k(want_sin ? std::sin(x[i].c) : std::cos(x[i].c)));
             continue;
         }
-        Comps sc = emit(Op::Sincos, want_sin ? 2 : 1, {{t[i]}});
+        // Both results always: a sin and a cos of the same angle then share one sincos.
+        Comps sc = emit(Op::Sincos, 2, {{t[i]}});
         out.push_back(sc[want_sin ? 1 : 0]);
     }
     return out;
