@@ -306,6 +306,34 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         if (all_equal(src[1], 1)) return emit(Op::Add, width, {src[0], src[2]}, sat);
         if (all_equal(src[2], 0)) return emit(Op::Mul, width, {src[0], src[1]}, sat);
     }
+    // Operands gathered from several places cost a mov per place; past the width of the
+    // operation, computing each component on its own is cheaper (the code generator then
+    // writes the components into one register).
+    bool componentwise = op == Op::Add || op == Op::Mul || op == Op::Mad || op == Op::Min || op == Op::Max ||
+                         op == Op::Cmp || op == Op::Lrp || op == Op::Slt || op == Op::Sge || op == Op::Frc ||
+                         op == Op::Abs;
+    if (componentwise && width > 1) {
+        int gathers = 0;
+        for (const Comps& s : src) {
+            if (one_source(s)) continue;
+            std::set<std::pair<int, bool>> places;
+            bool literal = false;
+            for (const Comp& c : s) {
+                if (c.is_const) literal = true;
+                else places.insert({c.val, c.neg});
+            }
+            gathers += static_cast<int>(places.size()) + (literal ? 1 : 0);
+        }
+        if (gathers > 0 && width <= gathers) {
+            Comps out;
+            for (int i = 0; i < width; ++i) {
+                std::vector<Comps> part;
+                for (const Comps& s : src) part.push_back({s[std::min<size_t>(i, s.size() - 1)]});
+                out = concat(out, emit(op, 1, part, sat));
+            }
+            return out;
+        }
+    }
     // An operand gathered from several places becomes a value of its own, so that the
     // gather is made once however often the operand is used.
     if (op != Op::Mov)
