@@ -75,6 +75,17 @@ sm2::Opcode opcode(Op op) {
     }
 }
 
+// Sampler registers a variable takes: 1 for a sampler, the length for an array of them.
+int sampler_count(const Var* v) {
+    Type t = v->type;
+    int n = 1;
+    while (t.base == Type::Array) {
+        n *= t.length;
+        t = *t.elem;
+    }
+    return t.base == Type::Sampler ? n : 0;
+}
+
 uint8_t mask_of(int width) { return static_cast<uint8_t>((1u << width) - 1); }
 
 Comps concat_comps(Comps a, const Comps& b) {
@@ -320,22 +331,23 @@ bool Codegen::place_uniforms() {
             pos_ = v->pos;
             bool explicit_reg = v->reg_index >= 0;
             if ((pass == 0) != explicit_reg) continue;
-            if (v->type.base == Type::Sampler) {
+            if (sampler_count(v) > 0) {
+                int n = sampler_count(v);
                 int s = -1;
                 if (explicit_reg && v->reg_set == 's') {
                     s = v->reg_index;
                 } else {
-                    for (int k = 0; k < 16; ++k)
-                        if (!sampler_busy[k]) {
-                            s = k;
-                            break;
-                        }
+                    for (int k = 0; k + n <= 16 && s < 0; ++k) {
+                        bool free = true;
+                        for (int j = 0; j < n; ++j) free = free && !sampler_busy[k + j];
+                        if (free) s = k;
+                    }
                 }
-                if (s < 0 || s >= 16) {
+                if (s < 0 || s + n > 16) {
                     error(4550, "too many samplers: ps_2_0 has 16 sampler registers");
                     continue;
                 }
-                sampler_busy[s] = true;
+                for (int j = 0; j < n; ++j) sampler_busy[s + j] = true;
                 sampler_reg_[v] = s;
                 continue;
             }
@@ -874,7 +886,8 @@ void Codegen::emit_inst(int i) {
         sm2::Src coord = operand(in.src[0], 4, Need::Identity);
         free_dead();
         assign_dst();
-        put(sm2::Opcode::Tex, sm2::dst(home_[i]), {coord, sm2::src(sm2::sampler(sampler_reg_[in.var]))}, in.control);
+        put(sm2::Opcode::Tex, sm2::dst(home_[i]),
+            {coord, sm2::src(sm2::sampler(sampler_reg_[in.var] + in.usage_index))}, in.control);
         break;
     }
     case Op::Sincos: {
@@ -1024,7 +1037,7 @@ sm2::ConstantTable Codegen::constant_table() {
         if (sampler_reg_.count(v)) {
             c.set = sm2::RegisterSet::Sampler;
             c.index = static_cast<uint16_t>(sampler_reg_[v]);
-            c.count = 1;
+            c.count = static_cast<uint16_t>(sampler_count(v));
             if (c.type.type == sm2::ParamType::Sampler && sampler_dim_.count(v)) {
                 static const sm2::ParamType kinds[] = {sm2::ParamType::Sampler, sm2::ParamType::Sampler1D,
                                                        sm2::ParamType::Sampler2D, sm2::ParamType::Sampler3D,
@@ -1171,7 +1184,7 @@ bool Codegen::run() {
         for (auto& [v, s] : sampler_reg_) {
             int dim = sampler_dim_.count(v) ? sampler_dim_[v] : v->type.dim;
             sm2::TextureType type = dim == 4 ? sm2::TextureType::Cube : dim == 3 ? sm2::TextureType::Volume : sm2::TextureType::Tex2D;
-            b.dcl_sampler(s, type);
+            for (int j = 0; j < sampler_count(v); ++j) b.dcl_sampler(s + j, type);
         }
     }
     for (const Def& d : defs_) b.def(d.reg, d.v[0], d.v[1], d.v[2], d.v[3]);

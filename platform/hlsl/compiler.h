@@ -238,7 +238,8 @@ struct Inst {
     std::vector<Comps> src;
     bool sat = false;
     uint8_t control = 0;  // Tex: project or bias
-    // Input and Output: the semantic; Uniform: var and register offset; Tex: the sampler var.
+    // Input and Output: the semantic; Uniform: var and register offset; Tex: the sampler var,
+    // the element in usage_index and the dimension in offset.
     int usage = 0, usage_index = 0;
     std::string semantic;
     Var* var = nullptr;
@@ -250,7 +251,8 @@ struct IR {
     Profile profile;
     std::vector<Inst> insts;       // value i is produced by insts[i]
     std::vector<Var*> uniforms;    // globals in declaration order, then the entry's uniform parameters
-    std::vector<Var*> samplers;    // index = the literal a sampler value carries
+    // A sampler value is a literal indexing this list: the sampler variable and the element.
+    std::vector<std::pair<Var*, int>> samplers;
     std::map<Var*, std::vector<float>> defaults;  // initial values of uniforms
     Pos entry_pos;
 };

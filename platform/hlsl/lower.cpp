@@ -5,6 +5,7 @@
 // literals fold as they meet. Functions are inlined, loops unrolled, and branches flattened:
 // both sides run and each variable they changed is merged with a select. Returns, breaks and
 // continues clear "alive" flags that guard every later assignment.
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -547,11 +548,23 @@ Comps Lowerer::uniform(Var* v) {
     std::vector<std::pair<int, int>> layout;
     uniform_layout(v->type, v->row_major, 0, layout);
     Comps out;
-    if (v->type.base == Type::Sampler) {
-        for (size_t i = 0; i < ir_.samplers.size(); ++i)
-            if (ir_.samplers[i] == v) return {k(static_cast<float>(i))};
-        ir_.samplers.push_back(v);
-        return {k(static_cast<float>(ir_.samplers.size() - 1))};
+    Type leaf = v->type;
+    int elements = 1;
+    while (leaf.base == Type::Array) {
+        elements *= leaf.length;
+        leaf = *leaf.elem;
+    }
+    if (leaf.base == Type::Sampler) {
+        for (int e = 0; e < elements; ++e) {
+            auto key = std::make_pair(v, e);
+            auto it = std::find(ir_.samplers.begin(), ir_.samplers.end(), key);
+            if (it == ir_.samplers.end()) {
+                ir_.samplers.push_back(key);
+                it = ir_.samplers.end() - 1;
+            }
+            out.push_back(k(static_cast<float>(it - ir_.samplers.begin())));
+        }
+        return out;
     }
     for (auto [reg, comp] : layout) {
         auto key = std::make_pair(v, reg);
@@ -580,7 +593,9 @@ Comps Lowerer::read_var(Var* v) {
     if (uniforms_.count(v)) return uniform(v);
     auto it = env_.find(v);
     if (it != env_.end()) return it->second;
-    if (v->type.base == Type::Sampler) return uniform(v);
+    Type leaf = v->type;
+    while (leaf.base == Type::Array) leaf = *leaf.elem;
+    if (leaf.base == Type::Sampler) return uniform(v);
     return konst(0, v->type.size());
 }
 
@@ -1232,7 +1247,9 @@ Comps Lowerer::intrinsic(Expr* e) {
         tex.width = 4;
         tex.src = {coord};
         int si = static_cast<int>(s[0].c);
-        tex.var = si >= 0 && si < static_cast<int>(ir_.samplers.size()) ? ir_.samplers[si] : nullptr;
+        bool known = !s[0].is_const ? false : si >= 0 && si < static_cast<int>(ir_.samplers.size());
+        tex.var = known ? ir_.samplers[si].first : nullptr;
+        tex.usage_index = known ? ir_.samplers[si].second : 0;
         tex.offset = (e->intrinsic - I_tex1D) / 3 + 1;  // 1, 2, 3, 4 = cube
         tex.control = kind == 1 ? 1 : kind == 2 ? 2 : 0;
         if (!tex.var) {

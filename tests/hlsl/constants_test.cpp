@@ -91,8 +91,9 @@ TEST(Constants, SamplersInDeclarationOrderUnlessBound) {
         samplerCUBE sky : register(s5);
         sampler plain;
         sampler2D unused;
+        sampler2D layers[2];
         float4 main(float2 t : TEXCOORD0) : COLOR {
-            return tex2D(decal, t) + tex2D(bump, t) + texCUBE(sky, t.xyy) + tex2D(plain, t);
+            return tex2D(decal, t) + tex2D(bump, t) + texCUBE(sky, t.xyy) + tex2D(plain, t) + tex2D(layers[1], t) * 10;
         }
     )";
     expect_table(compile(src, "ps_2_0"), {
@@ -100,7 +101,13 @@ TEST(Constants, SamplersInDeclarationOrderUnlessBound) {
         {"bump", RegisterSet::Sampler, 1, 1, ParamClass::Object, ParamType::Sampler2D, 1, 1, 1},
         {"sky", RegisterSet::Sampler, 5, 1, ParamClass::Object, ParamType::SamplerCube, 1, 1, 1},
         {"plain", RegisterSet::Sampler, 2, 1, ParamClass::Object, ParamType::Sampler2D, 1, 1, 1},
+        {"layers", RegisterSet::Sampler, 3, 2, ParamClass::Object, ParamType::Sampler2D, 1, 1, 2},
     });
+    // Each lookup reads its own register: the sampler's number comes back as red.
+    Compiled c = compile(src, "ps_2_0");
+    sm2::Inputs in;
+    in.sample = [](uint32_t s, sm2::TextureType, const sm2::Vec4&, float) { return sm2::Vec4{float(s), 0, 0, 0}; };
+    EXPECT_FLOAT_EQ(run(c, in).color[0][0], 0 + 1 + 5 + 2 + 4 * 10);
 }
 
 TEST(Constants, DefaultsInRegisterLayout) {
