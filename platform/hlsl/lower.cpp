@@ -152,6 +152,7 @@ private:
     Comps emit(Op op, int width, std::vector<Comps> src, bool sat = false);
     Comps fold(Op op, int width, const std::vector<Comps>& src);
     Comps cw(Op op, std::vector<Comps> src, bool sat = false);  // component-wise, any length
+    Comps pack(const Comps& v);
     Comps add(const Comps& a, const Comps& b) { return cw(Op::Add, {a, b}); }
     Comps sub(const Comps& a, const Comps& b) { return cw(Op::Add, {a, negate(b)}); }
     Comps mul(const Comps& a, const Comps& b) { return cw(Op::Mul, {a, b}); }
@@ -312,8 +313,20 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
     // writes the components into one register).
     bool componentwise = op == Op::Add || op == Op::Mul || op == Op::Mad || op == Op::Min || op == Op::Max ||
                          op == Op::Cmp || op == Op::Lrp || op == Op::Slt || op == Op::Sge || op == Op::Frc ||
-                         op == Op::Abs;
+                         op == Op::Abs || op == Op::Rcp || op == Op::Rsq || op == Op::Exp || op == Op::Log ||
+                         op == Op::Pow || op == Op::Mov;
     if (componentwise && width > 1) {
+        // The same value in every component: compute it once.
+        bool splat = true;
+        for (const Comps& s : src)
+            for (const Comp& c : s) splat = splat && c == s[0];
+        if (splat) {
+            std::vector<Comps> one;
+            for (const Comps& s : src) one.push_back({s[0]});
+            return Comps(width, emit(op, 1, one, sat)[0]);
+        }
+    }
+    if (componentwise && op != Op::Mov && width > 1) {
         int gathers = 0;
         for (const Comps& s : src) {
             if (one_source(s)) continue;
@@ -332,7 +345,7 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
                 for (const Comps& s : src) part.push_back({s[std::min<size_t>(i, s.size() - 1)]});
                 out = concat(out, emit(op, 1, part, sat));
             }
-            return out;
+            return pack(out);
         }
     }
     // An operand gathered from several places becomes a value of its own, so that the
@@ -371,6 +384,15 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         r.push_back(c);
     }
     return r;
+}
+
+// Components computed apart, kept as one vector value: their instructions then write the
+// components of one register, and every reader finds the vector there.
+Comps Lowerer::pack(const Comps& v) {
+    if (v.size() < 2 || v.size() > 4 || one_source(v)) return v;
+    for (const Comp& c : v)
+        if (c.is_const) return v;
+    return emit(Op::Mov, static_cast<int>(v.size()), {v});
 }
 
 Comps Lowerer::cw(Op op, std::vector<Comps> src, bool sat) {
@@ -942,7 +964,7 @@ Comps Lowerer::vec_mat(const Comps& v, const Comps& m, int rows, int cols) {
         // One dot product per column.
         Comps out;
         for (int c = 0; c < cols; ++c) out = concat(out, dot(v, col[c]));
-        return out;
+        return pack(out);
     }
     // The rows scaled by the vector's components and summed: mul, then a mad per row.
     Comps acc = mul(Comps(cols, v[0]), row[0]);

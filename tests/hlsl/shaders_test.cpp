@@ -29,7 +29,7 @@ TEST(Shaders, TypicalProgramsCompileAndValidate) {
         {"skinning.vsh", "main", "vs_2_0"},    {"particles.vsh", "main", "vs_2_0"},
         {"postfx.psh", "main", "ps_2_0"},      {"envmap.fx", "vs_main", "vs_2_0"},
         {"envmap.fx", "ps_main", "ps_2_0"},    {"shadow.psh", "main", "ps_2_0"},
-        {"water.vsh", "main", "vs_2_0"},
+        {"water.vsh", "main", "vs_2_0"},      {"vertex_lights.vsh", "main", "vs_2_0"},
     };
     for (const File& f : files) {
         SCOPED_TRACE(std::string(f.name) + " " + f.entry);
