@@ -239,18 +239,28 @@ void Codegen::liveness() {
     live_.assign(n, false);
     last_use_.assign(n, -1);
     users_.assign(n, 0);
+    // Which components of each value are read; a gather drops the ones nobody reads.
+    std::vector<uint8_t> read(n, 0);
     for (size_t i = n; i-- > 0;) {
-        const Inst& in = ir_.insts[i];
+        Inst& in = ir_.insts[i];
         if (in.op == Op::Output || in.op == Op::Kill) live_[i] = true;
         if (!live_[i]) continue;
+        bool gather = in.op == Op::Mov && !in.sat && in.width > 0;
         std::set<int> seen;
-        for (const Comps& s : in.src)
-            for (const Comp& c : s)
-                if (!c.is_const && !c.dontcare) {
-                    live_[c.val] = true;
-                    last_use_[c.val] = std::max(last_use_[c.val], static_cast<int>(i));
-                    seen.insert(c.val);
+        for (Comps& s : in.src)
+            for (size_t k = 0; k < s.size(); ++k) {
+                Comp& c = s[k];
+                if (c.is_const || c.dontcare) continue;
+                if (gather && !(read[i] & (1u << k))) {
+                    c = Comp{};
+                    c.dontcare = true;
+                    continue;
                 }
+                live_[c.val] = true;
+                read[c.val] |= static_cast<uint8_t>(1u << c.comp);
+                last_use_[c.val] = std::max(last_use_[c.val], static_cast<int>(i));
+                seen.insert(c.val);
+            }
         for (int v : seen) ++users_[v];
     }
 }

@@ -791,6 +791,7 @@ std::unique_ptr<Expr> Parser::unary() {
     return postfix();
 }
 
+// args = "(" (assign ("," assign)*)? ")"
 void Parser::call_args(Expr* e) {
     expect("(");
     while (!accept(")")) {
