@@ -237,7 +237,8 @@ TEST(D3DXShader, FilesAndIncludes) {
     Compiled f;
     f.hr = D3DXCompileShaderFromFileA("uses_include.cg", nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &f.code,
                                       &f.errors, &f.table);
-    EXPECT_EQ(f.hr, S_OK) << f.text();
+    EXPECT_EQ(f.hr, E_FAIL);
+    EXPECT_EQ(f.text(), "uses_include.cg(1,1): error X1507: failed to open source file: 'common.h'\n");
 
     struct Handler : ID3DXInclude {
         std::string asked;
