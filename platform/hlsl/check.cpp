@@ -24,12 +24,11 @@ using Slot = std::unique_ptr<Expr>;
 
 class Checker {
 public:
-    Checker(Program& p, Profile profile, Diagnostics& d) : prog_(p), profile_(profile), diag_(d) {}
+    Checker(Program& p, Diagnostics& d) : prog_(p), diag_(d) {}
     Function* run(const std::string& entry);
 
 private:
     Program& prog_;
-    Profile profile_;
     Diagnostics& diag_;
     std::vector<std::map<std::string, Var*>> scopes_;
     std::map<std::string, std::vector<Function*>> functions_;
@@ -907,7 +906,6 @@ Function* Checker::run(const std::string& entry) {
     // was declared before it, but every function name is known to every body so that
     // prototypes work.
     for (auto& f : prog_.functions) functions_[f->name];
-    std::vector<std::pair<Pos, int>> order;  // interleave globals and functions by position
     size_t gi = 0;
     auto before = [](Pos a, Pos b) {
         return a.file != b.file ? a.file < b.file : a.line != b.line ? a.line < b.line : a.col < b.col;
@@ -924,7 +922,7 @@ Function* Checker::run(const std::string& entry) {
         bool merged = false;
         for (Function* other : list) {
             if (other->params.size() != f->params.size()) continue;
-            bool same = same_type(other->ret, f->ret) || true;
+            bool same = true;  // overloads differ by parameters; the result type plays no part
             for (size_t i = 0; i < f->params.size(); ++i)
                 same = same && same_type(other->params[i]->type, f->params[i]->type);
             if (!same) continue;
@@ -937,9 +935,7 @@ Function* Checker::run(const std::string& entry) {
             }
             merged = true;
         }
-        if (!merged || f->body) {
-            if (!merged) list.push_back(f);
-        }
+        if (!merged) list.push_back(f);
         if (f->body) function(f);
     }
     while (gi < prog_.globals.size()) {
@@ -947,11 +943,6 @@ Function* Checker::run(const std::string& entry) {
         var_init(g);
         declare(g);
     }
-    for (auto& [name, list] : functions_)
-        for (Function* f : list)
-            if (!f->body && f->definition) {
-                // calls resolved against the prototype go to the definition
-            }
     auto it = functions_.find(entry);
     if (it == functions_.end() || it->second.empty()) {
         diag_.error(3501, "'" + entry + "': entrypoint not found");
@@ -967,14 +958,14 @@ Function* Checker::run(const std::string& entry) {
         diag_.error(f->pos, 3501, "'" + entry + "': entrypoint not found");
         return nullptr;
     }
-    (void)profile_;
     return f;
 }
 
 }  // namespace
 
 Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag) {
-    Checker c(program, profile, diag);
+    (void)profile;  // the checker's rules are the same in both profiles
+    Checker c(program, diag);
     return c.run(entry);
 }
 

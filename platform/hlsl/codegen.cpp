@@ -95,13 +95,12 @@ Comps concat_comps(Comps a, const Comps& b) {
 
 class Codegen {
 public:
-    Codegen(IR& ir, const Options& o, Result& r, Diagnostics& d)
-        : ir_(ir), opt_(o), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
+    Codegen(IR& ir, Result& r, Diagnostics& d)
+        : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
     bool run();
 
 private:
     IR& ir_;
-    const Options& opt_;
     Result& result_;
     Diagnostics& diag_;
     bool ps_;
@@ -804,7 +803,6 @@ void Codegen::emit_inst(int i) {
     if (in.op == Op::Mov && in.width == 0) return;
     std::vector<sm2::Src> src;
     int w = in.width;
-    sm2::Dst d;
     auto free_dead = [&]() {
         std::set<int> seen;
         for (const Comps& s : in.src)
@@ -992,7 +990,6 @@ void Codegen::emit_inst(int i) {
         break;
     }
     }
-    (void)d;
     for (int t : scratch_) free_temp(t);
     scratch_.clear();
     // A value nobody reads (its readers were folded away) frees its register at once.
@@ -1217,7 +1214,6 @@ bool Codegen::run() {
             error(4500, "the generated code is not valid " + std::string(ps_ ? "ps_2_0" : "vs_2_0") + ": " + why);
         return false;
     }
-    (void)opt_;
     result_.code = std::move(code);
     return true;
 }
@@ -1225,7 +1221,8 @@ bool Codegen::run() {
 }  // namespace
 
 bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
-    Codegen c(ir, options, result, diag);
+    (void)options;  // every flag is accepted; none changes the code
+    Codegen c(ir, result, diag);
     return c.run();
 }
 

@@ -185,10 +185,6 @@ void parse(const std::vector<Token>& tokens, bool row_major, Program& program, D
 
 enum class Profile { Vertex, Pixel };
 
-struct Intrinsic {
-    const char* name;
-    int id;
-};
 // Intrinsic ids, named after the intrinsic.
 enum IntrinsicId {
 #define X(name) I_##name,

@@ -203,7 +203,7 @@ private:
                const std::map<Var*, Comps>& b);
 
     // Entry
-    Comps input(const Type& t, const std::string& semantic, bool row_major, Pos pos, const std::string& what);
+    Comps input(const Type& t, const std::string& semantic, Pos pos, const std::string& what);
     void output(const Type& t, const std::string& semantic, const Comps& v, Pos pos, const std::string& what);
     int new_inst(Inst inst) {
         inst.pos = pos_;
@@ -1295,8 +1295,8 @@ Comps Lowerer::intrinsic(Expr* e) {
 
 void Lowerer::merge(const Comp& cond, const std::map<Var*, Comps>& before, const std::map<Var*, Comps>& a,
                     const std::map<Var*, Comps>& b) {
-    for (const auto& [var, old] : before) {
-        (void)old;
+    for (const auto& entry : before) {
+        Var* var = entry.first;
         auto ia = a.find(var), ib = b.find(var);
         if (ia == a.end() || ib == b.end()) continue;
         if (ia->second == ib->second) {
@@ -1430,11 +1430,11 @@ void Lowerer::stmt(Stmt* s) {
     }
 }
 
-Comps Lowerer::input(const Type& t, const std::string& semantic, bool row_major, Pos pos, const std::string& what) {
+Comps Lowerer::input(const Type& t, const std::string& semantic, Pos pos, const std::string& what) {
     if (t.base == Type::Struct) {
         Comps out;
         for (const Member& m : t.st->members)
-            out = concat(out, input(m.type, m.semantic, m.row_major, pos, what + "." + m.name));
+            out = concat(out, input(m.type, m.semantic, pos, what + "." + m.name));
         return out;
     }
     if (semantic.empty()) {
@@ -1448,7 +1448,6 @@ Comps Lowerer::input(const Type& t, const std::string& semantic, bool row_major,
     // A matrix input takes consecutive registers, one per row, from its semantic's index on.
     Semantic sem = parse_semantic(semantic);
     int regs = t.mat ? t.rows : 1;
-    (void)row_major;
     Comps out;
     for (int r = 0; r < regs; ++r) {
         Inst in;
@@ -1550,7 +1549,7 @@ bool Lowerer::run(Function* entry) {
         if (g->is_static) env_[g] = init_value(g);
     for (Var* p : entry->params) {
         if (p->is_uniform) continue;
-        if (p->in) env_[p] = input(p->type, p->semantic, p->row_major, p->pos, p->name);
+        if (p->in) env_[p] = input(p->type, p->semantic, p->pos, p->name);
         else env_[p] = konst(0, p->type.size());
     }
     stack_.push_back(entry);

@@ -507,10 +507,8 @@ void Parser::top_decl() {
         return;
     }
     Qualifiers q = qualifiers();
-    Pos tpos = peek().pos;
     Type base = type_spec();
     if (base.base == Type::Struct && accept(";")) return;
-    (void)tpos;
     Pos pos = peek().pos;
     std::string name = ident();
     if (is("(")) {
