@@ -142,10 +142,22 @@ extern "C" HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, C
     HRESULT hr;
     if (journal::inject("D3DXAssembleShader", &hr)) return call.ret(hr);
     if (!pSrcData) return call.ret(D3DERR_INVALIDCALL);
-    // Assembly is read as it is: macros and #include are not applied to it.
-    (void)pDefines;
-    (void)pInclude;
-    sm2::AsmResult r = sm2::assemble(std::string_view(pSrcData, SrcDataLen), "memory");
+    // Macros, conditions and #include go through the HLSL preprocessor first, when there are any.
+    std::string text(pSrcData, SrcDataLen);
+    bool directives = text.rfind("#", 0) == 0 || text.find("\n#") != std::string::npos;
+    if (pDefines || pInclude || directives) {
+        hlsl::Options o;
+        for (const D3DXMACRO* m = pDefines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
+        Includes includes(pInclude);
+        o.include = &includes;
+        std::string out, messages;
+        if (!hlsl::preprocess_text(text, "memory", o, &out, &messages)) {
+            if (ppErrorMsgs) *ppErrorMsgs = text_buffer(messages);
+            return call.ret(D3DXERR_INVALIDDATA);
+        }
+        text = out;
+    }
+    sm2::AsmResult r = sm2::assemble(text, "memory");
     if (!r.ok()) {
         if (ppErrorMsgs) *ppErrorMsgs = text_buffer(r.messages);
         return call.ret(D3DXERR_INVALIDDATA);

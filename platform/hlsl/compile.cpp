@@ -73,3 +73,31 @@ Result compile(const std::string& source, const std::string& file, const Options
 }
 
 }  // namespace hlsl
+
+namespace hlsl {
+
+bool preprocess_text(const std::string& source, const std::string& file, const Options& options, std::string* text,
+                     std::string* messages) {
+    Diagnostics diag;
+    diag.add_file(file);
+    std::vector<Token> tokens = preprocess(tokenize(source, 0, diag), options, diag);
+    text->clear();
+    int line = 1;
+    for (const Token& t : tokens) {
+        if (t.kind == Tok::Eof || t.kind == Tok::Pragma) continue;
+        if (t.pos.file == 0 && t.pos.line > line) {
+            text->append(static_cast<size_t>(t.pos.line - line), '\n');
+            line = t.pos.line;
+        } else if (t.bol && !text->empty()) {
+            text->push_back('\n');
+        } else if (t.space) {
+            text->push_back(' ');
+        }
+        text->append(t.text);
+    }
+    text->push_back('\n');
+    *messages = diag.text;
+    return diag.errors == 0;
+}
+
+}  // namespace hlsl

@@ -284,6 +284,16 @@ TEST(D3DXShader, AssembleAndDisassemble) {
     EXPECT_EQ(D3DXAssembleShader("vs_2_0\nbogus r0\n", 16, nullptr, nullptr, 0, &code, &errors), D3DXERR_INVALIDDATA);
     ASSERT_NE(errors, nullptr);
     errors->Release();
+
+    // Macros and conditions apply to assembly too.
+    const char* with_macros = "vs_2_0\n#define SRC v0\ndcl_position SRC\n#ifdef DOUBLE\nadd oPos, SRC, SRC\n#else\nmov oPos, SRC\n#endif\n";
+    const D3DXMACRO defs[] = {{"DOUBLE", nullptr}, {nullptr, nullptr}};
+    ASSERT_EQ(D3DXAssembleShader(with_macros, static_cast<UINT>(std::strlen(with_macros)), defs, nullptr, 0, &code, nullptr), S_OK);
+    ASSERT_EQ(D3DXDisassembleShader(static_cast<const DWORD*>(code->GetBufferPointer()), FALSE, nullptr, &listing), S_OK);
+    out = static_cast<const char*>(listing->GetBufferPointer());
+    EXPECT_NE(out.find("add oPos, v0, v0"), std::string::npos) << out;
+    listing->Release();
+    code->Release();
 }
 
 TEST(D3DXShader, CallsAreJournaled) {
