@@ -26,6 +26,7 @@ void Diagnostics::error(Pos pos, int code, const std::string& message) {
 }
 
 void Diagnostics::warning(Pos pos, int code, const std::string& message) {
+    if (disabled.count(code)) return;
     ++warnings;
     text += where(*this, pos) + "warning " + code_text(code) + ": " + message + "\n";
 }

@@ -26,6 +26,7 @@ struct Pos {
 class Diagnostics {
 public:
     std::vector<std::string> files;
+    std::set<int> disabled;  // warning codes turned off by #pragma warning(disable: …)
     std::string text;
     int errors = 0;
     int warnings = 0;

@@ -239,6 +239,12 @@ TEST(D3DXShader, FilesAndIncludes) {
                                       &f.errors, &f.table);
     EXPECT_EQ(f.hr, E_FAIL);
     EXPECT_EQ(f.text(), "uses_include.cg(1,1): error X1507: failed to open source file: 'common.h'\n");
+    std::ofstream("plain.cg") << "float4 tint;\nfloat4 main() : COLOR { return tint; }\n";
+    Compiled plain;
+    plain.hr = D3DXCompileShaderFromFileA("plain.cg", nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &plain.code,
+                                          &plain.errors, &plain.table);
+    EXPECT_EQ(plain.hr, S_OK) << plain.text();
+    EXPECT_NE(plain.table->GetConstantByName(nullptr, "tint"), nullptr);
 
     struct Handler : ID3DXInclude {
         std::string asked;

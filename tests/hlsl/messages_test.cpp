@@ -102,6 +102,12 @@ TEST(Messages, WarningsAloneStillCompile) {
               "test.hlsl(2,58): warning X3206: implicit truncation of vector type\n");
 }
 
+TEST(Messages, PragmaDisablesAWarning) {
+    Compiled c = compile("#pragma warning(disable: 3206)\nfloat4 main(float4 p : POSITION) : POSITION { float3 v = p; return v.xyzz; }", "vs_2_0");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    EXPECT_EQ(c.result.messages, "");
+}
+
 // The preprocessor, seen through what the program computes.
 TEST(Preprocessor, DirectivesAndMacros) {
     struct Case {
