@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,7 +58,12 @@ HRESULT compile(const std::string& source, const std::string& name, const D3DXMA
     for (const D3DXMACRO* m = defines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
     Includes includes(include);
     o.include = &includes;
-    hlsl::Result r = hlsl::compile(source, name, o);
+    hlsl::Result r;
+    try {
+        r = hlsl::compile(source, name, o);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     if (!r.ok) {
         if (errors && !r.messages.empty()) *errors = text_buffer(r.messages);
         return E_FAIL;
