@@ -198,6 +198,19 @@ TEST(D3DXShader, SamplersAndPixelConstants) {
     EXPECT_EQ(r[0], 0.5f);
 }
 
+TEST(D3DXShader, AShaderWithoutConstantsStillHasATable) {
+    Compiled c;
+    compile(c, "float4 main(float4 col : COLOR0) : COLOR { return col; }", "ps_2_0");
+    ASSERT_EQ(c.hr, S_OK) << c.text();
+    ASSERT_NE(c.table, nullptr);
+    D3DXCONSTANTTABLE_DESC d;
+    ASSERT_EQ(c.table->GetDesc(&d), S_OK);
+    EXPECT_EQ(d.Constants, 0u);
+    EXPECT_EQ(d.Version, 0xFFFF0200u);
+    EXPECT_EQ(c.table->GetConstantByName(nullptr, "decal"), nullptr);
+    EXPECT_EQ(c.table->GetConstant(nullptr, 0), nullptr);
+}
+
 TEST(D3DXShader, ErrorsAndWarnings) {
     Compiled bad;
     compile(bad, "float4 main() : COLOR { return 1 }", "ps_2_0");
