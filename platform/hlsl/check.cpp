@@ -555,7 +555,7 @@ void Checker::call(Slot& e) {
         Var* p = f->params[i];
         if (p->out) {
             require_lvalue(e->args[i].get(), "out parameter");
-            if (!same_type(e->args[i]->type, p->type))
+            if (e->args[i]->lvalue && !same_type(e->args[i]->type, p->type))
                 diag_.error(e->args[i]->pos, 3017,
                             "cannot convert output parameter from '" + p->type.name() + "' to '" +
                                 e->args[i]->type.name() + "'");
@@ -885,6 +885,21 @@ void Checker::stmt(Stmt* s) {
     }
 }
 
+// Whether every path through s ends in a return (or a discard).
+bool always_returns(const Stmt* s) {
+    if (!s) return false;
+    switch (s->kind) {
+    case St::Return:
+    case St::Discard: return true;
+    case St::Block:
+        for (const auto& b : s->body)
+            if (always_returns(b.get())) return true;
+        return false;
+    case St::If: return s->other && always_returns(s->then.get()) && always_returns(s->other.get());
+    default: return false;
+    }
+}
+
 void Checker::function(Function* f) {
     current_ = f;
     scopes_.emplace_back();
@@ -896,6 +911,8 @@ void Checker::function(Function* f) {
         declare(p);
     }
     stmt(f->body.get());
+    if (f->ret.base != Type::Void && !always_returns(f->body.get()))
+        diag_.error(f->pos, 3507, "'" + f->name + "': Not all control paths return a value");
     scopes_.pop_back();
     current_ = nullptr;
 }

@@ -47,6 +47,18 @@ TEST(Messages, ErrorsCarryFileLineColumnAndCode) {
          "test.hlsl(1,71): error X3000: syntax error: unexpected token ';'"},
         {"ps_2_0", "float4 k;\nfloat4 main() : COLOR { k.x = 1; return k; }",
          "test.hlsl(2,25): error X3025: global variables are implicitly constant, enable compatibility mode to allow modification"},
+        {"ps_2_0", "float f(float x) { return f(x); } float4 main() : COLOR { return f(1); }",
+         "test.hlsl(1,27): error X3500: 'f': recursive functions are not allowed"},
+        {"ps_2_0", "float f(float x) { if (x > 0) return 1; }\nfloat4 main() : COLOR { return f(1); }",
+         "test.hlsl(1,7): error X3507: 'f': Not all control paths return a value"},
+        {"ps_2_0", "void f(out float x) { x = 1; } float4 main() : COLOR { f(2); return 1; }",
+         "test.hlsl(1,58): error X3025: out parameter requires an l-value"},
+        {"ps_2_0", "float f(float2 x) { return 1; } float f(float3 x) { return 2; } float4 main() : COLOR { return f(1); }",
+         "test.hlsl(1,96): error X3067: 'f': ambiguous function call"},
+        {"ps_2_0", "float4 main() : COLOR { return float4(1, 2); }",
+         "test.hlsl(1,32): error X3014: incorrect number of arguments to numeric-type constructor"},
+        {"ps_2_0", "float4 main(float2 t : TEXCOORD0) : COLOR { float a[3] = {1, 2, 3}; a[(int)t.x] = 1; return a[0]; }",
+         "test.hlsl(1,70): error X3500: array reference cannot be used as an l-value; not natively addressable"},
         {"ps_3_0", "float4 main() : COLOR { return 1; }", "error X3504: 'ps_3_0': invalid or unsupported target profile"},
     };
     for (const Bad& b : cases) {
