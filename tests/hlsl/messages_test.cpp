@@ -1,5 +1,8 @@
 // Bad programs against their messages and positions, the preprocessor against the values
 // its output computes, and a program with warnings only.
+#include <fstream>
+#include <sstream>
+
 #include "hlsl_test_util.h"
 
 namespace {
@@ -175,6 +178,48 @@ TEST(Preprocessor, IncludeHandler) {
     EXPECT_EQ(files.asked, (std::vector<std::string>{"a.h from main.fx", "b.h from a.h"}));
     r = hlsl::compile("#include <missing.h>\n", "main.fx", o);
     EXPECT_EQ(r.messages, "main.fx(1,1): error X1507: failed to open source file: 'missing.h'\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Broken versions of real shaders (cut short, characters dropped, tokens inserted): each
+// compiles or fails with at least one message, and never both.
+TEST(Messages, DamagedProgramsFailWithMessages) {
+    const char* names[] = {"vs_pass.cg", "ps_pass.cg", "blinn_phong.fx", "skinning.vsh", "postfx.psh", "water.vsh"};
+    const char* junk[] = {"(", ")", "{", "}", ";", ".", "x", "1", "[", "]", ",", "=", "+", "float4", "return",
+                          "struct", "<", ">", "?", ":", "#", "\n", "#define", "\"", "/*", "0x", "1e"};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const char* name : names) {
+        std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/hlsl/shaders/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string src = text.str();
+        ASSERT_FALSE(src.empty()) << name;
+        for (int k = 0; k < 150; ++k) {
+            std::string s = k < 30 ? src.substr(0, src.size() * k / 30) : src;
+            for (int e = 0, edits = 1 + next() % 3; k >= 30 && e < edits; ++e) {
+                size_t at = next() % s.size();
+                if (next() % 2) s.erase(at, 1 + next() % 6);
+                else s.insert(at, junk[next() % (sizeof junk / sizeof junk[0])]);
+            }
+            for (const char* profile : {"vs_2_0", "ps_2_0"}) {
+                hlsl::Options o;
+                o.profile = profile;
+                o.entry = next() % 4 ? "main" : "VS";
+                hlsl::Result r = hlsl::compile(s, "damaged.fx", o);
+                EXPECT_NE(r.ok, r.code.empty()) << s;
+                if (!r.ok) {
+                    EXPECT_NE(r.messages.find("error X"), std::string::npos) << s;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
