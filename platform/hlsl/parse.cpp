@@ -602,6 +602,12 @@ std::unique_ptr<Stmt> Parser::stmt() {
     attributes();
     auto s = std::make_unique<Stmt>();
     s->pos = peek().pos;
+    if (peek().kind == Tok::Pragma) {
+        default_row_major_ = peek().text == "row_major";
+        ++i_;
+        s->kind = St::Empty;
+        return s;
+    }
     if (is("{")) return compound_stmt();
     if (accept("if")) {
         s->kind = St::If;
