@@ -147,6 +147,9 @@ private:
     Pos pos_;  // of the expression being lowered, for instructions and messages
     std::vector<Comp> branch_;  // conditions of the enclosing branches, for side effects
     std::map<std::string, int> cse_;  // instructions already made, by operation and operands
+    static constexpr size_t kMaxInsts = 50000;
+    bool too_big_ = false;
+    long iterations_ = 0;  // loop iterations unrolled so far, all loops together
 
     // Instructions
     Comps emit(Op op, int width, std::vector<Comps> src, bool sat = false);
@@ -206,6 +209,12 @@ private:
     Comps input(const Type& t, const std::string& semantic, Pos pos, const std::string& what);
     void output(const Type& t, const std::string& semantic, const Comps& v, Pos pos, const std::string& what);
     int new_inst(Inst inst) {
+        // Far past anything a profile can hold: stop here rather than unroll on and on.
+        if (ir_.insts.size() == kMaxInsts && !too_big_) {
+            too_big_ = true;
+            error(5608, "the program needs more than " + std::to_string(kMaxInsts) +
+                            " operations, far beyond the instruction slots of the target");
+        }
         inst.pos = pos_;
         ir_.insts.push_back(std::move(inst));
         return static_cast<int>(ir_.insts.size() - 1);
@@ -1332,6 +1341,11 @@ void Lowerer::loop(Stmt* s) {
         return r;
     };
     for (; i < limit; ++i) {
+        if (too_big_ || ++iterations_ > 65536) {
+            if (!too_big_) diag_.error(s->pos, 3511, "unable to unroll loops: more than 65536 iterations in all");
+            too_big_ = true;
+            break;
+        }
         if (s->kind != St::Do && s->cond) {
             Comps c = unguarded(s->cond.get());
             if (!c[0].is_const) {
@@ -1363,7 +1377,7 @@ void Lowerer::loop(Stmt* s) {
 }
 
 void Lowerer::stmt(Stmt* s) {
-    if (diag_.errors > 50) return;
+    if (diag_.errors > 50 || too_big_) return;
     Comp g = alive();
     if (g.is_const && g.c == 0) return;
     pos_ = s->pos;

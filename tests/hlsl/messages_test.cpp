@@ -100,6 +100,9 @@ TEST(Messages, LimitsOfTheProfileAreNamed) {
         {"ps_2_0",
          "sampler2D s; float4 main(float2 t : TEXCOORD0) : COLOR { float4 r = 0; for (int i = 0; i < 40; i++) r += tex2D(s, t + i); return r; }",
          "error X5609: Compiled shader code uses too many texture instruction slots (40). Max. allowed by the target (ps_2_0) is 32."},
+        // Nested loops that would unroll into a million operations stop early.
+        {"vs_2_0", "float4 main(float4 p : POSITION) : POSITION { float4 r = p; for (int i = 0; i < 1000; i++) for (int j = 0; j < 1000; j++) r.x += 1; return r; }",
+         "operations, far beyond the instruction slots of the target"},
     };
     for (const Limit& l : cases) {
         SCOPED_TRACE(l.source);
