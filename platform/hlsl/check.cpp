@@ -140,6 +140,8 @@ void Checker::convert(Slot& e, const Type& to, bool explicit_cast) {
         return;
     }
     if (truncates && !explicit_cast) diag_.warning(e->pos, 3206, "implicit truncation of vector type");
+    if (!explicit_cast && from.base == Type::Float && to.base == Type::Int && e->kind != Ex::Literal)
+        diag_.warning(e->pos, 3205, "conversion from larger type to smaller, possible loss of data");
     auto c = std::make_unique<Expr>();
     c->kind = Ex::Convert;
     c->pos = e->pos;

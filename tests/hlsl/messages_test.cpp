@@ -120,6 +120,12 @@ TEST(Messages, WarningsAloneStillCompile) {
               "test.hlsl(2,58): warning X3206: implicit truncation of vector type\n");
 }
 
+TEST(Messages, NarrowingToIntWarns) {
+    Compiled c = compile("float4 main(float4 p : POSITION) : POSITION { int i = p.x; return i; }", "vs_2_0");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    EXPECT_EQ(c.result.messages, "test.hlsl(1,57): warning X3205: conversion from larger type to smaller, possible loss of data\n");
+}
+
 TEST(Messages, PragmaDisablesAWarning) {
     Compiled c = compile("#pragma warning(disable: 3206)\nfloat4 main(float4 p : POSITION) : POSITION { float3 v = p; return v.xyzz; }", "vs_2_0");
     ASSERT_TRUE(c.ok) << c.result.messages;
