@@ -42,6 +42,7 @@ private:
     std::vector<Cond> conds_;
     std::set<std::string> once_;
     int include_depth_ = 0;
+    size_t included_bytes_ = 0;
 
     Token next() {
         Token t = in_.front();
@@ -224,7 +225,15 @@ void Preprocessor::directive(const Token& hash) {
             in_.push_front(t);
         } else if (p == "once") {
             once_.insert(diag_.files[hash.pos.file]);
-        } else if (p == "warning" || p == "message" || p == "def") {
+        } else if (p == "warning") {
+            // warning(disable: 3206 3571) turns those warnings off from here on.
+            bool disable = false;
+            for (const Token& t : line) {
+                if (t.text == "disable") disable = true;
+                else if (t.text == "default" || t.text == "once" || t.text == "error") disable = false;
+                else if (disable && t.kind == Tok::Int) diag_.disabled.insert(std::atoi(t.text.c_str()));
+            }
+        } else if (p == "message" || p == "def") {
             // Accepted; they change nothing in the code.
         } else {
             diag_.warning(line[0].pos, 3568, "'" + p + "' : unknown pragma ignored");
@@ -292,6 +301,14 @@ void Preprocessor::include(std::vector<Token> line, const Token& hash) {
         return;
     }
     if (once_.count(name)) return;
+    // Every include is text added to the shader: a file that includes itself would add
+    // itself a thousand times over.
+    constexpr size_t kMaxIncludedBytes = size_t(4) << 20;
+    if (text.size() > kMaxIncludedBytes - included_bytes_) {
+        diag_.error(hash.pos, 1507, "'" + name + "': the included files exceed 4 MB in all");
+        return;
+    }
+    included_bytes_ += text.size();
     int file = diag_.add_file(name);
     std::vector<Token> tokens = tokenize(text, file, diag_);
     tokens.pop_back();
