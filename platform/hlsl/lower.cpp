@@ -97,9 +97,18 @@ Comps broadcast(const Comps& v, size_t n) {
     return v;
 }
 
+// Where an assignment writes: components of one variable. Through an index known only at run
+// time it is one of several places, each taken when its condition holds.
 struct LRef {
     Var* var = nullptr;
     std::vector<int> idx;
+    std::vector<std::pair<Comp, std::vector<int>>> alts;  // run-time index: (condition, components)
+
+    template <class F>
+    void remap(F f) {
+        idx = f(idx);
+        for (auto& a : alts) a.second = f(a.second);
+    }
 };
 
 struct Semantic {
@@ -197,6 +206,7 @@ private:
     Comps index_dynamic(const Comps& whole, const Comps& index, int count, int elem_size);
     bool lref(Expr* e, LRef& out);
     void store(const LRef& ref, const Comps& v);
+    void store_if(const LRef& ref, const Comps& v, Comp cond);
     void set_flag(Var* flag, float value);
 
     // Statements
@@ -828,32 +838,48 @@ bool Lowerer::lref(Expr* e, LRef& out) {
     case Ex::Member: {
         if (!lref(e->args[0].get(), out)) return false;
         int off = e->args[0]->type.st->offset(e->member);
-        out.idx = std::vector<int>(out.idx.begin() + off, out.idx.begin() + off + e->type.size());
+        int size = e->type.size();
+        out.remap([&](const std::vector<int>& v) { return std::vector<int>(v.begin() + off, v.begin() + off + size); });
         return true;
     }
     case Ex::Swizzle: {
         if (!lref(e->args[0].get(), out)) return false;
-        std::vector<int> idx;
-        for (int c : e->comps) idx.push_back(out.idx[c]);
-        out.idx = idx;
+        out.remap([&](const std::vector<int>& v) {
+            std::vector<int> idx;
+            for (int c : e->comps) idx.push_back(v[c]);
+            return idx;
+        });
         return true;
     }
     case Ex::Index: {
         if (!lref(e->args[0].get(), out)) return false;
         Comps index = rv(e->args[1].get());
-        if (!index[0].is_const) {
-            diag_.error(e->pos, 3500, "array reference cannot be used as an l-value; not natively addressable");
-            return false;
-        }
         int size = e->type.size();
-        int i = static_cast<int>(index[0].c);
         const Type& t = e->args[0]->type;
         int n = t.base == Type::Array ? t.length : t.mat ? t.rows : t.cols;
-        if (i < 0 || i >= n) {
-            diag_.error(e->pos, 3504, "array index out of bounds");
-            return false;
+        auto element = [&](int i) {
+            return [=](const std::vector<int>& v) {
+                return std::vector<int>(v.begin() + i * size, v.begin() + (i + 1) * size);
+            };
+        };
+        if (index[0].is_const) {
+            int i = static_cast<int>(index[0].c);
+            if (i < 0 || i >= n) {
+                diag_.error(e->pos, 3504, "array index out of bounds");
+                return false;
+            }
+            out.remap(element(i));
+            return true;
         }
-        out.idx = std::vector<int>(out.idx.begin() + i * size, out.idx.begin() + (i + 1) * size);
+        // One write per element, each under "index == element".
+        std::vector<std::pair<Comp, std::vector<int>>> before = out.alts;
+        if (before.empty()) before.push_back({k(1), out.idx});
+        out.alts.clear();
+        for (auto& [cond, idx] : before)
+            for (int i = 0; i < n; ++i) {
+                Comp c = mul({cond}, eq({index[0]}, {k(static_cast<float>(i))}))[0];
+                out.alts.push_back({c, element(i)(idx)});
+            }
         return true;
     }
     default:
@@ -863,7 +889,20 @@ bool Lowerer::lref(Expr* e, LRef& out) {
 }
 
 void Lowerer::store(const LRef& ref, const Comps& v_in) {
-    Comp g = alive();
+    if (!ref.alts.empty()) {
+        for (const auto& [cond, idx] : ref.alts) {
+            LRef one;
+            one.var = ref.var;
+            one.idx = idx;
+            store_if(one, v_in, cond);
+        }
+        return;
+    }
+    store_if(ref, v_in, k(1));
+}
+
+void Lowerer::store_if(const LRef& ref, const Comps& v_in, Comp cond) {
+    Comp g = mul({alive()}, {cond})[0];
     if (g.is_const && g.c == 0) return;
     Comps v = broadcast(v_in, ref.idx.size());
     Comps& cur = env_[ref.var];

@@ -85,6 +85,7 @@ private:
         return nullptr;
     }
     bool builtin_type(const std::string& name, Type* out) const;
+    void unknown_type();
     bool is_type_start(int k = 0) const;
     bool is_qualifier(int k = 0) const;
 
@@ -167,6 +168,17 @@ bool Parser::builtin_type(const std::string& n, Type* out) const {
         return true;
     }
     return false;
+}
+
+// "foo x" where foo names no type: say so rather than complain about x.
+void Parser::unknown_type() {
+    const Token& t = peek();
+    if (t.kind != Tok::Ident || is_type_start() || is_qualifier() || peek(1).kind != Tok::Ident) return;
+    static const std::set<std::string> words = {"return", "if", "else", "for", "while", "do", "discard",
+                                                "typedef", "struct", "technique", "break", "continue"};
+    if (words.count(t.text)) return;
+    diag_.error(t.pos, 3000, "unrecognized identifier '" + t.text + "'");
+    throw SyntaxError{};
 }
 
 bool Parser::is_type_start(int k) const {
@@ -507,6 +519,7 @@ void Parser::top_decl() {
         return;
     }
     Qualifiers q = qualifiers();
+    unknown_type();
     Type base = type_spec();
     if (base.base == Type::Struct && accept(";")) return;
     Pos pos = peek().pos;
@@ -688,6 +701,7 @@ std::unique_ptr<Stmt> Parser::stmt() {
         s->kind = St::Empty;
         return s;
     }
+    unknown_type();
     if (is_qualifier() || (is_type_start() && !is("(", 1) && !is("<", 1)) ||
         (is_type_start() && is("<", 1) && (is("vector") || is("matrix"))))
         return decl_stmt();

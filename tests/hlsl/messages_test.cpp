@@ -60,8 +60,9 @@ TEST(Messages, ErrorsCarryFileLineColumnAndCode) {
          "test.hlsl(1,96): error X3067: 'f': ambiguous function call"},
         {"ps_2_0", "float4 main() : COLOR { return float4(1, 2); }",
          "test.hlsl(1,32): error X3014: incorrect number of arguments to numeric-type constructor"},
-        {"ps_2_0", "float4 main(float2 t : TEXCOORD0) : COLOR { float a[3] = {1, 2, 3}; a[(int)t.x] = 1; return a[0]; }",
-         "test.hlsl(1,70): error X3500: array reference cannot be used as an l-value; not natively addressable"},
+        {"ps_2_0", "float4 main() : COLOR { colour c = 1; return c; }",
+         "test.hlsl(1,25): error X3000: unrecognized identifier 'colour'"},
+        {"ps_2_0", "vec4 tint;\nfloat4 main() : COLOR { return tint; }", "test.hlsl(1,1): error X3000: unrecognized identifier 'vec4'"},
         {"ps_3_0", "float4 main() : COLOR { return 1; }", "error X3504: 'ps_3_0': invalid or unsupported target profile"},
     };
     for (const Bad& b : cases) {

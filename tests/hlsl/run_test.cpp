@@ -100,6 +100,8 @@ TEST(Run, Operators) {
         {"increments", "float r = s; r++; ++r; r--; float q = r++; float t = ++r; return float4(r, q, t, --r);",
          {S + 3, S + 1, S + 3, S + 2}},
         {"literals fold", "float4(1.5e1, .5, 0x10, 010) * 2", {30, 1, 32, 16}},
+        {"write at a run-time index", "float4 r[3] = { a, b, p }; r[(int)(s * 5)].yz = 7; r[(int)(s * 5) + 1] *= 2; return r[1] + r[2];",
+         {B[0] + P[0] * 2, 7 + P[1] * 2, 7 + P[2] * 2, B[3] + P[3] * 2}},
         {"index known at run time", "pal[(int)(s * 5)] + pal[(int)(s * 7)].x", {5 + 9, 6 + 9, 7 + 9, 8 + 9}},
         {"matrix from an array at run time", "float4(mul(a, bones[(int)(s * 4)]), 0)",
          {A[0] * BONES[1][0][0] + A[1] * BONES[1][1][0] + A[2] * BONES[1][2][0] + A[3] * BONES[1][3][0],
