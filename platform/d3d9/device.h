@@ -8,19 +8,21 @@
 // path in device_draw.cpp.
 #pragma once
 
+#include "glsl.h"
 #include "object.h"
 #include "state.h"
 
 #include <epoxy/gl.h>
 
 #include <string>
+#include <unordered_map>
 
 namespace d3d9 {
 
 class Direct3D9;
 class GlContext;
 class Surface;
-class BaseTexture;
+class Texture;
 class VertexBuffer;
 class IndexBuffer;
 class VertexDeclaration;
@@ -159,8 +161,10 @@ public:
     UINT back_buffer_width() const { return present_.BackBufferWidth; }
     UINT back_buffer_height() const { return present_.BackBufferHeight; }
     bool back_buffer_lockable() const { return present_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER; }
-    // A texture was bound to a GL unit behind the draw path's back.
-    void texture_binding_changed() { dirty_ |= kDirtyTextures; }
+    // Binds a texture for an upload on a unit that no sampler uses, so draws keep theirs.
+    void bind_scratch_texture(GLuint texture);
+    // Deletes the linked programs that use a shader that is going away.
+    void forget_programs(uint64_t shader_serial);
     // Reads back a rectangle of the back buffer as D3DFMT_A8R8G8B8 rows, top row first.
     void read_back_buffer(const RECT& rect, void* bits, INT pitch);
 
@@ -173,6 +177,14 @@ private:
     // The GL objects of the draw path, made with the device and deleted with it.
     HRESULT build_draw_path(std::string* error);
     void release_draw_path();
+    // Checks that a draw can be made and applies what is dirty; D3D_OK when it can draw.
+    HRESULT prepare_draw();
+    bool use_program();
+    bool set_up_vertex_input();
+    void apply_render_states();
+    void apply_sampler(unsigned slot);
+    void upload_constants();
+    void upload_temporary(GLenum target, GLuint buffer, GLsizeiptr* capacity, const void* data, GLsizeiptr bytes);
 
     Direct3D9* d3d_;
     GlContext* gl_ = nullptr;
@@ -200,6 +212,58 @@ private:
     bool in_scene_ = false;
 
     GLuint vertex_array_ = 0;
+
+    // ---- Bindings ----
+    Texture* textures_[kSamplerCount] = {};
+    struct Stream {
+        VertexBuffer* buffer = nullptr;
+        UINT offset = 0;
+        UINT stride = 0;
+        UINT frequency = 1;
+    };
+    Stream streams_[kStreamCount];
+    IndexBuffer* indices_ = nullptr;
+    VertexDeclaration* declaration_ = nullptr;
+    VertexShader* vertex_shader_ = nullptr;
+    PixelShader* pixel_shader_ = nullptr;
+
+    // ---- Constant registers: device state that every shader reads ----
+    struct IntBoolConstants {
+        int ints[kConstantsI][4];
+        BOOL bools[kConstantsB];
+    };
+    float vertex_float_[kVertexConstantsF][4] = {};
+    IntBoolConstants vertex_int_ = {};
+    float pixel_float_[kPixelConstantsF][4] = {};
+    IntBoolConstants pixel_int_ = {};
+    struct Range {
+        unsigned begin = 0, end = 0;
+        void add(unsigned b, unsigned e) {
+            if (begin == end) {
+                begin = b;
+                end = e;
+            } else {
+                if (b < begin) begin = b;
+                if (e > end) end = e;
+            }
+        }
+    };
+    Range dirty_vertex_float_, dirty_pixel_float_;
+    bool dirty_vertex_int_ = true, dirty_pixel_int_ = true;
+    ShaderParameters parameters_ = {};
+    GLuint uniform_buffers_[kUniformBlockCount] = {};
+
+    // ---- GL objects of the draw path ----
+    std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials
+    GLuint fixed_pixel_shader_ = 0;
+    GLuint samplers_[kSamplerCount] = {};
+    unsigned attributes_enabled_ = 0;
+    GLuint temporary_vertices_ = 0, temporary_indices_ = 0;
+    GLsizeiptr temporary_vertices_size_ = 0, temporary_indices_size_ = 0;
+    // A draw from memory: the stream 0 buffer and stride that stand in for a bound one.
+    GLuint memory_stream_ = 0;
+    UINT memory_stride_ = 0;
+    bool warned_fixed_function_ = false;
 
     // ---- Shadow state ----
     DWORD render_states_[kRenderStateCount];
@@ -236,10 +300,14 @@ private:
         kDirtyParameters = 1u << 9,
         kDirtyFramebuffer = 1u << 10,
         kDirtyTextures = 1u << 11,
+        kDirtyProgram = 1u << 12,
+        kDirtyVertexInput = 1u << 13,
+        kDirtyIndices = 1u << 14,
         kDirtyAll = ~0u,
     };
     unsigned dirty_ = kDirtyAll;
     unsigned dirty_samplers_ = ~0u;  // one bit per sampler slot
+    unsigned dirty_textures_ = ~0u;  // one bit per sampler slot
     static unsigned dirty_bits_of(D3DRENDERSTATETYPE state);
 };
 

@@ -69,7 +69,7 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
     if (pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED) {
         device->make_current();
         glGenTextures(1, &texture->texture_);
-        glBindTexture(GL_TEXTURE_2D, texture->texture_);
+        device->bind_scratch_texture(texture->texture_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, info->swizzle);
@@ -81,7 +81,6 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
                          static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, info->gl_format,
                          info->gl_type, level.memory.data());
         }
-        device->texture_binding_changed();
     }
     *result = texture;
     return D3D_OK;
@@ -120,9 +119,8 @@ DWORD Texture::SetLOD(DWORD LODNew) {
     if (pool_ == D3DPOOL_MANAGED) {
         lod_ = std::min<DWORD>(LODNew, static_cast<DWORD>(levels_.size() - 1));
         device_->make_current();
-        glBindTexture(GL_TEXTURE_2D, texture_);
+        device_->bind_scratch_texture(texture_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(lod_));
-        device_->texture_binding_changed();
     }
     return static_cast<DWORD>(call.ret_value(old));
 }
@@ -153,9 +151,8 @@ void Texture::GenerateMipSubLevels() {
     call.done();
     if (!(usage_ & D3DUSAGE_AUTOGENMIPMAP) || !texture_) return;
     device_->make_current();
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    device_->bind_scratch_texture(texture_);
     glGenerateMipmap(GL_TEXTURE_2D);
-    device_->texture_binding_changed();
 }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
@@ -227,7 +224,7 @@ HRESULT Texture::unlock_level(UINT index) {
 void Texture::upload(UINT index, const RECT& rect) {
     const Level& level = levels_[index];
     device_->make_current();
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    device_->bind_scratch_texture(texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(level.width));
     const BYTE* first = level.memory.data() + static_cast<size_t>(rect.top) * level.pitch +
@@ -238,7 +235,6 @@ void Texture::upload(UINT index, const RECT& rect) {
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, format_->gl_format, format_->gl_type, first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    device_->texture_binding_changed();
 }
 
 void Texture::copy_from(const Texture& source) {
