@@ -641,6 +641,12 @@ bool Checker::intrinsic(Slot& e, int id) {
         e->type = t;
         return true;
     }
+    case I_D3DCOLORtoUBYTE4: {
+        if (n != 1) return false;
+        convert(args[0], vector_type(Type::Float, 4));
+        e->type = vector_type(Type::Int, 4);
+        return true;
+    }
     case I_cross: {
         if (n != 2) return false;
         Type t = vector_type(Type::Float, 3);

@@ -101,6 +101,10 @@ private:
     std::vector<bool> const_busy_;
     std::vector<Def> defs_;
     bool temp_busy_[12] = {};
+    // The dependent-read order of each temp, counted as the ps_2_0 rule counts it, so that a
+    // texld result goes where it starts no new level.
+    int order_[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool written_[12] = {};
     std::vector<int> scratch_;
     std::vector<Pending> code_;
     std::vector<std::pair<sm2::Reg, std::pair<int, int>>> vs_inputs_;  // reg, usage/index
@@ -113,7 +117,8 @@ private:
     bool place_inputs();
     bool place_uniforms();
     int alloc_const();
-    int alloc_temp();
+    int alloc_temp(bool for_texture = false);
+    void track_order(const Pending& p);
     void free_temp(int t) {
         if (t >= 0 && t < 12) temp_busy_[t] = false;
     }
@@ -128,6 +133,7 @@ private:
         p.dst = d;
         p.src = std::move(s);
         p.control = control;
+        track_order(p);
         code_.push_back(std::move(p));
     }
     void emit_inst(int i);
@@ -361,12 +367,41 @@ int Codegen::alloc_const() {
     return 0;
 }
 
-int Codegen::alloc_temp() {
-    for (int t = 0; t < 12; ++t)
-        if (!temp_busy_[t]) {
-            temp_busy_[t] = true;
-            return t;
+void Codegen::track_order(const Pending& p) {
+    if (!ps_ || !p.has_dst || p.dst.reg.type != sm2::RegType::Temp) return;
+    uint32_t d = p.dst.reg.index;
+    if (d >= 12) return;
+    if (p.op == sm2::Opcode::Tex) {
+        int order = 0;
+        if (p.src[0].reg.type == sm2::RegType::Temp) order = std::max(1, order_[p.src[0].reg.index] + 1);
+        if (written_[d]) order = std::max({order, 1, order_[d] + 1});
+        order_[d] = order;
+    } else {
+        int order = -1;
+        for (const sm2::Src& s : p.src)
+            if (s.reg.type == sm2::RegType::Temp && s.reg.index < 12) order = std::max(order, order_[s.reg.index]);
+        order_[d] = p.dst.mask == sm2::kMaskAll ? order : std::max(order, order_[d]);
+    }
+    written_[d] = true;
+}
+
+int Codegen::alloc_temp(bool for_texture) {
+    int best = -1;
+    for (int t = 0; t < 12; ++t) {
+        if (temp_busy_[t]) continue;
+        if (!for_texture) {
+            best = t;
+            break;
         }
+        // A texld into a register written before counts one level deeper: prefer fresh ones.
+        int cost = written_[t] ? order_[t] + 2 : 0;
+        int best_cost = best < 0 ? 1 << 30 : (written_[best] ? order_[best] + 2 : 0);
+        if (cost < best_cost) best = t;
+    }
+    if (best >= 0) {
+        temp_busy_[best] = true;
+        return best;
+    }
     if (!temp_error_)
         error(4509, std::string("too many temporary registers: the program needs more than the 12 ") +
                         (ps_ ? "ps_2_0" : "vs_2_0") + " has");
@@ -748,7 +783,7 @@ void Codegen::emit_inst(int i) {
             output_reg(ir_.insts[direct_out_[i]], &reg, &mask);
             home_[i] = reg;
         } else {
-            home_[i] = sm2::temp(alloc_temp());
+            home_[i] = sm2::temp(alloc_temp(in.op == Op::Tex));
         }
         placed_[i] = true;
     };
@@ -759,6 +794,7 @@ void Codegen::emit_inst(int i) {
         Pending p;
         p.op = sm2::Opcode::Texkill;
         p.dst = sm2::dst(s.reg);
+        track_order(p);
         code_.push_back(p);
         break;
     }

@@ -1062,6 +1062,11 @@ Comps Lowerer::intrinsic(Expr* e) {
         return select(Comps(m, lt(k2, {k(0)})[0]), konst(0, m), r);
     }
     case I_rsqrt: return cw(Op::Rsq, {arg(0)});
+    case I_D3DCOLORtoUBYTE4: {
+        // A D3DCOLOR element arrives as (b, g, r, a) in [0, 1]: back to bytes, in r g b a order.
+        Comps x = arg(0);
+        return trunc_(mul({x[2], x[1], x[0], x[3]}, konst(255.001953f, 4)));
+    }
     case I_sign: {
         Comps x = arg(0);
         int m = static_cast<int>(x.size());
