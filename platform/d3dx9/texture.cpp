@@ -288,8 +288,7 @@ extern "C" HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice
     call.obj(pDevice).str(pSrcFile).arg(Width).arg(Height).arg(MipLevels).arg(Usage)
         .arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter)
         .arg(ColorKey).raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
-    // No texture is ever palettised, so there is no palette to return.
-    (void)pPalette;
+    // No texture made here is palettised, so `pPalette` is never written.
     if (ppTexture) *ppTexture = nullptr;
     HRESULT hr;
     if (journal::inject("D3DXCreateTextureFromFileExA", &hr)) return call.obj(nullptr).ret(hr);

@@ -4,7 +4,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <regex>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,11 +40,18 @@ inline std::string shader_source(const char* name) {
 
 // The value of `const float name = value;` or, for a float2, its two values.
 inline std::vector<double> shader_constant(const std::string& source, const std::string& name) {
-    std::smatch m;
-    std::regex scalar("const float " + name + " = ([0-9.]+);");
-    std::regex pair("const float2 " + name + " = float2\\(([0-9.]+), ([0-9.]+)\\);");
-    if (std::regex_search(source, m, scalar)) return {std::stod(m[1])};
-    if (std::regex_search(source, m, pair)) return {std::stod(m[1]), std::stod(m[2])};
+    for (const char* form : {"const float ", "const float2 "}) {
+        std::string lead = form + name + " = ";
+        size_t at = source.find(lead);
+        if (at == std::string::npos) continue;
+        const char* p = source.c_str() + at + lead.size();
+        if (std::string(form) == "const float ") return {std::strtod(p, nullptr)};
+        if (std::strncmp(p, "float2(", 7) != 0) return {};
+        char* next = nullptr;
+        double a = std::strtod(p + 7, &next);
+        if (*next != ',') return {};
+        return {a, std::strtod(next + 1, nullptr)};
+    }
     return {};
 }
 
