@@ -254,7 +254,7 @@ private:
     GLuint uniform_buffers_[kUniformBlockCount] = {};
 
     // ---- GL objects of the draw path ----
-    std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials
+    std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials and the alpha test
     GLuint fixed_pixel_shader_ = 0;
     GLuint samplers_[kSamplerCount] = {};
     unsigned attributes_enabled_ = 0;

@@ -100,7 +100,7 @@ void Device::bind_scratch_texture(GLuint texture) {
 
 void Device::forget_programs(uint64_t serial) {
     for (auto it = programs_.begin(); it != programs_.end();) {
-        if ((it->first >> 32) == serial || (it->first & 0xffffffffu) == serial) {
+        if ((it->first >> 32) == serial || ((it->first & 0xffffffffu) >> 1) == serial) {
             glDeleteProgram(it->second);
             it = programs_.erase(it);
         } else {
@@ -393,14 +393,18 @@ HRESULT Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData,
 bool Device::use_program() {
     const uint64_t vs = vertex_shader_->serial();
     const uint64_t ps = pixel_shader_ ? pixel_shader_->serial() : 0;
-    const uint64_t key = vs << 32 | ps;
+    // A pixel shader links without its alpha test unless the test is on.
+    const bool alpha_test = pixel_shader_ && render_states_[D3DRS_ALPHATESTENABLE];
+    const uint64_t key = vs << 32 | ps << 1 | (alpha_test ? 1 : 0);
     auto found = programs_.find(key);
     GLuint program = found != programs_.end() ? found->second : 0;
     if (!program) {
         // Linked once per pair of shaders, the first time they draw together.
         program = glCreateProgram();
         glAttachShader(program, vertex_shader_->gl_shader());
-        glAttachShader(program, pixel_shader_ ? pixel_shader_->gl_shader() : fixed_pixel_shader_);
+        glAttachShader(program, !pixel_shader_ ? fixed_pixel_shader_
+                                : alpha_test ? pixel_shader_->gl_alpha_test_shader()
+                                             : pixel_shader_->gl_shader());
         glLinkProgram(program);
         GLint ok = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &ok);

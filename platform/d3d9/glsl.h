@@ -48,6 +48,9 @@ struct Translation {
 // instruction the translation does not offer.
 bool translate(const sm2::Program& program, Translation* out, std::string* reason);
 
+// A translated pixel shader's source with its alpha test compiled in.
+std::string with_alpha_test(const std::string& source);
+
 // The fragment shader used when no pixel shader is set: the diffuse colour, as the
 // fixed-function stages give it when no texture stage is enabled.
 std::string fixed_function_pixel_shader();
