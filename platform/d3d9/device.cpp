@@ -497,8 +497,12 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Only a picture that leaves part of the window uncovered needs the window cleared;
+    // a clear that the blit overwrites costs a full pass over the window.
+    if (dx0 > 0 || dy0 > 0 || dx1 < window_width || dy1 < window_height) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // The window's framebuffer has its first row at the bottom: the blit turns the picture
     // the right way up.
     const bool same_size = sx1 - sx0 == dx1 - dx0 && sy1 - sy0 == dy1 - dy0;
