@@ -53,7 +53,9 @@ HRESULT Device::build_draw_path(std::string* error) {
     // Flat shading takes the first vertex's colour, as in Direct3D.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
-        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        // The window's framebuffer is drawn upside down with respect to the device's own;
+        // turning the origin keeps the shaders, the winding and the fill rule the same.
+        glClipControl(window_is_back_buffer_ ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         parameters_.flags[2] = 1;
     }
     glGenBuffers(kUniformBlockCount, uniform_buffers_);
@@ -554,14 +556,16 @@ void Device::apply_render_states() {
         if (rs[D3DRS_SCISSORTESTENABLE]) {
             glEnable(GL_SCISSOR_TEST);
             // Row 0 of the back buffer is its top row, so the rectangle goes over as it is.
-            glScissor(scissor_.left, scissor_.top, std::max<LONG>(scissor_.right - scissor_.left, 0),
+            glScissor(scissor_.left, gl_rect_y(scissor_.top, scissor_.bottom),
+                      std::max<LONG>(scissor_.right - scissor_.left, 0),
                       std::max<LONG>(scissor_.bottom - scissor_.top, 0));
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
     }
     if (dirty_ & kDirtyViewport) {
-        glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
+        glViewport(static_cast<GLint>(viewport_.X),
+                   gl_rect_y(static_cast<LONG>(viewport_.Y), static_cast<LONG>(viewport_.Y + viewport_.Height)),
                    static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
         glDepthRange(viewport_.MinZ, viewport_.MaxZ);
     }
