@@ -486,6 +486,10 @@ std::unique_ptr<Ceiling> Ceiling::create(const Options& options, std::string* er
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     for (int i = 0; i < 5; ++i) glEnableVertexAttribArray(i);
+    start = Clock::now();
+    ceiling->frame();
+    ceiling->finish();
+    ceiling->startup_.first_frame = milliseconds_since(start);
     ceiling->end();
     return ceiling;
 }

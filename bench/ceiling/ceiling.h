@@ -30,6 +30,7 @@ struct StartupTimes {
     double shaders[3] = {};  // room, torus, text programs (compile and link)
     double textures = 0;
     double buffers = 0;
+    double first_frame = 0;  // the driver compiles the programs for real at their first draw
 };
 
 class Ceiling {

@@ -67,7 +67,7 @@ bool build_grid(int rows, int columns) {
 }  // namespace
 
 double Startup::total() const {
-    double t = window + context + device + timer_and_font + textures + buffers + first_frame;
+    double t = video + window + context + device + timer_and_font + textures + buffers + first_frame;
     for (const Shader& s : shaders) t += s.compile + s.create;
     return t;
 }
@@ -126,13 +126,14 @@ bool DemoRunner::start(int width, int height, int rows, int columns, std::string
     }
 
     // Cut the timeline into stages.
-    startup_.window = ms(t_window - t0);
+    startup_.window = ms(t_window - t0);  // the video start is taken out below
     Seconds device_end = t_resources, first_texture = t_resources, last_texture = t_resources;
     bool seen_texture = false;
     const std::vector<Event>& e = events();
     for (size_t i = 0; i < e.size(); ++i) {
         const Event& ev = e[i];
         if (ev.name == "SDL_GL_CreateContext") startup_.context += ms(ev.end - ev.begin);
+        if (ev.name == "SDL_CreateWindow") startup_.video += ms(ev.end - ev.begin);
         if (ev.name.rfind("compile ", 0) == 0) {
             if (startup_.shaders.empty()) device_end = ev.begin;
             const Seconds next = i + 1 < e.size() ? e[i + 1].begin : t_resources;
@@ -153,6 +154,12 @@ bool DemoRunner::start(int width, int height, int rows, int columns, std::string
         }
     }
     startup_.device = ms(device_end - t_window) - startup_.context;
+    // The SDL window of an OpenGL window loads the GL driver; it is made with the window.
+    for (const Event& ev : e)
+        if (ev.name == "SDL_CreateWindow") {
+            if (ev.end <= t_window) startup_.window -= ms(ev.end - ev.begin);
+            else startup_.device -= ms(ev.end - ev.begin);
+        }
     startup_.textures = ms(last_texture - first_texture);
     startup_.buffers = ms(t_resources - last_texture) + ms(t_shown - t_resources);
     startup_.first_frame = ms(t_first - t_shown);

@@ -11,7 +11,8 @@
 namespace bench {
 
 struct Startup {
-    double window = 0;          // class and window
+    double video = 0;           // the SDL window, whose making loads the GL driver
+    double window = 0;          // class and window, without the video driver's start
     double context = 0;         // the GL context inside device creation
     double device = 0;          // the rest of device creation, the render states, declarations
     struct Shader {
@@ -25,6 +26,7 @@ struct Startup {
     double buffers = 0;         // room buffers and torus grid
     double first_frame = 0;     // the first RenderFrame: programs are linked on first use
     double total() const;       // from the window to the end of the first frame
+    double beyond_gl() const { return total() - video - context; }
 };
 
 class DemoRunner {

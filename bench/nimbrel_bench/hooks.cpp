@@ -70,6 +70,12 @@ void* __wrap_realloc(void* pointer, size_t size) {
     return __real_realloc(pointer, size);
 }
 
+SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
+SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+    bench::Timed timed("SDL_CreateWindow");
+    return __real_SDL_CreateWindow(title, x, y, w, h, flags);
+}
+
 SDL_GLContext __real_SDL_GL_CreateContext(SDL_Window* window);
 SDL_GLContext __wrap_SDL_GL_CreateContext(SDL_Window* window) {
     bench::Timed timed("SDL_GL_CreateContext");

@@ -98,18 +98,20 @@ long peak_resident_kib() {
 }
 
 void print_startup(const bench::Startup& s) {
-    std::printf("demo start-up (ms): window %.2f, GL context %.2f, device %.2f", s.window, s.context, s.device);
+    std::printf("demo start-up (ms): SDL window and GL driver %.2f, window %.2f, GL context %.2f, device %.2f", s.video, s.window,
+                s.context, s.device);
     for (const bench::Startup::Shader& shader : s.shaders)
         std::printf(", %s %.2f + %.2f", shader.file.c_str(), shader.compile, shader.create);
     std::printf(", timer and font %.2f, textures %.2f, buffers %.2f, first frame %.2f\n", s.timer_and_font, s.textures,
                 s.buffers, s.first_frame);
-    std::printf("demo start-up to the first frame: %.2f ms, %.2f ms beyond the GL context\n", s.total(),
-                s.total() - s.context);
+    std::printf("demo start-up to the first frame: %.2f ms, %.2f ms beyond the GL driver and context\n",
+                s.total(), s.beyond_gl());
 }
 
 void print_ceiling_startup(const ceiling::StartupTimes& s) {
-    std::printf("ceiling start-up (ms): window and GL context %.2f, programs %.2f %.2f %.2f, textures %.2f, buffers %.2f\n",
-                s.context, s.shaders[0], s.shaders[1], s.shaders[2], s.textures, s.buffers);
+    std::printf("ceiling start-up (ms): window and GL context %.2f, programs %.2f %.2f %.2f, textures %.2f, buffers %.2f, "
+                "first frame %.2f\n",
+                s.context, s.shaders[0], s.shaders[1], s.shaders[2], s.textures, s.buffers, s.first_frame);
 }
 
 // One size and grid: the demo and the ceiling, warmed up, then alternating timed runs.
@@ -272,6 +274,7 @@ int run_startups(const Options& o) {
         for (const bench::Startup& s : all) v.push_back(get(s));
         return median(v);
     };
+    m.video = med([](const bench::Startup& s) { return s.video; });
     m.window = med([](const bench::Startup& s) { return s.window; });
     m.context = med([](const bench::Startup& s) { return s.context; });
     m.device = med([](const bench::Startup& s) { return s.device; });
