@@ -12,7 +12,7 @@ frames=${2:-2000}
 callgrind_frames=50
 bash "$root/scripts/build.sh" >/dev/null
 bin="$root/build/bin"
-out="$root/build/bench"
+out="$root/build/bench-results"
 mkdir -p "$out"
 
 "$bin/nimbrel-bench" --table --runs "$runs" --frames "$frames" >"$out/table.txt"
@@ -57,7 +57,7 @@ compile_us() { awk -F, -v k="\"CompileFile/$1\"" '$1 == k { printf "%.0f", $3 }'
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(date -u +%Y-%m-%d)"
 echo
-echo "Frame rate, median of $runs runs of $frames frames each after a warm-up, the demo and the ceiling alternating:"
+echo "Frame rate, median of $runs runs after a warm-up, the demo and the ceiling alternating (a run of a slow variant is cut to about 2 s):"
 echo
 grep '^|' "$out/table.txt"
 echo

@@ -6,7 +6,8 @@
 // its median over the runs is the last line printed.
 //
 //   nimbrel-bench [--size WxH] [--grid RxC] [--runs N] [--frames N] [--warmup N]
-//   nimbrel-bench --table [--runs N] [--frames N]        every size and grid of the table
+//   nimbrel-bench --table [--runs N] [--frames N]        every size and grid of the table; a
+//                                                        run of a slow variant is cut to ~2 s
 //   nimbrel-bench --callgrind N                          N demo frames, instrumented alone
 //   nimbrel-bench --startup N                            N start-ups, stage medians
 #include <windows.h>
@@ -38,6 +39,9 @@ struct Options {
     bool table = false;
     int callgrind_frames = 0;
     int startups = 0;
+    // The table's slow variants: a run is cut to about this many seconds, but never
+    // below 300 frames.
+    double max_run_seconds = 0;
 };
 
 struct Run {
@@ -51,6 +55,7 @@ struct Result {
     std::vector<double> ratios;
     double demo_mallocs_per_frame = 0;
     double demo_news_per_frame = 0;
+    int frames = 0;  // per run
 };
 
 double median(std::vector<double> v) {
@@ -150,10 +155,17 @@ bool measure(const Options& o, bool verbose, Result* result) {
     };
     ceiling_run(o.warmup);
 
+    int frames = o.frames;
+    if (o.max_run_seconds > 0) {
+        Run probe = ceiling_run(100);
+        frames = std::clamp(static_cast<int>(probe.fps * o.max_run_seconds), std::min(300, o.frames), o.frames);
+    }
+    result->frames = frames;
+
     uint64_t mallocs = 0, news = 0;
     auto demo_run = [&]() {
         const bench::Allocations before = bench::allocations();
-        Run r = timed_run(o.frames, times, [&] { demo.frame(); }, [&] { demo.finish(); });
+        Run r = timed_run(frames, times, [&] { demo.frame(); }, [&] { demo.finish(); });
         const bench::Allocations after = bench::allocations();
         mallocs += after.malloc_calls - before.malloc_calls;
         news += after.new_calls - before.new_calls;
@@ -163,9 +175,9 @@ bool measure(const Options& o, bool verbose, Result* result) {
         Run d, c;
         if (k % 2 == 0) {
             d = demo_run();
-            c = ceiling_run(o.frames);
+            c = ceiling_run(frames);
         } else {
-            c = ceiling_run(o.frames);
+            c = ceiling_run(frames);
             d = demo_run();
         }
         result->demo.push_back(d);
@@ -176,9 +188,9 @@ bool measure(const Options& o, bool verbose, Result* result) {
                         "ratio %.3f\n",
                         k + 1, d.fps, d.p50, d.p99, c.fps, c.p50, c.p99, d.fps / c.fps);
     }
-    const double frames = static_cast<double>(o.runs) * o.frames;
-    result->demo_mallocs_per_frame = static_cast<double>(mallocs) / frames;
-    result->demo_news_per_frame = static_cast<double>(news) / frames;
+    const double all_frames = static_cast<double>(o.runs) * frames;
+    result->demo_mallocs_per_frame = static_cast<double>(mallocs) / all_frames;
+    result->demo_news_per_frame = static_cast<double>(news) / all_frames;
     ceiling.reset();
     demo.stop();
     return true;
@@ -209,8 +221,9 @@ int run_table(Options o) {
     const Variant variants[] = {
         {392, 280, 20, 30}, {1568, 1122, 20, 30}, {784, 561, 80, 120}, {784, 561, 320, 480}, {784, 561, 20, 30},
     };
-    std::printf("| back buffer | torus grid | demo fps | ceiling fps | demo/ceiling | demo p50 / p99 ms | ceiling p50 / p99 ms |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("| back buffer | torus grid | frames per run | demo fps | ceiling fps | demo/ceiling | demo p50 / p99 ms | "
+                "ceiling p50 / p99 ms |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     double last_ratio = 0;
     for (const Variant& v : variants) {
         o.width = v.width;
@@ -220,8 +233,8 @@ int run_table(Options o) {
         Result r;
         if (!measure(o, false, &r)) return 1;
         last_ratio = median(r.ratios);
-        std::printf("| %d × %d | %d × %d | %.1f | %.1f | %.3f | %.3f / %.3f | %.3f / %.3f |\n", v.width, v.height,
-                    v.rows, v.columns, median_of(r.demo, &Run::fps), median_of(r.ceiling, &Run::fps), last_ratio,
+        std::printf("| %d × %d | %d × %d | %d | %.1f | %.1f | %.3f | %.3f / %.3f | %.3f / %.3f |\n", v.width, v.height,
+                    v.rows, v.columns, r.frames, median_of(r.demo, &Run::fps), median_of(r.ceiling, &Run::fps), last_ratio,
                     median_of(r.demo, &Run::p50), median_of(r.demo, &Run::p99), median_of(r.ceiling, &Run::p50),
                     median_of(r.ceiling, &Run::p99));
         std::fflush(stdout);
@@ -303,6 +316,7 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (arg == "--table") {
             o.table = true;
+            o.max_run_seconds = 2.0;
             continue;
         }
         if (!value) ok = false;
