@@ -562,7 +562,25 @@ void Device::bind_back_buffer() { glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_
 void Device::leave_window_framebuffer() {
     window_is_back_buffer_ = false;
     glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    dirty_ |= kDirtyViewport | kDirtyScissor;
+    dirty_ |= kDirtyViewport | kDirtyScissor | kDirtyDepth;
+    // The depth buffer outlives a Present: its contents move to the device's own, turned
+    // to Direct3D's row order. A window whose depth format differs cannot give them; its
+    // depth then starts again at 1.
+    if (depth_stencil_) {
+        const GLint width = static_cast<GLint>(present_.BackBufferWidth);
+        const GLint height = static_cast<GLint>(present_.BackBufferHeight);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back_buffer_fbo_);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        if (glGetError() != GL_NO_ERROR) {
+            glDepthMask(GL_TRUE);
+            glClearDepth(1.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+    }
     bind_back_buffer();
 }
 
