@@ -134,8 +134,23 @@ HRESULT Device::build(std::string* error) {
         m._11 = m._22 = m._33 = m._44 = 1.0f;
     }
 
-    gl_ = GlContext::create(window_, error);
+    // Only a discarding swap chain without multisampling, with a 16-bit depth buffer or none,
+    // can live in the window's framebuffer: its contents are undefined after a swap, and
+    // it has no stencil.
+    const bool window_eligible = present_.SwapEffect == D3DSWAPEFFECT_DISCARD &&
+                                 present_.MultiSampleType == D3DMULTISAMPLE_NONE &&
+                                 (!present_.EnableAutoDepthStencil || present_.AutoDepthStencilFormat == D3DFMT_D16);
+    const int depth_bits = window_eligible && present_.EnableAutoDepthStencil ? 16 : 0;
+    gl_ = GlContext::create(window_, depth_bits, error);
     if (!gl_) return D3DERR_NOTAVAILABLE;
+    if (window_eligible) {
+        int window_width = 0, window_height = 0;
+        gl_->drawable_size(&window_width, &window_height);
+        // Drawing into it upside down needs the clip-space origin to be turnable.
+        window_is_back_buffer_ = window_width == static_cast<int>(width) && window_height == static_cast<int>(height) &&
+                                 gl_->depth_bits() >= depth_bits &&
+                                 (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
+    }
     // Immediate presentation is a swap interval of 0; some drivers refuse to set it
     // (GLX on Xvfb), and their swaps are unthrottled already.
     gl_->set_swap_interval(present_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
@@ -181,6 +196,7 @@ HRESULT Device::build(std::string* error) {
         glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_fbo_);
     }
     exit_after_presents_ = env_unsigned("ORV_EXIT_AFTER_FRAMES");
+    bind_back_buffer();
     return build_draw_path(error);
 }
 
@@ -216,20 +232,34 @@ void Device::write_screenshot() {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_framebuffer());
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xff;
     write_png(screenshot_path_.c_str(), width, height, pixels.data());
 }
 
 void Device::read_back_buffer(const RECT& rect, void* bits, INT pitch) {
     if (!make_current()) return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_framebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
-    // Row 0 of the framebuffer is the top row, so the rows come out in Direct3D's order.
-    glReadPixels(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, GL_BGRA, GL_UNSIGNED_BYTE,
+    const GLsizei rows = rect.bottom - rect.top;
+    glReadPixels(rect.left, gl_rect_y(rect.top, rect.bottom), rect.right - rect.left, rows, GL_BGRA, GL_UNSIGNED_BYTE,
                  bits);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // The device's framebuffer has the top row first, as Direct3D has; the window's has it
+    // last, so its rows are turned round.
+    if (window_is_back_buffer_) {
+        auto* base = static_cast<unsigned char*>(bits);
+        const size_t row_bytes = static_cast<size_t>(rect.right - rect.left) * 4;
+        std::vector<unsigned char> row(row_bytes);
+        for (GLsizei top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+            unsigned char* a = base + static_cast<ptrdiff_t>(top) * pitch;
+            unsigned char* b = base + static_cast<ptrdiff_t>(bottom) * pitch;
+            std::memcpy(row.data(), a, row_bytes);
+            std::memcpy(a, b, row_bytes);
+            std::memcpy(b, row.data(), row_bytes);
+        }
+    }
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
@@ -456,7 +486,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
             y1 = std::min(y1, pRects[i].y2);
         }
         if (x0 >= x1 || y0 >= y1) continue;
-        glScissor(x0, y0, x1 - x0, y1 - y0);
+        glScissor(x0, gl_rect_y(y0, y1), x1 - x0, y1 - y0);
         glClear(mask);
     }
     dirty_ |= kDirtyScissor | kDirtyColorMask | kDirtyDepth | kDirtyStencil;
@@ -484,15 +514,26 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     dirty_ |= kDirtyScissor | kDirtyColorMask;
     if (screenshot_fbo_) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_framebuffer());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenshot_fbo_);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // The screenshot keeps Direct3D's row order, top row first.
+        glBlitFramebuffer(0, 0, width, height, 0, window_is_back_buffer_ ? height : 0, width,
+                          window_is_back_buffer_ ? 0 : height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         screenshot_taken_ = true;
+    }
+    int window_width = 0, window_height = 0;
+    gl_->drawable_size(&window_width, &window_height);
+    if (window_is_back_buffer_) {
+        gl_->swap_buffers();
+        // A window resized since the last frame no longer fits the back buffer: from the
+        // next frame on the device draws offscreen and scales, as below.
+        if (window_width != width || window_height != height) leave_window_framebuffer();
+        ++presents_;
+        if (exit_after_presents_ && presents_ == exit_after_presents_) PostMessageA(window_, WM_CLOSE, 0, 0);
+        return call.ret(D3D_OK);
     }
     // The back buffer goes to the whole client area as it is now: a window that has been
     // resized shows it scaled, and the device goes on as it was.
-    int window_width = 0, window_height = 0;
-    gl_->drawable_size(&window_width, &window_height);
     GLint sx0 = 0, sy0 = 0, sx1 = width, sy1 = height;
     if (pSourceRect) {
         sx0 = pSourceRect->left;
@@ -509,8 +550,12 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Only a picture that leaves part of the window uncovered needs the window cleared;
+    // a clear that the blit overwrites costs a full pass over the window.
+    if (dx0 > 0 || dy0 > 0 || dx1 < window_width || dy1 < window_height) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // The window's framebuffer has its first row at the bottom: the blit turns the picture
     // the right way up.
     const bool same_size = sx1 - sx0 == dx1 - dx0 && sy1 - sy0 == dy1 - dy0;
@@ -527,7 +572,32 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     return call.ret(D3D_OK);
 }
 
-void Device::bind_back_buffer() { glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_fbo_); }
+void Device::bind_back_buffer() { glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_framebuffer()); }
+
+void Device::leave_window_framebuffer() {
+    window_is_back_buffer_ = false;
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    dirty_ |= kDirtyViewport | kDirtyScissor | kDirtyDepth;
+    // The depth buffer outlives a Present: its contents move to the device's own, turned
+    // to Direct3D's row order. A window whose depth format differs cannot give them; its
+    // depth then starts again at 1.
+    if (depth_stencil_) {
+        const GLint width = static_cast<GLint>(present_.BackBufferWidth);
+        const GLint height = static_cast<GLint>(present_.BackBufferHeight);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back_buffer_fbo_);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        if (glGetError() != GL_NO_ERROR) {
+            glDepthMask(GL_TRUE);
+            glClearDepth(1.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+    }
+    bind_back_buffer();
+}
 
 HRESULT Device::GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9*) {
     journal::Call call("IDirect3DDevice9::GetFrontBufferData");

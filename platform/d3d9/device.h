@@ -174,6 +174,14 @@ private:
     HRESULT build(std::string* error);
     void write_screenshot();
     void bind_back_buffer();
+    // The framebuffer that holds the back buffer now: the window's own (0) or the device's.
+    GLuint back_buffer_framebuffer() const { return window_is_back_buffer_ ? 0 : back_buffer_fbo_; }
+    // The OpenGL y of the lowest row of a rectangle of the back buffer given by its top and
+    // bottom rows: the window's framebuffer has its first row at the bottom.
+    GLint gl_rect_y(LONG top, LONG bottom) const {
+        return window_is_back_buffer_ ? static_cast<GLint>(present_.BackBufferHeight) - bottom : top;
+    }
+    void leave_window_framebuffer();
     // The GL objects of the draw path, made with the device and deleted with it.
     HRESULT build_draw_path(std::string* error);
     void release_draw_path();
@@ -193,7 +201,12 @@ private:
     D3DPRESENT_PARAMETERS present_ = {};
     HWND window_ = nullptr;
 
-    // The back buffer: an offscreen framebuffer of the size fixed at creation.
+    // The back buffer: the window's own framebuffer while it has the back buffer's size, so
+    // that presenting needs no copy (a copy of what was just drawn makes a software
+    // rasteriser finish the frame before it can start the next); otherwise, and from the
+    // first Present that finds the window resized, an offscreen framebuffer of the size
+    // fixed at creation, which Present scales to the window.
+    bool window_is_back_buffer_ = false;
     GLuint back_buffer_fbo_ = 0;
     GLuint back_buffer_color_ = 0;
     GLuint depth_stencil_ = 0;
@@ -255,7 +268,7 @@ private:
     GLuint uniform_buffers_[kUniformBlockCount] = {};
 
     // ---- GL objects of the draw path ----
-    std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials
+    std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials and the alpha test
     // The declarations SetFVF made, one per format, kept until the device goes.
     std::vector<std::pair<DWORD, VertexDeclaration*>> fvf_declarations_;
     GLuint fixed_pixel_shaders_[2] = {};  // without and with the first stage's texture

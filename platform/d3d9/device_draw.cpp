@@ -53,7 +53,9 @@ HRESULT Device::build_draw_path(std::string* error) {
     // Flat shading takes the first vertex's colour, as in Direct3D.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
-        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        // The window's framebuffer is drawn upside down with respect to the device's own;
+        // turning the origin keeps the shaders, the winding and the fill rule the same.
+        glClipControl(window_is_back_buffer_ ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         parameters_.flags[2] = 1;
     }
     glGenBuffers(kUniformBlockCount, uniform_buffers_);
@@ -108,7 +110,7 @@ void Device::bind_scratch_texture(GLuint texture) {
 
 void Device::forget_programs(uint64_t serial) {
     for (auto it = programs_.begin(); it != programs_.end();) {
-        if ((it->first >> 32) == serial || (it->first & 0xffffffffu) == serial) {
+        if ((it->first >> 32) == serial || ((it->first & 0xffffffffu) >> 1) == serial) {
             glDeleteProgram(it->second);
             it = programs_.erase(it);
         } else {
@@ -436,17 +438,21 @@ HRESULT Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData,
 bool Device::use_program() {
     const uint64_t vs = vertex_shader_->serial();
     // Without a pixel shader the first texture stage decides; its two forms have keys that
-    // no shader's serial reaches.
+    // no shader's serial reaches. A pixel shader links without its alpha test unless the
+    // test is on.
     const bool textured = !pixel_shader_ && textures_[0] && texture_stage_states_[0][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    const bool alpha_test = pixel_shader_ && render_states_[D3DRS_ALPHATESTENABLE];
     const uint64_t ps = pixel_shader_ ? pixel_shader_->serial() : textured ? 0x80000000u : 0;
-    const uint64_t key = vs << 32 | ps;
+    const uint64_t key = vs << 33 | ps << 1 | (alpha_test ? 1 : 0);
     auto found = programs_.find(key);
     GLuint program = found != programs_.end() ? found->second : 0;
     if (!program) {
         // Linked once per pair of shaders, the first time they draw together.
         program = glCreateProgram();
         glAttachShader(program, vertex_shader_->gl_shader());
-        glAttachShader(program, pixel_shader_ ? pixel_shader_->gl_shader() : fixed_pixel_shaders_[textured]);
+        glAttachShader(program, !pixel_shader_ ? fixed_pixel_shaders_[textured]
+                                : alpha_test ? pixel_shader_->gl_alpha_test_shader()
+                                             : pixel_shader_->gl_shader());
         glLinkProgram(program);
         GLint ok = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -598,14 +604,16 @@ void Device::apply_render_states() {
         if (rs[D3DRS_SCISSORTESTENABLE]) {
             glEnable(GL_SCISSOR_TEST);
             // Row 0 of the back buffer is its top row, so the rectangle goes over as it is.
-            glScissor(scissor_.left, scissor_.top, std::max<LONG>(scissor_.right - scissor_.left, 0),
+            glScissor(scissor_.left, gl_rect_y(scissor_.top, scissor_.bottom),
+                      std::max<LONG>(scissor_.right - scissor_.left, 0),
                       std::max<LONG>(scissor_.bottom - scissor_.top, 0));
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
     }
     if (dirty_ & kDirtyViewport) {
-        glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
+        glViewport(static_cast<GLint>(viewport_.X),
+                   gl_rect_y(static_cast<LONG>(viewport_.Y), static_cast<LONG>(viewport_.Y + viewport_.Height)),
                    static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
         glDepthRange(viewport_.MinZ, viewport_.MaxZ);
     }

@@ -71,6 +71,7 @@ unsigned Device::dirty_bits_of(D3DRENDERSTATETYPE state) {
     case D3DRS_SLOPESCALEDEPTHBIAS:
         return kDirtyDepthBias;
     case D3DRS_ALPHATESTENABLE:
+        return kDirtyParameters | kDirtyProgram;
     case D3DRS_ALPHAFUNC:
     case D3DRS_ALPHAREF:
         return kDirtyParameters;

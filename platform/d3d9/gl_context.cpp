@@ -22,7 +22,7 @@ namespace {
 const GlContext::Impl* g_current = nullptr;
 }
 
-GlContext* GlContext::create(HWND window, std::string* error) {
+GlContext* GlContext::create(HWND window, int depth_bits, std::string* error) {
     if (!win32::ensure_video()) {
         *error = "no video driver could start";
         return nullptr;
@@ -37,8 +37,7 @@ GlContext* GlContext::create(HWND window, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The device draws into framebuffers of its own; the window's needs no depth.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth_bits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GLContext context = SDL_GL_CreateContext(sdl_window);
     if (!context) {
@@ -86,6 +85,12 @@ bool GlContext::set_swap_interval(int interval) { return SDL_GL_SetSwapInterval(
 void GlContext::drawable_size(int* width, int* height) const {
     *width = *height = 0;
     if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, width, height);
+}
+
+int GlContext::depth_bits() const {
+    int bits = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &bits) != 0) return 0;
+    return bits;
 }
 
 bool desktop_mode(int* width, int* height, int* refresh_rate) {

@@ -13,7 +13,9 @@ public:
     // A 3.3 core context on the window, current on return; nullptr with `error` set when
     // the window has no SDL window behind it, no video driver starts, or the driver
     // cannot give OpenGL 3.3 core.
-    static GlContext* create(HWND window, std::string* error);
+    // `depth_bits` asks the window's own framebuffer for a depth buffer of that many
+    // bits (0: none).
+    static GlContext* create(HWND window, int depth_bits, std::string* error);
     ~GlContext();
 
     // Makes this context current unless it already is. False once the window is gone
@@ -24,6 +26,8 @@ public:
     bool set_swap_interval(int interval);
     // The size in pixels of what the window shows now.
     void drawable_size(int* width, int* height) const;
+    // The bits of depth the window's own framebuffer has.
+    int depth_bits() const;
 
     struct Impl;
 

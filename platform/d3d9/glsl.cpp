@@ -557,7 +557,11 @@ bool Translator::run() {
         s += "    v0 = orv_D0;\n    v1 = orv_D1;\n";
         for (int n = 0; n < 8; ++n) s += "    t" + num(n) + " = orv_T" + num(n) + ";\n";
         s += "    orv_main();\n";
+        // Only the program made for an enabled alpha test has it: a shader that may discard
+        // loses the driver's early depth test and its fastest shading paths.
+        s += "#ifdef ORV_ALPHA_TEST\n";
         s += kAlphaTest;
+        s += "#else\n    orv_color = oC0;\n#endif\n";
     }
     s += "}\n";
     out->source = std::move(s);
@@ -570,6 +574,12 @@ bool translate(const sm2::Program& program, Translation* out, std::string* reaso
     *out = Translation{};
     Translator translator(program, out, reason);
     return translator.run();
+}
+
+std::string with_alpha_test(const std::string& source) {
+    const size_t line_end = source.find('\n');
+    if (line_end == std::string::npos) return source;
+    return source.substr(0, line_end + 1) + "#define ORV_ALPHA_TEST\n" + source.substr(line_end + 1);
 }
 
 std::string fixed_function_pixel_shader(bool textured) {

@@ -48,6 +48,9 @@ struct Translation {
 // instruction the translation does not offer.
 bool translate(const sm2::Program& program, Translation* out, std::string* reason);
 
+// A translated pixel shader's source with its alpha test compiled in.
+std::string with_alpha_test(const std::string& source);
+
 // The fragment shader used when no pixel shader is set: the first texture stage in its
 // default setup, the texture's colour times the diffuse one and the texture's alpha, or
 // the diffuse colour alone when the stage has no texture.

@@ -54,6 +54,10 @@ HRESULT ShaderCode::build(Device* device, const DWORD* function, bool vertex) {
     device->make_current();
     shader_ = compile_glsl(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, translation_.source);
     if (!shader_) return D3DERR_DRIVERINTERNALERROR;
+    if (!vertex) {
+        alpha_test_shader_ = compile_glsl(GL_FRAGMENT_SHADER, with_alpha_test(translation_.source));
+        if (!alpha_test_shader_) return D3DERR_DRIVERINTERNALERROR;
+    }
     serial_ = g_next_serial++;
     return D3D_OK;
 }
@@ -62,6 +66,7 @@ void ShaderCode::destroy() {
     if (!shader_ || !device_->make_current()) return;
     device_->forget_programs(serial_);
     glDeleteShader(shader_);
+    glDeleteShader(alpha_test_shader_);
 }
 
 HRESULT ShaderCode::get_function(void* data, UINT* size) const {

@@ -19,6 +19,8 @@ public:
     const std::vector<DWORD>& tokens() const { return tokens_; }
     const Translation& translation() const { return translation_; }
     GLuint gl_shader() const { return shader_; }
+    // Pixel shaders: the same shader with the alpha test in its epilogue.
+    GLuint gl_alpha_test_shader() const { return alpha_test_shader_; }
     // A number no other shader of the process has, for the device's program cache.
     uint64_t serial() const { return serial_; }
 
@@ -32,6 +34,7 @@ protected:
     std::vector<DWORD> tokens_;
     Translation translation_;
     GLuint shader_ = 0;
+    GLuint alpha_test_shader_ = 0;
     uint64_t serial_ = 0;
 };
 

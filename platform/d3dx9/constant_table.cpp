@@ -11,6 +11,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal.h"
@@ -303,9 +304,8 @@ private:
 
     // A lookup's line ends in "-> NULL" when nothing was found.
     D3DXHANDLE done(journal::Call& call, Node* n) {
-        if (n) call.done();
-        else call.ret_obj(nullptr);
-        return n ? n->name.c_str() : nullptr;
+        // A handle is the constant's name, so the line shows it.
+        return call.ret_str(n ? n->name.c_str() : nullptr);
     }
 
     Node* build(const std::string& name, const sm2::TypeInfo& t, D3DXREGISTER_SET set, unsigned index,
@@ -360,23 +360,26 @@ private:
         return by_path(top_, h);
     }
 
-    // "name", "name.member", "name[2]" and their combinations.
-    Node* by_path(const std::vector<Node*>& level, const std::string& path) {
+    // "name", "name.member", "name[2]" and their combinations. Views, not strings: a
+    // program looks constants up by name in every frame, and that must not allocate.
+    Node* by_path(const std::vector<Node*>& level, std::string_view path) {
         size_t cut = path.find_first_of(".[");
-        std::string head = path.substr(0, cut);
+        std::string_view head = path.substr(0, cut);
         Node* n = nullptr;
         for (Node* c : level) {
-            std::string base = c->name.substr(c->name.rfind('.') == std::string::npos ? 0 : c->name.rfind('.') + 1);
+            std::string_view base = c->name;
+            if (size_t dot = base.rfind('.'); dot != std::string_view::npos) base.remove_prefix(dot + 1);
             if (base == head) {
                 n = c;
                 break;
             }
         }
-        if (!n || cut == std::string::npos) return n;
+        if (!n || cut == std::string_view::npos) return n;
         if (path[cut] == '.') return by_path(n->members, path.substr(cut + 1));
         size_t close = path.find(']', cut);
-        if (close == std::string::npos) return nullptr;
-        unsigned i = static_cast<unsigned>(std::strtoul(path.c_str() + cut + 1, nullptr, 10));
+        if (close == std::string_view::npos) return nullptr;
+        unsigned i = 0;
+        for (size_t k = cut + 1; k < close && path[k] >= '0' && path[k] <= '9'; ++k) i = i * 10 + (path[k] - '0');
         if (i >= n->elements.size()) return nullptr;
         Node* e = n->elements[i];
         if (close + 1 >= path.size()) return e;
@@ -429,7 +432,17 @@ private:
         take = std::min(take, count);
         UINT regs = d.RegisterCount;
         if (regs == 0) return take;
-        std::vector<float> out(regs * 4, 0.0f);
+        // Registers of one element go through a buffer on the stack when they fit, so
+        // that setting a constant in a frame allocates nothing.
+        float local[4 * 16];
+        std::vector<float> heap;
+        float* out = local;
+        if (regs <= 16) {
+            std::fill(local, local + regs * 4, 0.0f);
+        } else {
+            heap.assign(regs * 4, 0.0f);
+            out = heap.data();
+        }
         for (UINT r = 0; r < rows; ++r)
             for (UINT c = 0; c < cols; ++c) {
                 UINT i = vectors ? r * 4 + c : r * cols + c;
@@ -449,7 +462,7 @@ private:
             }
         if (vectors && d.Class != D3DXPC_MATRIX_COLUMNS && d.Class != D3DXPC_MATRIX_ROWS)
             for (UINT c = cols; c < 4 && c < take; ++c) out[c] = v[c];
-        write_f(device, d.RegisterIndex, out.data(), regs);
+        write_f(device, d.RegisterIndex, out, regs);
         return take;
     }
 
@@ -490,9 +503,11 @@ private:
         if (!device || !n) return D3DERR_INVALIDCALL;
         const D3DXCONSTANT_DESC& d = n->desc;
         if (d.Class != D3DXPC_MATRIX_ROWS && d.Class != D3DXPC_MATRIX_COLUMNS) return D3DERR_INVALIDCALL;
-        std::vector<Node*> targets = n->elements.empty() ? std::vector<Node*>{n} : n->elements;
+        Node* const single[1] = {n};
+        Node* const* targets = n->elements.empty() ? single : n->elements.data();
+        const size_t target_count = n->elements.empty() ? 1 : n->elements.size();
         if (!array) count = 1;
-        for (UINT i = 0; i < count && i < targets.size(); ++i) {
+        for (UINT i = 0; i < count && i < target_count; ++i) {
             Node* t = targets[i];
             float logical[16];
             // The logical matrix of rows x columns, taken from the top-left of the 4x4 passed.

@@ -332,7 +332,9 @@ public:
     INT DrawTextA(LPD3DXSPRITE sprite, LPCSTR text, INT count, LPRECT rect, DWORD format,
                   D3DCOLOR color) override {
         journal::Call call("ID3DXFont::DrawTextA");
-        call.obj(this).obj(sprite).str(text).arg(count).raw(rect_text(rect)).arg(format).arg(color);
+        call.obj(this).obj(sprite).str(text).arg(count);
+        if (journal::recording()) call.raw(rect_text(rect));  // formatted only for a recording journal
+        call.arg(format).arg(color);
         if (!text || count == 0) return static_cast<INT>(call.ret_value(0));
         // The text ends at its NUL even where the count says more.
         std::string_view string(text, count < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(count)));

@@ -199,88 +199,75 @@ void Call::sep() {
     first_ = false;
 }
 
-Call& Call::arg(long long value) {
-    if (on_) {
-        sep();
-        text_ += std::to_string(value);
-    }
-    return *this;
+void Call::arg_on(long long value) {
+    sep();
+    text_ += std::to_string(value);
 }
 
-Call& Call::arg(unsigned long long value) {
-    if (on_) {
-        sep();
-        text_ += std::to_string(value);
-    }
-    return *this;
+void Call::arg_on(unsigned long long value) {
+    sep();
+    text_ += std::to_string(value);
 }
 
-Call& Call::arg(double value) {
-    if (on_) {
-        sep();
-        char buffer[40];
-        std::snprintf(buffer, sizeof buffer, "%.9g", value);
+void Call::arg_on(double value) {
+    sep();
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.9g", value);
+    text_ += buffer;
+}
+
+namespace {
+
+// A string as the journal shows it: quoted, with quotes, backslashes and control bytes escaped.
+std::string quoted(const char* text) {
+    if (!text) return "NULL";
+    std::string out = "\"";
+    for (const char* p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c >= 0x7f) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+            out += buffer;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + '"';
+}
+
+}  // namespace
+
+void Call::str_on(const char* text) {
+    sep();
+    text_ += quoted(text);
+}
+
+void Call::ret_str_on(const char* text) { finish(quoted(text)); }
+
+void Call::obj_on(const void* object) {
+    sep();
+    text_ += object ? "#" + std::to_string(object_id(object)) : std::string("NULL");
+}
+
+void Call::raw_on(const std::string& text) {
+    sep();
+    text_ += text;
+}
+
+void Call::floats_on(const float* values, unsigned count) {
+    sep();
+    text_ += '{';
+    char buffer[40];
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(buffer, sizeof buffer, i ? ", %.9g" : "%.9g", values[i]);
         text_ += buffer;
     }
-    return *this;
-}
-
-Call& Call::str(const char* text) {
-    if (on_) {
-        sep();
-        if (!text) {
-            text_ += "NULL";
-            return *this;
-        }
-        text_ += '"';
-        for (const char* p = text; *p; ++p) {
-            unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '"' || c == '\\') {
-                text_ += '\\';
-                text_ += static_cast<char>(c);
-            } else if (c == '\n') {
-                text_ += "\\n";
-            } else if (c < 0x20 || c >= 0x7f) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-                text_ += buffer;
-            } else {
-                text_ += static_cast<char>(c);
-            }
-        }
-        text_ += '"';
-    }
-    return *this;
-}
-
-Call& Call::obj(const void* object) {
-    if (on_) {
-        sep();
-        text_ += object ? "#" + std::to_string(object_id(object)) : std::string("NULL");
-    }
-    return *this;
-}
-
-Call& Call::raw(const std::string& text) {
-    if (on_) {
-        sep();
-        text_ += text;
-    }
-    return *this;
-}
-
-Call& Call::floats(const float* values, unsigned count) {
-    if (on_) {
-        sep();
-        text_ += '{';
-        char buffer[40];
-        for (unsigned i = 0; i < count; ++i) {
-            std::snprintf(buffer, sizeof buffer, i ? ", %.9g" : "%.9g", values[i]);
-            text_ += buffer;
-        }
-        text_ += '}';
-    }
-    return *this;
+    text_ += '}';
 }
 
 void Call::finish(const std::string& result) {
@@ -292,36 +279,22 @@ void Call::finish(const std::string& result) {
     write_line(text_);
 }
 
-HRESULT Call::ret(HRESULT result) {
-    if (on_) {
-        const char* name = hresult_name(result);
-        finish(name ? std::string(name) : std::to_string(result));
-    }
-    return result;
+void Call::ret_on(HRESULT result) {
+    const char* name = hresult_name(result);
+    finish(name ? std::string(name) : std::to_string(result));
 }
 
-HRESULT Call::ret_made(HRESULT result, const void* object) {
-    if (on_) {
-        const char* name = hresult_name(result);
-        std::string text = name ? std::string(name) : std::to_string(result);
-        if (object) text += ", #" + std::to_string(object_id(object));
-        finish(text);
-    }
-    return result;
+void Call::ret_made_on(HRESULT result, const void* object) {
+    const char* name = hresult_name(result);
+    std::string text = name ? std::string(name) : std::to_string(result);
+    if (object) text += ", #" + std::to_string(object_id(object));
+    finish(text);
 }
 
-long long Call::ret_value(long long value) {
-    if (on_) finish(std::to_string(value));
-    return value;
-}
+void Call::ret_value_on(long long value) { finish(std::to_string(value)); }
 
-void* Call::ret_obj(void* object) {
-    if (on_) finish(object ? "#" + std::to_string(object_id(object)) : std::string("NULL"));
-    return object;
-}
-
-void Call::done() {
-    if (on_) finish("");
+void Call::ret_obj_on(void* object) {
+    finish(object ? "#" + std::to_string(object_id(object)) : std::string("NULL"));
 }
 
 }  // namespace journal

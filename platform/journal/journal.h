@@ -72,33 +72,66 @@ public:
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
 
-    Call& arg(long long value);
-    Call& arg(unsigned long long value);
+    // Each of these is one test of a flag when the journal is off; only a recording
+    // journal formats anything.
+    Call& arg(long long value) { return on_ ? (arg_on(value), *this) : *this; }
+    Call& arg(unsigned long long value) { return on_ ? (arg_on(value), *this) : *this; }
     Call& arg(int value) { return arg(static_cast<long long>(value)); }
     Call& arg(long value) { return arg(static_cast<long long>(value)); }
     Call& arg(unsigned value) { return arg(static_cast<unsigned long long>(value)); }
     Call& arg(unsigned long value) { return arg(static_cast<unsigned long long>(value)); }
-    Call& arg(double value);
+    Call& arg(double value) { return on_ ? (arg_on(value), *this) : *this; }
     Call& arg(float value) { return arg(static_cast<double>(value)); }
     Call& arg(bool value) = delete;
     // A string argument, quoted; NULL when absent.
-    Call& str(const char* text);
+    Call& str(const char* text) { return on_ ? (str_on(text), *this) : *this; }
     // An object argument as #id; NULL when absent.
-    Call& obj(const void* object);
+    Call& obj(const void* object) { return on_ ? (obj_on(object), *this) : *this; }
     // An argument already formatted by the caller (a record, a list).
-    Call& raw(const std::string& text);
+    Call& raw(const std::string& text) { return on_ ? (raw_on(text), *this) : *this; }
     // Floats of a vector or matrix as {a, b, …}.
-    Call& floats(const float* values, unsigned count);
+    Call& floats(const float* values, unsigned count) { return on_ ? (floats_on(values, count), *this) : *this; }
 
-    HRESULT ret(HRESULT result);
+    HRESULT ret(HRESULT result) {
+        if (on_) ret_on(result);
+        return result;
+    }
     // The result of a call that made an object, which follows it: "-> S_OK, #12".
-    HRESULT ret_made(HRESULT result, const void* object);
-    long long ret_value(long long value);
-    void* ret_obj(void* object);
-    void done();
+    HRESULT ret_made(HRESULT result, const void* object) {
+        if (on_) ret_made_on(result, object);
+        return result;
+    }
+    // A string result, quoted; NULL when absent.
+    const char* ret_str(const char* text) {
+        if (on_) ret_str_on(text);
+        return text;
+    }
+    long long ret_value(long long value) {
+        if (on_) ret_value_on(value);
+        return value;
+    }
+    void* ret_obj(void* object) {
+        if (on_) ret_obj_on(object);
+        return object;
+    }
+    void done() {
+        if (on_) finish("");
+    }
 
 private:
     void begin(const char* name);
+    void arg_on(long long value);
+    void arg_on(unsigned long long value);
+    void arg_on(double value);
+    void str_on(const char* text);
+    void obj_on(const void* object);
+    void raw_on(const std::string& text);
+    void floats_on(const float* values, unsigned count);
+    void ret_on(HRESULT result);
+    void ret_made_on(HRESULT result, const void* object);
+    void ret_str_on(const char* text);
+    void ret_value_on(long long value);
+    void ret_obj_on(void* object);
     void sep();
     void finish(const std::string& result);
 

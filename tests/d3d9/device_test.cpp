@@ -233,6 +233,28 @@ TEST_F(D3D9, PresentScalesToTheClientAreaAndSurvivesAResize) {
     EXPECT_EQ(device->Present(&part, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
 }
 
+// While the window has the back buffer's size the device draws straight into it; a resize
+// moves the back buffer offscreen. Either way its first row is the top one.
+TEST_F(D3D9, RectanglesLandTopLeftBeforeAndAfterAResize) {
+    make_device();
+    for (const bool resized : {false, true}) {
+        if (resized) {
+            ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER));
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        }
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0), D3D_OK);
+        const D3DRECT top_left = {0, 0, 4, 2};
+        ASSERT_EQ(device->Clear(1, &top_left, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0), D3D_OK);
+        std::vector<D3DCOLOR> pixels = read_back();
+        EXPECT_EQ(pixel(pixels, 0, 0) & 0xffffff, 0xff0000u) << resized;
+        EXPECT_EQ(pixel(pixels, 3, 1) & 0xffffff, 0xff0000u) << resized;
+        EXPECT_EQ(pixel(pixels, 4, 1) & 0xffffff, 0x00ff00u) << resized;
+        EXPECT_EQ(pixel(pixels, 0, 2) & 0xffffff, 0x00ff00u) << resized;
+        EXPECT_EQ(pixel(pixels, kWidth - 1, kHeight - 1) & 0xffffff, 0x00ff00u) << resized;
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+}
+
 TEST_F(D3D9, ExitAfterFramesPostsCloseToTheWindow) {
     setenv("ORV_EXIT_AFTER_FRAMES", "2", 1);
     make_device();

@@ -153,13 +153,22 @@ TEST_F(Draw, CullModesUseDirect3DsWinding) {
         {D3DCULL_CW, false, true},
         {D3DCULL_NONE, true, true},
     };
-    for (const Case& c : cases) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
-        device->SetRenderState(D3DRS_CULLMODE, c.cull);
-        ASSERT_EQ(draw(D3DPT_TRIANGLELIST, 2, v), D3D_OK);
-        std::vector<D3DCOLOR> pixels = read_back();
-        EXPECT_EQ(pixel(pixels, 8, 8) != 0, c.clockwise_drawn) << c.cull;
-        EXPECT_EQ(pixel(pixels, 40, 8) != 0, c.counter_clockwise_drawn) << c.cull;
+    // Drawn into the window's framebuffer, then, once a resize has moved the back buffer
+    // offscreen, into the device's own: the winding and the place are the same.
+    for (const bool resized : {false, true}) {
+        if (resized) {
+            ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER));
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        }
+        for (const Case& c : cases) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+            device->SetRenderState(D3DRS_CULLMODE, c.cull);
+            ASSERT_EQ(draw(D3DPT_TRIANGLELIST, 2, v), D3D_OK);
+            std::vector<D3DCOLOR> pixels = read_back();
+            EXPECT_EQ(pixel(pixels, 8, 8) != 0, c.clockwise_drawn) << c.cull << " resized " << resized;
+            EXPECT_EQ(pixel(pixels, 40, 8) != 0, c.counter_clockwise_drawn) << c.cull << " resized " << resized;
+            EXPECT_EQ(pixel(pixels, 8, 44), 0u) << c.cull << " resized " << resized;
+        }
     }
 }
 
