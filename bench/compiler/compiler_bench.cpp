@@ -16,11 +16,8 @@
 #include "app/frame.h"
 #include "overlay/frame_rate.h"
 #include "render/device.h"
-#include "render/room_geometry.h"
 #include "render/scene_resources.h"
 #include "render/shader_programs.h"
-#include "render/textures.h"
-#include "render/torus_grid.h"
 
 namespace {
 
@@ -48,36 +45,16 @@ BENCHMARK_CAPTURE(CompileFile, ps_pass, "ps_pass.cg", "ps_2_0")->Unit(benchmark:
 BENCHMARK_CAPTURE(CompileFile, vs_torus, "vs_torus.cg", "vs_2_0")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(CompileFile, ps_torus, "ps_torus.cg", "ps_2_0")->Unit(benchmark::kMicrosecond);
 
-template <typename T>
-void ReleaseHandle(T*& handle) {
-    if (handle != NULL) {
-        handle->Release();
-        handle = NULL;
-    }
-}
-
-// Everything start-up makes on the device, released in the demo's order; the device stays.
+// Everything start-up makes on the device, released by the demo's own ReleaseObjects; the
+// references held here keep the device and the Direct3D object for the next start-up.
 void ReleaseAllButTheDevice() {
-    ReleaseHandle(torusTexture);
-    ReleaseHandle(wallTexture);
-    ReleaseHandle(floorTexture);
-    ReleaseHandle(wallNormalTexture);
-    ReleaseHandle(floorNormalTexture);
-    ReleaseHandle(torusNormalTexture);
-    ReleaseHandle(roomVertexShader);
-    ReleaseHandle(roomDeclaration);
-    ReleaseHandle(roomVertexConstants);
-    ReleaseHandle(torusVertexShader);
-    ReleaseHandle(torusDeclaration);
-    ReleaseHandle(torusVertexConstants);
-    ReleaseHandle(roomPixelShader);
-    ReleaseHandle(roomPixelConstants);
-    ReleaseHandle(torusPixelShader);
-    ReleaseHandle(torusPixelConstants);
-    ReleaseHandle(wallVertexBuffer);
-    ReleaseHandle(floorVertexBuffer);
-    ReleaseHandle(torusVertexBuffer);
-    ReleaseHandle(overlayFont);
+    IDirect3DDevice9* keptDevice = device;
+    IDirect3D9* keptD3d = d3d;
+    keptDevice->AddRef();
+    keptD3d->AddRef();
+    ReleaseObjects();
+    device = keptDevice;
+    d3d = keptD3d;
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
