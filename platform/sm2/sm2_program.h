@@ -1,0 +1,138 @@
+// The decoded form of a shader: a Program is the version, the instructions with their
+// destination and source operands, the declarations, the literal constants and the comment
+// blocks, in stream order. decode() reads tokens into it, encode() writes it back, and
+// validate() applies the vs_2_0 / ps_2_0 rules that CreateVertexShader and
+// CreatePixelShader enforce.
+//
+// Usage:
+//   sm2::Program p; std::string why;
+//   if (sm2::validate(tokens, size_in_bytes, &why, &p) != S_OK) return D3DERR_INVALIDCALL;
+//   for (const sm2::Instruction& ins : p.instructions) {
+//     if (ins.op == sm2::Opcode::Dcl) ...ins.decl.usage, ins.dst.reg...
+//     if (ins.op == sm2::Opcode::Def) ...ins.def_float(0..3)...
+//     ...ins.dst (if ins.has_dst), ins.src[0 .. ins.num_src-1]...
+//   }
+//   size_t n = sm2::stream_size(tokens, max_bytes);  // bytes up to and including the end token
+// Every reader is bounded by the byte size given and never reads past it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+#include "sm2_opcodes.h"
+
+namespace sm2 {
+
+// D3DERR_INVALIDCALL, the result of a stream that fails validation.
+inline constexpr HRESULT kInvalidCall = HRESULT(0x8876086Cu);
+
+struct Reg {
+  RegType type = RegType::Temp;
+  uint32_t index = 0;
+  bool operator==(const Reg&) const = default;
+};
+
+// Relative addressing: c[a0.x + n]. In 2_0 the address register is a separate token after
+// the operand; in vs_1_1 it is always a0.x and has no token.
+struct Relative {
+  bool used = false;
+  Reg reg{RegType::Addr, 0};
+  uint8_t component = 0;  // 0..3, the component of reg that is added
+  bool operator==(const Relative&) const = default;
+};
+
+struct Src {
+  Reg reg;
+  uint8_t swizzle = kNoSwizzle;
+  SrcMod mod = SrcMod::None;
+  Relative rel;
+  bool operator==(const Src&) const = default;
+};
+
+struct Dst {
+  Reg reg;
+  uint8_t mask = kMaskAll;
+  uint8_t mods = 0;   // DstMod bits
+  int8_t shift = 0;   // ps_1_x result shift, -8..7
+  Relative rel;
+  bool operator==(const Dst&) const = default;
+};
+
+// The dcl token: usage and index for inputs (and 3_0 outputs), the texture type for samplers.
+// ps_2_0 declares t# and v# with a dcl token of zero usage.
+struct Decl {
+  DeclUsage usage = DeclUsage::Position;
+  uint8_t usage_index = 0;
+  TextureType texture = TextureType::Unknown;
+  bool operator==(const Decl&) const = default;
+};
+
+struct Instruction {
+  Opcode op = Opcode::Nop;
+  uint8_t control = 0;  // instruction token bits 16-23: Comparison, or TexControl bits
+  bool predicated = false;
+  bool coissue = false;
+  bool has_dst = false;
+  Dst dst;
+  uint8_t num_src = 0;
+  Src src[4];
+  Src predicate;          // when predicated: the p0 operand
+  Decl decl;              // dcl
+  uint32_t literal[4] = {};  // def: four floats' bits; defi: four ints; defb: literal[0]
+  uint32_t offset = 0;    // index of the instruction token in the stream (0 = version)
+
+  float def_float(int i) const;
+  int32_t def_int(int i) const { return int32_t(literal[i]); }
+  bool def_bool() const { return literal[0] != 0; }
+  Comparison comparison() const { return Comparison(control & 7); }
+  bool operator==(const Instruction& o) const;  // compares everything but offset
+};
+
+// A comment block: its words (the first is usually a FOURCC such as 'CTAB') and the index of
+// the instruction it precedes.
+struct Comment {
+  size_t before = 0;
+  uint32_t offset = 0;
+  std::vector<uint32_t> words;
+  uint32_t fourcc() const { return words.empty() ? 0 : words[0]; }
+};
+
+struct Program {
+  Version version;
+  std::vector<Instruction> instructions;
+  std::vector<Comment> comments;
+  size_t token_count = 0;  // of the decoded stream, version and end token included
+
+  const Comment* find_comment(uint32_t fourcc) const;
+};
+
+// Decodes a token stream of any known version up to its end token. False, with a reason,
+// for an unknown version or opcode, a length field that disagrees with the operands, a
+// reserved bit set, or a stream that ends (or runs past `bytes`) before the end token.
+bool decode(const uint32_t* tokens, size_t bytes, Program* out, std::string* reason);
+
+// Writes the tokens of a program (version token, comments, instructions, end token).
+std::vector<uint32_t> encode(const Program& program);
+
+// Decodes and checks a stream against the rules of its version (vs_2_0 and ps_2_0; other
+// versions are rejected as not supported). S_OK, or kInvalidCall with the reason.
+HRESULT validate(const uint32_t* tokens, size_t bytes, std::string* reason, Program* out = nullptr);
+// The same rules over an already decoded program.
+HRESULT validate(const Program& program, std::string* reason);
+
+// Bytes from the version token up to and including the end token, found without reading past
+// max_bytes; 0 if there is no end token within them.
+size_t stream_size(const uint32_t* tokens, size_t max_bytes);
+
+// Slot counts of a program, as the validator counts them (ps: arithmetic and texture apart).
+struct SlotCount {
+  int total = 0;
+  int arithmetic = 0;
+  int texture = 0;
+};
+SlotCount count_slots(const Program& program);
+
+}  // namespace sm2

@@ -1,0 +1,87 @@
+// shaderc: the command-line face of the shader libraries.
+//   shaderc -a file.asm -o file.bin    assemble
+//   shaderc -d file.bin [-o file.txt]  disassemble (to standard output without -o)
+// Errors go to standard error as "file(line): error X…: …"; the exit code is then 1.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sm2.h"
+
+namespace {
+
+int usage() {
+  std::fputs("usage: shaderc -a file.asm -o file.bin\n"
+             "       shaderc -d file.bin [-o file.txt]\n",
+             stderr);
+  return 1;
+}
+
+bool read_file(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+bool write_file(const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(static_cast<const char*>(data), std::streamsize(size));
+  return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode, input, output;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    if ((arg == "-a" || arg == "-d") && i + 1 < argc) {
+      if (!mode.empty()) return usage();
+      mode = arg;
+      input = argv[++i];
+    } else if (arg == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (mode.empty() || (mode == "-a" && output.empty())) return usage();
+
+  std::string data;
+  if (!read_file(input, &data)) {
+    std::fprintf(stderr, "%s: error: cannot read the file\n", input.c_str());
+    return 1;
+  }
+  if (mode == "-a") {
+    sm2::AsmResult r = sm2::assemble(data, input);
+    std::fputs(r.messages.c_str(), stderr);
+    if (!r.ok()) return 1;
+    if (!write_file(output, r.tokens.data(), r.tokens.size() * 4)) {
+      std::fprintf(stderr, "%s: error: cannot write the file\n", output.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  std::vector<uint32_t> tokens(data.size() / 4);
+  std::memcpy(tokens.data(), data.data(), tokens.size() * 4);
+  std::string listing, reason;
+  if (!sm2::disassemble(tokens.data(), tokens.size() * 4, &listing, &reason)) {
+    std::fprintf(stderr, "%s: error: %s\n", input.c_str(), reason.c_str());
+    return 1;
+  }
+  if (output.empty()) {
+    std::fputs(listing.c_str(), stdout);
+  } else if (!write_file(output, listing.data(), listing.size())) {
+    std::fprintf(stderr, "%s: error: cannot write the file\n", output.c_str());
+    return 1;
+  }
+  return 0;
+}
