@@ -190,7 +190,7 @@ bool read_constant_table(const void* data, size_t bytes, ConstantTable* out, std
       size_t words = size_t(c.count) * 4;
       if (value > bytes || words > (bytes - value) / 4) return r.fail("a default value runs past the end");
       c.default_value.resize(words);
-      std::memcpy(c.default_value.data(), r.data + value, words * 4);
+      if (words) std::memcpy(c.default_value.data(), r.data + value, words * 4);
     }
   }
   if (out) *out = std::move(t);

@@ -78,6 +78,11 @@ bool read_relative(Reader& r, const Version& v, Relative* rel) {
   if (!r.param(&t)) return false;
   rel->reg = token_reg(t);
   rel->component = uint8_t(swizzle_component(uint8_t(t >> tok::kSwizzleShift), 0));
+  // The address token is a register and one replicated component, nothing else.
+  if (t != (reg_token(rel->reg) | uint32_t(replicate(rel->component)) << tok::kSwizzleShift)) {
+    *r.reason = format("address token %lu is more than a register and one component", r.pos - 1);
+    return false;
+  }
   return true;
 }
 
@@ -128,6 +133,13 @@ bool read_operands(Reader& r, const Version& v, const OpcodeInfo& info, Instruct
       if (!r.param(&t)) return false;
       ins->has_dst = true;
       if (!read_dst(r, v, &ins->dst)) return false;
+      uint32_t fields = ins->dst.reg.type == RegType::Sampler
+                            ? tok::kTextureTypeMask
+                            : tok::kUsageMask | tok::kUsageIndexMask;
+      if (t & ~(tok::kParam | fields)) {
+        *r.reason = format("dcl at token %lu has reserved bits set", r.start);
+        return false;
+      }
       if (ins->dst.reg.type == RegType::Sampler) {
         uint32_t type = (t & tok::kTextureTypeMask) >> tok::kTextureTypeShift;
         ins->decl.texture = TextureType(type);

@@ -78,7 +78,7 @@ struct Machine {
     return a0[rel.component & 3];
   }
 
-  Vec4 reg_value(Reg reg, int offset) const {
+  Vec4 reg_value(Reg reg, int64_t offset) const {
     Vec4 zero;
     int64_t index = int64_t(reg.index) + offset;
     switch (reg.type) {
@@ -91,7 +91,7 @@ struct Machine {
   }
 
   Vec4 read(const Src& s, int extra = 0) const {
-    Vec4 raw = reg_value(s.reg, relative_offset(s.rel) + extra);
+    Vec4 raw = reg_value(s.reg, int64_t(relative_offset(s.rel)) + extra);
     Vec4 v;
     for (int k = 0; k < 4; k++) v[k] = raw[swizzle_component(s.swizzle, k)];
     for (int k = 0; k < 4; k++) {
@@ -148,7 +148,12 @@ struct Machine {
         if (vs) {
           for (int k = 0; k < 4; k++) {
             // mova rounds to the nearest integer, halves away from zero.
-            if (mask & (1 << k)) a0[k] = int32_t(v[k] < 0 ? -std::floor(-v[k] + 0.5f) : std::floor(v[k] + 0.5f));
+            // Beyond any register index the value only has to stay out of range: clamp it
+            // (and NaN) into an int.
+            float rounded = v[k] < 0 ? -std::floor(-v[k] + 0.5f) : std::floor(v[k] + 0.5f);
+            if (!(rounded > -1e9f)) rounded = -1e9f;
+            if (rounded > 1e9f) rounded = 1e9f;
+            if (mask & (1 << k)) a0[k] = int32_t(rounded);
           }
         }
         return;
@@ -415,7 +420,7 @@ struct Machine {
         Frame& f = loops.back();
         if (f.left > 0) {
           f.left--;
-          if (ins.op == Opcode::Endloop) aL += f.step;
+          if (ins.op == Opcode::Endloop) aL = int32_t(uint32_t(aL) + uint32_t(f.step));  // wraps, as the counter register would
           *next = f.start + 1;
         } else {
           if (ins.op == Opcode::Endloop) aL = f.saved_aL;

@@ -65,6 +65,7 @@ struct Checker {
     if (rel.reg.type != RegType::Addr && rel.reg.type != RegType::Loop) {
       return fail("relative addressing must use a0 or aL");
     }
+    if (rel.reg.type == RegType::Loop && rel.component != 0) return fail("aL has only an x component");
     return check_range(rel.reg);
   }
 
@@ -191,6 +192,7 @@ HRESULT validate(const Program& p, std::string* reason) {
         const Dst& d = ins.dst;
         if (!c.check_range(d.reg)) return kInvalidCall;
         if (d.rel.used || d.shift) return c.fail("dcl takes a plain register"), kInvalidCall;
+        if (d.mask == 0) return c.fail("the write mask is empty"), kInvalidCall;
         if (vs) {
           if (d.reg.type != RegType::Input) return c.fail("vs_2_0 declares only input registers"), kInvalidCall;
           if (d.mods) return c.fail("dcl of a vertex input takes no modifier"), kInvalidCall;
@@ -214,6 +216,16 @@ HRESULT validate(const Program& p, std::string* reason) {
         }
         continue;
       }
+      case Opcode::Def:
+      case Opcode::Defi:
+      case Opcode::Defb:
+        if (ins.dst.mask != kMaskAll || ins.dst.mods || ins.dst.shift || ins.dst.rel.used) {
+          return c.fail("a definition takes a whole, plain register"), kInvalidCall;
+        }
+        break;
+      default: break;
+    }
+    switch (ins.op) {
       case Opcode::Def:
         if (ins.dst.reg.type != RegType::Const) return c.fail("def must define a c# register"), kInvalidCall;
         if (!c.check_range(ins.dst.reg)) return kInvalidCall;
