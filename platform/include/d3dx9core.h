@@ -1,3 +1,81 @@
-// (declarations to come)
+// D3DX9's core objects: buffers, sprites and fonts.
 #pragma once
+
+#include <windows.h>
 #include <d3d9.h>
+
+// ---- Fonts ---------------------------------------------------------------------------
+// A font draws 8-bit text on a device from glyphs it rasterises once into textures of its
+// own. Its description uses GDI's meanings: a negative height asks for a character height
+// (the em size), a positive one for a cell height (ascent plus descent), in pixels. Glyph
+// textures have one level whatever MipLevels says, since text is drawn texel for pixel.
+
+struct IDirect3DDevice9;
+struct IDirect3DTexture9;
+
+#ifndef LF_FACESIZE
+#define LF_FACESIZE 32
+#endif
+
+typedef struct _D3DXFONT_DESCA {
+    INT Height;
+    UINT Width;
+    UINT Weight;
+    UINT MipLevels;
+    BOOL Italic;
+    BYTE CharSet;
+    BYTE OutputPrecision;
+    BYTE Quality;
+    BYTE PitchAndFamily;
+    CHAR FaceName[LF_FACESIZE];
+} D3DXFONT_DESCA, *LPD3DXFONT_DESCA;
+typedef D3DXFONT_DESCA D3DXFONT_DESC;
+typedef LPD3DXFONT_DESCA LPD3DXFONT_DESC;
+
+// Only what a font's DrawTextA takes as its first argument: a font always draws with a
+// sprite of its own, so a sprite passed in is not called.
+struct ID3DXSprite : public IUnknown {};
+typedef ID3DXSprite* LPD3DXSPRITE;
+
+DEFINE_GUID(IID_ID3DXFont, 0xd79dbb70, 0x5f21, 0x4d36, 0xbb, 0xc2, 0xff, 0x52, 0x5c, 0x21, 0x3c, 0xdc);
+
+struct ID3DXFont : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** ppDevice) = 0;
+    virtual HRESULT GetDescA(D3DXFONT_DESCA* pDesc) = 0;
+    virtual BOOL GetTextMetricsA(TEXTMETRICA* pTextMetrics) = 0;
+    // There is no GDI here: always NULL.
+    virtual HDC GetDC() = 0;
+    // The texture holding a glyph (with a reference), the glyph's rectangle in it, and the
+    // pen's advance from this character cell to the next.
+    virtual HRESULT GetGlyphData(UINT Glyph, IDirect3DTexture9** ppTexture, RECT* pBlackBox,
+                                 POINT* pCellInc) = 0;
+    virtual HRESULT PreloadCharacters(UINT First, UINT Last) = 0;
+    virtual HRESULT PreloadGlyphs(UINT First, UINT Last) = 0;
+    virtual HRESULT PreloadTextA(LPCSTR pString, INT Count) = 0;
+    // Returns the text's height in pixels, or with DT_VCENTER / DT_BOTTOM the distance from
+    // the rectangle's top to the text's bottom; 0 on failure.
+    virtual INT DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect,
+                          DWORD Format, D3DCOLOR Color) = 0;
+    virtual HRESULT OnLostDevice() = 0;
+    virtual HRESULT OnResetDevice() = 0;
+
+protected:
+    ~ID3DXFont() = default;
+};
+typedef ID3DXFont* LPD3DXFONT;
+
+extern "C" {
+
+HRESULT WINAPI D3DXCreateFontA(IDirect3DDevice9* pDevice, INT Height, UINT Width, UINT Weight,
+                               UINT MipLevels, BOOL Italic, DWORD CharSet, DWORD OutputPrecision,
+                               DWORD Quality, DWORD PitchAndFamily, LPCSTR pFaceName,
+                               LPD3DXFONT* ppFont);
+HRESULT WINAPI D3DXCreateFontIndirectA(IDirect3DDevice9* pDevice, const D3DXFONT_DESCA* pDesc,
+                                       LPD3DXFONT* ppFont);
+
+}  // extern "C"
+
+#define D3DXCreateFont D3DXCreateFontA
+#define D3DXCreateFontIndirect D3DXCreateFontIndirectA
+
+// ---- End of fonts --------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// The assembler: one statement a line, the version first. Each line is read on its own;
+// The assembler: one statement a line, the version first; comments are //, ; and /* */. Each line is read on its own;
 // a bad line adds one message with its line number and the rest of the text is still
 // read, so one run reports every error it can find.
 //
@@ -424,7 +424,30 @@ struct Assembler {
     error_text.clear();
   }
 
-  void run(std::string_view source) {
+  // Block comments become spaces (their newlines stay, so line numbers stay right).
+  static std::string without_block_comments(std::string_view source) {
+    std::string out(source);
+    bool in_line_comment = false;
+    for (size_t i = 0; i < out.size(); i++) {
+      if (out[i] == '\n') in_line_comment = false;
+      if (in_line_comment) continue;
+      if (out[i] == ';' || (out[i] == '/' && i + 1 < out.size() && out[i + 1] == '/')) {
+        in_line_comment = true;
+      } else if (out[i] == '/' && i + 1 < out.size() && out[i + 1] == '*') {
+        size_t end = out.find("*/", i + 2);
+        size_t stop = end == std::string::npos ? out.size() : end + 2;
+        for (size_t k = i; k < stop; k++) {
+          if (out[k] != '\n') out[k] = ' ';
+        }
+        i = stop - 1;
+      }
+    }
+    return out;
+  }
+
+  void run(std::string_view original) {
+    std::string text_without_comments = without_block_comments(original);
+    std::string_view source = text_without_comments;
     size_t pos = 0;
     while (pos <= source.size()) {
       size_t end = source.find('\n', pos);

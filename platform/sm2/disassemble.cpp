@@ -53,7 +53,7 @@ std::string reg_text(Reg r, const Relative& rel, const Version& v) {
   if (rel.used) {
     s += '[';
     s += register_name(rel.reg.type, rel.reg.index, v);
-    if (rel.reg.type != RegType::Loop) {
+    if (rel.reg.type != RegType::Loop || rel.component) {
       s += '.';
       s += kComponents[rel.component & 3];
     }

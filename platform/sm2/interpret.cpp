@@ -45,6 +45,13 @@ float log2_abs(float f) {
   return f == 0 ? -FLT_MAX : std::log2(f);
 }
 
+// mova's rounding: to the nearest integer, halves away from zero. Values too large for any
+// register (NaN included) become an index that reads zero.
+int32_t address_of(float f) {
+  if (!(std::fabs(f) < 1e6f)) return 1 << 20;
+  return int32_t(f < 0 ? -std::floor(-f + 0.5f) : std::floor(f + 0.5f));
+}
+
 float saturate(float f) {
   if (!(f > 0)) return 0;  // NaN saturates to 0
   return f < 1 ? f : 1;
@@ -59,6 +66,8 @@ struct Machine {
   Outputs* out;
   bool vs;
   Vec4 r[12];
+  Vec4 v[16];
+  Vec4 t[8];
   Vec4 c[256];
   int32_t i[16][4];
   bool b[16];
@@ -72,7 +81,7 @@ struct Machine {
     return false;
   }
 
-  int relative_offset(const Relative& rel) const {
+  int64_t relative_offset(const Relative& rel) const {
     if (!rel.used) return 0;
     if (rel.reg.type == RegType::Loop) return aL;
     return a0[rel.component & 3];
@@ -83,15 +92,15 @@ struct Machine {
     int64_t index = int64_t(reg.index) + offset;
     switch (reg.type) {
       case RegType::Temp: return index >= 0 && index < 12 ? r[index] : zero;
-      case RegType::Input: return index >= 0 && index < 16 ? in.v[index] : zero;
+      case RegType::Input: return index >= 0 && index < 16 ? v[index] : zero;
       case RegType::Const: return index >= 0 && index < 256 ? c[index] : zero;  // out of range reads 0
-      case RegType::Texture: return !vs && index >= 0 && index < 8 ? in.t[index] : zero;
+      case RegType::Texture: return !vs && index >= 0 && index < 8 ? t[index] : zero;
       default: return zero;
     }
   }
 
   Vec4 read(const Src& s, int extra = 0) const {
-    Vec4 raw = reg_value(s.reg, int64_t(relative_offset(s.rel)) + extra);
+    Vec4 raw = reg_value(s.reg, relative_offset(s.rel) + extra);
     Vec4 v;
     for (int k = 0; k < 4; k++) v[k] = raw[swizzle_component(s.swizzle, k)];
     for (int k = 0; k < 4; k++) {
@@ -147,13 +156,7 @@ struct Machine {
       case RegType::Addr:
         if (vs) {
           for (int k = 0; k < 4; k++) {
-            // mova rounds to the nearest integer, halves away from zero.
-            // Beyond any register index the value only has to stay out of range: clamp it
-            // (and NaN) into an int.
-            float rounded = v[k] < 0 ? -std::floor(-v[k] + 0.5f) : std::floor(v[k] + 0.5f);
-            if (!(rounded > -1e9f)) rounded = -1e9f;
-            if (rounded > 1e9f) rounded = 1e9f;
-            if (mask & (1 << k)) a0[k] = int32_t(rounded);
+            if (mask & (1 << k)) a0[k] = address_of(v[k]);
           }
         }
         return;
@@ -213,6 +216,8 @@ struct Machine {
 
   bool run() {
     for (int k = 0; k < 256; k++) c[k] = in.c[k];
+    for (int k = 0; k < 16; k++) v[k] = in.v[k];
+    for (int k = 0; k < 8; k++) t[k] = in.t[k];
     for (int k = 0; k < 16; k++) {
       for (int j = 0; j < 4; j++) i[k][j] = in.i[k][j];
       b[k] = in.b[k];
@@ -225,6 +230,14 @@ struct Machine {
         for (int k = 0; k < 4; k++) i[n][k] = ins.def_int(k);
       } else if (ins.op == Opcode::Defb && n < 16) {
         b[n] = ins.def_bool();
+      } else if (ins.op == Opcode::Dcl && (ins.dst.mods & kPartialPrecision) &&
+                 in.emulate_partial_precision) {
+        // dcl_pp: the input arrives at partial precision.
+        Vec4* input = ins.dst.reg.type == RegType::Texture && n < 8 ? &t[n]
+                      : ins.dst.reg.type == RegType::Input && n < 16 ? &v[n] : nullptr;
+        if (input) {
+          for (int k = 0; k < 4; k++) (*input)[k] = half_round((*input)[k]);
+        }
       }
     }
     if (!link_blocks()) return false;
@@ -420,7 +433,7 @@ struct Machine {
         Frame& f = loops.back();
         if (f.left > 0) {
           f.left--;
-          if (ins.op == Opcode::Endloop) aL = int32_t(uint32_t(aL) + uint32_t(f.step));  // wraps, as the counter register would
+          if (ins.op == Opcode::Endloop) aL = int32_t(uint32_t(aL) + uint32_t(f.step));  // wraps, never traps
           *next = f.start + 1;
         } else {
           if (ins.op == Opcode::Endloop) aL = f.saved_aL;

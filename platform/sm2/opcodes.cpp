@@ -15,14 +15,23 @@ constexpr OpcodeInfo kTable[] = {
 #undef SM2_OPCODE_INFO
 };
 
+// The table's index of each opcode, for a lookup without a search.
+enum TableIndex : int {
+#define SM2_OPCODE_INDEX(id, name, code, dsts, srcs, profiles, slots, kind) k##id,
+  SM2_OPCODES(SM2_OPCODE_INDEX)
+#undef SM2_OPCODE_INDEX
+};
+
 }  // namespace
 
 const OpcodeInfo* opcode_info(uint32_t code) {
-  code &= tok::kOpcodeMask;
-  for (const OpcodeInfo& info : kTable) {
-    if (uint32_t(info.op) == code) return &info;
+  switch (code & tok::kOpcodeMask) {
+#define SM2_OPCODE_CASE(id, name, code, dsts, srcs, profiles, slots, kind) \
+  case code: return &kTable[k##id];
+    SM2_OPCODES(SM2_OPCODE_CASE)
+#undef SM2_OPCODE_CASE
+    default: return nullptr;
   }
-  return nullptr;
 }
 
 const OpcodeInfo* opcode_info(Opcode op) { return opcode_info(uint32_t(op)); }

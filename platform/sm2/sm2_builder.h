@@ -10,7 +10,8 @@
 //   b.dcl(DeclUsage::Position, 0, dst(in(0)));                // dcl_position v0
 //   b.def(4, 0.5f, 1, 0, 0);                                  // def c4, 0.5, 1, 0, 0
 //   b.op(Opcode::M4x4, dst(rast(kRastPosition)), {src(in(0)), src(cf(0))});  // m4x4 oPos, v0, c0
-//   b.op(Opcode::Mov, dst(out_color(0), kMaskAll, kSaturate), {src(temp(0))}); // mov_sat oD0, r0
+//   b.op(Opcode::Mov, dst(attr_out(0)), {src(temp(0))});                     // mov oD0, r0
+//   (result modifiers: dst(temp(0), kMaskAll, kSaturate) is mov_sat r0 … in ps_2_0; vs_2_0 has none)
 //   b.op(Opcode::Mad, dst(temp(1), kMaskX), {src(temp(0), replicate(1), SrcMod::Neg), ...});
 //   std::vector<uint32_t> code = b.finish();   // empty if anything was wrong: see b.error()
 // Pixel shaders: b.dcl_input(dst(tex(0), kMaskX | kMaskY)); b.dcl_sampler(0, TextureType::Tex2D);

@@ -120,7 +120,6 @@ struct Checker {
         return fail("_sat cannot be used when writing an output register in ps_2_0");
       }
     }
-    if (t == RegType::DepthOut && d.mask != kMaskX) return fail("oDepth must be written with .x");
     return true;
   }
 };
@@ -160,8 +159,10 @@ HRESULT validate(const Program& p, std::string* reason) {
   uint32_t declared_inputs = 0, declared_textures = 0, declared_samplers = 0;
   bool seen_code = false;
   std::vector<Opcode> blocks;  // open if / loop / rep
-  bool in_subroutine = false;
   uint32_t labels_defined = 0, labels_called = 0;
+  // vs_2_0 nesting: loop/rep one deep, one call level, at most 16 static flow instructions.
+  int loop_depth = 0, static_flow = 0;
+  bool in_subroutine = false;
   // ps_2_0 dependent reads: for each temp, the highest order of texture instruction whose
   // result flows into it (-1: none), and whether it has been written.
   int temp_order[12];
@@ -220,7 +221,7 @@ HRESULT validate(const Program& p, std::string* reason) {
       case Opcode::Defi:
       case Opcode::Defb:
         if (ins.dst.mask != kMaskAll || ins.dst.mods || ins.dst.shift || ins.dst.rel.used) {
-          return c.fail("a definition takes a whole, plain register"), kInvalidCall;
+          return c.fail("a definition takes a plain register"), kInvalidCall;
         }
         break;
       default: break;
@@ -235,6 +236,7 @@ HRESULT validate(const Program& p, std::string* reason) {
         if (!c.check_range(ins.dst.reg)) return kInvalidCall;
         continue;
       case Opcode::Defb:
+        if (ins.literal[0] > 1) return c.fail("defb takes 0 or 1"), kInvalidCall;
         if (ins.dst.reg.type != RegType::ConstBool) return c.fail("defb must define a b# register"), kInvalidCall;
         if (!c.check_range(ins.dst.reg)) return kInvalidCall;
         continue;
@@ -243,6 +245,25 @@ HRESULT validate(const Program& p, std::string* reason) {
 
     // Flow control (vs_2_0 only: the table keeps it out of ps_2_0).
     if (info->kind == OpKind::Flow) {
+      switch (ins.op) {
+        case Opcode::If:
+        case Opcode::Else:
+        case Opcode::Rep:
+        case Opcode::Loop:
+        case Opcode::Call:
+        case Opcode::Callnz:
+          if (++static_flow > 16) return c.fail("more than 16 static flow-control instructions"), kInvalidCall;
+          break;
+        default: break;
+      }
+      if (ins.op == Opcode::Loop || ins.op == Opcode::Rep) {
+        if (loop_depth >= 1) return c.fail("loop and rep nest only one deep in vs_2_0"), kInvalidCall;
+        loop_depth++;
+      }
+      if (ins.op == Opcode::Endloop || ins.op == Opcode::Endrep) loop_depth = std::max(0, loop_depth - 1);
+      if ((ins.op == Opcode::Call || ins.op == Opcode::Callnz) && in_subroutine) {
+        return c.fail("a subroutine cannot call another in vs_2_0"), kInvalidCall;
+      }
       switch (ins.op) {
         case Opcode::If:
           ok = c.check_plain(ins.src[0], RegType::ConstBool, "a b# register");
@@ -298,7 +319,6 @@ HRESULT validate(const Program& p, std::string* reason) {
       if (!ok) return kInvalidCall;
       continue;
     }
-    (void)in_subroutine;
 
     // Arithmetic and texture instructions.
     if (!ins.has_dst) {
@@ -358,6 +378,16 @@ HRESULT validate(const Program& p, std::string* reason) {
         }
         break;
       }
+      case Opcode::Crs:
+        if (ins.dst.reg.type != RegType::Temp) return c.fail("crs writes an r# register"), kInvalidCall;
+        if (ins.dst.mask & kMaskW) return c.fail("crs writes only x, y and z"), kInvalidCall;
+        if (ins.src[0].reg == ins.dst.reg || ins.src[1].reg == ins.dst.reg) {
+          return c.fail("crs cannot write one of its sources"), kInvalidCall;
+        }
+        if (ins.src[0].swizzle != kNoSwizzle || ins.src[1].swizzle != kNoSwizzle) {
+          return c.fail("crs takes its sources unswizzled"), kInvalidCall;
+        }
+        break;
       case Opcode::M4x4:
       case Opcode::M4x3:
       case Opcode::M3x4:

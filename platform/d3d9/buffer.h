@@ -1,0 +1,94 @@
+// IDirect3DVertexBuffer9 and IDirect3DIndexBuffer9.
+//
+// A buffer keeps its bytes in system memory as well as in an OpenGL buffer: a lock hands
+// out the system copy, and the unlock uploads the range that was locked. A lock never
+// waits for the GPU.
+#pragma once
+
+#include "object.h"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+namespace d3d9 {
+
+class Device;
+
+// The storage and locking that both kinds of buffer share.
+class BufferStorage {
+public:
+    HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT unlock();
+    GLuint gl_buffer() const { return buffer_; }
+    UINT size() const { return static_cast<UINT>(memory_.size()); }
+    // The bytes a draw reads, for drawing from memory (index ranges of DrawIndexedPrimitiveUP).
+    const BYTE* bytes() const { return memory_.data(); }
+
+protected:
+    void build(Device* device, UINT length, DWORD usage);
+    void destroy();
+
+    Device* device_ = nullptr;
+    DWORD usage_ = 0;
+    std::vector<BYTE> memory_;
+    GLuint buffer_ = 0;
+    unsigned locks_ = 0;
+    UINT dirty_begin_ = 0;
+    UINT dirty_end_ = 0;
+    bool discard_ = false;
+};
+
+class VertexBuffer final : public Object<IDirect3DVertexBuffer9>, public BufferStorage {
+public:
+    static HRESULT create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, VertexBuffer** buffer);
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
+    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
+    HRESULT FreePrivateData(REFGUID refguid) override;
+    DWORD SetPriority(DWORD PriorityNew) override;
+    DWORD GetPriority() override;
+    void PreLoad() override;
+    D3DRESOURCETYPE GetType() override;
+    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
+
+private:
+    explicit VertexBuffer(Device* device);
+    ~VertexBuffer() override;
+    D3DVERTEXBUFFER_DESC desc_ = {};
+};
+
+class IndexBuffer final : public Object<IDirect3DIndexBuffer9>, public BufferStorage {
+public:
+    static HRESULT create(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IndexBuffer** buffer);
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
+    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
+    HRESULT FreePrivateData(REFGUID refguid) override;
+    DWORD SetPriority(DWORD PriorityNew) override;
+    DWORD GetPriority() override;
+    void PreLoad() override;
+    D3DRESOURCETYPE GetType() override;
+    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
+
+    UINT index_size() const { return desc_.Format == D3DFMT_INDEX32 ? 4 : 2; }
+
+private:
+    explicit IndexBuffer(Device* device);
+    ~IndexBuffer() override;
+    D3DINDEXBUFFER_DESC desc_ = {};
+};
+
+// The size in bytes of one vertex of a flexible vertex format; 0 for none.
+UINT fvf_vertex_size(DWORD fvf);
+
+}  // namespace d3d9

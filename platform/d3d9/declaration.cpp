@@ -1,0 +1,85 @@
+// Vertex declarations: the checks of CreateVertexDeclaration and GetDeclaration.
+#include "declaration.h"
+
+#include "device.h"
+#include "state.h"
+
+#include <cstring>
+
+namespace d3d9 {
+
+VertexDeclaration::VertexDeclaration(Device* device)
+    : Object(device, "IDirect3DVertexDeclaration9::AddRef", "IDirect3DVertexDeclaration9::Release"),
+      device_(device) {
+    std::memset(lookup_, -1, sizeof lookup_);
+}
+
+HRESULT VertexDeclaration::create(Device* device, const D3DVERTEXELEMENT9* elements,
+                                  VertexDeclaration** result) {
+    if (!elements) return D3DERR_INVALIDCALL;
+    std::vector<Element> list;
+    signed char lookup[(MAXD3DDECLUSAGE + 1) * 16];
+    std::memset(lookup, -1, sizeof lookup);
+    unsigned streams = 0;
+    for (const D3DVERTEXELEMENT9* e = elements;; ++e) {
+        if (e->Stream == 0xFF) {
+            // The end record is exactly D3DDECL_END().
+            if (e->Type != D3DDECLTYPE_UNUSED) return D3DERR_INVALIDCALL;
+            break;
+        }
+        if (list.size() >= MAXD3DDECLLENGTH) return D3DERR_INVALIDCALL;
+        if (e->Stream >= kStreamCount) return D3DERR_INVALIDCALL;
+        if (e->Offset % 4 != 0) return D3DERR_INVALIDCALL;  // elements are DWORD-aligned
+        if (e->Method > MAXD3DDECLMETHOD || e->Usage > MAXD3DDECLUSAGE || e->UsageIndex > MAXD3DDECLUSAGEINDEX)
+            return D3DERR_INVALIDCALL;
+        // Tessellator methods need N-patches; the lookups only sample a displacement map.
+        if (e->Method != D3DDECLMETHOD_DEFAULT &&
+            !((e->Method == D3DDECLMETHOD_LOOKUP || e->Method == D3DDECLMETHOD_LOOKUPPRESAMPLED) &&
+              e->Usage == D3DDECLUSAGE_SAMPLE))
+            return D3DERR_INVALIDCALL;
+        AttributeFormat format;
+        if (!attribute_format(e->Type, &format)) return D3DERR_INVALIDCALL;
+        signed char& slot = lookup[e->Usage * 16 + e->UsageIndex];
+        if (slot >= 0) return D3DERR_INVALIDCALL;  // one element per usage and index
+        slot = static_cast<signed char>(list.size());
+        list.push_back({*e, format});
+        streams |= 1u << e->Stream;
+    }
+    VertexDeclaration* declaration = new VertexDeclaration(device);
+    declaration->elements_ = std::move(list);
+    std::memcpy(declaration->lookup_, lookup, sizeof lookup);
+    declaration->streams_ = streams;
+    *result = declaration;
+    return D3D_OK;
+}
+
+HRESULT VertexDeclaration::QueryInterface(REFIID riid, void** object) {
+    journal::Call call("IDirect3DVertexDeclaration9::QueryInterface");
+    call.obj(static_cast<IDirect3DVertexDeclaration9*>(this));
+    return call.ret(query_interface(static_cast<IDirect3DVertexDeclaration9*>(this), riid, object,
+                                    {&IID_IUnknown, &IID_IDirect3DVertexDeclaration9}));
+}
+
+HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** ppDevice) {
+    journal::Call call("IDirect3DVertexDeclaration9::GetDevice");
+    call.obj(static_cast<IDirect3DVertexDeclaration9*>(this));
+    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
+    device_->retain();
+    *ppDevice = device_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* pElement, UINT* pNumElements) {
+    journal::Call call("IDirect3DVertexDeclaration9::GetDeclaration");
+    call.obj(static_cast<IDirect3DVertexDeclaration9*>(this));
+    if (!pNumElements) return call.ret(D3DERR_INVALIDCALL);
+    // The count includes the end record; without an array only the count is returned.
+    *pNumElements = static_cast<UINT>(elements_.size() + 1);
+    if (pElement) {
+        for (size_t i = 0; i < elements_.size(); ++i) pElement[i] = elements_[i].element;
+        pElement[elements_.size()] = D3DVERTEXELEMENT9 D3DDECL_END();
+    }
+    return call.ret(D3D_OK);
+}
+
+}  // namespace d3d9

@@ -1,0 +1,596 @@
+// The device's life: creation and its checks, the back buffer, scenes, Clear and Present,
+// and the device-wide queries.
+#include "device.h"
+
+#include "direct3d.h"
+#include "format.h"
+#include "gl_context.h"
+#include "surface.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace d3d9 {
+
+void write_png(const char* path, int width, int height, const void* rgba);
+
+namespace {
+
+// The presentation parameters Direct3D 9 accepts, checked in its own order.
+HRESULT check_present_parameters(const D3DPRESENT_PARAMETERS& p) {
+    if (p.BackBufferCount > D3DPRESENT_BACK_BUFFERS_MAX) return D3DERR_INVALIDCALL;
+    if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+    if (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount > 1) return D3DERR_INVALIDCALL;
+    if (p.MultiSampleType > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
+    if (p.MultiSampleType != D3DMULTISAMPLE_NONE) {
+        // Multisampling needs the discard swap effect and an unlockable back buffer, and
+        // this runtime offers no multisampled buffers at all.
+        return D3DERR_INVALIDCALL;
+    }
+    const DWORD known_flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER | D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL |
+                              D3DPRESENTFLAG_DEVICECLIP | D3DPRESENTFLAG_VIDEO;
+    if (p.Flags & ~known_flags) return D3DERR_INVALIDCALL;
+    if (p.Windowed) {
+        if (p.FullScreen_RefreshRateInHz != 0) return D3DERR_INVALIDCALL;
+        if (p.BackBufferFormat != D3DFMT_UNKNOWN && p.BackBufferFormat != D3DFMT_X8R8G8B8 &&
+            p.BackBufferFormat != D3DFMT_A8R8G8B8)
+            return D3DERR_INVALIDCALL;
+    } else {
+        if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) return D3DERR_INVALIDCALL;
+        if (p.BackBufferFormat != D3DFMT_X8R8G8B8 && p.BackBufferFormat != D3DFMT_A8R8G8B8)
+            return D3DERR_INVALIDCALL;
+    }
+    switch (p.PresentationInterval) {
+    case D3DPRESENT_INTERVAL_DEFAULT:
+    case D3DPRESENT_INTERVAL_ONE:
+    case D3DPRESENT_INTERVAL_IMMEDIATE:
+        break;
+    case D3DPRESENT_INTERVAL_TWO:
+    case D3DPRESENT_INTERVAL_THREE:
+    case D3DPRESENT_INTERVAL_FOUR:
+        // Not among the device's PresentationIntervals caps.
+        return D3DERR_INVALIDCALL;
+    default:
+        return D3DERR_INVALIDCALL;
+    }
+    if (p.EnableAutoDepthStencil && !is_depth_format(p.AutoDepthStencilFormat)) return D3DERR_INVALIDCALL;
+    if ((p.Flags & D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL) && !p.EnableAutoDepthStencil) return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+unsigned env_unsigned(const char* name) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    return *end == '\0' ? static_cast<unsigned>(value) : 0;
+}
+
+}  // namespace
+
+Device::Device(Direct3D9* d3d)
+    : Object(d3d, "IDirect3DDevice9::AddRef", "IDirect3DDevice9::Release"), d3d_(d3d) {}
+
+HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD behavior_flags,
+                       D3DPRESENT_PARAMETERS* parameters, Device** result) {
+    const DWORD vertex_processing = behavior_flags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
+                                                      D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                                      D3DCREATE_MIXED_VERTEXPROCESSING);
+    if (vertex_processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+        vertex_processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
+        vertex_processing != D3DCREATE_MIXED_VERTEXPROCESSING)
+        return D3DERR_INVALIDCALL;
+    const DWORD known_flags = 0x00000ff6;  // D3DCREATE_FPU_PRESERVE … D3DCREATE_NOWINDOWCHANGES
+    if (behavior_flags & ~known_flags) return D3DERR_INVALIDCALL;
+    if ((behavior_flags & D3DCREATE_PUREDEVICE) && vertex_processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
+        return D3DERR_INVALIDCALL;
+    HWND window = parameters->hDeviceWindow ? parameters->hDeviceWindow : focus_window;
+    if (!window || !IsWindow(window) || (focus_window && !IsWindow(focus_window))) return D3DERR_INVALIDCALL;
+    HRESULT hr = check_present_parameters(*parameters);
+    if (FAILED(hr)) return hr;
+
+    D3DPRESENT_PARAMETERS p = *parameters;
+    if (p.BackBufferCount == 0) p.BackBufferCount = 1;
+    if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
+        // A windowed device takes the client area's size for what is left at 0.
+        RECT client = {};
+        GetClientRect(window, &client);
+        if (p.BackBufferWidth == 0) p.BackBufferWidth = client.right > 0 ? static_cast<UINT>(client.right) : 1;
+        if (p.BackBufferHeight == 0) p.BackBufferHeight = client.bottom > 0 ? static_cast<UINT>(client.bottom) : 1;
+    }
+    if (p.BackBufferWidth > 8192 || p.BackBufferHeight > 8192) return D3DERR_NOTAVAILABLE;
+
+    Device* device = new Device(d3d);
+    device->creation_ = {D3DADAPTER_DEFAULT, type, focus_window, behavior_flags};
+    device->present_ = p;
+    device->window_ = window;
+    std::string error;
+    hr = device->build(&error);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "d3d9: could not create the device: %s\n", error.c_str());
+        device->Object::Release();
+        return hr;
+    }
+    *parameters = p;
+    *result = device;
+    return D3D_OK;
+}
+
+HRESULT Device::build(std::string* error) {
+    default_render_states(render_states_, present_.EnableAutoDepthStencil);
+    for (auto& sampler : sampler_states_) default_sampler_states(sampler);
+    for (DWORD stage = 0; stage < kTextureStageCount; ++stage)
+        default_texture_stage_states(stage, texture_stage_states_[stage]);
+    const UINT width = present_.BackBufferWidth, height = present_.BackBufferHeight;
+    viewport_ = {0, 0, width, height, 0.0f, 1.0f};
+    scissor_ = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    for (D3DMATRIX& m : transforms_) {
+        m = {};
+        m._11 = m._22 = m._33 = m._44 = 1.0f;
+    }
+
+    gl_ = GlContext::create(window_, error);
+    if (!gl_) return D3DERR_NOTAVAILABLE;
+    // Immediate presentation is a swap interval of 0; some drivers refuse to set it
+    // (GLX on Xvfb), and their swaps are unthrottled already.
+    gl_->set_swap_interval(present_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+
+    glGenFramebuffers(1, &back_buffer_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_fbo_);
+    glGenRenderbuffers(1, &back_buffer_color_);
+    glBindRenderbuffer(GL_RENDERBUFFER, back_buffer_color_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_buffer_color_);
+    if (present_.EnableAutoDepthStencil) {
+        const FormatInfo* depth = format_info(present_.AutoDepthStencilFormat);
+        depth_stencil_has_stencil_ = depth->stencil;
+        glGenRenderbuffers(1, &depth_stencil_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_stencil_);
+        glRenderbufferStorage(GL_RENDERBUFFER, depth->internal_format, static_cast<GLsizei>(width),
+                              static_cast<GLsizei>(height));
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, depth_stencil_);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        *error = "the back buffer cannot be made";
+        return D3DERR_NOTAVAILABLE;
+    }
+
+    D3DSURFACE_DESC desc = {present_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+                            D3DMULTISAMPLE_NONE, 0, width, height};
+    back_buffer_ = Surface::make_device_surface(this, Surface::Kind::BackBuffer, desc);
+    if (present_.EnableAutoDepthStencil) {
+        desc.Format = present_.AutoDepthStencilFormat;
+        desc.Usage = D3DUSAGE_DEPTHSTENCIL;
+        depth_stencil_surface_ = Surface::make_device_surface(this, Surface::Kind::DepthStencil, desc);
+    }
+
+    if (const char* path = std::getenv("ORV_SCREENSHOT"); path && *path) {
+        screenshot_path_ = path;
+        glGenFramebuffers(1, &screenshot_fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, screenshot_fbo_);
+        glGenRenderbuffers(1, &screenshot_color_);
+        glBindRenderbuffer(GL_RENDERBUFFER, screenshot_color_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screenshot_color_);
+        glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_fbo_);
+    }
+    exit_after_presents_ = env_unsigned("ORV_EXIT_AFTER_FRAMES");
+    return build_draw_path(error);
+}
+
+Device::~Device() {
+    if (gl_) {
+        gl_->make_current();
+        release_draw_path();
+        if (!screenshot_path_.empty()) write_screenshot();
+        delete back_buffer_;
+        delete depth_stencil_surface_;
+        glDeleteFramebuffers(1, &screenshot_fbo_);
+        glDeleteRenderbuffers(1, &screenshot_color_);
+        glDeleteFramebuffers(1, &back_buffer_fbo_);
+        glDeleteRenderbuffers(1, &back_buffer_color_);
+        glDeleteRenderbuffers(1, &depth_stencil_);
+        delete gl_;
+    } else {
+        delete back_buffer_;
+        delete depth_stencil_surface_;
+    }
+}
+
+void Device::make_current() { gl_->make_current(); }
+
+void Device::write_screenshot() {
+    if (!screenshot_taken_) return;
+    const int width = static_cast<int>(present_.BackBufferWidth), height = static_cast<int>(present_.BackBufferHeight);
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, screenshot_fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xff;
+    write_png(screenshot_path_.c_str(), width, height, pixels.data());
+}
+
+void Device::read_back_buffer(const RECT& rect, void* bits, INT pitch) {
+    make_current();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
+    // Row 0 of the framebuffer is the top row, so the rows come out in Direct3D's order.
+    glReadPixels(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, GL_BGRA, GL_UNSIGNED_BYTE,
+                 bits);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+}
+
+HRESULT Device::QueryInterface(REFIID riid, void** object) {
+    journal::Call call("IDirect3DDevice9::QueryInterface");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    return call.ret(query_interface(static_cast<IDirect3DDevice9*>(this), riid, object,
+                                    {&IID_IUnknown, &IID_IDirect3DDevice9}));
+}
+
+// ---- Device-wide queries ---------------------------------------------------------------
+
+HRESULT Device::TestCooperativeLevel() {
+    journal::Call call("IDirect3DDevice9::TestCooperativeLevel");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::TestCooperativeLevel");
+    return call.ret(D3D_OK);
+}
+
+UINT Device::GetAvailableTextureMem() {
+    journal::Call call("IDirect3DDevice9::GetAvailableTextureMem");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    return static_cast<UINT>(call.ret_value(512u << 20));
+}
+
+HRESULT Device::EvictManagedResources() {
+    journal::Call call("IDirect3DDevice9::EvictManagedResources");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetDirect3D(IDirect3D9** ppD3D9) {
+    journal::Call call("IDirect3DDevice9::GetDirect3D");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!ppD3D9) return call.ret(D3DERR_INVALIDCALL);
+    d3d_->retain();
+    *ppD3D9 = d3d_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetDeviceCaps(D3DCAPS9* pCaps) {
+    journal::Call call("IDirect3DDevice9::GetDeviceCaps");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pCaps) return call.ret(D3DERR_INVALIDCALL);
+    fill_caps(pCaps);
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) {
+    journal::Call call("IDirect3DDevice9::GetDisplayMode");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    if (iSwapChain != 0 || !pMode) return call.ret(D3DERR_INVALIDCALL);
+    if (!Direct3D9::desktop_mode(pMode)) return call.ret(D3DERR_NOTAVAILABLE);
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters) {
+    journal::Call call("IDirect3DDevice9::GetCreationParameters");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pParameters) return call.ret(D3DERR_INVALIDCALL);
+    *pParameters = creation_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetCursorProperties(UINT, UINT, IDirect3DSurface9*) {
+    journal::Call call("IDirect3DDevice9::SetCursorProperties");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+void Device::SetCursorPosition(int X, int Y, DWORD Flags) {
+    journal::Call call("IDirect3DDevice9::SetCursorPosition");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(X).arg(Y).arg(Flags);
+    call.done();
+}
+
+BOOL Device::ShowCursor(BOOL bShow) {
+    journal::Call call("IDirect3DDevice9::ShowCursor");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(bShow);
+    // The device has no cursor of its own; it was never shown.
+    return static_cast<BOOL>(call.ret_value(FALSE));
+}
+
+HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9** pSwapChain) {
+    journal::Call call("IDirect3DDevice9::CreateAdditionalSwapChain");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (pSwapChain) *pSwapChain = nullptr;
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Device::GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) {
+    journal::Call call("IDirect3DDevice9::GetSwapChain");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    if (pSwapChain) *pSwapChain = nullptr;
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+UINT Device::GetNumberOfSwapChains() {
+    journal::Call call("IDirect3DDevice9::GetNumberOfSwapChains");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    return static_cast<UINT>(call.ret_value(1));
+}
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS*) {
+    journal::Call call("IDirect3DDevice9::Reset");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Device::GetRasterStatus(UINT iSwapChain, D3DRASTER_STATUS* pRasterStatus) {
+    journal::Call call("IDirect3DDevice9::GetRasterStatus");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    if (iSwapChain != 0 || !pRasterStatus) return call.ret(D3DERR_INVALIDCALL);
+    pRasterStatus->InVBlank = FALSE;
+    pRasterStatus->ScanLine = 0;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetDialogBoxMode(BOOL bEnableDialogs) {
+    journal::Call call("IDirect3DDevice9::SetDialogBoxMode");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(bEnableDialogs);
+    // Dialogs need a lockable back buffer and full-screen presentation.
+    return call.ret(present_.Windowed ? D3D_OK : D3DERR_INVALIDCALL);
+}
+
+void Device::SetGammaRamp(UINT iSwapChain, DWORD Flags, const D3DGAMMARAMP*) {
+    journal::Call call("IDirect3DDevice9::SetGammaRamp");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain).arg(Flags);
+    call.done();
+}
+
+void Device::GetGammaRamp(UINT iSwapChain, D3DGAMMARAMP* pRamp) {
+    journal::Call call("IDirect3DDevice9::GetGammaRamp");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    call.done();
+    if (!pRamp) return;
+    for (int i = 0; i < 256; ++i) {
+        WORD value = static_cast<WORD>(i * 257);
+        pRamp->red[i] = pRamp->green[i] = pRamp->blue[i] = value;
+    }
+}
+
+// ---- Back buffer, scenes, clears, presentation ----------------------------------------
+
+HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                              IDirect3DSurface9** ppBackBuffer) {
+    journal::Call call("IDirect3DDevice9::GetBackBuffer");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain).arg(iBackBuffer).arg(static_cast<unsigned>(Type));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetBackBuffer");
+    if (!ppBackBuffer) return call.ret(D3DERR_INVALIDCALL);
+    *ppBackBuffer = nullptr;
+    // All back buffers of a chain are one framebuffer here, which Present never flips.
+    if (iSwapChain != 0 || iBackBuffer >= present_.BackBufferCount || Type > D3DBACKBUFFER_TYPE_RIGHT)
+        return call.ret(D3DERR_INVALIDCALL);
+    back_buffer_->AddRef();
+    *ppBackBuffer = back_buffer_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::BeginScene() {
+    journal::Call call("IDirect3DDevice9::BeginScene");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::BeginScene");
+    if (in_scene_) return call.ret(D3DERR_INVALIDCALL);
+    in_scene_ = true;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::EndScene() {
+    journal::Call call("IDirect3DDevice9::EndScene");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::EndScene");
+    if (!in_scene_) return call.ret(D3DERR_INVALIDCALL);
+    in_scene_ = false;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
+    journal::Call call("IDirect3DDevice9::Clear");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Count).obj(pRects).arg(Flags).arg(Color).arg(Z).arg(Stencil);
+    D3D9_INJECT(call, "IDirect3DDevice9::Clear");
+    if (Count > 0 && !pRects) return call.ret(D3DERR_INVALIDCALL);
+    if (Flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return call.ret(D3DERR_INVALIDCALL);
+    if ((Flags & D3DCLEAR_ZBUFFER) && !depth_stencil_) return call.ret(D3DERR_INVALIDCALL);
+    if ((Flags & D3DCLEAR_STENCIL) && !depth_stencil_has_stencil_) return call.ret(D3DERR_INVALIDCALL);
+    // Rectangles given with a count of 0 clear nothing, as on Windows.
+    if (Count == 0 && pRects) return call.ret(D3D_OK);
+    if (Flags == 0) return call.ret(D3D_OK);
+
+    make_current();
+    bind_back_buffer();
+    GLbitfield mask = 0;
+    if (Flags & D3DCLEAR_TARGET) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(((Color >> 16) & 0xff) / 255.0f, ((Color >> 8) & 0xff) / 255.0f, (Color & 0xff) / 255.0f,
+                     ((Color >> 24) & 0xff) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (Flags & D3DCLEAR_ZBUFFER) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(Z < 0.0f ? 0.0 : Z > 1.0f ? 1.0 : Z);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (Flags & D3DCLEAR_STENCIL) {
+        glStencilMask(0xff);
+        glClearStencil(static_cast<GLint>(Stencil & 0xff));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    // A clear covers the viewport, or each given rectangle inside it.
+    const LONG vx0 = static_cast<LONG>(viewport_.X), vy0 = static_cast<LONG>(viewport_.Y);
+    const LONG vx1 = vx0 + static_cast<LONG>(viewport_.Width), vy1 = vy0 + static_cast<LONG>(viewport_.Height);
+    glEnable(GL_SCISSOR_TEST);
+    const DWORD rect_count = Count ? Count : 1;
+    for (DWORD i = 0; i < rect_count; ++i) {
+        LONG x0 = vx0, y0 = vy0, x1 = vx1, y1 = vy1;
+        if (Count) {
+            x0 = std::max(x0, pRects[i].x1);
+            y0 = std::max(y0, pRects[i].y1);
+            x1 = std::min(x1, pRects[i].x2);
+            y1 = std::min(y1, pRects[i].y2);
+        }
+        if (x0 >= x1 || y0 >= y1) continue;
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        glClear(mask);
+    }
+    dirty_ |= kDirtyScissor | kDirtyColorMask | kDirtyDepth | kDirtyStencil;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                        const RGNDATA* pDirtyRegion) {
+    journal::Call call("IDirect3DDevice9::Present");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pSourceRect).obj(pDestRect).obj(hDestWindowOverride);
+    call.obj(pDirtyRegion);
+    D3D9_INJECT(call, "IDirect3DDevice9::Present");
+    // Only the copy swap effect may present part of the back buffer.
+    if ((pSourceRect || pDestRect) && present_.SwapEffect != D3DSWAPEFFECT_COPY) return call.ret(D3DERR_INVALIDCALL);
+    const GLint width = static_cast<GLint>(present_.BackBufferWidth);
+    const GLint height = static_cast<GLint>(present_.BackBufferHeight);
+    if (pSourceRect && !rect_inside(pSourceRect, present_.BackBufferWidth, present_.BackBufferHeight))
+        return call.ret(D3DERR_INVALIDCALL);
+
+    make_current();
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    dirty_ |= kDirtyScissor | kDirtyColorMask;
+    if (screenshot_fbo_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenshot_fbo_);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        screenshot_taken_ = true;
+    }
+    // The back buffer goes to the whole client area as it is now: a window that has been
+    // resized shows it scaled, and the device goes on as it was.
+    int window_width = 0, window_height = 0;
+    gl_->drawable_size(&window_width, &window_height);
+    GLint sx0 = 0, sy0 = 0, sx1 = width, sy1 = height;
+    if (pSourceRect) {
+        sx0 = pSourceRect->left;
+        sy0 = pSourceRect->top;
+        sx1 = pSourceRect->right;
+        sy1 = pSourceRect->bottom;
+    }
+    GLint dx0 = 0, dy0 = 0, dx1 = window_width, dy1 = window_height;
+    if (pDestRect) {
+        dx0 = pDestRect->left;
+        dy0 = pDestRect->top;
+        dx1 = pDestRect->right;
+        dy1 = pDestRect->bottom;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The window's framebuffer has its first row at the bottom: the blit turns the picture
+    // the right way up.
+    const bool same_size = sx1 - sx0 == dx1 - dx0 && sy1 - sy0 == dy1 - dy0;
+    glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, window_height - dy0, dx1, window_height - dy1, GL_COLOR_BUFFER_BIT,
+                      same_size ? GL_NEAREST : GL_LINEAR);
+    gl_->swap_buffers();
+    bind_back_buffer();
+
+    ++presents_;
+    if (exit_after_presents_ && presents_ == exit_after_presents_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    return call.ret(D3D_OK);
+}
+
+void Device::bind_back_buffer() { glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_fbo_); }
+
+HRESULT Device::GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9*) {
+    journal::Call call("IDirect3DDevice9::GetFrontBufferData");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) {
+    journal::Call call("IDirect3DDevice9::GetRenderTargetData");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pRenderTarget).obj(pDestSurface);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetRenderTargetData");
+    if (!pRenderTarget || !pDestSurface) return call.ret(D3DERR_INVALIDCALL);
+    Surface* source = static_cast<Surface*>(pRenderTarget);
+    Surface* dest = static_cast<Surface*>(pDestSurface);
+    // The destination is a system-memory surface of the target's size and format.
+    if (source->kind() != Surface::Kind::BackBuffer || dest->kind() != Surface::Kind::OffscreenPlain ||
+        dest->desc().Pool != D3DPOOL_SYSTEMMEM || dest->desc().Width != source->desc().Width ||
+        dest->desc().Height != source->desc().Height || dest->desc().Format != source->desc().Format)
+        return call.ret(D3DERR_INVALIDCALL);
+    RECT all = {0, 0, static_cast<LONG>(source->desc().Width), static_cast<LONG>(source->desc().Height)};
+    read_back_buffer(all, dest->bits(), dest->pitch());
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                            IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
+    journal::Call call("IDirect3DDevice9::CreateOffscreenPlainSurface");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Width).arg(Height).arg(static_cast<unsigned>(Format));
+    call.arg(static_cast<unsigned>(Pool));
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateOffscreenPlainSurface");
+    if (!ppSurface) return call.ret(D3DERR_INVALIDCALL);
+    *ppSurface = nullptr;
+    if (pSharedHandle || Width == 0 || Height == 0 || Width > 8192 || Height > 8192) return call.ret(D3DERR_INVALIDCALL);
+    // Offscreen plain surfaces live in system memory here; the managed pool has none.
+    if (Pool != D3DPOOL_SYSTEMMEM && Pool != D3DPOOL_SCRATCH) return call.ret(D3DERR_INVALIDCALL);
+    const FormatInfo* info = format_info(Format);
+    if (!info || info->depth) return call.ret(D3DERR_INVALIDCALL);
+    D3DSURFACE_DESC desc = {Format, D3DRTYPE_SURFACE, 0, Pool, D3DMULTISAMPLE_NONE, 0, Width, Height};
+    Surface* surface = Surface::make_offscreen_plain(this, desc);
+    journal_new_object(static_cast<IDirect3DSurface9*>(surface));
+    *ppSurface = surface;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) {
+    journal::Call call("IDirect3DDevice9::GetRenderTarget");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(RenderTargetIndex);
+    if (!ppRenderTarget) return call.ret(D3DERR_INVALIDCALL);
+    *ppRenderTarget = nullptr;
+    if (RenderTargetIndex != 0) return call.ret(RenderTargetIndex < 4 ? D3DERR_NOTFOUND : D3DERR_INVALIDCALL);
+    back_buffer_->AddRef();
+    *ppRenderTarget = back_buffer_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) {
+    journal::Call call("IDirect3DDevice9::SetRenderTarget");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(RenderTargetIndex).obj(pRenderTarget);
+    // The back buffer is the only render target there is.
+    if (RenderTargetIndex == 0 && pRenderTarget == back_buffer_) return call.ret(D3D_OK);
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) {
+    journal::Call call("IDirect3DDevice9::GetDepthStencilSurface");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!ppZStencilSurface) return call.ret(D3DERR_INVALIDCALL);
+    *ppZStencilSurface = depth_stencil_surface_;
+    if (!depth_stencil_surface_) return call.ret(D3DERR_NOTFOUND);
+    depth_stencil_surface_->AddRef();
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) {
+    journal::Call call("IDirect3DDevice9::SetDepthStencilSurface");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pNewZStencil);
+    if (pNewZStencil == depth_stencil_surface_) return call.ret(D3D_OK);
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+}  // namespace d3d9

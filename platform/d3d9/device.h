@@ -1,0 +1,314 @@
+// The Direct3D 9 device: the CPU-side shadow of every state, the back buffer, scenes and
+// presentation, and the draw path over OpenGL 3.3 core.
+//
+// Set* calls only store into the shadow state and mark what changed; draws and Present
+// are the only calls that apply state to OpenGL, and they apply only what is dirty.
+// The method bodies are spread over device*.cpp by area: creation and presentation here
+// in device.cpp, resources in device_resources.cpp, state in device_state.cpp, the draw
+// path in device_draw.cpp.
+#pragma once
+
+#include "glsl.h"
+#include "object.h"
+#include "state.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace d3d9 {
+
+class Direct3D9;
+class GlContext;
+class Surface;
+class Texture;
+class VertexBuffer;
+class IndexBuffer;
+class VertexDeclaration;
+class VertexShader;
+class PixelShader;
+
+class Device final : public Object<IDirect3DDevice9> {
+public:
+    // Validates the arguments of IDirect3D9::CreateDevice (adapter and device type are
+    // checked by the caller), makes the context and the back buffer, and fills in the
+    // presentation parameters as Direct3D 9 does.
+    static HRESULT create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD behavior_flags,
+                          D3DPRESENT_PARAMETERS* parameters, Device** device);
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT TestCooperativeLevel() override;
+    UINT GetAvailableTextureMem() override;
+    HRESULT EvictManagedResources() override;
+    HRESULT GetDirect3D(IDirect3D9** ppD3D9) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;
+    HRESULT GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) override;
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters) override;
+    HRESULT SetCursorProperties(UINT XHotSpot, UINT YHotSpot, IDirect3DSurface9* pCursorBitmap) override;
+    void SetCursorPosition(int X, int Y, DWORD Flags) override;
+    BOOL ShowCursor(BOOL bShow) override;
+    HRESULT CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* pPresentationParameters, IDirect3DSwapChain9** pSwapChain) override;
+    HRESULT GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) override;
+    UINT GetNumberOfSwapChains() override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) override;
+    HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride, const RGNDATA* pDirtyRegion) override;
+    HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface9** ppBackBuffer) override;
+    HRESULT GetRasterStatus(UINT iSwapChain, D3DRASTER_STATUS* pRasterStatus) override;
+    HRESULT SetDialogBoxMode(BOOL bEnableDialogs) override;
+    void SetGammaRamp(UINT iSwapChain, DWORD Flags, const D3DGAMMARAMP* pRamp) override;
+    void GetGammaRamp(UINT iSwapChain, D3DGAMMARAMP* pRamp) override;
+    HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override;
+    HRESULT CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE* pSharedHandle) override;
+    HRESULT CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DCubeTexture9** ppCubeTexture, HANDLE* pSharedHandle) override;
+    HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool, IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) override;
+    HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) override;
+    HRESULT CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
+    HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL Discard, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
+    HRESULT UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect, IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBaseTexture9* pDestinationTexture) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) override;
+    HRESULT GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9* pDestSurface) override;
+    HRESULT StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect, IDirect3DSurface9* pDestSurface, const RECT* pDestRect, D3DTEXTUREFILTERTYPE Filter) override;
+    HRESULT ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) override;
+    HRESULT CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
+    HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override;
+    HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* pViewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* pMaterial) override;
+    HRESULT GetMaterial(D3DMATERIAL9* pMaterial) override;
+    HRESULT SetLight(DWORD Index, const D3DLIGHT9* pLight) override;
+    HRESULT GetLight(DWORD Index, D3DLIGHT9* pLight) override;
+    HRESULT LightEnable(DWORD Index, BOOL Enable) override;
+    HRESULT GetLightEnable(DWORD Index, BOOL* pEnable) override;
+    HRESULT SetClipPlane(DWORD Index, const float* pPlane) override;
+    HRESULT GetClipPlane(DWORD Index, float* pPlane) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override;
+    HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE Type, IDirect3DStateBlock9** ppSB) override;
+    HRESULT BeginStateBlock() override;
+    HRESULT EndStateBlock(IDirect3DStateBlock9** ppSB) override;
+    HRESULT SetClipStatus(const D3DCLIPSTATUS9* pClipStatus) override;
+    HRESULT GetClipStatus(D3DCLIPSTATUS9* pClipStatus) override;
+    HRESULT GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) override;
+    HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override;
+    HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override;
+    HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override;
+    HRESULT GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override;
+    HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override;
+    HRESULT ValidateDevice(DWORD* pNumPasses) override;
+    HRESULT SetPaletteEntries(UINT PaletteNumber, const PALETTEENTRY* pEntries) override;
+    HRESULT GetPaletteEntries(UINT PaletteNumber, PALETTEENTRY* pEntries) override;
+    HRESULT SetCurrentTexturePalette(UINT PaletteNumber) override;
+    HRESULT GetCurrentTexturePalette(UINT* PaletteNumber) override;
+    HRESULT SetScissorRect(const RECT* pRect) override;
+    HRESULT GetScissorRect(RECT* pRect) override;
+    HRESULT SetSoftwareVertexProcessing(BOOL bSoftware) override;
+    BOOL GetSoftwareVertexProcessing() override;
+    HRESULT SetNPatchMode(float nSegments) override;
+    float GetNPatchMode() override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex, UINT NumVertices, UINT startIndex, UINT primCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices, UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat, const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override;
+    HRESULT ProcessVertices(UINT SrcStartIndex, UINT DestIndex, UINT VertexCount, IDirect3DVertexBuffer9* pDestBuffer, IDirect3DVertexDeclaration9* pVertexDecl, DWORD Flags) override;
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements, IDirect3DVertexDeclaration9** ppDecl) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) override;
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) override;
+    HRESULT SetFVF(DWORD FVF) override;
+    HRESULT GetFVF(DWORD* pFVF) override;
+    HRESULT CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) override;
+    HRESULT GetVertexShader(IDirect3DVertexShader9** ppShader) override;
+    HRESULT SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
+    HRESULT GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override;
+    HRESULT SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) override;
+    HRESULT GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) override;
+    HRESULT SetVertexShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) override;
+    HRESULT GetVertexShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) override;
+    HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes, UINT Stride) override;
+    HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes, UINT* pStride) override;
+    HRESULT SetStreamSourceFreq(UINT StreamNumber, UINT Setting) override;
+    HRESULT GetStreamSourceFreq(UINT StreamNumber, UINT* pSetting) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer9** ppIndexData) override;
+    HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) override;
+    HRESULT GetPixelShader(IDirect3DPixelShader9** ppShader) override;
+    HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
+    HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override;
+    HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) override;
+    HRESULT GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) override;
+    HRESULT SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) override;
+    HRESULT GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) override;
+    HRESULT DrawRectPatch(UINT Handle, const float* pNumSegs, const D3DRECTPATCH_INFO* pRectPatchInfo) override;
+    HRESULT DrawTriPatch(UINT Handle, const float* pNumSegs, const D3DTRIPATCH_INFO* pTriPatchInfo) override;
+    HRESULT DeletePatch(UINT Handle) override;
+    HRESULT CreateQuery(D3DQUERYTYPE Type, IDirect3DQuery9** ppQuery) override;
+
+    // For the objects made on the device.
+    void make_current();
+    bool has_stencil() const { return depth_stencil_has_stencil_; }
+    UINT back_buffer_width() const { return present_.BackBufferWidth; }
+    UINT back_buffer_height() const { return present_.BackBufferHeight; }
+    bool back_buffer_lockable() const { return present_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER; }
+    // Binds a texture for an upload on a unit that no sampler uses, so draws keep theirs.
+    void bind_scratch_texture(GLuint texture);
+    // Deletes the linked programs that use a shader that is going away.
+    void forget_programs(uint64_t shader_serial);
+    // Reads back a rectangle of the back buffer as D3DFMT_A8R8G8B8 rows, top row first.
+    void read_back_buffer(const RECT& rect, void* bits, INT pitch);
+
+private:
+    Device(Direct3D9* d3d);
+    ~Device() override;
+    HRESULT build(std::string* error);
+    void write_screenshot();
+    void bind_back_buffer();
+    // The GL objects of the draw path, made with the device and deleted with it.
+    HRESULT build_draw_path(std::string* error);
+    void release_draw_path();
+    // Checks that a draw can be made and applies what is dirty; D3D_OK when it can draw.
+    HRESULT prepare_draw();
+    bool use_program();
+    bool set_up_vertex_input();
+    void apply_render_states();
+    void apply_sampler(unsigned slot);
+    void upload_constants();
+    void upload_temporary(GLenum target, GLuint buffer, GLsizeiptr* capacity, const void* data, GLsizeiptr bytes);
+
+    Direct3D9* d3d_;
+    GlContext* gl_ = nullptr;
+    D3DDEVICE_CREATION_PARAMETERS creation_ = {};
+    D3DPRESENT_PARAMETERS present_ = {};
+    HWND window_ = nullptr;
+
+    // The back buffer: an offscreen framebuffer of the size fixed at creation.
+    GLuint back_buffer_fbo_ = 0;
+    GLuint back_buffer_color_ = 0;
+    GLuint depth_stencil_ = 0;
+    bool depth_stencil_has_stencil_ = false;
+    Surface* back_buffer_ = nullptr;
+    Surface* depth_stencil_surface_ = nullptr;
+
+    // ORV_SCREENSHOT: a copy of the last presented frame, written when the device goes.
+    std::string screenshot_path_;
+    GLuint screenshot_fbo_ = 0;
+    GLuint screenshot_color_ = 0;
+    bool screenshot_taken_ = false;
+    // ORV_EXIT_AFTER_FRAMES
+    unsigned exit_after_presents_ = 0;
+    unsigned presents_ = 0;
+
+    bool in_scene_ = false;
+
+    GLuint vertex_array_ = 0;
+
+    // ---- Bindings ----
+    Texture* textures_[kSamplerCount] = {};
+    struct Stream {
+        VertexBuffer* buffer = nullptr;
+        UINT offset = 0;
+        UINT stride = 0;
+        UINT frequency = 1;
+    };
+    Stream streams_[kStreamCount];
+    IndexBuffer* indices_ = nullptr;
+    VertexDeclaration* declaration_ = nullptr;
+    VertexShader* vertex_shader_ = nullptr;
+    PixelShader* pixel_shader_ = nullptr;
+
+    // ---- Constant registers: device state that every shader reads ----
+    struct IntBoolConstants {
+        int ints[kConstantsI][4];
+        BOOL bools[kConstantsB];
+    };
+    float vertex_float_[kVertexConstantsF][4] = {};
+    IntBoolConstants vertex_int_ = {};
+    float pixel_float_[kPixelConstantsF][4] = {};
+    IntBoolConstants pixel_int_ = {};
+    struct Range {
+        unsigned begin = 0, end = 0;
+        void add(unsigned b, unsigned e) {
+            if (begin == end) {
+                begin = b;
+                end = e;
+            } else {
+                if (b < begin) begin = b;
+                if (e > end) end = e;
+            }
+        }
+    };
+    Range dirty_vertex_float_, dirty_pixel_float_;
+    bool dirty_vertex_int_ = true, dirty_pixel_int_ = true;
+    ShaderParameters parameters_ = {};
+    GLuint uniform_buffers_[kUniformBlockCount] = {};
+
+    // ---- GL objects of the draw path ----
+    std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials
+    GLuint fixed_pixel_shader_ = 0;
+    GLuint samplers_[kSamplerCount] = {};
+    unsigned attributes_enabled_ = 0;
+    GLuint temporary_vertices_ = 0, temporary_indices_ = 0;
+    GLsizeiptr temporary_vertices_size_ = 0, temporary_indices_size_ = 0;
+    // A draw from memory: the stream 0 buffer and stride that stand in for a bound one.
+    GLuint memory_stream_ = 0;
+    UINT memory_stride_ = 0;
+    bool warned_fixed_function_ = false;
+
+    // ---- Shadow state ----
+    DWORD render_states_[kRenderStateCount];
+    DWORD sampler_states_[kSamplerCount][kSamplerStateCount];
+    DWORD texture_stage_states_[kTextureStageCount][kTextureStageStateCount];
+    D3DVIEWPORT9 viewport_ = {};
+    RECT scissor_ = {};
+    // Fixed-function state: stored and returned, never drawn with.
+    static constexpr unsigned kTransformCount = 24 + 256;  // up to D3DTS_TEXTURE7, then the world matrices
+    D3DMATRIX transforms_[kTransformCount];
+    D3DMATERIAL9 material_ = {};
+    static constexpr unsigned kLightCount = 8;
+    D3DLIGHT9 lights_[kLightCount] = {};
+    BOOL light_enabled_[kLightCount] = {};
+    static constexpr unsigned kClipPlaneCount = 6;
+    float clip_planes_[kClipPlaneCount][4] = {};
+    D3DCLIPSTATUS9 clip_status_ = {};
+    DWORD fvf_ = 0;
+    float npatch_segments_ = 0.0f;
+    BOOL software_vertex_processing_ = FALSE;
+    UINT texture_palette_ = 0;
+
+    // What a draw must apply to OpenGL before it draws.
+    enum Dirty : unsigned {
+        kDirtyDepth = 1u << 0,
+        kDirtyCull = 1u << 1,
+        kDirtyBlend = 1u << 2,
+        kDirtyColorMask = 1u << 3,
+        kDirtyFill = 1u << 4,
+        kDirtyScissor = 1u << 5,
+        kDirtyViewport = 1u << 6,
+        kDirtyStencil = 1u << 7,
+        kDirtyDepthBias = 1u << 8,
+        kDirtyParameters = 1u << 9,
+        kDirtyFramebuffer = 1u << 10,
+        kDirtyTextures = 1u << 11,
+        kDirtyProgram = 1u << 12,
+        kDirtyVertexInput = 1u << 13,
+        kDirtyIndices = 1u << 14,
+        kDirtyAll = ~0u,
+    };
+    unsigned dirty_ = kDirtyAll;
+    unsigned dirty_samplers_ = ~0u;  // one bit per sampler slot
+    unsigned dirty_textures_ = ~0u;  // one bit per sampler slot
+    static unsigned dirty_bits_of(D3DRENDERSTATETYPE state);
+};
+
+}  // namespace d3d9

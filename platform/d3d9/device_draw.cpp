@@ -1,0 +1,782 @@
+// The draw path: the bindings a draw reads (textures, streams, indices, declaration,
+// shaders, constant registers), the lazy application of the shadow state to OpenGL, the
+// program cache, and the draws.
+//
+// Everything a draw needs is made when the device is; a draw allocates nothing, asks the
+// GL nothing and applies only what changed since the last one.
+#include "device.h"
+
+#include "buffer.h"
+#include "declaration.h"
+#include "gl_enums.h"
+#include "shader.h"
+#include "texture.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace d3d9 {
+
+namespace {
+
+// Replaces a binding, counting the device's use of the objects.
+template <class T>
+bool rebind(T*& slot, T* object) {
+    if (slot == object) return false;
+    if (object) object->bind();
+    T* old = slot;
+    slot = object;
+    if (old) old->unbind();
+    return true;
+}
+
+float as_float(DWORD bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+constexpr GLsizeiptr kUniformBlockSizes[kUniformBlockCount] = {
+    kVertexConstantsF * 16, (kConstantsI + kConstantsB / 4) * 16, kPixelConstantsF * 16,
+    (kConstantsI + kConstantsB / 4) * 16, sizeof(ShaderParameters),
+};
+
+}  // namespace
+
+HRESULT Device::build_draw_path(std::string* error) {
+    glGenVertexArrays(1, &vertex_array_);
+    glBindVertexArray(vertex_array_);
+    glDisable(GL_DITHER);
+    // Direct3D's front faces are clockwise on screen; with its y running down they reach
+    // OpenGL's window space counter-clockwise.
+    glFrontFace(GL_CCW);
+    // Flat shading takes the first vertex's colour, as in Direct3D.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        parameters_.flags[2] = 1;
+    }
+    glGenBuffers(kUniformBlockCount, uniform_buffers_);
+    for (unsigned i = 0; i < kUniformBlockCount; ++i) {
+        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[i]);
+        std::vector<char> zero(static_cast<size_t>(kUniformBlockSizes[i]), 0);
+        glBufferData(GL_UNIFORM_BUFFER, kUniformBlockSizes[i], zero.data(), GL_DYNAMIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, i, uniform_buffers_[i]);
+    }
+    glGenSamplers(kSamplerCount, samplers_);
+    for (unsigned i = 0; i < kSamplerCount; ++i) glBindSampler(i, samplers_[i]);
+    glGenBuffers(1, &temporary_vertices_);
+    glGenBuffers(1, &temporary_indices_);
+    fixed_pixel_shader_ = compile_glsl(GL_FRAGMENT_SHADER, fixed_function_pixel_shader());
+    if (!fixed_pixel_shader_) {
+        *error = "the fixed-function pixel shader does not compile";
+        return D3DERR_NOTAVAILABLE;
+    }
+    return D3D_OK;
+}
+
+void Device::release_draw_path() {
+    // Objects the program has released but the device still used go now.
+    for (Texture*& texture : textures_) rebind<Texture>(texture, nullptr);
+    for (Stream& stream : streams_) rebind<VertexBuffer>(stream.buffer, nullptr);
+    rebind<IndexBuffer>(indices_, nullptr);
+    rebind<VertexDeclaration>(declaration_, nullptr);
+    rebind<VertexShader>(vertex_shader_, nullptr);
+    rebind<PixelShader>(pixel_shader_, nullptr);
+    for (auto& [key, program] : programs_) glDeleteProgram(program);
+    programs_.clear();
+    glDeleteShader(fixed_pixel_shader_);
+    glDeleteBuffers(1, &temporary_vertices_);
+    glDeleteBuffers(1, &temporary_indices_);
+    glDeleteSamplers(kSamplerCount, samplers_);
+    glDeleteBuffers(kUniformBlockCount, uniform_buffers_);
+    glDeleteVertexArrays(1, &vertex_array_);
+}
+
+void Device::bind_scratch_texture(GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + kSamplerCount);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void Device::forget_programs(uint64_t serial) {
+    for (auto it = programs_.begin(); it != programs_.end();) {
+        if ((it->first >> 32) == serial || (it->first & 0xffffffffu) == serial) {
+            glDeleteProgram(it->second);
+            it = programs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    dirty_ |= kDirtyProgram;
+}
+
+// ---- Bindings -------------------------------------------------------------------------------
+
+HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
+    journal::Call call("IDirect3DDevice9::SetTexture");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).obj(pTexture);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetTexture");
+    const int slot = sampler_slot(Stage);
+    if (slot < 0) return call.ret(D3DERR_INVALIDCALL);
+    Texture* texture = texture_from(pTexture);
+    // Textures in system memory are never sampled; they only feed UpdateTexture.
+    if (texture && !texture->gl_texture()) return call.ret(D3DERR_INVALIDCALL);
+    if (rebind(textures_[slot], texture)) dirty_textures_ |= 1u << slot;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
+    journal::Call call("IDirect3DDevice9::GetTexture");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage);
+    const int slot = sampler_slot(Stage);
+    if (!ppTexture || slot < 0) return call.ret(D3DERR_INVALIDCALL);
+    Texture* texture = textures_[slot];
+    if (texture) texture->retain();
+    *ppTexture = texture;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
+                                UINT Stride) {
+    journal::Call call("IDirect3DDevice9::SetStreamSource");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StreamNumber).obj(pStreamData).arg(OffsetInBytes).arg(Stride);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetStreamSource");
+    if (StreamNumber >= kStreamCount || OffsetInBytes % 4 != 0) return call.ret(D3DERR_INVALIDCALL);
+    Stream& stream = streams_[StreamNumber];
+    VertexBuffer* buffer = static_cast<VertexBuffer*>(pStreamData);
+    bool changed = rebind(stream.buffer, buffer);
+    if (stream.offset != OffsetInBytes || stream.stride != Stride) {
+        stream.offset = OffsetInBytes;
+        stream.stride = Stride;
+        changed = true;
+    }
+    if (changed) dirty_ |= kDirtyVertexInput;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
+                                UINT* pStride) {
+    journal::Call call("IDirect3DDevice9::GetStreamSource");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StreamNumber);
+    if (StreamNumber >= kStreamCount || !ppStreamData || !pOffsetInBytes || !pStride)
+        return call.ret(D3DERR_INVALIDCALL);
+    const Stream& stream = streams_[StreamNumber];
+    if (stream.buffer) stream.buffer->retain();
+    *ppStreamData = stream.buffer;
+    *pOffsetInBytes = stream.offset;
+    *pStride = stream.stride;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetStreamSourceFreq(UINT StreamNumber, UINT Setting) {
+    journal::Call call("IDirect3DDevice9::SetStreamSourceFreq");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StreamNumber).arg(Setting);
+    if (StreamNumber >= kStreamCount) return call.ret(D3DERR_INVALIDCALL);
+    // Instancing is not offered; only the plain frequency of 1 draws as Direct3D would.
+    streams_[StreamNumber].frequency = Setting;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetStreamSourceFreq(UINT StreamNumber, UINT* pSetting) {
+    journal::Call call("IDirect3DDevice9::GetStreamSourceFreq");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StreamNumber);
+    if (StreamNumber >= kStreamCount || !pSetting) return call.ret(D3DERR_INVALIDCALL);
+    *pSetting = streams_[StreamNumber].frequency;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
+    journal::Call call("IDirect3DDevice9::SetIndices");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pIndexData);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetIndices");
+    if (rebind(indices_, static_cast<IndexBuffer*>(pIndexData))) dirty_ |= kDirtyIndices;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetIndices(IDirect3DIndexBuffer9** ppIndexData) {
+    journal::Call call("IDirect3DDevice9::GetIndices");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!ppIndexData) return call.ret(D3DERR_INVALIDCALL);
+    if (indices_) indices_->retain();
+    *ppIndexData = indices_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
+    journal::Call call("IDirect3DDevice9::SetVertexDeclaration");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pDecl);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetVertexDeclaration");
+    if (rebind(declaration_, static_cast<VertexDeclaration*>(pDecl))) dirty_ |= kDirtyVertexInput;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
+    journal::Call call("IDirect3DDevice9::GetVertexDeclaration");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!ppDecl) return call.ret(D3DERR_INVALIDCALL);
+    if (declaration_) declaration_->retain();
+    *ppDecl = declaration_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetVertexShader(IDirect3DVertexShader9* pShader) {
+    journal::Call call("IDirect3DDevice9::SetVertexShader");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pShader);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetVertexShader");
+    if (rebind(vertex_shader_, static_cast<VertexShader*>(pShader))) dirty_ |= kDirtyProgram | kDirtyVertexInput;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetVertexShader(IDirect3DVertexShader9** ppShader) {
+    journal::Call call("IDirect3DDevice9::GetVertexShader");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
+    if (vertex_shader_) vertex_shader_->retain();
+    *ppShader = vertex_shader_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetPixelShader(IDirect3DPixelShader9* pShader) {
+    journal::Call call("IDirect3DDevice9::SetPixelShader");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pShader);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetPixelShader");
+    if (rebind(pixel_shader_, static_cast<PixelShader*>(pShader))) dirty_ |= kDirtyProgram;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetPixelShader(IDirect3DPixelShader9** ppShader) {
+    journal::Call call("IDirect3DDevice9::GetPixelShader");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
+    if (pixel_shader_) pixel_shader_->retain();
+    *ppShader = pixel_shader_;
+    return call.ret(D3D_OK);
+}
+
+// ---- Constant registers -----------------------------------------------------------------------
+
+namespace {
+
+// Stores `count` four-component registers from `start`; false when nothing changed.
+template <class T>
+HRESULT store_registers(T (*registers)[4], UINT capacity, UINT start, const T* data, UINT count, bool* changed) {
+    if (!data || start > capacity || count > capacity - start) return D3DERR_INVALIDCALL;
+    *changed = std::memcmp(registers[start], data, count * sizeof(T) * 4) != 0;
+    if (*changed) std::memcpy(registers[start], data, count * sizeof(T) * 4);
+    return D3D_OK;
+}
+
+template <class T>
+HRESULT load_registers(const T (*registers)[4], UINT capacity, UINT start, T* data, UINT count) {
+    if (!data || start > capacity || count > capacity - start) return D3DERR_INVALIDCALL;
+    std::memcpy(data, registers[start], count * sizeof(T) * 4);
+    return D3D_OK;
+}
+
+HRESULT store_bools(BOOL* registers, UINT start, const BOOL* data, UINT count, bool* changed) {
+    if (!data || start > kConstantsB || count > kConstantsB - start) return D3DERR_INVALIDCALL;
+    *changed = std::memcmp(registers + start, data, count * sizeof(BOOL)) != 0;
+    if (*changed) std::memcpy(registers + start, data, count * sizeof(BOOL));
+    return D3D_OK;
+}
+
+HRESULT load_bools(const BOOL* registers, UINT start, BOOL* data, UINT count) {
+    if (!data || start > kConstantsB || count > kConstantsB - start) return D3DERR_INVALIDCALL;
+    std::memcpy(data, registers + start, count * sizeof(BOOL));
+    return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT Device::SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
+    journal::Call call("IDirect3DDevice9::SetVertexShaderConstantF");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister);
+    if (pConstantData && Vector4fCount <= kVertexConstantsF) call.floats(pConstantData, Vector4fCount * 4);
+    call.arg(Vector4fCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetVertexShaderConstantF");
+    bool changed = false;
+    HRESULT hr = store_registers(vertex_float_, kVertexConstantsF, StartRegister, pConstantData, Vector4fCount, &changed);
+    if (changed) dirty_vertex_float_.add(StartRegister, StartRegister + Vector4fCount);
+    return call.ret(hr);
+}
+
+HRESULT Device::GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
+    journal::Call call("IDirect3DDevice9::GetVertexShaderConstantF");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4fCount);
+    return call.ret(load_registers(vertex_float_, kVertexConstantsF, StartRegister, pConstantData, Vector4fCount));
+}
+
+HRESULT Device::SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
+    journal::Call call("IDirect3DDevice9::SetVertexShaderConstantI");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4iCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetVertexShaderConstantI");
+    bool changed = false;
+    HRESULT hr = store_registers(vertex_int_.ints, kConstantsI, StartRegister, pConstantData, Vector4iCount, &changed);
+    dirty_vertex_int_ |= changed;
+    return call.ret(hr);
+}
+
+HRESULT Device::GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
+    journal::Call call("IDirect3DDevice9::GetVertexShaderConstantI");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4iCount);
+    return call.ret(load_registers(vertex_int_.ints, kConstantsI, StartRegister, pConstantData, Vector4iCount));
+}
+
+HRESULT Device::SetVertexShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
+    journal::Call call("IDirect3DDevice9::SetVertexShaderConstantB");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(BoolCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetVertexShaderConstantB");
+    bool changed = false;
+    HRESULT hr = store_bools(vertex_int_.bools, StartRegister, pConstantData, BoolCount, &changed);
+    dirty_vertex_int_ |= changed;
+    return call.ret(hr);
+}
+
+HRESULT Device::GetVertexShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
+    journal::Call call("IDirect3DDevice9::GetVertexShaderConstantB");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(BoolCount);
+    return call.ret(load_bools(vertex_int_.bools, StartRegister, pConstantData, BoolCount));
+}
+
+HRESULT Device::SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
+    journal::Call call("IDirect3DDevice9::SetPixelShaderConstantF");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister);
+    if (pConstantData && Vector4fCount <= kPixelConstantsF) call.floats(pConstantData, Vector4fCount * 4);
+    call.arg(Vector4fCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetPixelShaderConstantF");
+    bool changed = false;
+    HRESULT hr = store_registers(pixel_float_, kPixelConstantsF, StartRegister, pConstantData, Vector4fCount, &changed);
+    if (changed) dirty_pixel_float_.add(StartRegister, StartRegister + Vector4fCount);
+    return call.ret(hr);
+}
+
+HRESULT Device::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
+    journal::Call call("IDirect3DDevice9::GetPixelShaderConstantF");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4fCount);
+    return call.ret(load_registers(pixel_float_, kPixelConstantsF, StartRegister, pConstantData, Vector4fCount));
+}
+
+HRESULT Device::SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
+    journal::Call call("IDirect3DDevice9::SetPixelShaderConstantI");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4iCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetPixelShaderConstantI");
+    bool changed = false;
+    HRESULT hr = store_registers(pixel_int_.ints, kConstantsI, StartRegister, pConstantData, Vector4iCount, &changed);
+    dirty_pixel_int_ |= changed;
+    return call.ret(hr);
+}
+
+HRESULT Device::GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
+    journal::Call call("IDirect3DDevice9::GetPixelShaderConstantI");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4iCount);
+    return call.ret(load_registers(pixel_int_.ints, kConstantsI, StartRegister, pConstantData, Vector4iCount));
+}
+
+HRESULT Device::SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
+    journal::Call call("IDirect3DDevice9::SetPixelShaderConstantB");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(BoolCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetPixelShaderConstantB");
+    bool changed = false;
+    HRESULT hr = store_bools(pixel_int_.bools, StartRegister, pConstantData, BoolCount, &changed);
+    dirty_pixel_int_ |= changed;
+    return call.ret(hr);
+}
+
+HRESULT Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
+    journal::Call call("IDirect3DDevice9::GetPixelShaderConstantB");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(BoolCount);
+    return call.ret(load_bools(pixel_int_.bools, StartRegister, pConstantData, BoolCount));
+}
+
+// ---- Applying state -----------------------------------------------------------------------------
+
+bool Device::use_program() {
+    const uint64_t vs = vertex_shader_->serial();
+    const uint64_t ps = pixel_shader_ ? pixel_shader_->serial() : 0;
+    const uint64_t key = vs << 32 | ps;
+    auto found = programs_.find(key);
+    GLuint program = found != programs_.end() ? found->second : 0;
+    if (!program) {
+        // Linked once per pair of shaders, the first time they draw together.
+        program = glCreateProgram();
+        glAttachShader(program, vertex_shader_->gl_shader());
+        glAttachShader(program, pixel_shader_ ? pixel_shader_->gl_shader() : fixed_pixel_shader_);
+        glLinkProgram(program);
+        GLint ok = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(program, sizeof log, nullptr, log);
+            std::fprintf(stderr, "d3d9: the shaders do not link: %s\n", log);
+            glDeleteProgram(program);
+            return false;
+        }
+        for (unsigned i = 0; i < kUniformBlockCount; ++i) {
+            GLuint index = glGetUniformBlockIndex(program, kUniformBlockNames[i]);
+            if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, i);
+        }
+        glUseProgram(program);
+        // Sampler register n samples texture stage n.
+        for (unsigned n = 0; n < kPixelSamplerCount; ++n) {
+            char name[8];
+            std::snprintf(name, sizeof name, "s%u", n);
+            GLint location = glGetUniformLocation(program, name);
+            if (location >= 0) glUniform1i(location, static_cast<GLint>(n));
+        }
+        programs_[key] = program;
+    }
+    glUseProgram(program);
+    return true;
+}
+
+bool Device::set_up_vertex_input() {
+    unsigned wanted = 0;
+    int32_t w_is_one = 0;
+    for (const VertexInput& input : vertex_shader_->translation().inputs) {
+        const GLuint location = input.reg;
+        const VertexDeclaration::Element* element = declaration_->find(input.usage, input.usage_index);
+        if (!element) {
+            // An input the declaration lacks reads (0, 0, 0, 1).
+            glDisableVertexAttribArray(location);
+            glVertexAttrib4f(location, 0.0f, 0.0f, 0.0f, 1.0f);
+            continue;
+        }
+        const D3DVERTEXELEMENT9& e = element->element;
+        const Stream& stream = streams_[e.Stream];
+        GLuint buffer = stream.buffer ? stream.buffer->gl_buffer() : 0;
+        UINT stride = stream.stride, offset = stream.offset;
+        if (e.Stream == 0 && memory_stream_) {
+            buffer = memory_stream_;
+            stride = memory_stride_;
+            offset = 0;
+        }
+        if (!buffer) return false;
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glVertexAttribPointer(location, element->format.size, element->format.type, element->format.normalized,
+                              static_cast<GLsizei>(stride),
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(offset + e.Offset)));
+        glEnableVertexAttribArray(location);
+        wanted |= 1u << location;
+        if (element->format.w_is_one) w_is_one |= 1 << location;
+    }
+    for (unsigned stale = attributes_enabled_ & ~wanted, location = 0; stale; stale >>= 1, ++location)
+        if (stale & 1) glDisableVertexAttribArray(location);
+    attributes_enabled_ = wanted;
+    if (parameters_.flags[0] != w_is_one) {
+        parameters_.flags[0] = w_is_one;
+        dirty_ |= kDirtyParameters;
+    }
+    return true;
+}
+
+void Device::apply_sampler(unsigned slot) {
+    const DWORD* s = sampler_states_[slot];
+    const GLuint sampler = samplers_[slot];
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(gl_address(s[D3DSAMP_ADDRESSU])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(gl_address(s[D3DSAMP_ADDRESSV])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(gl_address(s[D3DSAMP_ADDRESSW])));
+    const DWORD border = s[D3DSAMP_BORDERCOLOR];
+    const float color[4] = {((border >> 16) & 0xff) / 255.0f, ((border >> 8) & 0xff) / 255.0f,
+                            (border & 0xff) / 255.0f, ((border >> 24) & 0xff) / 255.0f};
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, color);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(gl_mag_filter(s[D3DSAMP_MAGFILTER])));
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                        static_cast<GLint>(gl_min_filter(s[D3DSAMP_MINFILTER], s[D3DSAMP_MIPFILTER])));
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, as_float(s[D3DSAMP_MIPMAPLODBIAS]));
+    // D3DSAMP_MAXMIPLEVEL names the most detailed level a draw may use.
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[D3DSAMP_MAXMIPLEVEL]));
+}
+
+void Device::apply_render_states() {
+    const DWORD* rs = render_states_;
+    if (dirty_ & kDirtyDepth) {
+        if (rs[D3DRS_ZENABLE] != D3DZB_FALSE && depth_stencil_) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(gl_compare(rs[D3DRS_ZFUNC]));
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    }
+    if (dirty_ & kDirtyCull) {
+        switch (rs[D3DRS_CULLMODE]) {
+        case D3DCULL_CW:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            break;
+        case D3DCULL_CCW:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            break;
+        default:
+            glDisable(GL_CULL_FACE);
+            break;
+        }
+    }
+    if (dirty_ & kDirtyBlend) {
+        if (rs[D3DRS_ALPHABLENDENABLE]) {
+            glEnable(GL_BLEND);
+            DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
+            DWORD src_alpha = rs[D3DRS_SRCBLENDALPHA], dst_alpha = rs[D3DRS_DESTBLENDALPHA];
+            DWORD op = rs[D3DRS_BLENDOP], op_alpha = rs[D3DRS_BLENDOPALPHA];
+            if (!rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+                src_alpha = src;
+                dst_alpha = dst;
+                op_alpha = op;
+            }
+            // The two "both" factors set the source and the destination at once.
+            auto both = [](DWORD* s, DWORD* d) {
+                if (*s == D3DBLEND_BOTHSRCALPHA) *s = D3DBLEND_SRCALPHA, *d = D3DBLEND_INVSRCALPHA;
+                if (*s == D3DBLEND_BOTHINVSRCALPHA) *s = D3DBLEND_INVSRCALPHA, *d = D3DBLEND_SRCALPHA;
+            };
+            both(&src, &dst);
+            both(&src_alpha, &dst_alpha);
+            glBlendFuncSeparate(gl_blend(src), gl_blend(dst), gl_blend(src_alpha), gl_blend(dst_alpha));
+            glBlendEquationSeparate(gl_blend_op(op), gl_blend_op(op_alpha));
+            const DWORD f = rs[D3DRS_BLENDFACTOR];
+            glBlendColor(((f >> 16) & 0xff) / 255.0f, ((f >> 8) & 0xff) / 255.0f, (f & 0xff) / 255.0f,
+                         ((f >> 24) & 0xff) / 255.0f);
+        } else {
+            glDisable(GL_BLEND);
+        }
+    }
+    if (dirty_ & kDirtyColorMask) {
+        const DWORD m = rs[D3DRS_COLORWRITEENABLE];
+        glColorMask(m & D3DCOLORWRITEENABLE_RED ? GL_TRUE : GL_FALSE, m & D3DCOLORWRITEENABLE_GREEN ? GL_TRUE : GL_FALSE,
+                    m & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, m & D3DCOLORWRITEENABLE_ALPHA ? GL_TRUE : GL_FALSE);
+    }
+    if (dirty_ & kDirtyFill) glPolygonMode(GL_FRONT_AND_BACK, gl_fill(rs[D3DRS_FILLMODE]));
+    if (dirty_ & kDirtyScissor) {
+        if (rs[D3DRS_SCISSORTESTENABLE]) {
+            glEnable(GL_SCISSOR_TEST);
+            // Row 0 of the back buffer is its top row, so the rectangle goes over as it is.
+            glScissor(scissor_.left, scissor_.top, std::max<LONG>(scissor_.right - scissor_.left, 0),
+                      std::max<LONG>(scissor_.bottom - scissor_.top, 0));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+    }
+    if (dirty_ & kDirtyViewport) {
+        glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
+                   static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
+        glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+    }
+    if (dirty_ & kDirtyStencil) {
+        if (rs[D3DRS_STENCILENABLE] && depth_stencil_has_stencil_) {
+            glEnable(GL_STENCIL_TEST);
+            const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xff);
+            const GLuint mask = rs[D3DRS_STENCILMASK];
+            // Front faces are Direct3D's clockwise ones; the CCW states serve the others
+            // when two-sided stencil is on.
+            const bool two_sided = rs[D3DRS_TWOSIDEDSTENCILMODE];
+            const DWORD back_func = two_sided ? rs[D3DRS_CCW_STENCILFUNC] : rs[D3DRS_STENCILFUNC];
+            glStencilFuncSeparate(GL_FRONT, gl_compare(rs[D3DRS_STENCILFUNC]), ref, mask);
+            glStencilFuncSeparate(GL_BACK, gl_compare(back_func), ref, mask);
+            glStencilOpSeparate(GL_FRONT, gl_stencil_op(rs[D3DRS_STENCILFAIL]), gl_stencil_op(rs[D3DRS_STENCILZFAIL]),
+                                gl_stencil_op(rs[D3DRS_STENCILPASS]));
+            if (two_sided)
+                glStencilOpSeparate(GL_BACK, gl_stencil_op(rs[D3DRS_CCW_STENCILFAIL]),
+                                    gl_stencil_op(rs[D3DRS_CCW_STENCILZFAIL]), gl_stencil_op(rs[D3DRS_CCW_STENCILPASS]));
+            else
+                glStencilOpSeparate(GL_BACK, gl_stencil_op(rs[D3DRS_STENCILFAIL]), gl_stencil_op(rs[D3DRS_STENCILZFAIL]),
+                                    gl_stencil_op(rs[D3DRS_STENCILPASS]));
+            glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+        } else {
+            glDisable(GL_STENCIL_TEST);
+        }
+    }
+    if (dirty_ & kDirtyDepthBias) {
+        const float slope = as_float(rs[D3DRS_SLOPESCALEDEPTHBIAS]), bias = as_float(rs[D3DRS_DEPTHBIAS]);
+        if (slope != 0.0f || bias != 0.0f) {
+            // Direct3D's bias is in depth units; OpenGL's in steps of the depth buffer.
+            const float steps = present_.AutoDepthStencilFormat == D3DFMT_D16 ? 65535.0f : 16777215.0f;
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glEnable(GL_POLYGON_OFFSET_LINE);
+            glEnable(GL_POLYGON_OFFSET_POINT);
+            glPolygonOffset(slope, bias * steps);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glDisable(GL_POLYGON_OFFSET_LINE);
+            glDisable(GL_POLYGON_OFFSET_POINT);
+        }
+    }
+    if (dirty_ & kDirtyParameters) {
+        parameters_.pixel[0] = 1.0f / static_cast<float>(viewport_.Width);
+        parameters_.pixel[1] = 1.0f / static_cast<float>(viewport_.Height);
+        parameters_.pixel[2] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xff);
+        parameters_.flags[1] = rs[D3DRS_ALPHATESTENABLE] ? static_cast<int32_t>(rs[D3DRS_ALPHAFUNC]) : 0;
+        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[kParameterBlock]);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof parameters_, &parameters_);
+    }
+}
+
+void Device::upload_constants() {
+    auto upload = [this](unsigned block, Range* range, const float (*registers)[4]) {
+        if (range->begin == range->end) return;
+        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[block]);
+        glBufferSubData(GL_UNIFORM_BUFFER, range->begin * 16, (range->end - range->begin) * 16, registers[range->begin]);
+        *range = Range{};
+    };
+    upload(kVertexFloatBlock, &dirty_vertex_float_, vertex_float_);
+    upload(kPixelFloatBlock, &dirty_pixel_float_, pixel_float_);
+    if (dirty_vertex_int_) {
+        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[kVertexIntBlock]);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof vertex_int_, &vertex_int_);
+        dirty_vertex_int_ = false;
+    }
+    if (dirty_pixel_int_) {
+        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[kPixelIntBlock]);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof pixel_int_, &pixel_int_);
+        dirty_pixel_int_ = false;
+    }
+}
+
+HRESULT Device::prepare_draw() {
+    if (!in_scene_) return D3DERR_INVALIDCALL;
+    if (!vertex_shader_) {
+        if (!warned_fixed_function_) {
+            std::fprintf(stderr, "d3d9: fixed-function vertex processing is not supported; set a vertex shader\n");
+            warned_fixed_function_ = true;
+        }
+        return D3DERR_INVALIDCALL;
+    }
+    if (!declaration_) return D3DERR_INVALIDCALL;
+    make_current();
+    if (dirty_ & kDirtyProgram) {
+        if (!use_program()) return D3DERR_INVALIDCALL;
+        dirty_ &= ~kDirtyProgram;
+    }
+    if (dirty_ & kDirtyVertexInput) {
+        if (!set_up_vertex_input()) return D3DERR_INVALIDCALL;
+        dirty_ &= ~kDirtyVertexInput;
+    }
+    if (dirty_ & kDirtyIndices) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_ ? indices_->gl_buffer() : 0);
+        dirty_ &= ~kDirtyIndices;
+    }
+    for (unsigned slots = dirty_textures_ & ((1u << kSamplerCount) - 1), slot = 0; slots; slots >>= 1, ++slot) {
+        if (!(slots & 1)) continue;
+        glActiveTexture(GL_TEXTURE0 + slot);
+        glBindTexture(GL_TEXTURE_2D, textures_[slot] ? textures_[slot]->gl_texture() : 0);
+    }
+    dirty_textures_ = 0;
+    for (unsigned slots = dirty_samplers_ & ((1u << kSamplerCount) - 1), slot = 0; slots; slots >>= 1, ++slot)
+        if (slots & 1) apply_sampler(slot);
+    dirty_samplers_ = 0;
+    upload_constants();
+    if (dirty_) {
+        apply_render_states();
+        dirty_ = 0;
+    }
+    return D3D_OK;
+}
+
+void Device::upload_temporary(GLenum target, GLuint buffer, GLsizeiptr* capacity, const void* data, GLsizeiptr bytes) {
+    glBindBuffer(target, buffer);
+    // Fresh storage each time, so the upload never waits for the draw before it.
+    if (bytes > *capacity) *capacity = bytes;
+    glBufferData(target, *capacity, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(target, 0, bytes, data);
+}
+
+// ---- Draws --------------------------------------------------------------------------------------
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
+    journal::Call call("IDirect3DDevice9::DrawPrimitive");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(PrimitiveType)).arg(StartVertex);
+    call.arg(PrimitiveCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::DrawPrimitive");
+    const UINT vertices = vertex_count(PrimitiveType, PrimitiveCount);
+    if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN) return call.ret(D3DERR_INVALIDCALL);
+    HRESULT hr = prepare_draw();
+    if (FAILED(hr)) return call.ret(hr);
+    if (PrimitiveCount == 0) return call.ret(D3D_OK);
+    glDrawArrays(gl_primitive(PrimitiveType), static_cast<GLint>(StartVertex), static_cast<GLsizei>(vertices));
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
+                                     UINT NumVertices, UINT startIndex, UINT primCount) {
+    journal::Call call("IDirect3DDevice9::DrawIndexedPrimitive");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(PrimitiveType)).arg(BaseVertexIndex);
+    call.arg(MinVertexIndex).arg(NumVertices).arg(startIndex).arg(primCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::DrawIndexedPrimitive");
+    if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN || !indices_)
+        return call.ret(D3DERR_INVALIDCALL);
+    const UINT count = vertex_count(PrimitiveType, primCount);
+    const UINT size = indices_->index_size();
+    if (static_cast<uint64_t>(startIndex + count) * size > indices_->size()) return call.ret(D3DERR_INVALIDCALL);
+    HRESULT hr = prepare_draw();
+    if (FAILED(hr)) return call.ret(hr);
+    if (primCount == 0) return call.ret(D3D_OK);
+    glDrawElementsBaseVertex(gl_primitive(PrimitiveType), static_cast<GLsizei>(count),
+                             size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * size), BaseVertexIndex);
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
+                                UINT VertexStreamZeroStride) {
+    journal::Call call("IDirect3DDevice9::DrawPrimitiveUP");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(PrimitiveType)).arg(PrimitiveCount);
+    call.obj(pVertexStreamZeroData).arg(VertexStreamZeroStride);
+    D3D9_INJECT(call, "IDirect3DDevice9::DrawPrimitiveUP");
+    if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN || !pVertexStreamZeroData ||
+        VertexStreamZeroStride == 0)
+        return call.ret(D3DERR_INVALIDCALL);
+    // A draw from memory leaves stream 0 empty, as Direct3D documents.
+    if (rebind<VertexBuffer>(streams_[0].buffer, nullptr)) dirty_ |= kDirtyVertexInput;
+    streams_[0].offset = streams_[0].stride = 0;
+    const UINT vertices = vertex_count(PrimitiveType, PrimitiveCount);
+    if (!in_scene_ || !vertex_shader_ || !declaration_) return call.ret(prepare_draw());
+    make_current();
+    upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, &temporary_vertices_size_, pVertexStreamZeroData,
+                     static_cast<GLsizeiptr>(vertices) * VertexStreamZeroStride);
+    memory_stream_ = temporary_vertices_;
+    memory_stride_ = VertexStreamZeroStride;
+    dirty_ |= kDirtyVertexInput;
+    HRESULT hr = prepare_draw();
+    if (SUCCEEDED(hr) && PrimitiveCount > 0) glDrawArrays(gl_primitive(PrimitiveType), 0, static_cast<GLsizei>(vertices));
+    memory_stream_ = 0;
+    dirty_ |= kDirtyVertexInput;
+    return call.ret(hr);
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
+                                       UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
+                                       const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
+    journal::Call call("IDirect3DDevice9::DrawIndexedPrimitiveUP");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(PrimitiveType)).arg(MinVertexIndex);
+    call.arg(NumVertices).arg(PrimitiveCount).obj(pIndexData).arg(static_cast<unsigned>(IndexDataFormat));
+    call.obj(pVertexStreamZeroData).arg(VertexStreamZeroStride);
+    D3D9_INJECT(call, "IDirect3DDevice9::DrawIndexedPrimitiveUP");
+    if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN || !pIndexData ||
+        !pVertexStreamZeroData || VertexStreamZeroStride == 0 ||
+        (IndexDataFormat != D3DFMT_INDEX16 && IndexDataFormat != D3DFMT_INDEX32))
+        return call.ret(D3DERR_INVALIDCALL);
+    // A draw from memory leaves stream 0 and the indices empty, as Direct3D documents.
+    if (rebind<VertexBuffer>(streams_[0].buffer, nullptr)) dirty_ |= kDirtyVertexInput;
+    streams_[0].offset = streams_[0].stride = 0;
+    if (rebind<IndexBuffer>(indices_, nullptr)) dirty_ |= kDirtyIndices;
+    if (!in_scene_ || !vertex_shader_ || !declaration_) return call.ret(prepare_draw());
+    const UINT count = vertex_count(PrimitiveType, PrimitiveCount);
+    const UINT size = IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2;
+    make_current();
+    upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, &temporary_vertices_size_, pVertexStreamZeroData,
+                     static_cast<GLsizeiptr>(MinVertexIndex + NumVertices) * VertexStreamZeroStride);
+    memory_stream_ = temporary_vertices_;
+    memory_stride_ = VertexStreamZeroStride;
+    dirty_ |= kDirtyVertexInput;
+    HRESULT hr = prepare_draw();
+    if (SUCCEEDED(hr) && PrimitiveCount > 0) {
+        upload_temporary(GL_ELEMENT_ARRAY_BUFFER, temporary_indices_, &temporary_indices_size_, pIndexData,
+                         static_cast<GLsizeiptr>(count) * size);
+        glDrawElements(gl_primitive(PrimitiveType), static_cast<GLsizei>(count),
+                       size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+    }
+    memory_stream_ = 0;
+    dirty_ |= kDirtyVertexInput | kDirtyIndices;
+    return call.ret(hr);
+}
+
+}  // namespace d3d9

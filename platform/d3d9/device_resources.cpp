@@ -1,0 +1,142 @@
+// The device's Create* calls: each checks what only the device can check, then leaves
+// the rest of the checks and the building to the object's own create.
+#include "device.h"
+
+#include "buffer.h"
+#include "declaration.h"
+#include "format.h"
+#include "shader.h"
+#include "texture.h"
+
+namespace d3d9 {
+
+HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                              IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
+    journal::Call call("IDirect3DDevice9::CreateTexture");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Width).arg(Height).arg(Levels).arg(Usage);
+    call.arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool));
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateTexture");
+    if (!ppTexture) return call.ret(D3DERR_INVALIDCALL);
+    *ppTexture = nullptr;
+    // Shared resources belong to Direct3D 9Ex.
+    if (pSharedHandle) return call.ret(D3DERR_INVALIDCALL);
+    Texture* texture = nullptr;
+    HRESULT hr = Texture::create(this, Width, Height, Levels, Usage, Format, Pool, &texture);
+    if (FAILED(hr)) return call.ret(hr);
+    journal_new_object(static_cast<IDirect3DTexture9*>(texture));
+    *ppTexture = texture;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                    IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE*) {
+    journal::Call call("IDirect3DDevice9::CreateVolumeTexture");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    return call.ret(D3DERR_NOTAVAILABLE);
+}
+
+HRESULT Device::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9** ppCubeTexture,
+                                  HANDLE*) {
+    journal::Call call("IDirect3DDevice9::CreateCubeTexture");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (ppCubeTexture) *ppCubeTexture = nullptr;
+    return call.ret(D3DERR_NOTAVAILABLE);
+}
+
+HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                                   IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) {
+    journal::Call call("IDirect3DDevice9::CreateVertexBuffer");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Length).arg(Usage).arg(FVF).arg(static_cast<unsigned>(Pool));
+    call.obj(pSharedHandle);
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexBuffer");
+    if (!ppVertexBuffer) return call.ret(D3DERR_INVALIDCALL);
+    *ppVertexBuffer = nullptr;
+    if (pSharedHandle) return call.ret(D3DERR_INVALIDCALL);
+    VertexBuffer* buffer = nullptr;
+    HRESULT hr = VertexBuffer::create(this, Length, Usage, FVF, Pool, &buffer);
+    if (FAILED(hr)) return call.ret(hr);
+    journal_new_object(static_cast<IDirect3DVertexBuffer9*>(buffer));
+    *ppVertexBuffer = buffer;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                  IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) {
+    journal::Call call("IDirect3DDevice9::CreateIndexBuffer");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Length).arg(Usage).arg(static_cast<unsigned>(Format));
+    call.arg(static_cast<unsigned>(Pool)).obj(pSharedHandle);
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateIndexBuffer");
+    if (!ppIndexBuffer) return call.ret(D3DERR_INVALIDCALL);
+    *ppIndexBuffer = nullptr;
+    if (pSharedHandle) return call.ret(D3DERR_INVALIDCALL);
+    IndexBuffer* buffer = nullptr;
+    HRESULT hr = IndexBuffer::create(this, Length, Usage, Format, Pool, &buffer);
+    if (FAILED(hr)) return call.ret(hr);
+    journal_new_object(static_cast<IDirect3DIndexBuffer9*>(buffer));
+    *ppIndexBuffer = buffer;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
+                                        IDirect3DVertexDeclaration9** ppDecl) {
+    journal::Call call("IDirect3DDevice9::CreateVertexDeclaration");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pVertexElements);
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexDeclaration");
+    if (!ppDecl) return call.ret(D3DERR_INVALIDCALL);
+    *ppDecl = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    HRESULT hr = VertexDeclaration::create(this, pVertexElements, &declaration);
+    if (FAILED(hr)) return call.ret(hr);
+    journal_new_object(static_cast<IDirect3DVertexDeclaration9*>(declaration));
+    *ppDecl = declaration;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
+    journal::Call call("IDirect3DDevice9::CreateVertexShader");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pFunction);
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexShader");
+    if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
+    *ppShader = nullptr;
+    VertexShader* shader = nullptr;
+    HRESULT hr = VertexShader::create(this, pFunction, &shader);
+    if (FAILED(hr)) return call.ret(hr);
+    journal_new_object(static_cast<IDirect3DVertexShader9*>(shader));
+    *ppShader = shader;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
+    journal::Call call("IDirect3DDevice9::CreatePixelShader");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pFunction);
+    D3D9_INJECT(call, "IDirect3DDevice9::CreatePixelShader");
+    if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
+    *ppShader = nullptr;
+    PixelShader* shader = nullptr;
+    HRESULT hr = PixelShader::create(this, pFunction, &shader);
+    if (FAILED(hr)) return call.ret(hr);
+    journal_new_object(static_cast<IDirect3DPixelShader9*>(shader));
+    *ppShader = shader;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBaseTexture9* pDestinationTexture) {
+    journal::Call call("IDirect3DDevice9::UpdateTexture");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pSourceTexture).obj(pDestinationTexture);
+    D3D9_INJECT(call, "IDirect3DDevice9::UpdateTexture");
+    Texture* source = texture_from(pSourceTexture);
+    Texture* dest = texture_from(pDestinationTexture);
+    // From system memory to the default pool, between textures of one shape.
+    if (!source || !dest || source->pool() != D3DPOOL_SYSTEMMEM || dest->pool() != D3DPOOL_DEFAULT ||
+        source->GetLevelCount() != dest->GetLevelCount() || &source->format() != &dest->format())
+        return call.ret(D3DERR_INVALIDCALL);
+    D3DSURFACE_DESC a, b;
+    source->GetLevelDesc(0, &a);
+    dest->GetLevelDesc(0, &b);
+    if (a.Width != b.Width || a.Height != b.Height) return call.ret(D3DERR_INVALIDCALL);
+    dest->copy_from(*source);
+    return call.ret(D3D_OK);
+}
+
+}  // namespace d3d9

@@ -1,0 +1,410 @@
+// The device's Set*/Get* pairs for render, sampler and texture-stage states, the viewport
+// and scissor rectangle, and the fixed-function state that is stored but never drawn with.
+//
+// A Set stores into the shadow state and marks the group of GL state it feeds; nothing
+// here calls OpenGL.
+#include "device.h"
+
+#include <cstring>
+
+namespace d3d9 {
+
+namespace {
+
+int transform_slot(D3DTRANSFORMSTATETYPE state) {
+    if (state == D3DTS_VIEW || state == D3DTS_PROJECTION ||
+        (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7))
+        return static_cast<int>(state);
+    if (state >= 256 && state < 512) return 24 + static_cast<int>(state - 256);
+    return -1;
+}
+
+void multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
+    D3DMATRIX r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+    *out = r;
+}
+
+}  // namespace
+
+unsigned Device::dirty_bits_of(D3DRENDERSTATETYPE state) {
+    switch (state) {
+    case D3DRS_ZENABLE:
+    case D3DRS_ZWRITEENABLE:
+    case D3DRS_ZFUNC:
+        return kDirtyDepth;
+    case D3DRS_CULLMODE:
+        return kDirtyCull;
+    case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_BLENDOP:
+    case D3DRS_SEPARATEALPHABLENDENABLE:
+    case D3DRS_SRCBLENDALPHA:
+    case D3DRS_DESTBLENDALPHA:
+    case D3DRS_BLENDOPALPHA:
+    case D3DRS_BLENDFACTOR:
+        return kDirtyBlend;
+    case D3DRS_COLORWRITEENABLE:
+        return kDirtyColorMask;
+    case D3DRS_FILLMODE:
+        return kDirtyFill;
+    case D3DRS_SCISSORTESTENABLE:
+        return kDirtyScissor;
+    case D3DRS_STENCILENABLE:
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+    case D3DRS_STENCILWRITEMASK:
+    case D3DRS_TWOSIDEDSTENCILMODE:
+    case D3DRS_CCW_STENCILFAIL:
+    case D3DRS_CCW_STENCILZFAIL:
+    case D3DRS_CCW_STENCILPASS:
+    case D3DRS_CCW_STENCILFUNC:
+        return kDirtyStencil;
+    case D3DRS_DEPTHBIAS:
+    case D3DRS_SLOPESCALEDEPTHBIAS:
+        return kDirtyDepthBias;
+    case D3DRS_ALPHATESTENABLE:
+    case D3DRS_ALPHAFUNC:
+    case D3DRS_ALPHAREF:
+        return kDirtyParameters;
+    default:
+        return 0;
+    }
+}
+
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
+    journal::Call call("IDirect3DDevice9::SetRenderState");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State)).arg(Value);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetRenderState");
+    if (!render_state_valid(State)) return call.ret(D3DERR_INVALIDCALL);
+    if (render_states_[State] == Value) return call.ret(D3D_OK);
+    render_states_[State] = Value;
+    dirty_ |= dirty_bits_of(State);
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
+    journal::Call call("IDirect3DDevice9::GetRenderState");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State));
+    if (!pValue || !render_state_valid(State)) return call.ret(D3DERR_INVALIDCALL);
+    *pValue = render_states_[State];
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) {
+    journal::Call call("IDirect3DDevice9::SetSamplerState");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Sampler).arg(static_cast<unsigned>(Type)).arg(Value);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetSamplerState");
+    int slot = sampler_slot(Sampler);
+    if (slot < 0 || !sampler_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
+    DWORD& stored = sampler_states_[slot][Type];
+    if (stored == Value) return call.ret(D3D_OK);
+    stored = Value;
+    dirty_samplers_ |= 1u << slot;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) {
+    journal::Call call("IDirect3DDevice9::GetSamplerState");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Sampler).arg(static_cast<unsigned>(Type));
+    int slot = sampler_slot(Sampler);
+    if (!pValue || slot < 0 || !sampler_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
+    *pValue = sampler_states_[slot][Type];
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) {
+    journal::Call call("IDirect3DDevice9::SetTextureStageState");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).arg(static_cast<unsigned>(Type)).arg(Value);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetTextureStageState");
+    if (Stage >= kTextureStageCount || !texture_stage_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
+    // Texture stages drive only fixed-function pixel processing, which is not drawn with.
+    texture_stage_states_[Stage][Type] = Value;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) {
+    journal::Call call("IDirect3DDevice9::GetTextureStageState");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).arg(static_cast<unsigned>(Type));
+    if (!pValue || Stage >= kTextureStageCount || !texture_stage_state_valid(Type))
+        return call.ret(D3DERR_INVALIDCALL);
+    *pValue = texture_stage_states_[Stage][Type];
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
+    journal::Call call("IDirect3DDevice9::SetViewport");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (pViewport) {
+        call.arg(pViewport->X).arg(pViewport->Y).arg(pViewport->Width).arg(pViewport->Height);
+        call.arg(pViewport->MinZ).arg(pViewport->MaxZ);
+    }
+    D3D9_INJECT(call, "IDirect3DDevice9::SetViewport");
+    if (!pViewport) return call.ret(D3DERR_INVALIDCALL);
+    const D3DVIEWPORT9& v = *pViewport;
+    // The viewport must lie inside the render target.
+    if (v.Width == 0 || v.Height == 0 || v.X >= present_.BackBufferWidth || v.Y >= present_.BackBufferHeight ||
+        v.Width > present_.BackBufferWidth - v.X || v.Height > present_.BackBufferHeight - v.Y)
+        return call.ret(D3DERR_INVALIDCALL);
+    if (std::memcmp(&viewport_, &v, sizeof v) == 0) return call.ret(D3D_OK);
+    viewport_ = v;
+    dirty_ |= kDirtyViewport | kDirtyParameters;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetViewport(D3DVIEWPORT9* pViewport) {
+    journal::Call call("IDirect3DDevice9::GetViewport");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pViewport) return call.ret(D3DERR_INVALIDCALL);
+    *pViewport = viewport_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetScissorRect(const RECT* pRect) {
+    journal::Call call("IDirect3DDevice9::SetScissorRect");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (pRect) call.arg(pRect->left).arg(pRect->top).arg(pRect->right).arg(pRect->bottom);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetScissorRect");
+    if (!pRect) return call.ret(D3DERR_INVALIDCALL);
+    scissor_ = *pRect;
+    dirty_ |= kDirtyScissor;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetScissorRect(RECT* pRect) {
+    journal::Call call("IDirect3DDevice9::GetScissorRect");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pRect) return call.ret(D3DERR_INVALIDCALL);
+    *pRect = scissor_;
+    return call.ret(D3D_OK);
+}
+
+// ---- Fixed-function state, kept for Get ------------------------------------------------
+
+HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
+    journal::Call call("IDirect3DDevice9::SetTransform");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State));
+    if (pMatrix) call.floats(&pMatrix->_11, 16);
+    int slot = transform_slot(State);
+    if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
+    transforms_[slot] = *pMatrix;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) {
+    journal::Call call("IDirect3DDevice9::GetTransform");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State));
+    int slot = transform_slot(State);
+    if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
+    *pMatrix = transforms_[slot];
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
+    journal::Call call("IDirect3DDevice9::MultiplyTransform");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State));
+    int slot = transform_slot(State);
+    if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
+    multiply(*pMatrix, transforms_[slot], &transforms_[slot]);
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetMaterial(const D3DMATERIAL9* pMaterial) {
+    journal::Call call("IDirect3DDevice9::SetMaterial");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pMaterial) return call.ret(D3DERR_INVALIDCALL);
+    material_ = *pMaterial;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetMaterial(D3DMATERIAL9* pMaterial) {
+    journal::Call call("IDirect3DDevice9::GetMaterial");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pMaterial) return call.ret(D3DERR_INVALIDCALL);
+    *pMaterial = material_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
+    journal::Call call("IDirect3DDevice9::SetLight");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    if (!pLight || Index >= kLightCount || pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL)
+        return call.ret(D3DERR_INVALIDCALL);
+    lights_[Index] = *pLight;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetLight(DWORD Index, D3DLIGHT9* pLight) {
+    journal::Call call("IDirect3DDevice9::GetLight");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    if (!pLight || Index >= kLightCount || lights_[Index].Type == 0) return call.ret(D3DERR_INVALIDCALL);
+    *pLight = lights_[Index];
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
+    journal::Call call("IDirect3DDevice9::LightEnable");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index).arg(Enable);
+    if (Index >= kLightCount) return call.ret(D3DERR_INVALIDCALL);
+    // Enabling a light that was never set gives it Direct3D's default, a white
+    // directional light down +z.
+    if (lights_[Index].Type == 0) {
+        lights_[Index] = {};
+        lights_[Index].Type = D3DLIGHT_DIRECTIONAL;
+        lights_[Index].Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+        lights_[Index].Direction = {0.0f, 0.0f, 1.0f};
+    }
+    light_enabled_[Index] = Enable ? TRUE : FALSE;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
+    journal::Call call("IDirect3DDevice9::GetLightEnable");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    if (!pEnable || Index >= kLightCount || lights_[Index].Type == 0) return call.ret(D3DERR_INVALIDCALL);
+    *pEnable = light_enabled_[Index];
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetClipPlane(DWORD Index, const float* pPlane) {
+    journal::Call call("IDirect3DDevice9::SetClipPlane");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    if (!pPlane || Index >= kClipPlaneCount) return call.ret(D3DERR_INVALIDCALL);
+    std::memcpy(clip_planes_[Index], pPlane, sizeof clip_planes_[Index]);
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetClipPlane(DWORD Index, float* pPlane) {
+    journal::Call call("IDirect3DDevice9::GetClipPlane");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    if (!pPlane || Index >= kClipPlaneCount) return call.ret(D3DERR_INVALIDCALL);
+    std::memcpy(pPlane, clip_planes_[Index], sizeof clip_planes_[Index]);
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetClipStatus(const D3DCLIPSTATUS9* pClipStatus) {
+    journal::Call call("IDirect3DDevice9::SetClipStatus");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pClipStatus) return call.ret(D3DERR_INVALIDCALL);
+    clip_status_ = *pClipStatus;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetClipStatus(D3DCLIPSTATUS9* pClipStatus) {
+    journal::Call call("IDirect3DDevice9::GetClipStatus");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pClipStatus) return call.ret(D3DERR_INVALIDCALL);
+    *pClipStatus = clip_status_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE Type, IDirect3DStateBlock9** ppSB) {
+    journal::Call call("IDirect3DDevice9::CreateStateBlock");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(Type));
+    if (ppSB) *ppSB = nullptr;
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Device::BeginStateBlock() {
+    journal::Call call("IDirect3DDevice9::BeginStateBlock");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Device::EndStateBlock(IDirect3DStateBlock9** ppSB) {
+    journal::Call call("IDirect3DDevice9::EndStateBlock");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (ppSB) *ppSB = nullptr;
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Device::ValidateDevice(DWORD* pNumPasses) {
+    journal::Call call("IDirect3DDevice9::ValidateDevice");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pNumPasses) return call.ret(D3DERR_INVALIDCALL);
+    *pNumPasses = 1;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetPaletteEntries(UINT PaletteNumber, const PALETTEENTRY*) {
+    journal::Call call("IDirect3DDevice9::SetPaletteEntries");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(PaletteNumber);
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Device::GetPaletteEntries(UINT PaletteNumber, PALETTEENTRY*) {
+    journal::Call call("IDirect3DDevice9::GetPaletteEntries");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(PaletteNumber);
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Device::SetCurrentTexturePalette(UINT PaletteNumber) {
+    journal::Call call("IDirect3DDevice9::SetCurrentTexturePalette");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(PaletteNumber);
+    texture_palette_ = PaletteNumber;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetCurrentTexturePalette(UINT* PaletteNumber) {
+    journal::Call call("IDirect3DDevice9::GetCurrentTexturePalette");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!PaletteNumber) return call.ret(D3DERR_INVALIDCALL);
+    *PaletteNumber = texture_palette_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetSoftwareVertexProcessing(BOOL bSoftware) {
+    journal::Call call("IDirect3DDevice9::SetSoftwareVertexProcessing");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(bSoftware);
+    // Only a mixed-mode device may switch.
+    if (!(creation_.BehaviorFlags & D3DCREATE_MIXED_VERTEXPROCESSING)) return call.ret(D3DERR_INVALIDCALL);
+    software_vertex_processing_ = bSoftware ? TRUE : FALSE;
+    return call.ret(D3D_OK);
+}
+
+BOOL Device::GetSoftwareVertexProcessing() {
+    journal::Call call("IDirect3DDevice9::GetSoftwareVertexProcessing");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    BOOL software = software_vertex_processing_ ||
+                    (creation_.BehaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
+    return static_cast<BOOL>(call.ret_value(software));
+}
+
+HRESULT Device::SetNPatchMode(float nSegments) {
+    journal::Call call("IDirect3DDevice9::SetNPatchMode");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(nSegments);
+    npatch_segments_ = nSegments;
+    return call.ret(D3D_OK);
+}
+
+float Device::GetNPatchMode() {
+    journal::Call call("IDirect3DDevice9::GetNPatchMode");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    call.done();
+    return npatch_segments_;
+}
+
+HRESULT Device::SetFVF(DWORD FVF) {
+    journal::Call call("IDirect3DDevice9::SetFVF");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(FVF);
+    // Flexible vertex formats describe fixed-function vertices; they are kept for GetFVF.
+    fvf_ = FVF;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetFVF(DWORD* pFVF) {
+    journal::Call call("IDirect3DDevice9::GetFVF");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pFVF) return call.ret(D3DERR_INVALIDCALL);
+    *pFVF = fvf_;
+    return call.ret(D3D_OK);
+}
+
+}  // namespace d3d9

@@ -1,0 +1,95 @@
+// The device's OpenGL context over SDL: a 3.3 core context on the window's SDL window.
+//
+// Several devices may exist at once, each with its own context; a device makes its own
+// current before it touches GL, and this file remembers which one is current so that
+// switching costs nothing in the usual case of a single device.
+#include "gl_context.h"
+
+#include <win32_sdl.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace d3d9 {
+
+struct GlContext::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+namespace {
+const GlContext::Impl* g_current = nullptr;
+}
+
+GlContext* GlContext::create(HWND window, std::string* error) {
+    if (!win32::ensure_video()) {
+        *error = "no video driver could start";
+        return nullptr;
+    }
+    SDL_Window* sdl_window = win32::sdl_window(window);
+    if (!sdl_window) {
+        *error = "the window has no surface to draw on";
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The device draws into framebuffers of its own; the window's needs no depth.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GLContext context = SDL_GL_CreateContext(sdl_window);
+    if (!context) {
+        *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (SDL_GL_MakeCurrent(sdl_window, context) != 0 || epoxy_gl_version() < 33) {
+        *error = "the OpenGL driver is older than 3.3";
+        SDL_GL_DeleteContext(context);
+        g_current = nullptr;
+        return nullptr;
+    }
+    GlContext* result = new GlContext();
+    result->impl_ = new Impl{sdl_window, context};
+    g_current = result->impl_;
+    return result;
+}
+
+GlContext::~GlContext() {
+    SDL_GL_DeleteContext(impl_->context);
+    if (g_current == impl_) g_current = nullptr;
+    delete impl_;
+}
+
+void GlContext::make_current() {
+    if (g_current == impl_) return;
+    SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    g_current = impl_;
+}
+
+void GlContext::swap_buffers() { SDL_GL_SwapWindow(impl_->window); }
+
+bool GlContext::set_swap_interval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+void GlContext::drawable_size(int* width, int* height) const {
+    SDL_GL_GetDrawableSize(impl_->window, width, height);
+}
+
+bool desktop_mode(int* width, int* height, int* refresh_rate) {
+    if (!win32::ensure_video()) return false;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        // The offscreen driver has no desktop; a common one is assumed.
+        *width = 1024;
+        *height = 768;
+        *refresh_rate = 60;
+        return true;
+    }
+    *width = mode.w;
+    *height = mode.h;
+    *refresh_rate = mode.refresh_rate;
+    return true;
+}
+
+}  // namespace d3d9

@@ -1,0 +1,37 @@
+// The OpenGL context of a device, made on the SDL window behind its device window. This
+// is the one file pair of the runtime that knows SDL; the rest sees only this interface.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace d3d9 {
+
+class GlContext {
+public:
+    // A 3.3 core context on the window, current on return; nullptr with `error` set when
+    // the window has no SDL window behind it, no video driver starts, or the driver
+    // cannot give OpenGL 3.3 core.
+    static GlContext* create(HWND window, std::string* error);
+    ~GlContext();
+
+    // Makes this context current unless it already is.
+    void make_current();
+    void swap_buffers();
+    // False when the driver refuses the interval; presenting works all the same.
+    bool set_swap_interval(int interval);
+    // The size in pixels of what the window shows now.
+    void drawable_size(int* width, int* height) const;
+
+    struct Impl;
+
+private:
+    GlContext() = default;
+    Impl* impl_ = nullptr;
+};
+
+// The desktop's size and refresh rate (0 when unknown); false when no video driver starts.
+bool desktop_mode(int* width, int* height, int* refresh_rate);
+
+}  // namespace d3d9

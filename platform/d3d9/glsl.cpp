@@ -1,0 +1,585 @@
+// SM2 → GLSL 3.30, one emitter per opcode, chosen through the sm2 opcode table.
+//
+// Registers are global GLSL variables so that subroutines (label … ret) can be GLSL
+// functions. Every instruction computes a vec4 and writes the components of its write
+// mask; the helpers give the documented edge results (rcp and rsq of 0, log of 0, lit's
+// clamped power) exactly as the reference interpreter does.
+#include "glsl.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace d3d9 {
+
+const char* const kUniformBlockNames[kUniformBlockCount] = {
+    "OrvVertexFloat", "OrvVertexInt", "OrvPixelFloat", "OrvPixelInt", "OrvParameters",
+};
+
+namespace {
+
+using sm2::Instruction;
+using sm2::Opcode;
+using sm2::RegType;
+using sm2::Src;
+
+const char kHeader[] = R"(#version 330 core
+layout(std140) uniform OrvParameters {
+    vec4 orv_pixel;
+    ivec4 orv_flags;
+};
+const float ORV_FLT_MAX = 3.402823466e38;
+float orv_rcp(float x) { return x == 0.0 ? ORV_FLT_MAX : (x == 1.0 ? 1.0 : 1.0 / x); }
+float orv_rsq(float x) { x = abs(x); return x == 0.0 ? ORV_FLT_MAX : (x == 1.0 ? 1.0 : 1.0 / sqrt(x)); }
+float orv_log(float x) { x = abs(x); return x == 0.0 ? -ORV_FLT_MAX : log2(x); }
+float orv_pow(float x, float y) {
+    x = abs(x);
+    if (y == 0.0) return 1.0;
+    if (x == 0.0) return y > 0.0 ? 0.0 : uintBitsToFloat(0x7f800000u);
+    return pow(x, y);
+}
+vec4 orv_lit(vec4 s) {
+    vec4 r = vec4(1.0, 0.0, 0.0, 1.0);
+    float power = clamp(s.w, -127.9961, 127.9961);
+    if (s.x > 0.0) {
+        r.y = s.x;
+        if (s.y > 0.0) r.z = pow(s.y, power);
+    }
+    return r;
+}
+vec4 orv_round(vec4 v) { return sign(v) * floor(abs(v) + 0.5); }
+)";
+
+const char kAlphaTest[] = R"(    int orv_func = orv_flags.y;
+    if (orv_func != 0) {
+        float a = floor(clamp(oC0.a, 0.0, 1.0) * 255.0 + 0.5);
+        float ref = orv_pixel.z;
+        bool pass = orv_func == 1 ? false : orv_func == 2 ? a < ref : orv_func == 3 ? a == ref :
+                    orv_func == 4 ? a <= ref : orv_func == 5 ? a > ref : orv_func == 6 ? a != ref :
+                    orv_func == 7 ? a >= ref : true;
+        if (!pass) discard;
+    }
+    orv_color = oC0;
+)";
+
+std::string num(long value) { return std::to_string(value); }
+
+std::string hex(uint32_t bits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08xu", bits);
+    return text;
+}
+
+std::string mask_suffix(uint8_t mask) {
+    if (mask == sm2::kMaskAll) return "";
+    std::string s = ".";
+    for (int k = 0; k < 4; ++k)
+        if (mask & (1 << k)) s += "xyzw"[k];
+    return s;
+}
+
+struct Translator;
+using Emitter = void (*)(Translator&, const Instruction&);
+
+struct Translator {
+    const sm2::Program& p;
+    bool vs;
+    Translation* out;
+    std::string* reason;
+    bool failed = false;
+
+    // Literal constants of def, defi and defb, which override the registers they name.
+    bool def_f[256] = {};
+    uint32_t def_f_bits[256][4] = {};
+    bool def_i[16] = {};
+    int32_t def_i_values[16][4] = {};
+    bool def_b[16] = {};
+    bool def_b_values[16] = {};
+    sm2::TextureType sampler_type[16] = {};
+    bool relative_const = false;
+
+    std::string body;  // the functions, in order
+    std::vector<uint32_t> labels;
+    int indent = 1;
+    int loops = 0;
+
+    Translator(const sm2::Program& program, Translation* translation, std::string* why)
+        : p(program), vs(program.version.is_vertex()), out(translation), reason(why) {}
+
+    void fail(const std::string& why) {
+        if (!failed) *reason = why;
+        failed = true;
+    }
+
+    void line(const std::string& text) {
+        body.append(static_cast<size_t>(indent) * 4, ' ');
+        body += text;
+        body += '\n';
+    }
+
+    std::string int_const(uint32_t n) {
+        if (n >= 16) return "ivec4(0)";
+        if (def_i[n]) {
+            const int32_t* v = def_i_values[n];
+            return "ivec4(" + num(v[0]) + ", " + num(v[1]) + ", " + num(v[2]) + ", " + num(v[3]) + ")";
+        }
+        return std::string(vs ? "vi[" : "pi[") + num(n) + "]";
+    }
+
+    std::string bool_const(uint32_t n) {
+        if (n >= 16) return "false";
+        if (def_b[n]) return def_b_values[n] ? "true" : "false";
+        return std::string("(") + (vs ? "vb[" : "pb[") + num(n / 4) + "][" + num(n % 4) + "] != 0)";
+    }
+
+    std::string relative(const sm2::Relative& rel) {
+        if (rel.reg.type == RegType::Loop) return "aL";
+        return std::string("a0.") + "xyzw"[rel.component & 3];
+    }
+
+    // The value of a register as a vec4, before swizzle and modifier.
+    std::string reg(sm2::Reg r, const sm2::Relative& rel, uint32_t extra = 0) {
+        const uint32_t n = r.index + extra;
+        switch (r.type) {
+        case RegType::Temp:
+            return "r" + num(n);
+        case RegType::Input:
+            return "v" + num(n);
+        case RegType::Const:
+            if (rel.used) {
+                relative_const = true;
+                return "orv_c(" + num(n) + " + " + relative(rel) + ")";
+            }
+            if (n < 256 && def_f[n]) return "d" + num(n);
+            if (n >= (vs ? 256u : 224u)) return "vec4(0.0)";
+            return std::string(vs ? "vc[" : "pc[") + num(n) + "]";
+        case RegType::Texture:  // a0 in a vertex shader
+            return vs ? "vec4(a0)" : "t" + num(n);
+        case RegType::ConstInt:
+            return "vec4(" + int_const(n) + ")";
+        case RegType::ConstBool:
+            return "vec4(float(" + bool_const(n) + "))";
+        case RegType::Loop:
+            return "vec4(float(aL))";
+        default:
+            fail("a source register of type " + num(static_cast<int>(r.type)) + " is not translated");
+            return "vec4(0.0)";
+        }
+    }
+
+    std::string src(const Src& s, uint32_t extra = 0) {
+        const std::string raw = reg(s.reg, s.rel, extra);
+        std::string v = raw;
+        if (s.swizzle != sm2::kNoSwizzle) {
+            v += '.';
+            for (int k = 0; k < 4; ++k) v += "xyzw"[sm2::swizzle_component(s.swizzle, k)];
+        }
+        switch (s.mod) {
+        case sm2::SrcMod::None: return v;
+        case sm2::SrcMod::Neg: return "(-" + v + ")";
+        case sm2::SrcMod::Bias: return "(" + v + " - 0.5)";
+        case sm2::SrcMod::BiasNeg: return "(-(" + v + " - 0.5))";
+        case sm2::SrcMod::Sign: return "(2.0 * " + v + " - 1.0)";
+        case sm2::SrcMod::SignNeg: return "(-(2.0 * " + v + " - 1.0))";
+        case sm2::SrcMod::Comp: return "(1.0 - " + v + ")";
+        case sm2::SrcMod::X2: return "(2.0 * " + v + ")";
+        case sm2::SrcMod::X2Neg: return "(-2.0 * " + v + ")";
+        case sm2::SrcMod::Dz: return "(" + v + " / " + raw + ".z)";
+        case sm2::SrcMod::Dw: return "(" + v + " / " + raw + ".w)";
+        case sm2::SrcMod::Abs: return "abs(" + v + ")";
+        case sm2::SrcMod::AbsNeg: return "(-abs(" + v + "))";
+        case sm2::SrcMod::Not: return "vec4(equal(" + v + ", vec4(0.0)))";
+        }
+        return v;
+    }
+
+    // The first component after swizzle and modifier: what a scalar instruction reads.
+    std::string scalar(const Src& s) { return src(s) + ".x"; }
+
+    // Writes the components of the write mask that the instruction produces.
+    void assign(const sm2::Dst& d, std::string value, uint8_t produced = sm2::kMaskAll) {
+        const uint8_t mask = d.mask & produced;
+        if (!mask) return;
+        if (d.mods & sm2::kSaturate) value = "clamp(" + value + ", 0.0, 1.0)";
+        const std::string m = mask_suffix(mask);
+        const uint32_t n = d.reg.index;
+        std::string name;
+        switch (d.reg.type) {
+        case RegType::Temp: name = "r" + num(n); break;
+        case RegType::RastOut: name = n == sm2::kRastPosition ? "oPos" : n == sm2::kRastFog ? "oFog" : "oPts"; break;
+        case RegType::AttrOut: name = "oD" + num(n); break;
+        case RegType::TexCrdOut: name = "oT" + num(n); break;
+        case RegType::ColorOut: name = "oC" + num(n); break;
+        case RegType::DepthOut:
+            line("gl_FragDepth = (" + value + ").x;");
+            return;
+        case RegType::Addr:
+            if (vs) {
+                line("a0" + m + " = ivec4(orv_round(" + value + "))" + m + ";");
+                return;
+            }
+            name = "t" + num(n);
+            break;
+        default:
+            fail("a destination register of type " + num(static_cast<int>(d.reg.type)) + " is not translated");
+            return;
+        }
+        line(name + m + " = (" + value + ")" + m + ";");
+    }
+
+    void declare(const Instruction& ins) {
+        const uint32_t n = ins.dst.reg.index;
+        switch (ins.op) {
+        case Opcode::Dcl:
+            if (vs && ins.dst.reg.type == RegType::Input)
+                out->inputs.push_back({static_cast<uint8_t>(n), static_cast<uint8_t>(ins.decl.usage),
+                                       ins.decl.usage_index});
+            if (ins.dst.reg.type == RegType::Sampler && n < 16) {
+                sampler_type[n] = ins.decl.texture;
+                out->samplers |= 1u << n;
+            }
+            break;
+        case Opcode::Def:
+            if (n < 256) {
+                def_f[n] = true;
+                for (int k = 0; k < 4; ++k) def_f_bits[n][k] = ins.literal[k];
+            }
+            break;
+        case Opcode::Defi:
+            if (n < 16) {
+                def_i[n] = true;
+                for (int k = 0; k < 4; ++k) def_i_values[n][k] = ins.def_int(k);
+            }
+            break;
+        case Opcode::Defb:
+            if (n < 16) {
+                def_b[n] = true;
+                def_b_values[n] = ins.def_bool();
+            }
+            break;
+        case Opcode::Label:
+            labels.push_back(ins.src[0].reg.index);
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool run();
+};
+
+// ---- Emitters ---------------------------------------------------------------------------
+
+#define S(k) t.src(ins.src[k])
+#define SC(k) t.scalar(ins.src[k])
+
+void emit_unsupported(Translator& t, const Instruction& ins) {
+    const sm2::OpcodeInfo* info = sm2::opcode_info(ins.op);
+    t.fail(std::string("the instruction ") + (info ? info->name : "?") + " is not translated");
+}
+
+void emit_Nop(Translator&, const Instruction&) {}
+void emit_Dcl(Translator&, const Instruction&) {}
+void emit_Def(Translator&, const Instruction&) {}
+void emit_Defi(Translator&, const Instruction&) {}
+void emit_Defb(Translator&, const Instruction&) {}
+void emit_Mov(Translator& t, const Instruction& ins) { t.assign(ins.dst, S(0)); }
+void emit_Mova(Translator& t, const Instruction& ins) { t.assign(ins.dst, S(0)); }
+void emit_Add(Translator& t, const Instruction& ins) { t.assign(ins.dst, "(" + S(0) + " + " + S(1) + ")"); }
+void emit_Sub(Translator& t, const Instruction& ins) { t.assign(ins.dst, "(" + S(0) + " - " + S(1) + ")"); }
+void emit_Mul(Translator& t, const Instruction& ins) { t.assign(ins.dst, "(" + S(0) + " * " + S(1) + ")"); }
+void emit_Mad(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "(" + S(0) + " * " + S(1) + " + " + S(2) + ")");
+}
+void emit_Min(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "mix(" + S(1) + ", " + S(0) + ", lessThan(" + S(0) + ", " + S(1) + "))");
+}
+void emit_Max(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "mix(" + S(1) + ", " + S(0) + ", greaterThanEqual(" + S(0) + ", " + S(1) + "))");
+}
+void emit_Slt(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(lessThan(" + S(0) + ", " + S(1) + "))"); }
+void emit_Sge(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "vec4(greaterThanEqual(" + S(0) + ", " + S(1) + "))");
+}
+void emit_Rcp(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(orv_rcp(" + SC(0) + "))"); }
+void emit_Rsq(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(orv_rsq(" + SC(0) + "))"); }
+void emit_Exp(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(exp2(" + SC(0) + "))"); }
+void emit_Expp(Translator& t, const Instruction& ins) { emit_Exp(t, ins); }
+void emit_Log(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(orv_log(" + SC(0) + "))"); }
+void emit_Logp(Translator& t, const Instruction& ins) { emit_Log(t, ins); }
+void emit_Pow(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "vec4(orv_pow(" + SC(0) + ", " + SC(1) + "))");
+}
+void emit_Frc(Translator& t, const Instruction& ins) { t.assign(ins.dst, "(" + S(0) + " - floor(" + S(0) + "))"); }
+void emit_Abs(Translator& t, const Instruction& ins) { t.assign(ins.dst, "abs(" + S(0) + ")"); }
+void emit_Sgn(Translator& t, const Instruction& ins) { t.assign(ins.dst, "sign(" + S(0) + ")"); }
+void emit_Dp3(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "vec4(dot(" + S(0) + ".xyz, " + S(1) + ".xyz))");
+}
+void emit_Dp4(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(dot(" + S(0) + ", " + S(1) + "))"); }
+void emit_Dp2add(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "vec4(dot(" + S(0) + ".xy, " + S(1) + ".xy) + " + SC(2) + ")");
+}
+void emit_Nrm(Translator& t, const Instruction& ins) {
+    const std::string x = S(0);
+    t.assign(ins.dst, "(" + x + " * orv_rsq(dot(" + x + ".xyz, " + x + ".xyz)))");
+}
+void emit_Crs(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "vec4(cross(" + S(0) + ".xyz, " + S(1) + ".xyz), 0.0)",
+             sm2::kMaskX | sm2::kMaskY | sm2::kMaskZ);
+}
+void emit_Sincos(Translator& t, const Instruction& ins) {
+    const std::string a = SC(0);
+    t.assign(ins.dst, "vec4(cos(" + a + "), sin(" + a + "), 0.0, 0.0)", sm2::kMaskX | sm2::kMaskY);
+}
+void emit_Lit(Translator& t, const Instruction& ins) { t.assign(ins.dst, "orv_lit(" + S(0) + ")"); }
+void emit_Dst(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "vec4(1.0, " + S(0) + ".y * " + S(1) + ".y, " + S(0) + ".z, " + S(1) + ".w)");
+}
+void emit_Lrp(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "(" + S(0) + " * (" + S(1) + " - " + S(2) + ") + " + S(2) + ")");
+}
+void emit_Cmp(Translator& t, const Instruction& ins) {
+    t.assign(ins.dst, "mix(" + S(2) + ", " + S(1) + ", greaterThanEqual(" + S(0) + ", vec4(0.0)))");
+}
+
+// m4x4 and its kin: row k is a dot product with the register k after the matrix's first.
+void emit_matrix(Translator& t, const Instruction& ins, int n, int rows) {
+    const std::string x = S(0);
+    std::string parts[4] = {"0.0", "0.0", "0.0", "0.0"};
+    for (int row = 0; row < rows; ++row) {
+        const std::string m = t.src(ins.src[1], static_cast<uint32_t>(row));
+        parts[row] = n == 4 ? "dot(" + x + ", " + m + ")" : "dot(" + x + ".xyz, " + m + ".xyz)";
+    }
+    t.assign(ins.dst, "vec4(" + parts[0] + ", " + parts[1] + ", " + parts[2] + ", " + parts[3] + ")",
+             static_cast<uint8_t>((1 << rows) - 1));
+}
+void emit_M4x4(Translator& t, const Instruction& ins) { emit_matrix(t, ins, 4, 4); }
+void emit_M4x3(Translator& t, const Instruction& ins) { emit_matrix(t, ins, 4, 3); }
+void emit_M3x4(Translator& t, const Instruction& ins) { emit_matrix(t, ins, 3, 4); }
+void emit_M3x3(Translator& t, const Instruction& ins) { emit_matrix(t, ins, 3, 3); }
+void emit_M3x2(Translator& t, const Instruction& ins) { emit_matrix(t, ins, 3, 2); }
+
+void emit_Tex(Translator& t, const Instruction& ins) {
+    // The coordinate register is read whole: ps_2_0 allows no swizzle or modifier on it.
+    const std::string c = t.reg(ins.src[0].reg, ins.src[0].rel);
+    const uint32_t s = ins.src[1].reg.index & 15;
+    const bool flat = t.sampler_type[s] == sm2::TextureType::Tex2D || t.sampler_type[s] == sm2::TextureType::Unknown;
+    const std::string coord = flat ? c + ".xy" : c + ".xyz";
+    std::string value;
+    if (ins.control & sm2::kTexProject)
+        value = "texture(s" + num(s) + ", " + coord + " / " + c + ".w)";
+    else if (ins.control & sm2::kTexBias)
+        value = "texture(s" + num(s) + ", " + coord + ", " + c + ".w)";
+    else
+        value = "texture(s" + num(s) + ", " + coord + ")";
+    t.assign(ins.dst, value);
+}
+
+void emit_Texkill(Translator& t, const Instruction& ins) {
+    t.line("if (any(lessThan(" + t.reg(ins.dst.reg, ins.dst.rel) + ".xyz, vec3(0.0)))) discard;");
+}
+
+void emit_If(Translator& t, const Instruction& ins) {
+    t.line("if (" + t.bool_const(ins.src[0].reg.index) + ") {");
+    ++t.indent;
+}
+void emit_Ifc(Translator& t, const Instruction& ins) {
+    static const char* const kOps[] = {"", ">", "==", ">=", "<", "!=", "<="};
+    const int c = static_cast<int>(ins.comparison());
+    if (c < 1 || c > 6) return t.fail("a comparison outside the six");
+    t.line("if (" + SC(0) + " " + kOps[c] + " " + SC(1) + ") {");
+    ++t.indent;
+}
+void emit_Else(Translator& t, const Instruction&) {
+    --t.indent;
+    t.line("} else {");
+    ++t.indent;
+}
+void emit_Endif(Translator& t, const Instruction&) {
+    --t.indent;
+    t.line("}");
+}
+void emit_Break(Translator& t, const Instruction&) { t.line("break;"); }
+void emit_Breakc(Translator& t, const Instruction& ins) {
+    static const char* const kOps[] = {"", ">", "==", ">=", "<", "!=", "<="};
+    const int c = static_cast<int>(ins.comparison());
+    if (c < 1 || c > 6) return t.fail("a comparison outside the six");
+    t.line("if (" + SC(0) + " " + kOps[c] + " " + SC(1) + ") break;");
+}
+
+// rep and loop run min(i.x, 255) times; loop also steps aL from i.y by i.z, and gives the
+// enclosing loop its aL back when it ends.
+void open_loop(Translator& t, const std::string& counter, bool with_al) {
+    const std::string k = num(t.loops++);
+    t.line("{");
+    ++t.indent;
+    t.line("ivec4 orv_i" + k + " = " + counter + ";");
+    if (with_al) {
+        t.line("int orv_saved" + k + " = aL;");
+        t.line("aL = orv_i" + k + ".y;");
+    }
+    t.line("for (int orv_k" + k + " = 0; orv_k" + k + " < min(orv_i" + k + ".x, 255); ++orv_k" + k + ") {");
+    ++t.indent;
+}
+void close_loop(Translator& t, bool with_al) {
+    const std::string k = num(--t.loops);
+    if (with_al) t.line("aL += orv_i" + k + ".z;");
+    --t.indent;
+    t.line("}");
+    if (with_al) t.line("aL = orv_saved" + k + ";");
+    --t.indent;
+    t.line("}");
+}
+void emit_Rep(Translator& t, const Instruction& ins) { open_loop(t, t.int_const(ins.src[0].reg.index), false); }
+void emit_Endrep(Translator& t, const Instruction&) { close_loop(t, false); }
+void emit_Loop(Translator& t, const Instruction& ins) { open_loop(t, t.int_const(ins.src[1].reg.index), true); }
+void emit_Endloop(Translator& t, const Instruction&) { close_loop(t, true); }
+
+void emit_Call(Translator& t, const Instruction& ins) { t.line("orv_label" + num(ins.src[0].reg.index) + "();"); }
+void emit_Callnz(Translator& t, const Instruction& ins) {
+    t.line("if (" + t.bool_const(ins.src[1].reg.index) + ") orv_label" + num(ins.src[0].reg.index) + "();");
+}
+void emit_Ret(Translator& t, const Instruction&) { t.line("return;"); }
+void emit_Label(Translator& t, const Instruction& ins) {
+    // A label ends the function before it: falling into a subroutine ends the program.
+    t.indent = 0;
+    t.line("}");
+    t.line("void orv_label" + num(ins.src[0].reg.index) + "() {");
+    t.indent = 1;
+}
+
+void emit_Dsx(Translator& t, const Instruction& ins) { t.assign(ins.dst, "dFdx(" + S(0) + ")"); }
+void emit_Dsy(Translator& t, const Instruction& ins) { t.assign(ins.dst, "dFdy(" + S(0) + ")"); }
+
+#define SM2_UNTRANSLATED(X) \
+    X(Texcoord) X(Texbem) X(Texbeml) X(Texreg2ar) X(Texreg2gb) X(Texm3x2pad) X(Texm3x2tex) X(Texm3x3pad) \
+    X(Texm3x3tex) X(Texm3x3spec) X(Texm3x3vspec) X(Cnd) X(Texreg2rgb) X(Texdp3tex) X(Texm3x2depth)       \
+    X(Texdp3) X(Texm3x3) X(Texdepth) X(Bem) X(Texldd) X(Setp) X(Texldl) X(Breakp) X(Phase)
+#define SM2_DEFINE_UNTRANSLATED(id) \
+    void emit_##id(Translator& t, const Instruction& ins) { emit_unsupported(t, ins); }
+SM2_UNTRANSLATED(SM2_DEFINE_UNTRANSLATED)
+
+struct EmitterEntry {
+    Opcode op;
+    Emitter emit;
+};
+constexpr EmitterEntry kEmitters[] = {
+#define SM2_EMITTER(id, name, code, dsts, srcs, profiles, slots, kind) {Opcode::id, emit_##id},
+    SM2_OPCODES(SM2_EMITTER)
+#undef SM2_EMITTER
+};
+
+Emitter emitter_of(Opcode op) {
+    for (const EmitterEntry& entry : kEmitters)
+        if (entry.op == op) return entry.emit;
+    return emit_unsupported;
+}
+
+#undef S
+#undef SC
+
+bool Translator::run() {
+    for (const Instruction& ins : p.instructions) declare(ins);
+
+    body = "void orv_main() {\n";
+    for (const Instruction& ins : p.instructions) {
+        if (ins.predicated) {
+            fail("predicated instructions are not translated");
+            break;
+        }
+        emitter_of(ins.op)(*this, ins);
+        if (failed) return false;
+    }
+    body += "}\n";
+
+    std::string s = kHeader;
+    if (vs) {
+        s += "layout(std140) uniform OrvVertexFloat { vec4 vc[256]; };\n";
+        s += "layout(std140) uniform OrvVertexInt { ivec4 vi[16]; ivec4 vb[4]; };\n";
+        for (const VertexInput& input : out->inputs)
+            s += "layout(location = " + num(input.reg) + ") in vec4 orv_v" + num(input.reg) + ";\n";
+        s += "out vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
+        s += "vec4 v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15;\n";
+        s += "vec4 oPos = vec4(0.0), oFog = vec4(0.0), oPts = vec4(0.0), oD0 = vec4(0.0), oD1 = vec4(0.0);\n";
+        s += "vec4 oT0 = vec4(0.0), oT1 = vec4(0.0), oT2 = vec4(0.0), oT3 = vec4(0.0);\n";
+        s += "vec4 oT4 = vec4(0.0), oT5 = vec4(0.0), oT6 = vec4(0.0), oT7 = vec4(0.0);\n";
+        s += "ivec4 a0 = ivec4(0);\nint aL = 0;\n";
+    } else {
+        s += "layout(std140) uniform OrvPixelFloat { vec4 pc[224]; };\n";
+        s += "layout(std140) uniform OrvPixelInt { ivec4 pi[16]; ivec4 pb[4]; };\n";
+        s += "in vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
+        s += "layout(location = 0) out vec4 orv_color;\n";
+        s += "vec4 v0, v1, t0, t1, t2, t3, t4, t5, t6, t7;\n";
+        s += "vec4 oC0 = vec4(0.0), oC1 = vec4(0.0), oC2 = vec4(0.0), oC3 = vec4(0.0);\n";
+        s += "int aL = 0;\n";
+        for (uint32_t n = 0; n < 16; ++n) {
+            if (!(out->samplers & (1u << n))) continue;
+            const char* type = sampler_type[n] == sm2::TextureType::Cube     ? "samplerCube"
+                               : sampler_type[n] == sm2::TextureType::Volume ? "sampler3D"
+                                                                             : "sampler2D";
+            s += std::string("uniform ") + type + " s" + num(n) + ";\n";
+        }
+    }
+    s += "vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0), r3 = vec4(0.0), r4 = vec4(0.0), r5 = vec4(0.0);\n";
+    s += "vec4 r6 = vec4(0.0), r7 = vec4(0.0), r8 = vec4(0.0), r9 = vec4(0.0), r10 = vec4(0.0), r11 = vec4(0.0);\n";
+    for (int n = 0; n < 256; ++n)
+        if (def_f[n]) s += "vec4 d" + num(n) + ";\n";
+    if (relative_const) {
+        s += "vec4 orv_c(int i) {\n";
+        for (int n = 0; n < 256; ++n)
+            if (def_f[n]) s += "    if (i == " + num(n) + ") return d" + num(n) + ";\n";
+        s += std::string("    return i >= 0 && i < ") + (vs ? "256 ? vc[i]" : "224 ? pc[i]") + " : vec4(0.0);\n}\n";
+    }
+    for (uint32_t label : labels) s += "void orv_label" + num(label) + "();\n";
+    s += body;
+
+    s += "void main() {\n";
+    for (int n = 0; n < 256; ++n) {
+        if (!def_f[n]) continue;
+        const uint32_t* b = def_f_bits[n];
+        s += "    d" + num(n) + " = uintBitsToFloat(uvec4(" + hex(b[0]) + ", " + hex(b[1]) + ", " + hex(b[2]) + ", " +
+             hex(b[3]) + "));\n";
+    }
+    if (vs) {
+        for (const VertexInput& input : out->inputs) {
+            const std::string n = num(input.reg);
+            s += "    v" + n + " = orv_v" + n + ";\n";
+            s += "    if ((orv_flags.x & " + num(1 << input.reg) + ") != 0) v" + n + ".w = 1.0;\n";
+        }
+        s += "    orv_main();\n";
+        // Direct3D's pixel centres are at integer coordinates, half a pixel from OpenGL's;
+        // its window y runs down, and its clip-space depth is [0, w].
+        s += "    gl_Position = vec4(oPos.x + oPos.w * orv_pixel.x, oPos.w * orv_pixel.y - oPos.y,\n";
+        s += "                       orv_flags.z != 0 ? oPos.z : 2.0 * oPos.z - oPos.w, oPos.w);\n";
+        s += "    orv_D0 = clamp(oD0, 0.0, 1.0);\n    orv_D1 = clamp(oD1, 0.0, 1.0);\n";
+        for (int n = 0; n < 8; ++n) s += "    orv_T" + num(n) + " = oT" + num(n) + ";\n";
+    } else {
+        s += "    v0 = orv_D0;\n    v1 = orv_D1;\n";
+        for (int n = 0; n < 8; ++n) s += "    t" + num(n) + " = orv_T" + num(n) + ";\n";
+        s += "    orv_main();\n";
+        s += kAlphaTest;
+    }
+    s += "}\n";
+    out->source = std::move(s);
+    return true;
+}
+
+}  // namespace
+
+bool translate(const sm2::Program& program, Translation* out, std::string* reason) {
+    *out = Translation{};
+    Translator translator(program, out, reason);
+    return translator.run();
+}
+
+std::string fixed_function_pixel_shader() {
+    std::string s = kHeader;
+    s += "in vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
+    s += "layout(location = 0) out vec4 orv_color;\n";
+    s += "void main() {\n    vec4 oC0 = orv_D0;\n";
+    s += kAlphaTest;
+    s += "}\n";
+    return s;
+}
+
+}  // namespace d3d9

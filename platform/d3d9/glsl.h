@@ -1,0 +1,55 @@
+// The translation of validated vs_2_0 and ps_2_0 programs into GLSL 3.30.
+//
+// The shader's registers become GLSL variables of the same names (r0, v1, t2, oD0 …);
+// constant registers are read from uniform blocks that all programs of a device share,
+// so that they are device state as in Direct3D. The fixed parts that make OpenGL behave
+// like Direct3D 9 (pixel centres, the y direction and clip-space depth, the alpha test)
+// are in the epilogue of each translated shader and read the parameter block.
+#pragma once
+
+#include <sm2_program.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace d3d9 {
+
+// Binding points of the uniform blocks, and their names in every translated shader.
+enum UniformBlock : unsigned {
+    kVertexFloatBlock = 0,   // OrvVertexFloat { vec4 vc[256]; }
+    kVertexIntBlock = 1,     // OrvVertexInt { ivec4 vi[16]; ivec4 vb[4]; }
+    kPixelFloatBlock = 2,    // OrvPixelFloat { vec4 pc[224]; }
+    kPixelIntBlock = 3,      // OrvPixelInt { ivec4 pi[16]; ivec4 pb[4]; }
+    kParameterBlock = 4,     // OrvParameters, below
+    kUniformBlockCount = 5,
+};
+extern const char* const kUniformBlockNames[kUniformBlockCount];
+
+// The parameter block as the CPU fills it (std140).
+struct ShaderParameters {
+    float pixel[4];  // 1 / viewport width, 1 / viewport height, alpha reference (0–255), 0
+    int32_t flags[4];  // inputs whose w is 1, alpha function (0: none), clip-space z in [0, w] natively, 0
+};
+
+struct VertexInput {
+    uint8_t reg;  // v#
+    uint8_t usage;
+    uint8_t usage_index;
+};
+
+struct Translation {
+    std::string source;
+    std::vector<VertexInput> inputs;  // vertex shaders: the declared inputs
+    uint32_t samplers = 0;            // pixel shaders: one bit per declared sampler
+};
+
+// Translates a program that sm2::validate accepted. False, with a reason, for an
+// instruction the translation does not offer.
+bool translate(const sm2::Program& program, Translation* out, std::string* reason);
+
+// The fragment shader used when no pixel shader is set: the diffuse colour, as the
+// fixed-function stages give it when no texture stage is enabled.
+std::string fixed_function_pixel_shader();
+
+}  // namespace d3d9

@@ -1,0 +1,92 @@
+// The COM object base of every Direct3D 9 object the layer makes: reference counts, the
+// device reference that a live object holds, and the device's own bindings.
+//
+// A program's references (AddRef/Release) and the device's bindings (a texture set on a
+// stage, a buffer on a stream) are counted apart, as Direct3D 9 does: binding never shows
+// in a program's reference count, and an object that the program has released but the
+// device still uses lives on, unseen, until the device lets it go.
+#pragma once
+
+#include <d3d9.h>
+
+#include <journal.h>
+
+#include <initializer_list>
+
+namespace d3d9 {
+
+class Device;
+
+// Objects alive now; every object counts from its construction to its destruction.
+void count_object_created();
+void count_object_destroyed();
+unsigned live_objects();
+
+// The part of an object that does not depend on its interface. `owner` is the object whose
+// reference this one holds while the program references it: the device for a device object,
+// the Direct3D object for a device.
+class ObjectCore {
+public:
+    // References taken and dropped by the layer itself; never journaled.
+    ULONG retain();
+    ULONG drop();
+    // The device's uses of the object; they keep it alive but are no reference.
+    void bind() { ++binds_; }
+    void unbind();
+
+protected:
+    ObjectCore(ObjectCore* owner, const char* add_ref_name, const char* release_name);
+    virtual ~ObjectCore();
+    ULONG add_ref(const void* self);
+    ULONG release(const void* self);
+
+private:
+    void last_reference_gone();
+
+    ObjectCore* owner_;
+    ULONG refs_ = 1;
+    ULONG binds_ = 0;
+    const char* add_ref_name_;
+    const char* release_name_;
+};
+
+// A Direct3D 9 object of interface I, created with one reference held by its creator.
+template <class I>
+class Object : public I, public ObjectCore {
+public:
+    ULONG AddRef() override { return add_ref(static_cast<I*>(this)); }
+    ULONG Release() override { return release(static_cast<I*>(this)); }
+
+protected:
+    Object(ObjectCore* owner, const char* add_ref_name, const char* release_name)
+        : ObjectCore(owner, add_ref_name, release_name) {}
+};
+
+// Gives a newly made object a fresh journal id, even where it reuses freed memory.
+inline void journal_new_object(const void* object) {
+    if (journal::recording()) journal::new_object(object);
+}
+
+// The IUnknown part of QueryInterface for an object whose interfaces are listed.
+template <class Self>
+HRESULT query_interface(Self* self, REFIID riid, void** object, std::initializer_list<const IID*> iids) {
+    if (!object) return E_POINTER;
+    for (const IID* iid : iids) {
+        if (riid == *iid) {
+            self->AddRef();
+            *object = self;
+            return S_OK;
+        }
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+}  // namespace d3d9
+
+// Fault injection at the top of a fallible entry point whose journal line is `call`.
+#define D3D9_INJECT(call, name)                                   \
+    do {                                                          \
+        HRESULT injected_;                                        \
+        if (journal::inject(name, &injected_)) return (call).ret(injected_); \
+    } while (0)

@@ -1,0 +1,163 @@
+// Shaders: the checks of CreateVertexShader and CreatePixelShader, the translation and
+// compilation done once per shader, and GetFunction.
+#include "shader.h"
+
+#include "device.h"
+
+#include <sm2_program.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace d3d9 {
+
+namespace {
+
+// The longest token stream accepted: far beyond the slot limits of vs_2_0 and ps_2_0
+// with every comment they may carry.
+constexpr size_t kMaxShaderBytes = 1 << 20;
+
+uint64_t g_next_serial = 1;
+
+}  // namespace
+
+GLuint compile_glsl(GLenum stage, const std::string& source) {
+    GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "d3d9: the GLSL translation does not compile: %s\n", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+HRESULT ShaderCode::build(Device* device, const DWORD* function, bool vertex) {
+    device_ = device;
+    const size_t bytes = sm2::stream_size(function, kMaxShaderBytes);
+    if (bytes == 0) return D3DERR_INVALIDCALL;
+    sm2::Program program;
+    std::string reason;
+    if (sm2::validate(function, bytes, &reason, &program) != S_OK) return D3DERR_INVALIDCALL;
+    if (program.version.is_vertex() != vertex) return D3DERR_INVALIDCALL;
+    tokens_.assign(function, function + bytes / sizeof(DWORD));
+    if (!translate(program, &translation_, &reason)) {
+        std::fprintf(stderr, "d3d9: %s\n", reason.c_str());
+        return D3DERR_INVALIDCALL;
+    }
+    device->make_current();
+    shader_ = compile_glsl(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, translation_.source);
+    if (!shader_) return D3DERR_DRIVERINTERNALERROR;
+    serial_ = g_next_serial++;
+    return D3D_OK;
+}
+
+void ShaderCode::destroy() {
+    if (!shader_) return;
+    device_->make_current();
+    device_->forget_programs(serial_);
+    glDeleteShader(shader_);
+}
+
+HRESULT ShaderCode::get_function(void* data, UINT* size) const {
+    if (!size) return D3DERR_INVALIDCALL;
+    const UINT bytes = static_cast<UINT>(tokens_.size() * sizeof(DWORD));
+    if (!data) {
+        *size = bytes;
+        return D3D_OK;
+    }
+    if (*size < bytes) return D3DERR_INVALIDCALL;
+    std::memcpy(data, tokens_.data(), bytes);
+    *size = bytes;
+    return D3D_OK;
+}
+
+// ---- Vertex shaders -----------------------------------------------------------------------
+
+VertexShader::VertexShader(Device* device)
+    : Object(device, "IDirect3DVertexShader9::AddRef", "IDirect3DVertexShader9::Release") {}
+
+VertexShader::~VertexShader() { destroy(); }
+
+HRESULT VertexShader::create(Device* device, const DWORD* function, VertexShader** result) {
+    if (!function) return D3DERR_INVALIDCALL;
+    VertexShader* shader = new VertexShader(device);
+    HRESULT hr = shader->build(device, function, true);
+    if (FAILED(hr)) {
+        shader->Object::Release();
+        return hr;
+    }
+    *result = shader;
+    return D3D_OK;
+}
+
+HRESULT VertexShader::QueryInterface(REFIID riid, void** object) {
+    journal::Call call("IDirect3DVertexShader9::QueryInterface");
+    call.obj(static_cast<IDirect3DVertexShader9*>(this));
+    return call.ret(query_interface(static_cast<IDirect3DVertexShader9*>(this), riid, object,
+                                    {&IID_IUnknown, &IID_IDirect3DVertexShader9}));
+}
+
+HRESULT VertexShader::GetDevice(IDirect3DDevice9** ppDevice) {
+    journal::Call call("IDirect3DVertexShader9::GetDevice");
+    call.obj(static_cast<IDirect3DVertexShader9*>(this));
+    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
+    device_->retain();
+    *ppDevice = device_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT VertexShader::GetFunction(void* pData, UINT* pSizeOfData) {
+    journal::Call call("IDirect3DVertexShader9::GetFunction");
+    call.obj(static_cast<IDirect3DVertexShader9*>(this));
+    return call.ret(get_function(pData, pSizeOfData));
+}
+
+// ---- Pixel shaders ------------------------------------------------------------------------
+
+PixelShader::PixelShader(Device* device)
+    : Object(device, "IDirect3DPixelShader9::AddRef", "IDirect3DPixelShader9::Release") {}
+
+PixelShader::~PixelShader() { destroy(); }
+
+HRESULT PixelShader::create(Device* device, const DWORD* function, PixelShader** result) {
+    if (!function) return D3DERR_INVALIDCALL;
+    PixelShader* shader = new PixelShader(device);
+    HRESULT hr = shader->build(device, function, false);
+    if (FAILED(hr)) {
+        shader->Object::Release();
+        return hr;
+    }
+    *result = shader;
+    return D3D_OK;
+}
+
+HRESULT PixelShader::QueryInterface(REFIID riid, void** object) {
+    journal::Call call("IDirect3DPixelShader9::QueryInterface");
+    call.obj(static_cast<IDirect3DPixelShader9*>(this));
+    return call.ret(query_interface(static_cast<IDirect3DPixelShader9*>(this), riid, object,
+                                    {&IID_IUnknown, &IID_IDirect3DPixelShader9}));
+}
+
+HRESULT PixelShader::GetDevice(IDirect3DDevice9** ppDevice) {
+    journal::Call call("IDirect3DPixelShader9::GetDevice");
+    call.obj(static_cast<IDirect3DPixelShader9*>(this));
+    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
+    device_->retain();
+    *ppDevice = device_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT PixelShader::GetFunction(void* pData, UINT* pSizeOfData) {
+    journal::Call call("IDirect3DPixelShader9::GetFunction");
+    call.obj(static_cast<IDirect3DPixelShader9*>(this));
+    return call.ret(get_function(pData, pSizeOfData));
+}
+
+}  // namespace d3d9

@@ -1,0 +1,65 @@
+// IDirect3DVertexShader9 and IDirect3DPixelShader9: a validated token stream, its GLSL
+// translation, and the OpenGL shader object compiled from it once, at creation.
+#pragma once
+
+#include "glsl.h"
+#include "object.h"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+namespace d3d9 {
+
+class Device;
+
+// What both kinds of shader keep.
+class ShaderCode {
+public:
+    const std::vector<DWORD>& tokens() const { return tokens_; }
+    const Translation& translation() const { return translation_; }
+    GLuint gl_shader() const { return shader_; }
+    // A number no other shader of the process has, for the device's program cache.
+    uint64_t serial() const { return serial_; }
+
+protected:
+    // Validates, translates and compiles; the API's result code on failure.
+    HRESULT build(Device* device, const DWORD* function, bool vertex);
+    void destroy();
+    HRESULT get_function(void* data, UINT* size) const;
+
+    Device* device_ = nullptr;
+    std::vector<DWORD> tokens_;
+    Translation translation_;
+    GLuint shader_ = 0;
+    uint64_t serial_ = 0;
+};
+
+class VertexShader final : public Object<IDirect3DVertexShader9>, public ShaderCode {
+public:
+    static HRESULT create(Device* device, const DWORD* function, VertexShader** shader);
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    HRESULT GetFunction(void* pData, UINT* pSizeOfData) override;
+
+private:
+    explicit VertexShader(Device* device);
+    ~VertexShader() override;
+};
+
+class PixelShader final : public Object<IDirect3DPixelShader9>, public ShaderCode {
+public:
+    static HRESULT create(Device* device, const DWORD* function, PixelShader** shader);
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    HRESULT GetFunction(void* pData, UINT* pSizeOfData) override;
+
+private:
+    explicit PixelShader(Device* device);
+    ~PixelShader() override;
+};
+
+// Compiles one GLSL shader; 0 after a message on standard error when it does not compile.
+GLuint compile_glsl(GLenum stage, const std::string& source);
+
+}  // namespace d3d9

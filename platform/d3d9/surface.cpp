@@ -1,0 +1,171 @@
+// Surfaces: descriptions, locks, and the containers whose reference counts they share.
+#include "surface.h"
+
+#include "device.h"
+#include "format.h"
+#include "texture.h"
+
+#include <cstring>
+
+namespace d3d9 {
+
+bool rect_inside(const RECT* rect, UINT width, UINT height) {
+    if (!rect) return true;
+    return rect->left >= 0 && rect->top >= 0 && rect->left < rect->right && rect->top < rect->bottom &&
+           static_cast<UINT>(rect->right) <= width && static_cast<UINT>(rect->bottom) <= height;
+}
+
+Surface::Surface(Device* device, ObjectCore* owner, ObjectCore* container, Kind kind, const D3DSURFACE_DESC& desc)
+    : Object(owner, "IDirect3DSurface9::AddRef", "IDirect3DSurface9::Release"),
+      device_(device),
+      container_(container),
+      kind_(kind),
+      desc_(desc) {}
+
+Surface* Surface::make_device_surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc) {
+    return new Surface(device, nullptr, device, kind, desc);
+}
+
+Surface* Surface::make_offscreen_plain(Device* device, const D3DSURFACE_DESC& desc) {
+    Surface* surface = new Surface(device, device, nullptr, Kind::OffscreenPlain, desc);
+    const FormatInfo* info = format_info(desc.Format);
+    surface->pitch_ = static_cast<INT>(desc.Width * info->bytes_per_pixel);
+    surface->memory_.assign(static_cast<size_t>(surface->pitch_) * desc.Height, 0);
+    return surface;
+}
+
+Surface* Surface::make_texture_level(Device* device, Texture* texture, UINT level, const D3DSURFACE_DESC& desc) {
+    Surface* surface = new Surface(device, nullptr, texture, Kind::TextureLevel, desc);
+    surface->texture_ = texture;
+    surface->level_ = level;
+    return surface;
+}
+
+Surface::~Surface() = default;
+
+HRESULT Surface::QueryInterface(REFIID riid, void** object) {
+    journal::Call call("IDirect3DSurface9::QueryInterface");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    return call.ret(query_interface(static_cast<IDirect3DSurface9*>(this), riid, object,
+                                    {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DSurface9}));
+}
+
+ULONG Surface::AddRef() {
+    if (!container_) return Object::AddRef();
+    journal::Call call("IDirect3DSurface9::AddRef");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    return static_cast<ULONG>(call.ret_value(container_->retain()));
+}
+
+ULONG Surface::Release() {
+    if (!container_) return Object::Release();
+    journal::Call call("IDirect3DSurface9::Release");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    ULONG left = container_->drop();
+    return static_cast<ULONG>(call.ret_value(left));
+}
+
+HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice) {
+    journal::Call call("IDirect3DSurface9::GetDevice");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
+    device_->retain();
+    *ppDevice = device_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Surface::SetPrivateData(REFGUID, const void*, DWORD, DWORD) {
+    journal::Call call("IDirect3DSurface9::SetPrivateData");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    return call.ret(E_NOTIMPL);
+}
+
+HRESULT Surface::GetPrivateData(REFGUID, void*, DWORD*) {
+    journal::Call call("IDirect3DSurface9::GetPrivateData");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    return call.ret(D3DERR_NOTFOUND);
+}
+
+HRESULT Surface::FreePrivateData(REFGUID) {
+    journal::Call call("IDirect3DSurface9::FreePrivateData");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    return call.ret(D3DERR_NOTFOUND);
+}
+
+DWORD Surface::SetPriority(DWORD) { return 0; }
+DWORD Surface::GetPriority() { return 0; }
+void Surface::PreLoad() {}
+D3DRESOURCETYPE Surface::GetType() { return D3DRTYPE_SURFACE; }
+
+HRESULT Surface::GetContainer(REFIID riid, void** ppContainer) {
+    journal::Call call("IDirect3DSurface9::GetContainer");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    if (!ppContainer) return call.ret(D3DERR_INVALIDCALL);
+    // A texture's level answers for its texture; every other surface for its device.
+    if (texture_) return call.ret(texture_->QueryInterface(riid, ppContainer));
+    return call.ret(device_->QueryInterface(riid, ppContainer));
+}
+
+HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
+    journal::Call call("IDirect3DSurface9::GetDesc");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    if (!pDesc) return call.ret(D3DERR_INVALIDCALL);
+    *pDesc = desc_;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) {
+    journal::Call call("IDirect3DSurface9::LockRect");
+    call.obj(static_cast<IDirect3DSurface9*>(this)).arg(Flags);
+    D3D9_INJECT(call, "IDirect3DSurface9::LockRect");
+    if (!pLockedRect || locked_ || !rect_inside(pRect, desc_.Width, desc_.Height))
+        return call.ret(D3DERR_INVALIDCALL);
+    switch (kind_) {
+    case Kind::TextureLevel:
+        return call.ret(texture_->lock_level(level_, pLockedRect, pRect, Flags));
+    case Kind::OffscreenPlain:
+        break;
+    case Kind::BackBuffer: {
+        // Only a back buffer made lockable can be read this way; the rest go through
+        // GetRenderTargetData, as on Windows.
+        if (!device_->back_buffer_lockable()) return call.ret(D3DERR_INVALIDCALL);
+        pitch_ = static_cast<INT>(desc_.Width * 4);
+        memory_.resize(static_cast<size_t>(pitch_) * desc_.Height);
+        RECT all = {0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
+        device_->read_back_buffer(all, memory_.data(), pitch_);
+        break;
+    }
+    case Kind::DepthStencil:
+        return call.ret(D3DERR_INVALIDCALL);
+    }
+    const FormatInfo* info = format_info(desc_.Format);
+    size_t offset = pRect ? static_cast<size_t>(pRect->top) * pitch_ + pRect->left * info->bytes_per_pixel : 0;
+    pLockedRect->pBits = memory_.data() + offset;
+    pLockedRect->Pitch = pitch_;
+    locked_ = true;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Surface::UnlockRect() {
+    journal::Call call("IDirect3DSurface9::UnlockRect");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT(call, "IDirect3DSurface9::UnlockRect");
+    if (kind_ == Kind::TextureLevel) return call.ret(texture_->unlock_level(level_));
+    if (!locked_) return call.ret(D3DERR_INVALIDCALL);
+    locked_ = false;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Surface::GetDC(HDC*) {
+    journal::Call call("IDirect3DSurface9::GetDC");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+HRESULT Surface::ReleaseDC(HDC) {
+    journal::Call call("IDirect3DSurface9::ReleaseDC");
+    call.obj(static_cast<IDirect3DSurface9*>(this));
+    return call.ret(D3DERR_INVALIDCALL);
+}
+
+}  // namespace d3d9

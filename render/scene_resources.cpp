@@ -1,0 +1,2 @@
+#include "render/scene_resources.h"
+HRESULT CreateSceneResources() { return S_OK; }

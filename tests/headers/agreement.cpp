@@ -1,0 +1,233 @@
+// The names, types and values of the Win32, Direct3D 9 and D3DX9 API that the demo relies
+// on, stated once and compiled twice: against our headers in platform/include/ (the native
+// test) and against the Windows SDK's (the mingw-w64 cross build). A declaration of ours that
+// differs from the SDK's fails one of the two builds.
+//
+// Add a case to the section of its header; everything here must hold for both headers.
+#include <windows.h>
+#include <mmsystem.h>
+#include <d3d9.h>
+#include <d3dx9.h>
+#include <dxerr9.h>
+
+#include <stddef.h>
+#include <string.h>
+
+#include <type_traits>
+#include <utility>
+
+#define SAME_TYPE(expr, ...) static_assert(std::is_same_v<decltype(expr), __VA_ARGS__>, #expr)
+
+namespace {
+
+template <typename T>
+T& lvalue();
+
+// ---- windows.h: basic types --------------------------------------------------------------
+
+static_assert(sizeof(BYTE) == 1 && sizeof(WORD) == 2 && sizeof(DWORD) == 4);
+static_assert(sizeof(LONG) == 4 && sizeof(HRESULT) == 4 && sizeof(BOOL) == 4);
+static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*));
+static_assert(sizeof(LRESULT) == sizeof(void*) && sizeof(LONG_PTR) == sizeof(void*));
+static_assert(std::is_signed_v<LONG> && std::is_signed_v<HRESULT> && std::is_unsigned_v<DWORD>);
+static_assert(std::is_unsigned_v<WPARAM> && std::is_signed_v<LPARAM>);
+static_assert(sizeof(LARGE_INTEGER) == 8);
+SAME_TYPE(lvalue<LARGE_INTEGER>().QuadPart, LONGLONG);
+
+static_assert(S_OK == 0 && E_FAIL == (HRESULT)0x80004005);
+static_assert(FAILED(E_FAIL) && SUCCEEDED(S_OK) && !FAILED(S_OK));
+
+// ---- windows.h: records ------------------------------------------------------------------
+
+static_assert(sizeof(RECT) == 16 && offsetof(RECT, bottom) == 12);
+static_assert(sizeof(POINT) == 8);
+// 48 bytes on 32-bit Windows, 80 with 64-bit pointers.
+static_assert(sizeof(WNDCLASSEXA) == (sizeof(void*) == 8 ? 80 : 48));
+static_assert(offsetof(WNDCLASSEXA, lpfnWndProc) == 8);
+static_assert(offsetof(WNDCLASSEXA, hIconSm) == sizeof(WNDCLASSEXA) - sizeof(void*));
+static_assert(sizeof(MSG) == (sizeof(void*) == 8 ? 48 : 28));
+static_assert(offsetof(MSG, message) == sizeof(void*));
+SAME_TYPE(lvalue<MSG>().message, UINT);
+SAME_TYPE(lvalue<WNDCLASSEXA>().lpfnWndProc, WNDPROC);
+SAME_TYPE(lvalue<WNDCLASSEXA>().lpszClassName, LPCSTR);
+SAME_TYPE(lvalue<MSG>().wParam, WPARAM);
+
+// ---- windows.h: values -------------------------------------------------------------------
+
+static_assert(WS_OVERLAPPEDWINDOW == 0x00CF0000);
+static_assert(CS_CLASSDC == 0x0040);
+static_assert(CW_USEDEFAULT == (int)0x80000000);
+static_assert(SW_SHOWDEFAULT == 10);
+static_assert(PM_REMOVE == 1);
+static_assert(WM_DESTROY == 0x0002);
+static_assert(WM_QUIT == 0x0012);
+static_assert(MB_OK == 0);
+static_assert(MB_ICONWARNING == 0x30);
+static_assert(LOGPIXELSY == 90);
+static_assert(DT_LEFT == 0 && DT_NOCLIP == 0x100);
+static_assert(FW_BOLD == 700);
+static_assert(DEFAULT_CHARSET == 1);
+
+// ---- windows.h and mmsystem.h: functions -------------------------------------------------
+
+SAME_TYPE(&RegisterClassExA, ATOM(WINAPI*)(const WNDCLASSEXA*));
+SAME_TYPE(&UnregisterClassA, BOOL(WINAPI*)(LPCSTR, HINSTANCE));
+SAME_TYPE(&CreateWindowExA, HWND(WINAPI*)(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU,
+                                          HINSTANCE, LPVOID));
+SAME_TYPE(&ShowWindow, BOOL(WINAPI*)(HWND, int));
+SAME_TYPE(&UpdateWindow, BOOL(WINAPI*)(HWND));
+SAME_TYPE(&PeekMessageA, BOOL(WINAPI*)(LPMSG, HWND, UINT, UINT, UINT));
+SAME_TYPE(&TranslateMessage, BOOL(WINAPI*)(const MSG*));
+SAME_TYPE(&DispatchMessageA, LRESULT(WINAPI*)(const MSG*));
+SAME_TYPE(&PostQuitMessage, void(WINAPI*)(int));
+SAME_TYPE(&DefWindowProcA, LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM));
+SAME_TYPE(&MessageBoxA, int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT));
+SAME_TYPE(&GetModuleHandleA, HMODULE(WINAPI*)(LPCSTR));
+SAME_TYPE(&QueryPerformanceCounter, BOOL(WINAPI*)(LARGE_INTEGER*));
+SAME_TYPE(&QueryPerformanceFrequency, BOOL(WINAPI*)(LARGE_INTEGER*));
+SAME_TYPE(&GetDC, HDC(WINAPI*)(HWND));
+SAME_TYPE(&ReleaseDC, int(WINAPI*)(HWND, HDC));
+SAME_TYPE(&GetDeviceCaps, int(WINAPI*)(HDC, int));
+SAME_TYPE(&MulDiv, int(WINAPI*)(int, int, int));
+SAME_TYPE(&SetRect, BOOL(WINAPI*)(LPRECT, int, int, int, int));
+SAME_TYPE(&timeGetTime, DWORD(WINAPI*)(void));
+
+// ---- d3d9.h ------------------------------------------------------------------------------
+
+static_assert(D3D_SDK_VERSION == 32);
+static_assert(D3DCOLOR_XRGB(0x12, 0x34, 0x56) == 0xff123456u);
+static_assert(D3DCOLOR_ARGB(0x80, 1, 2, 3) == 0x80010203u);
+static_assert(sizeof(D3DCOLOR) == 4);
+static_assert(sizeof(D3DVECTOR) == 12 && offsetof(D3DVECTOR, z) == 8);
+static_assert(sizeof(D3DMATRIX) == 64);
+static_assert(offsetof(D3DMATRIX, _12) == 4 && offsetof(D3DMATRIX, _21) == 16 && offsetof(D3DMATRIX, _43) == 56);
+static_assert(offsetof(D3DMATRIX, m) == 0);
+SAME_TYPE(lvalue<D3DMATRIX>().m[3][2], float&);
+
+// ---- d3dx9math.h: types and layouts ------------------------------------------------------
+
+static_assert(D3DX_PI == 3.141592654f);
+static_assert(std::is_base_of_v<D3DVECTOR, D3DXVECTOR3>);
+static_assert(std::is_base_of_v<D3DMATRIX, D3DXMATRIX>);
+static_assert(sizeof(D3DXVECTOR2) == 8 && sizeof(D3DXVECTOR3) == 12 && sizeof(D3DXVECTOR4) == 16);
+static_assert(sizeof(D3DXMATRIX) == 64 && sizeof(D3DXQUATERNION) == 16 && sizeof(D3DXPLANE) == 16);
+static_assert(sizeof(D3DXCOLOR) == 16 && sizeof(D3DXFLOAT16) == 2);
+static_assert(offsetof(D3DXVECTOR4, w) == 12 && offsetof(D3DXQUATERNION, w) == 12);
+static_assert(offsetof(D3DXPLANE, d) == 12 && offsetof(D3DXCOLOR, a) == 12);
+static_assert(std::is_constructible_v<D3DXVECTOR3, FLOAT, FLOAT, FLOAT>);
+static_assert(std::is_constructible_v<D3DXVECTOR4, FLOAT, FLOAT, FLOAT, FLOAT>);
+static_assert(std::is_constructible_v<D3DXMATRIX, const D3DMATRIX&>);
+static_assert(std::is_constructible_v<D3DXMATRIX, const FLOAT*>);
+static_assert(std::is_constructible_v<D3DXCOLOR, DWORD>);
+static_assert(std::is_convertible_v<D3DXCOLOR, DWORD>);
+static_assert(std::is_convertible_v<D3DXVECTOR4, const FLOAT*>);
+static_assert(std::is_convertible_v<D3DXMATRIX, const FLOAT*>);
+
+// ---- d3dx9math.h: operators --------------------------------------------------------------
+
+SAME_TYPE(lvalue<D3DXMATRIX>()(3, 1), FLOAT&);
+SAME_TYPE(lvalue<const D3DXMATRIX>()(3, 1), FLOAT);
+SAME_TYPE(lvalue<D3DXMATRIX>() * lvalue<D3DXMATRIX>(), D3DXMATRIX);
+SAME_TYPE(lvalue<D3DXMATRIX>() *= lvalue<D3DXMATRIX>(), D3DXMATRIX&);
+SAME_TYPE(2.0f * lvalue<D3DXMATRIX>(), D3DXMATRIX);
+SAME_TYPE(lvalue<D3DXMATRIX>() == lvalue<D3DXMATRIX>(), BOOL);
+SAME_TYPE(lvalue<D3DXVECTOR3>() + lvalue<D3DXVECTOR3>(), D3DXVECTOR3);
+SAME_TYPE(lvalue<D3DXVECTOR3>() * 2.0f, D3DXVECTOR3);
+SAME_TYPE(2.0f * lvalue<D3DXVECTOR3>(), D3DXVECTOR3);
+SAME_TYPE(-lvalue<D3DXVECTOR3>(), D3DXVECTOR3);
+SAME_TYPE(lvalue<D3DXVECTOR3>() /= 2.0f, D3DXVECTOR3&);
+SAME_TYPE(lvalue<D3DXVECTOR3>() != lvalue<D3DXVECTOR3>(), BOOL);
+SAME_TYPE(lvalue<D3DXVECTOR4>() - lvalue<D3DXVECTOR4>(), D3DXVECTOR4);
+SAME_TYPE(2.0f * lvalue<D3DXVECTOR4>(), D3DXVECTOR4);
+SAME_TYPE(lvalue<D3DXVECTOR2>() * 2.0f, D3DXVECTOR2);
+SAME_TYPE(lvalue<D3DXQUATERNION>() * lvalue<D3DXQUATERNION>(), D3DXQUATERNION);
+SAME_TYPE(lvalue<D3DXCOLOR>() + lvalue<D3DXCOLOR>(), D3DXCOLOR);
+
+// ---- d3dx9math.h: functions --------------------------------------------------------------
+
+SAME_TYPE(&D3DXMatrixLookAtLH, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR3*, const D3DXVECTOR3*,
+                                                     const D3DXVECTOR3*));
+SAME_TYPE(&D3DXMatrixPerspectiveFovLH, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT, FLOAT));
+SAME_TYPE(&D3DXMatrixMultiply, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXMATRIX*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXMatrixTranspose, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXMatrixTranslation, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT));
+SAME_TYPE(&D3DXMatrixRotationX, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT));
+SAME_TYPE(&D3DXMatrixRotationY, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT));
+SAME_TYPE(&D3DXMatrixRotationZ, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT));
+SAME_TYPE(&D3DXVec4Transform, D3DXVECTOR4*(WINAPI*)(D3DXVECTOR4*, const D3DXVECTOR4*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXMatrixInverse, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXMatrixDeterminant, FLOAT(WINAPI*)(const D3DXMATRIX*));
+SAME_TYPE(&D3DXMatrixScaling, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT));
+SAME_TYPE(&D3DXMatrixRotationAxis, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR3*, FLOAT));
+SAME_TYPE(&D3DXMatrixRotationYawPitchRoll, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT));
+SAME_TYPE(&D3DXMatrixRotationQuaternion, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXQUATERNION*));
+SAME_TYPE(&D3DXMatrixLookAtRH, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR3*, const D3DXVECTOR3*,
+                                                     const D3DXVECTOR3*));
+SAME_TYPE(&D3DXMatrixOrthoOffCenterLH, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT, FLOAT, FLOAT,
+                                                             FLOAT));
+SAME_TYPE(&D3DXVec3Normalize, D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, const D3DXVECTOR3*));
+SAME_TYPE(&D3DXVec3Transform, D3DXVECTOR4*(WINAPI*)(D3DXVECTOR4*, const D3DXVECTOR3*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXVec3TransformCoord, D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXVec3TransformNormal, D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXVec4Cross, D3DXVECTOR4*(WINAPI*)(D3DXVECTOR4*, const D3DXVECTOR4*, const D3DXVECTOR4*,
+                                                const D3DXVECTOR4*));
+SAME_TYPE(&D3DXQuaternionToAxisAngle, void(WINAPI*)(const D3DXQUATERNION*, D3DXVECTOR3*, FLOAT*));
+SAME_TYPE(&D3DXPlaneIntersectLine, D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, const D3DXPLANE*, const D3DXVECTOR3*,
+                                                         const D3DXVECTOR3*));
+SAME_TYPE(&D3DXColorAdjustSaturation, D3DXCOLOR*(WINAPI*)(D3DXCOLOR*, const D3DXCOLOR*, FLOAT));
+SAME_TYPE(&D3DXFloat32To16Array, D3DXFLOAT16*(WINAPI*)(D3DXFLOAT16*, const FLOAT*, UINT));
+SAME_TYPE(&D3DXMatrixDecompose, HRESULT(WINAPI*)(D3DXVECTOR3*, D3DXQUATERNION*, D3DXVECTOR3*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXMatrixTransformation,
+          D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR3*, const D3DXQUATERNION*, const D3DXVECTOR3*,
+                               const D3DXVECTOR3*, const D3DXQUATERNION*, const D3DXVECTOR3*));
+SAME_TYPE(&D3DXMatrixTransformation2D,
+          D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR2*, FLOAT, const D3DXVECTOR2*, const D3DXVECTOR2*, FLOAT,
+                               const D3DXVECTOR2*));
+SAME_TYPE(&D3DXMatrixAffineTransformation,
+          D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, FLOAT, const D3DXVECTOR3*, const D3DXQUATERNION*, const D3DXVECTOR3*));
+SAME_TYPE(&D3DXMatrixShadow, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR4*, const D3DXPLANE*));
+SAME_TYPE(&D3DXMatrixReflect, D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXPLANE*));
+SAME_TYPE(&D3DXVec3TransformCoordArray,
+          D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, UINT, const D3DXVECTOR3*, UINT, const D3DXMATRIX*, UINT));
+SAME_TYPE(&D3DXPlaneTransformArray, D3DXPLANE*(WINAPI*)(D3DXPLANE*, UINT, const D3DXPLANE*, UINT, const D3DXMATRIX*, UINT));
+SAME_TYPE(&D3DXQuaternionSquad,
+          D3DXQUATERNION*(WINAPI*)(D3DXQUATERNION*, const D3DXQUATERNION*, const D3DXQUATERNION*,
+                                   const D3DXQUATERNION*, const D3DXQUATERNION*, FLOAT));
+SAME_TYPE(&D3DXQuaternionSlerp,
+          D3DXQUATERNION*(WINAPI*)(D3DXQUATERNION*, const D3DXQUATERNION*, const D3DXQUATERNION*, FLOAT));
+SAME_TYPE(&D3DXFresnelTerm, FLOAT(WINAPI*)(FLOAT, FLOAT));
+// Inline in the SDK's headers; the calling convention does not matter for these.
+SAME_TYPE(D3DXMatrixIdentity(nullptr), D3DXMATRIX*);
+SAME_TYPE(D3DXMatrixIsIdentity(nullptr), BOOL);
+SAME_TYPE(D3DXVec3Dot(nullptr, nullptr), FLOAT);
+SAME_TYPE(D3DXVec3Cross(nullptr, nullptr, nullptr), D3DXVECTOR3*);
+SAME_TYPE(D3DXVec3Length(nullptr), FLOAT);
+SAME_TYPE(D3DXVec4Dot(nullptr, nullptr), FLOAT);
+SAME_TYPE(D3DXPlaneDotCoord(nullptr, nullptr), FLOAT);
+SAME_TYPE(D3DXColorLerp(nullptr, nullptr, nullptr, 0.0f), D3DXCOLOR*);
+
+// ---- dxerr9.h ----------------------------------------------------------------------------
+
+SAME_TYPE(DXGetErrorString9A(S_OK), const char*);
+
+}  // namespace
+
+// What only running can show: the aliases of a matrix's storage, the packing of a colour,
+// and two calls into the libraries. Returns the number of checks that failed.
+int header_agreement_failures() {
+    int failures = 0;
+    D3DXMATRIX m(D3DMATRIX{});
+    m._32 = 5.0f;
+    failures += m.m[2][1] != 5.0f;
+    failures += m(2, 1) != 5.0f;
+    failures += static_cast<const FLOAT*>(m)[9] != 5.0f;
+    D3DXCOLOR c(0x80ff4000u);
+    failures += c.r != 1.0f || c.b != 0.0f || (DWORD)c != 0x80ff4000u;
+    D3DXVECTOR4 v(1.0f, 2.0f, 3.0f, 4.0f);
+    failures += static_cast<const FLOAT*>(v)[3] != 4.0f;
+    D3DXMATRIX unit, product;
+    D3DXMatrixIdentity(&unit);
+    failures += D3DXMatrixMultiply(&product, &m, &unit) != &product || product != m;
+    failures += strcmp(DXGetErrorString9A(E_FAIL), "E_FAIL") != 0;
+    return failures;
+}
