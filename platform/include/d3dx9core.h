@@ -4,6 +4,25 @@
 #include <windows.h>
 #include <d3d9.h>
 
+// ---- Buffers -------------------------------------------------------------------------
+// A buffer is a block of bytes that D3DX hands back: compiled shader code, message text,
+// a disassembly. It owns its bytes and frees them with its last reference.
+
+DEFINE_GUID(IID_ID3DXBuffer, 0x8ba5fb08, 0x5195, 0x40e2, 0xac, 0x58, 0x0d, 0x98, 0x9c, 0x3a, 0x01, 0x02);
+
+struct ID3DXBuffer : public IUnknown {
+    virtual LPVOID GetBufferPointer() = 0;
+    virtual DWORD GetBufferSize() = 0;
+
+protected:
+    ~ID3DXBuffer() = default;
+};
+typedef ID3DXBuffer* LPD3DXBUFFER;
+
+extern "C" HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
+
+// ---- End of buffers ------------------------------------------------------------------
+
 // ---- Fonts ---------------------------------------------------------------------------
 // A font draws 8-bit text on a device from glyphs it rasterises once into textures of its
 // own. Its description uses GDI's meanings: a negative height asks for a character height

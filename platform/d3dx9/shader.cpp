@@ -1,0 +1,219 @@
+// The D3DX shader entry points: HLSL compilation (from memory and from a file), assembly,
+// disassembly, and the shader's version and size.
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hlsl.h"
+#include "journal.h"
+#include "shader_internal.h"
+#include "sm2.h"
+
+namespace {
+
+// Text as a buffer: NUL-terminated, as callers print it directly.
+ID3DXBuffer* text_buffer(const std::string& text) { return d3dx9::new_buffer(text.c_str(), text.size() + 1); }
+
+// #include through the caller's ID3DXInclude, or, for a file with no handler, beside the
+// including file.
+class Includes final : public hlsl::IncludeHandler {
+public:
+    Includes(ID3DXInclude* handler, std::string top_folder, bool from_disk)
+        : handler_(handler), top_folder_(std::move(top_folder)), disk_(from_disk) {}
+    ~Includes() override {
+        for (auto& [name, data] : opened_)
+            if (handler_ && data) handler_->Close(data);
+    }
+
+    bool open(bool system, const std::string& name, const std::string& from, std::string* text) override {
+        if (handler_) {
+            LPCVOID parent = nullptr;
+            auto it = opened_.find(from);
+            if (it != opened_.end()) parent = it->second;
+            LPCVOID data = nullptr;
+            UINT bytes = 0;
+            if (FAILED(handler_->Open(system ? D3DXINC_SYSTEM : D3DXINC_LOCAL, name.c_str(), parent, &data, &bytes)) ||
+                (!data && bytes))
+                return false;
+            text->assign(static_cast<const char*>(data), bytes);
+            opened_.insert({name, data});
+            return true;
+        }
+        if (!disk_) return false;
+        std::string folder = top_folder_;
+        auto f = folders_.find(from);
+        if (f != folders_.end()) folder = f->second;
+        std::string path = (name.empty() || name[0] == '/') ? name : folder + name;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        std::ostringstream s;
+        s << in.rdbuf();
+        *text = s.str();
+        size_t slash = path.rfind('/');
+        folders_[name] = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        return true;
+    }
+
+private:
+    ID3DXInclude* handler_;
+    std::string top_folder_;
+    bool disk_;
+    std::map<std::string, LPCVOID> opened_;
+    std::map<std::string, std::string> folders_;
+};
+
+HRESULT compile(const std::string& source, const std::string& name, const D3DXMACRO* defines, ID3DXInclude* include,
+                LPCSTR function, LPCSTR profile, DWORD flags, bool from_disk, const std::string& folder,
+                LPD3DXBUFFER* code, LPD3DXBUFFER* errors, LPD3DXCONSTANTTABLE* table) {
+    hlsl::Options o;
+    o.entry = function;
+    o.profile = profile;
+    o.flags = flags;
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
+    Includes includes(include, folder, from_disk);
+    o.include = &includes;
+    hlsl::Result r = hlsl::compile(source, name, o);
+    if (!r.ok) {
+        if (errors && !r.messages.empty()) *errors = text_buffer(r.messages);
+        return E_FAIL;
+    }
+    ID3DXBuffer* c = d3dx9::new_buffer(r.code.data(), r.code.size() * 4);
+    ID3DXConstantTable* t = nullptr;
+    if (!c) return E_OUTOFMEMORY;
+    if (table) {
+        HRESULT hr = d3dx9::new_constant_table(reinterpret_cast<const DWORD*>(r.code.data()), &t);
+        if (FAILED(hr)) {
+            c->Release();
+            return hr;
+        }
+    }
+    if (errors && !r.messages.empty()) *errors = text_buffer(r.messages);
+    if (code) *code = c;
+    else c->Release();
+    if (table) *table = t;
+    return S_OK;
+}
+
+void clear(LPD3DXBUFFER* code, LPD3DXBUFFER* errors, LPD3DXCONSTANTTABLE* table) {
+    if (code) *code = nullptr;
+    if (errors) *errors = nullptr;
+    if (table) *table = nullptr;
+}
+
+void record_outputs(journal::Call& call, LPD3DXBUFFER* code, LPD3DXBUFFER* errors, LPD3DXCONSTANTTABLE* table) {
+    call.obj(code ? *code : nullptr).obj(errors ? *errors : nullptr).obj(table ? *table : nullptr);
+}
+
+}  // namespace
+
+extern "C" HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, CONST D3DXMACRO* pDefines,
+                                            LPD3DXINCLUDE pInclude, LPCSTR pFunctionName, LPCSTR pProfile,
+                                            DWORD Flags, LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs,
+                                            LPD3DXCONSTANTTABLE* ppConstantTable) {
+    journal::Call call("D3DXCompileShader");
+    call.arg(SrcDataLen).str(pFunctionName).str(pProfile).arg(static_cast<unsigned long>(Flags));
+    clear(ppShader, ppErrorMsgs, ppConstantTable);
+    HRESULT hr;
+    if (journal::inject("D3DXCompileShader", &hr)) return call.ret(hr);
+    if (!pSrcData || !pFunctionName || !pProfile) return call.ret(D3DERR_INVALIDCALL);
+    std::string source(pSrcData, SrcDataLen);
+    hr = compile(source, "memory", pDefines, pInclude, pFunctionName, pProfile, Flags, false, "", ppShader,
+                 ppErrorMsgs, ppConstantTable);
+    record_outputs(call, ppShader, ppErrorMsgs, ppConstantTable);
+    return call.ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                                     LPD3DXINCLUDE pInclude, LPCSTR pFunctionName,
+                                                     LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                                     LPD3DXBUFFER* ppErrorMsgs,
+                                                     LPD3DXCONSTANTTABLE* ppConstantTable) {
+    journal::Call call("D3DXCompileShaderFromFileA");
+    call.str(pSrcFile).str(pFunctionName).str(pProfile).arg(static_cast<unsigned long>(Flags));
+    clear(ppShader, ppErrorMsgs, ppConstantTable);
+    HRESULT hr;
+    if (journal::inject("D3DXCompileShaderFromFileA", &hr)) return call.ret(hr);
+    if (!pSrcFile || !pFunctionName || !pProfile) return call.ret(D3DERR_INVALIDCALL);
+    std::ifstream in(pSrcFile, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+        if (ppErrorMsgs) *ppErrorMsgs = text_buffer(std::string("error X1505: could not open source file '") + pSrcFile + "'\n");
+        record_outputs(call, ppShader, ppErrorMsgs, ppConstantTable);
+        return call.ret(E_FAIL);
+    }
+    std::string path = pSrcFile;
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    hr = compile(text.str(), path, pDefines, pInclude, pFunctionName, pProfile, Flags, true, folder, ppShader,
+                 ppErrorMsgs, ppConstantTable);
+    record_outputs(call, ppShader, ppErrorMsgs, ppConstantTable);
+    return call.ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, CONST D3DXMACRO* pDefines,
+                                             LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                             LPD3DXBUFFER* ppErrorMsgs) {
+    journal::Call call("D3DXAssembleShader");
+    call.arg(SrcDataLen).arg(static_cast<unsigned long>(Flags));
+    clear(ppShader, ppErrorMsgs, nullptr);
+    HRESULT hr;
+    if (journal::inject("D3DXAssembleShader", &hr)) return call.ret(hr);
+    if (!pSrcData) return call.ret(D3DERR_INVALIDCALL);
+    // Assembly is read as it is: macros and #include are not applied to it.
+    (void)pDefines;
+    (void)pInclude;
+    sm2::AsmResult r = sm2::assemble(std::string_view(pSrcData, SrcDataLen), "memory");
+    if (!r.ok()) {
+        if (ppErrorMsgs) *ppErrorMsgs = text_buffer(r.messages);
+        return call.ret(D3DXERR_INVALIDDATA);
+    }
+    std::string why;
+    if (!(Flags & D3DXSHADER_SKIPVALIDATION) && sm2::validate(r.tokens.data(), r.tokens.size() * 4, &why) != S_OK &&
+        why.find("not a supported shader version") == std::string::npos) {
+        if (ppErrorMsgs) *ppErrorMsgs = text_buffer("memory: error X5000: " + why + "\n");
+        return call.ret(D3DXERR_INVALIDDATA);
+    }
+    if (ppErrorMsgs && !r.messages.empty()) *ppErrorMsgs = text_buffer(r.messages);
+    if (ppShader) {
+        *ppShader = d3dx9::new_buffer(r.tokens.data(), r.tokens.size() * 4);
+        if (!*ppShader) return call.ret(E_OUTOFMEMORY);
+    }
+    call.obj(ppShader ? *ppShader : nullptr);
+    return call.ret(S_OK);
+}
+
+extern "C" HRESULT WINAPI D3DXDisassembleShader(CONST DWORD* pShader, BOOL EnableColorCode, LPCSTR pComments,
+                                                LPD3DXBUFFER* ppDisassembly) {
+    journal::Call call("D3DXDisassembleShader");
+    call.arg(static_cast<int>(EnableColorCode)).str(pComments);
+    if (ppDisassembly) *ppDisassembly = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXDisassembleShader", &hr)) return call.ret(hr);
+    if (!pShader || !ppDisassembly) return call.ret(D3DERR_INVALIDCALL);
+    const uint32_t* tokens = reinterpret_cast<const uint32_t*>(pShader);
+    size_t size = sm2::stream_size(tokens, 1u << 24);
+    std::string listing, why;
+    if (size == 0 || !sm2::disassemble(tokens, size, &listing, &why)) return call.ret(D3DXERR_INVALIDDATA);
+    if (pComments) listing = std::string("// ") + pComments + "\n" + listing;
+    // Colour coding asks for an HTML page; the listing is wrapped as one.
+    if (EnableColorCode) listing = "<html><body><pre>\n" + listing + "</pre></body></html>\n";
+    *ppDisassembly = text_buffer(listing);
+    if (!*ppDisassembly) return call.ret(E_OUTOFMEMORY);
+    call.obj(*ppDisassembly);
+    return call.ret(S_OK);
+}
+
+extern "C" DWORD WINAPI D3DXGetShaderVersion(CONST DWORD* pFunction) {
+    journal::Call call("D3DXGetShaderVersion");
+    return static_cast<DWORD>(call.ret_value(pFunction ? pFunction[0] : 0));
+}
+
+extern "C" UINT WINAPI D3DXGetShaderSize(CONST DWORD* pFunction) {
+    journal::Call call("D3DXGetShaderSize");
+    size_t size = pFunction ? sm2::stream_size(reinterpret_cast<const uint32_t*>(pFunction), 1u << 24) : 0;
+    return static_cast<UINT>(call.ret_value(static_cast<long long>(size)));
+}

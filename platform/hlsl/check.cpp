@@ -1,0 +1,976 @@
+// The checker: resolves names, gives every expression its type, picks overloads of user
+// functions and intrinsics, and makes every implicit conversion an explicit Convert node.
+//
+// After it, the lowering never has to ask what a conversion means: two operands of a
+// component-wise operator have the same shape, an argument has its parameter's type, and an
+// assignment's right side has the type of its left.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "compiler.h"
+
+namespace hlsl {
+
+const char* const intrinsic_names[] = {
+#define X(name) #name,
+#include "intrinsics.inc"
+#undef X
+};
+
+namespace {
+
+using Slot = std::unique_ptr<Expr>;
+
+class Checker {
+public:
+    Checker(Program& p, Profile profile, Diagnostics& d) : prog_(p), profile_(profile), diag_(d) {}
+    Function* run(const std::string& entry);
+
+private:
+    Program& prog_;
+    Profile profile_;
+    Diagnostics& diag_;
+    std::vector<std::map<std::string, Var*>> scopes_;
+    std::map<std::string, std::vector<Function*>> functions_;
+    Function* current_ = nullptr;
+    int loops_ = 0;
+
+    Var* lookup(const std::string& name) {
+        for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
+            auto it = s->find(name);
+            if (it != s->end()) return it->second;
+        }
+        return nullptr;
+    }
+    void declare(Var* v);
+    void function(Function* f);
+    void stmt(Stmt* s);
+    void var_init(Var* v);
+    void init_list(Expr* e, const Type& t);
+    void expr(Slot& e);
+    void convert(Slot& e, const Type& to, bool explicit_cast = false);
+    bool convertible(const Type& from, const Type& to, bool explicit_cast, bool* truncates) const;
+    Type common(const Type& a, const Type& b, Pos pos, bool* ok);
+    void binary(Slot& e);
+    void assign(Slot& e);
+    void member(Slot& e);
+    void index(Slot& e);
+    void call(Slot& e);
+    void construct(Slot& e);
+    bool intrinsic(Slot& e, int id);
+    void require_lvalue(Expr* e, const char* what);
+    void no_match(Expr* e, bool intrinsic);
+    int conversion_cost(const Type& from, const Type& to) const;
+};
+
+Type with_base(Type t, Type::Base b) {
+    t.base = b;
+    return t;
+}
+
+bool is_numeric(const Type& t) { return t.numeric(); }
+
+void Checker::declare(Var* v) {
+    auto& scope = scopes_.back();
+    if (scope.count(v->name)) {
+        diag_.error(v->pos, 3003, "redefinition of '" + v->name + "'");
+        return;
+    }
+    scope[v->name] = v;
+}
+
+bool Checker::convertible(const Type& from, const Type& to, bool explicit_cast, bool* truncates) const {
+    *truncates = false;
+    if (same_type(from, to) && from.base != Type::Sampler) return true;
+    if (from.base == Type::Sampler && to.base == Type::Sampler) return true;
+    if (from.base == Type::Texture && to.base == Type::Texture) return true;
+    if (!is_numeric(from)) {
+        if (from.base == Type::Struct && to.base == Type::Struct) return from.st == to.st;
+        if (from.base == Type::Array && to.base == Type::Array)
+            return from.length == to.length && convertible(*from.elem, *to.elem, explicit_cast, truncates);
+        return false;
+    }
+    if (!is_numeric(to)) {
+        // (S)0 fills a struct or an array from one scalar.
+        return explicit_cast && from.comps() == 1 && (to.base == Type::Struct || to.base == Type::Array);
+    }
+    if (from.comps() == 1) {
+        *truncates = false;
+        return true;
+    }
+    if (to.comps() == 1) {
+        *truncates = true;
+        return true;
+    }
+    if (from.mat && to.mat) {
+        if (to.rows <= from.rows && to.cols <= from.cols) {
+            *truncates = to.rows < from.rows || to.cols < from.cols;
+            return true;
+        }
+        return explicit_cast && from.comps() == to.comps();
+    }
+    if (!from.mat && !to.mat) {
+        if (to.cols <= from.cols) {
+            *truncates = to.cols < from.cols;
+            return true;
+        }
+        return false;
+    }
+    // Between a matrix and a vector: the same number of components, or a one-row matrix.
+    if (from.comps() == to.comps()) return explicit_cast || from.rows == 1 || to.rows == 1 || from.cols == 1;
+    if (from.mat && !to.mat && explicit_cast && to.cols <= from.comps()) {
+        *truncates = true;
+        return true;
+    }
+    return false;
+}
+
+void Checker::convert(Slot& e, const Type& to, bool explicit_cast) {
+    const Type& from = e->type;
+    if (same_type(from, to) && from.base != Type::Sampler && from.base != Type::Texture) return;
+    if ((from.base == Type::Sampler && to.base == Type::Sampler) ||
+        (from.base == Type::Texture && to.base == Type::Texture))
+        return;
+    bool truncates = false;
+    if (!convertible(from, to, explicit_cast, &truncates)) {
+        diag_.error(e->pos, 3017,
+                    "cannot " + std::string(explicit_cast ? "" : "implicitly ") + "convert from '" +
+                        from.name() + "' to '" + to.name() + "'");
+        e->type = to;  // one message is enough
+        return;
+    }
+    if (truncates && !explicit_cast) diag_.warning(e->pos, 3206, "implicit truncation of vector type");
+    auto c = std::make_unique<Expr>();
+    c->kind = Ex::Convert;
+    c->pos = e->pos;
+    c->type = to;
+    c->args.push_back(std::move(e));
+    e = std::move(c);
+}
+
+int Checker::conversion_cost(const Type& from, const Type& to) const {
+    if (same_type(from, to)) return 0;
+    bool truncates;
+    if (!convertible(from, to, false, &truncates)) return -1;
+    if (!is_numeric(from)) return 1;
+    int cost = 0;
+    if (from.base != to.base) cost += 1;
+    if (from.comps() == 1 && to.comps() > 1) cost += 4;
+    else if (truncates) cost += 8;
+    else if (from.mat != to.mat || from.vec != to.vec) cost += 2;
+    return cost;
+}
+
+// The type two operands of a component-wise operator are brought to.
+Type Checker::common(const Type& a, const Type& b, Pos pos, bool* ok) {
+    *ok = true;
+    if (!is_numeric(a) || !is_numeric(b)) {
+        *ok = false;
+        return a;
+    }
+    Type::Base base = std::max(a.base, b.base);
+    if (a.comps() == 1 && b.comps() == 1) {
+        if (a.vec || b.vec) return vector_type(base, 1);
+        return scalar_type(base);
+    }
+    if (a.comps() == 1) return with_base(b, base);
+    if (b.comps() == 1) return with_base(a, base);
+    if (a.mat && b.mat) {
+        if (a.rows != b.rows || a.cols != b.cols) diag_.warning(pos, 3206, "implicit truncation of vector type");
+        return matrix_type(base, std::min(a.rows, b.rows), std::min(a.cols, b.cols));
+    }
+    if (!a.mat && !b.mat) {
+        if (a.cols != b.cols) diag_.warning(pos, 3206, "implicit truncation of vector type");
+        return vector_type(base, std::min(a.cols, b.cols));
+    }
+    if (a.comps() == b.comps()) return with_base(a.mat ? b : a, base);
+    *ok = false;
+    return a;
+}
+
+void Checker::require_lvalue(Expr* e, const char* what) {
+    if (e->lvalue) return;
+    if (e->kind == Ex::Ident && e->var && e->var->is_const)
+        diag_.error(e->pos, 3025, "l-value specifies const object");
+    else
+        diag_.error(e->pos, 3025, std::string(what) + " requires an l-value");
+}
+
+void Checker::expr(Slot& e) {
+    switch (e->kind) {
+    case Ex::Literal: return;
+    case Ex::Ident: {
+        Var* v = lookup(e->op);
+        if (!v) {
+            diag_.error(e->pos, 3004, "undeclared identifier '" + e->op + "'");
+            e->type = scalar_type(Type::Float);
+            return;
+        }
+        e->var = v;
+        e->type = v->type;
+        // Uniforms are read-only inside a shader; statics, locals and parameters are not.
+        bool uniform = v->global && !v->is_static;
+        e->lvalue = !v->is_const && !uniform && !(v->param && v->is_uniform);
+        if (v->param && !v->is_uniform) e->lvalue = !v->is_const;
+        return;
+    }
+    case Ex::Unary: {
+        expr(e->args[0]);
+        const Type& t = e->args[0]->type;
+        if (!is_numeric(t)) {
+            diag_.error(e->pos, 3022, "scalar, vector, or matrix expected");
+            e->type = t;
+            return;
+        }
+        if (e->op == "~") {
+            diag_.error(e->pos, 3535, "Bitwise operations not supported on legacy targets.");
+            e->type = t;
+            return;
+        }
+        if (e->op == "!") {
+            convert(e->args[0], with_base(t, Type::Bool));
+            e->type = with_base(t, Type::Bool);
+            return;
+        }
+        e->type = t.base == Type::Bool ? with_base(t, Type::Int) : t;
+        convert(e->args[0], e->type);
+        return;
+    }
+    case Ex::Binary: return binary(e);
+    case Ex::Assign: return assign(e);
+    case Ex::Ternary: {
+        for (auto& a : e->args) expr(a);
+        bool ok;
+        Type t = common(e->args[1]->type, e->args[2]->type, e->pos, &ok);
+        if (!ok) {
+            if (same_type(e->args[1]->type, e->args[2]->type)) {
+                t = e->args[1]->type;
+            } else {
+                diag_.error(e->pos, 3020, "type mismatch");
+                e->type = e->args[1]->type;
+                return;
+            }
+        }
+        const Type& c = e->args[0]->type;
+        if (!is_numeric(c)) {
+            diag_.error(e->args[0]->pos, 3022, "scalar, vector, or matrix expected");
+        } else if (c.comps() == 1) {
+            convert(e->args[0], scalar_type(Type::Bool));
+        } else {
+            // The component-wise form: the condition has the shape of the result.
+            convert(e->args[0], with_base(t, Type::Bool));
+        }
+        convert(e->args[1], t);
+        convert(e->args[2], t);
+        e->type = t;
+        return;
+    }
+    case Ex::Call: return call(e);
+    case Ex::Construct: return construct(e);
+    case Ex::Cast: {
+        expr(e->args[0]);
+        Type to = e->type;
+        Type from = e->args[0]->type;
+        if (is_numeric(to) && is_numeric(from) && from.base == to.base && same_type(from, to)) {
+            e = std::move(e->args[0]);
+            return;
+        }
+        Pos pos = e->pos;
+        Slot inner = std::move(e->args[0]);
+        convert(inner, to, true);
+        inner->pos = pos;
+        e = std::move(inner);
+        return;
+    }
+    case Ex::Member: return member(e);
+    case Ex::Index: return index(e);
+    case Ex::PreInc:
+    case Ex::PreDec:
+    case Ex::PostInc:
+    case Ex::PostDec:
+        expr(e->args[0]);
+        require_lvalue(e->args[0].get(), "++/--");
+        if (!is_numeric(e->args[0]->type)) diag_.error(e->pos, 3022, "scalar, vector, or matrix expected");
+        e->type = e->args[0]->type;
+        return;
+    case Ex::Comma:
+        expr(e->args[0]);
+        expr(e->args[1]);
+        e->type = e->args[1]->type;
+        return;
+    case Ex::InitList:
+        diag_.error(e->pos, 3000, "syntax error: unexpected token '{'");
+        return;
+    default: return;
+    }
+}
+
+void Checker::binary(Slot& e) {
+    expr(e->args[0]);
+    expr(e->args[1]);
+    const std::string& op = e->op;
+    const Type& a = e->args[0]->type;
+    const Type& b = e->args[1]->type;
+    if (op == "|" || op == "&" || op == "^" || op == "<<" || op == ">>") {
+        diag_.error(e->pos, 3535, "Bitwise operations not supported on legacy targets.");
+        e->type = a;
+        return;
+    }
+    bool ok;
+    Type t = common(a, b, e->pos, &ok);
+    if (!ok) {
+        if (!is_numeric(a) || !is_numeric(b))
+            diag_.error(e->pos, 3022, "scalar, vector, or matrix expected");
+        else
+            diag_.error(e->pos, 3020, "type mismatch");
+        e->type = a;
+        return;
+    }
+    bool logical = op == "&&" || op == "||";
+    bool compare = op == "<" || op == ">" || op == "<=" || op == ">=" || op == "==" || op == "!=";
+    if (logical) t = with_base(t, Type::Bool);
+    else if (!compare && t.base == Type::Bool) t = with_base(t, Type::Int);
+    convert(e->args[0], t);
+    convert(e->args[1], t);
+    e->type = (logical || compare) ? with_base(t, Type::Bool) : t;
+}
+
+void Checker::assign(Slot& e) {
+    expr(e->args[0]);
+    expr(e->args[1]);
+    require_lvalue(e->args[0].get(), "assignment");
+    const Type& lt = e->args[0]->type;
+    if (e->op != "=") {
+        std::string op = e->op.substr(0, e->op.size() - 1);
+        if (op == "|" || op == "&" || op == "^" || op == "<<" || op == ">>") {
+            diag_.error(e->pos, 3535, "Bitwise operations not supported on legacy targets.");
+            e->type = lt;
+            return;
+        }
+        bool ok;
+        Type t = common(lt, e->args[1]->type, e->pos, &ok);
+        if (!ok) {
+            diag_.error(e->pos, 3020, "type mismatch");
+            e->type = lt;
+            return;
+        }
+        if (t.base == Type::Bool) t = with_base(t, Type::Int);
+        // The operation runs in the common type of both sides, then converts back.
+        convert(e->args[1], t);
+    } else {
+        convert(e->args[1], lt);
+    }
+    e->type = lt;
+}
+
+// A swizzle, a matrix member or a struct member.
+void Checker::member(Slot& e) {
+    expr(e->args[0]);
+    const Type& t = e->args[0]->type;
+    const std::string& name = e->op;
+    if (t.base == Type::Struct) {
+        const auto& ms = t.st->members;
+        for (size_t i = 0; i < ms.size(); ++i) {
+            if (ms[i].name == name) {
+                e->member = static_cast<int>(i);
+                e->type = ms[i].type;
+                e->lvalue = e->args[0]->lvalue;
+                return;
+            }
+        }
+        diag_.error(e->pos, 3018, "invalid subscript '" + name + "'");
+        e->type = scalar_type(Type::Float);
+        return;
+    }
+    if (!is_numeric(t)) {
+        diag_.error(e->pos, 3018, "invalid subscript '" + name + "'");
+        e->type = scalar_type(Type::Float);
+        return;
+    }
+    std::vector<int> comps;
+    bool ok = true;
+    if (t.mat) {
+        // ._m01 (zero-based) or ._12 (one-based), up to four in a row.
+        size_t i = 0;
+        while (ok && i < name.size()) {
+            int r = -1, c = -1;
+            if (name[i] == '_' && i + 3 < name.size() + 0 && name[i + 1] == 'm') {
+                r = name[i + 2] - '0';
+                c = name[i + 3] - '0';
+                i += 4;
+            } else if (name[i] == '_' && i + 2 < name.size()) {
+                r = name[i + 1] - '1';
+                c = name[i + 2] - '1';
+                i += 3;
+            } else {
+                ok = false;
+                break;
+            }
+            if (r < 0 || r >= t.rows || c < 0 || c >= t.cols) ok = false;
+            else comps.push_back(r * t.cols + c);
+        }
+    } else {
+        int n = t.comps();
+        const char* sets[] = {"xyzw", "rgba"};
+        int set = -1;
+        for (char ch : name) {
+            int found = -1, fs = -1;
+            for (int s = 0; s < 2; ++s) {
+                const char* p = std::strchr(sets[s], ch);
+                if (p && ch) {
+                    found = static_cast<int>(p - sets[s]);
+                    fs = s;
+                }
+            }
+            if (found < 0 || found >= n || (set >= 0 && fs != set)) {
+                ok = false;
+                break;
+            }
+            set = fs;
+            comps.push_back(found);
+        }
+    }
+    if (!ok || comps.empty() || comps.size() > 4) {
+        diag_.error(e->pos, 3018, "invalid subscript '" + name + "'");
+        e->type = scalar_type(t.base);
+        return;
+    }
+    e->kind = Ex::Swizzle;
+    e->comps = comps;
+    e->type = comps.size() == 1 ? scalar_type(t.base) : vector_type(t.base, static_cast<int>(comps.size()));
+    std::set<int> unique(comps.begin(), comps.end());
+    e->lvalue = e->args[0]->lvalue && unique.size() == comps.size();
+}
+
+void Checker::index(Slot& e) {
+    expr(e->args[0]);
+    expr(e->args[1]);
+    const Type& t = e->args[0]->type;
+    if (!is_numeric(e->args[1]->type) || e->args[1]->type.comps() != 1) {
+        diag_.error(e->args[1]->pos, 3120, "invalid type for index - index must be a scalar");
+    } else {
+        convert(e->args[1], scalar_type(Type::Int));
+    }
+    e->lvalue = e->args[0]->lvalue;
+    if (t.base == Type::Array) {
+        e->type = *t.elem;
+    } else if (t.mat) {
+        e->type = vector_type(t.base, t.cols);
+    } else if (t.vec) {
+        e->type = scalar_type(t.base);
+    } else {
+        diag_.error(e->pos, 3121, "array, matrix, vector, or indexable object type expected in index expression");
+        e->type = scalar_type(Type::Float);
+    }
+}
+
+void Checker::construct(Slot& e) {
+    Type t = e->type;
+    int total = 0;
+    for (auto& a : e->args) {
+        expr(a);
+        if (!is_numeric(a->type)) {
+            diag_.error(a->pos, 3022, "scalar, vector, or matrix expected");
+            return;
+        }
+        total += a->type.comps();
+    }
+    if (!is_numeric(t)) {
+        diag_.error(e->pos, 3037, "constructors only defined for numeric base types");
+        return;
+    }
+    if (e->args.size() == 1 && total == 1) {
+        convert(e->args[0], t, true);
+        Pos pos = e->pos;
+        e = std::move(e->args[0]);
+        e->pos = pos;
+        return;
+    }
+    if (total != t.comps()) {
+        diag_.error(e->pos, 3014, "incorrect number of arguments to numeric-type constructor");
+        return;
+    }
+    for (auto& a : e->args) convert(a, with_base(a->type, t.base), true);
+}
+
+void Checker::no_match(Expr* e, bool intr) {
+    std::string types;
+    for (auto& a : e->args) types += (types.empty() ? "" : ", ") + a->type.name();
+    diag_.error(e->pos, 3013,
+                "'" + e->op + "': no matching " + std::to_string(e->args.size()) + " parameter " +
+                    (intr ? "intrinsic " : "") + "function" + (types.empty() ? "" : " (" + types + ")"));
+    e->type = scalar_type(Type::Float);
+}
+
+void Checker::call(Slot& e) {
+    for (auto& a : e->args) expr(a);
+    auto it = functions_.find(e->op);
+    if (it == functions_.end()) {
+        for (int id = 0; id < I_count; ++id)
+            if (e->op == intrinsic_names[id]) {
+                if (!intrinsic(e, id)) no_match(e.get(), true);
+                return;
+            }
+        diag_.error(e->pos, 3004, "undeclared identifier '" + e->op + "'");
+        e->type = scalar_type(Type::Float);
+        return;
+    }
+    Function* best = nullptr;
+    int best_cost = 1 << 30;
+    bool ambiguous = false;
+    for (Function* f : it->second) {
+        size_t required = 0;
+        for (Var* p : f->params)
+            if (!p->init) ++required;
+        if (e->args.size() < required || e->args.size() > f->params.size()) continue;
+        int cost = 0;
+        for (size_t i = 0; i < e->args.size() && cost >= 0; ++i) {
+            int c = conversion_cost(e->args[i]->type, f->params[i]->type);
+            if (c < 0) cost = -1;
+            else cost += c;
+        }
+        if (cost < 0) continue;
+        if (cost < best_cost) {
+            best = f;
+            best_cost = cost;
+            ambiguous = false;
+        } else if (cost == best_cost) {
+            ambiguous = true;
+        }
+    }
+    if (!best) {
+        no_match(e.get(), false);
+        return;
+    }
+    if (ambiguous) diag_.error(e->pos, 3067, "'" + e->op + "': ambiguous function call");
+    Function* f = best->definition ? best->definition : best;
+    e->fn = f;
+    e->type = f->ret;
+    for (size_t i = 0; i < e->args.size(); ++i) {
+        Var* p = f->params[i];
+        if (p->out) {
+            require_lvalue(e->args[i].get(), "out parameter");
+            if (!same_type(e->args[i]->type, p->type))
+                diag_.error(e->args[i]->pos, 3017,
+                            "cannot convert output parameter from '" + p->type.name() + "' to '" +
+                                e->args[i]->type.name() + "'");
+        } else {
+            convert(e->args[i], p->type);
+        }
+    }
+}
+
+// Types an intrinsic call; false when no form of it takes these arguments.
+bool Checker::intrinsic(Slot& e, int id) {
+    auto& args = e->args;
+    size_t n = args.size();
+    auto num = [&](size_t i) { return i < n && is_numeric(args[i]->type); };
+    for (size_t i = 0; i < n; ++i)
+        if (!num(i) && args[i]->type.base != Type::Sampler) return false;
+    auto fl = [](const Type& t) { return with_base(t, Type::Float); };
+    auto is_vec = [&](size_t i) { return !args[i]->type.mat; };
+    e->intrinsic = id;
+    Type f1 = scalar_type(Type::Float);
+    switch (id) {
+    // One float argument, a result of its shape.
+    case I_acos: case I_asin: case I_atan: case I_ceil: case I_cos: case I_cosh: case I_degrees:
+    case I_exp: case I_exp2: case I_floor: case I_frac: case I_log: case I_log10: case I_log2:
+    case I_radians: case I_round: case I_rsqrt: case I_saturate: case I_sin: case I_sinh:
+    case I_sqrt: case I_tan: case I_tanh: case I_trunc: {
+        if (n != 1) return false;
+        Type t = fl(args[0]->type);
+        convert(args[0], t);
+        e->type = t;
+        return true;
+    }
+    case I_abs: {
+        if (n != 1) return false;
+        Type t = args[0]->type.base == Type::Bool ? with_base(args[0]->type, Type::Int) : args[0]->type;
+        convert(args[0], t);
+        e->type = t;
+        return true;
+    }
+    case I_sign: {
+        if (n != 1) return false;
+        Type t = args[0]->type.base == Type::Bool ? with_base(args[0]->type, Type::Int) : args[0]->type;
+        convert(args[0], t);
+        e->type = with_base(t, Type::Int);
+        return true;
+    }
+    case I_isfinite: case I_isinf: case I_isnan: {
+        if (n != 1) return false;
+        Type t = fl(args[0]->type);
+        convert(args[0], t);
+        e->type = with_base(t, Type::Bool);
+        return true;
+    }
+    case I_normalize: {
+        if (n != 1 || !is_vec(0)) return false;
+        Type t = fl(args[0]->type);
+        convert(args[0], t);
+        e->type = t;
+        return true;
+    }
+    case I_all: case I_any: {
+        if (n != 1) return false;
+        e->type = scalar_type(Type::Bool);
+        return true;
+    }
+    case I_clip: {
+        if (n != 1) return false;
+        convert(args[0], fl(args[0]->type));
+        e->type = Type{};
+        return true;
+    }
+    // Component-wise with a common shape.
+    case I_atan2: case I_fmod: case I_max: case I_min: case I_pow: case I_step: case I_ldexp:
+    case I_clamp: case I_lerp: case I_smoothstep: {
+        size_t want = (id == I_clamp || id == I_lerp || id == I_smoothstep) ? 3 : 2;
+        if (n != want) return false;
+        bool ok;
+        Type t = common(args[0]->type, args[1]->type, e->pos, &ok);
+        if (!ok) return false;
+        if (want == 3) {
+            t = common(t, args[2]->type, e->pos, &ok);
+            if (!ok) return false;
+        }
+        bool keep_int = (id == I_max || id == I_min || id == I_clamp) && t.base == Type::Int;
+        if (!keep_int) t = fl(t);
+        for (auto& a : args) convert(a, t);
+        e->type = t;
+        return true;
+    }
+    case I_D3DCOLORtoUBYTE4: {
+        if (n != 1) return false;
+        convert(args[0], vector_type(Type::Float, 4));
+        e->type = vector_type(Type::Int, 4);
+        return true;
+    }
+    case I_cross: {
+        if (n != 2) return false;
+        Type t = vector_type(Type::Float, 3);
+        convert(args[0], t);
+        convert(args[1], t);
+        e->type = t;
+        return true;
+    }
+    case I_determinant: {
+        if (n != 1 || !args[0]->type.mat || args[0]->type.rows != args[0]->type.cols) return false;
+        convert(args[0], fl(args[0]->type));
+        e->type = f1;
+        return true;
+    }
+    case I_transpose: {
+        if (n != 1) return false;
+        Type t = args[0]->type;
+        if (!t.mat) t = matrix_type(t.base, 1, t.comps());
+        e->type = matrix_type(t.base, t.cols, t.rows);
+        return true;
+    }
+    case I_dot: case I_distance: case I_length: {
+        size_t want = id == I_length ? 1 : 2;
+        if (n != want) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (!is_vec(i)) return false;
+        Type t = args[0]->type;
+        if (n == 2) {
+            bool ok;
+            t = common(args[0]->type, args[1]->type, e->pos, &ok);
+            if (!ok) return false;
+        }
+        if (id != I_dot) t = fl(t);
+        if (t.base == Type::Bool) t = with_base(t, Type::Int);
+        for (auto& a : args) convert(a, t);
+        e->type = scalar_type(t.base);
+        return true;
+    }
+    case I_reflect: case I_faceforward: case I_refract: {
+        size_t want = id == I_reflect ? 2 : 3;
+        if (n != want) return false;
+        bool ok;
+        Type t = common(args[0]->type, args[1]->type, e->pos, &ok);
+        if (!ok || t.mat) return false;
+        if (id == I_faceforward) {
+            t = common(t, args[2]->type, e->pos, &ok);
+            if (!ok) return false;
+        }
+        t = fl(t);
+        convert(args[0], t);
+        convert(args[1], t);
+        if (id == I_refract) convert(args[2], f1);
+        if (id == I_faceforward) convert(args[2], t);
+        e->type = t;
+        return true;
+    }
+    case I_lit: {
+        if (n != 3) return false;
+        for (auto& a : args) convert(a, f1);
+        e->type = vector_type(Type::Float, 4);
+        return true;
+    }
+    case I_frexp: case I_modf: {
+        if (n != 2) return false;
+        Type t = fl(args[0]->type);
+        convert(args[0], t);
+        require_lvalue(args[1].get(), "out parameter");
+        if (!same_type(args[1]->type, t)) return false;
+        e->type = t;
+        return true;
+    }
+    case I_sincos: {
+        if (n != 3) return false;
+        Type t = fl(args[0]->type);
+        convert(args[0], t);
+        for (size_t i = 1; i < 3; ++i) {
+            require_lvalue(args[i].get(), "out parameter");
+            if (!same_type(args[i]->type, t)) return false;
+        }
+        e->type = Type{};
+        return true;
+    }
+    case I_mul: {
+        if (n != 2) return false;
+        Type a = args[0]->type, b = args[1]->type;
+        Type::Base base = std::max(a.base, b.base);
+        if (base == Type::Bool) base = Type::Int;
+        if (a.comps() == 1 || b.comps() == 1) {
+            Type t = with_base(a.comps() == 1 ? b : a, base);
+            convert(args[0], a.comps() == 1 ? with_base(a, base) : t);
+            convert(args[1], b.comps() == 1 ? with_base(b, base) : t);
+            e->type = t;
+            return true;
+        }
+        if (!a.mat && !b.mat) {
+            int k = std::min(a.cols, b.cols);
+            if (a.cols != b.cols) diag_.warning(e->pos, 3206, "implicit truncation of vector type");
+            convert(args[0], vector_type(base, k));
+            convert(args[1], vector_type(base, k));
+            e->type = scalar_type(base);
+            return true;
+        }
+        // The inner dimensions meet at the smaller one; the extra rows or columns drop.
+        int ar = a.mat ? a.rows : 1, ac = a.mat ? a.cols : a.cols;
+        int br = b.mat ? b.rows : b.cols, bc = b.mat ? b.cols : 1;
+        int k = std::min(ac, br);
+        if (ac != br) diag_.warning(e->pos, 3206, "implicit truncation of vector type");
+        convert(args[0], a.mat ? matrix_type(base, ar, k) : vector_type(base, k));
+        convert(args[1], b.mat ? matrix_type(base, k, bc) : vector_type(base, k));
+        if (!a.mat) e->type = vector_type(base, bc);
+        else if (!b.mat) e->type = vector_type(base, ar);
+        else e->type = matrix_type(base, ar, bc);
+        return true;
+    }
+    default: break;
+    }
+    // Texture lookups: tex1D/2D/3D/CUBE, their proj and bias forms.
+    if (id >= I_tex1D && id <= I_texCUBEbias) {
+        if (n != 2 || args[0]->type.base != Type::Sampler || !num(1)) return false;
+        int kind = (id - I_tex1D) % 3;  // plain, proj, bias
+        int dim = (id - I_tex1D) / 3 + 1;
+        int coords = kind == 0 ? (dim == 4 ? 3 : dim) : 4;
+        int sdim = args[0]->type.dim;
+        if (sdim != 0 && sdim != dim) {
+            return false;
+        }
+        convert(args[1], coords == 1 ? f1 : vector_type(Type::Float, coords));
+        e->type = vector_type(Type::Float, 4);
+        return true;
+    }
+    return false;
+}
+
+void Checker::init_list(Expr* e, const Type& t) {
+    int total = 0;
+    std::function<void(Expr*)> walk = [&](Expr* x) {
+        for (auto& a : x->args) {
+            if (a->kind == Ex::InitList) {
+                walk(a.get());
+                continue;
+            }
+            expr(a);
+            if (!is_numeric(a->type)) {
+                diag_.error(a->pos, 3022, "scalar, vector, or matrix expected");
+                continue;
+            }
+            convert(a, with_base(a->type, Type::Float));
+            total += a->type.comps();
+        }
+    };
+    walk(e);
+    if (total != t.size()) diag_.error(e->pos, 3017, "initializer does not match type '" + t.name() + "'");
+    e->type = t;
+}
+
+void Checker::var_init(Var* v) {
+    if (!v->init) return;
+    if (v->init->kind == Ex::InitList) {
+        if (v->init->op == "sampler_state") {
+            v->init.reset();
+            return;
+        }
+        init_list(v->init.get(), v->type);
+        return;
+    }
+    expr(v->init);
+    convert(v->init, v->type);
+}
+
+void Checker::stmt(Stmt* s) {
+    switch (s->kind) {
+    case St::Block:
+        scopes_.emplace_back();
+        for (auto& b : s->body) stmt(b.get());
+        scopes_.pop_back();
+        return;
+    case St::Decl:
+        for (Var* v : s->vars) {
+            var_init(v);
+            declare(v);
+        }
+        return;
+    case St::Expr: expr(s->expr); return;
+    case St::If:
+        expr(s->cond);
+        convert(s->cond, scalar_type(Type::Bool));
+        scopes_.emplace_back();
+        stmt(s->then.get());
+        scopes_.pop_back();
+        if (s->other) {
+            scopes_.emplace_back();
+            stmt(s->other.get());
+            scopes_.pop_back();
+        }
+        return;
+    case St::For:
+    case St::While:
+    case St::Do:
+        scopes_.emplace_back();
+        for (auto& b : s->body) stmt(b.get());
+        if (s->cond) {
+            expr(s->cond);
+            convert(s->cond, scalar_type(Type::Bool));
+        }
+        if (s->step) expr(s->step);
+        ++loops_;
+        scopes_.emplace_back();
+        stmt(s->then.get());
+        scopes_.pop_back();
+        --loops_;
+        scopes_.pop_back();
+        return;
+    case St::Break:
+    case St::Continue:
+        if (loops_ == 0)
+            diag_.error(s->pos, 3000, std::string("syntax error: '") + (s->kind == St::Break ? "break" : "continue") +
+                                          "' outside a loop");
+        return;
+    case St::Return:
+        if (s->expr) {
+            expr(s->expr);
+            if (current_->ret.base == Type::Void)
+                diag_.error(s->pos, 3079, "'" + current_->name + "': void functions cannot return a value");
+            else
+                convert(s->expr, current_->ret);
+        } else if (current_->ret.base != Type::Void) {
+            diag_.error(s->pos, 3080, "'" + current_->name + "': function must return a value");
+        }
+        return;
+    case St::Discard:
+    case St::Empty: return;
+    }
+}
+
+void Checker::function(Function* f) {
+    current_ = f;
+    scopes_.emplace_back();
+    for (Var* p : f->params) {
+        if (p->init) {
+            expr(p->init);
+            convert(p->init, p->type);
+        }
+        declare(p);
+    }
+    stmt(f->body.get());
+    scopes_.pop_back();
+    current_ = nullptr;
+}
+
+Function* Checker::run(const std::string& entry) {
+    scopes_.emplace_back();
+    // Globals and functions share one scope, in source order; a function sees only what
+    // was declared before it, but every function name is known to every body so that
+    // prototypes work.
+    for (auto& f : prog_.functions) functions_[f->name];
+    std::vector<std::pair<Pos, int>> order;  // interleave globals and functions by position
+    size_t gi = 0;
+    auto before = [](Pos a, Pos b) {
+        return a.file != b.file ? a.file < b.file : a.line != b.line ? a.line < b.line : a.col < b.col;
+    };
+    for (auto& fp : prog_.functions) {
+        Function* f = fp.get();
+        while (gi < prog_.globals.size() && before(prog_.globals[gi]->pos, f->pos)) {
+            Var* g = prog_.globals[gi++];
+            var_init(g);
+            declare(g);
+        }
+        // A definition takes over its prototypes.
+        std::vector<Function*>& list = functions_[f->name];
+        bool merged = false;
+        for (Function* other : list) {
+            if (other->params.size() != f->params.size()) continue;
+            bool same = same_type(other->ret, f->ret) || true;
+            for (size_t i = 0; i < f->params.size(); ++i)
+                same = same && same_type(other->params[i]->type, f->params[i]->type);
+            if (!same) continue;
+            if (other->body && f->body) {
+                diag_.error(f->pos, 3003, "redefinition of '" + f->name + "'");
+            } else if (f->body) {
+                other->definition = f;
+            } else {
+                f->definition = other->body ? other : nullptr;
+            }
+            merged = true;
+        }
+        if (!merged || f->body) {
+            if (!merged) list.push_back(f);
+        }
+        if (f->body) function(f);
+    }
+    while (gi < prog_.globals.size()) {
+        Var* g = prog_.globals[gi++];
+        var_init(g);
+        declare(g);
+    }
+    for (auto& [name, list] : functions_)
+        for (Function* f : list)
+            if (!f->body && f->definition) {
+                // calls resolved against the prototype go to the definition
+            }
+    auto it = functions_.find(entry);
+    if (it == functions_.end() || it->second.empty()) {
+        diag_.error(3501, "'" + entry + "': entrypoint not found");
+        return nullptr;
+    }
+    if (it->second.size() > 1) {
+        diag_.error(3501, "'" + entry + "': entrypoint is ambiguous");
+        return nullptr;
+    }
+    Function* f = it->second[0];
+    if (f->definition) f = f->definition;
+    if (!f->body) {
+        diag_.error(f->pos, 3501, "'" + entry + "': entrypoint not found");
+        return nullptr;
+    }
+    (void)profile_;
+    return f;
+}
+
+}  // namespace
+
+Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag) {
+    Checker c(program, profile, diag);
+    return c.run(entry);
+}
+
+}  // namespace hlsl

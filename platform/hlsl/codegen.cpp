@@ -1,0 +1,1209 @@
+// The code generator: straight-line vector code into SM2 instructions through sm2::Builder,
+// with the constant table in front.
+//
+// It fuses mul+add into mad and saturate into _sat, drops what no output needs, gives uniforms
+// their registers in declaration order, puts literals into def registers, and keeps every
+// value in one temporary from its definition to its last use. An operand whose components
+// come from several places, or need a swizzle the profile lacks, is first gathered into a
+// scratch temporary with masked movs.
+#include <algorithm>
+#include <cstring>
+
+#include "compiler.h"
+#include "sm2.h"
+
+namespace hlsl {
+
+namespace {
+
+enum class Need { Any, Replicate, Identity };
+
+struct Pending {
+    sm2::Opcode op;
+    bool has_dst = true;
+    sm2::Dst dst;
+    std::vector<sm2::Src> src;
+    uint8_t control = 0;
+};
+
+struct Def {
+    int reg;
+    float v[4];
+    bool set[4];
+};
+
+bool shareable(Op op, int width) {
+    switch (op) {
+    case Op::Mov: case Op::Add: case Op::Mul: case Op::Mad: case Op::Min: case Op::Max:
+    case Op::Frc: case Op::Abs: case Op::Cmp: case Op::Slt: case Op::Sge: case Op::Dp3:
+    case Op::Dp4: case Op::Tex: return true;
+    case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Pow: return width == 1;
+    default: return false;
+    }
+}
+
+bool scalar_op(Op op) {
+    return op == Op::Rcp || op == Op::Rsq || op == Op::Exp || op == Op::Log || op == Op::Pow;
+}
+
+sm2::Opcode opcode(Op op) {
+    switch (op) {
+    case Op::Mov: return sm2::Opcode::Mov;
+    case Op::Add: return sm2::Opcode::Add;
+    case Op::Mul: return sm2::Opcode::Mul;
+    case Op::Mad: return sm2::Opcode::Mad;
+    case Op::Min: return sm2::Opcode::Min;
+    case Op::Max: return sm2::Opcode::Max;
+    case Op::Rcp: return sm2::Opcode::Rcp;
+    case Op::Rsq: return sm2::Opcode::Rsq;
+    case Op::Exp: return sm2::Opcode::Exp;
+    case Op::Log: return sm2::Opcode::Log;
+    case Op::Frc: return sm2::Opcode::Frc;
+    case Op::Slt: return sm2::Opcode::Slt;
+    case Op::Sge: return sm2::Opcode::Sge;
+    case Op::Cmp: return sm2::Opcode::Cmp;
+    case Op::Lrp: return sm2::Opcode::Lrp;
+    case Op::Dp3: return sm2::Opcode::Dp3;
+    case Op::Dp4: return sm2::Opcode::Dp4;
+    case Op::Dp2add: return sm2::Opcode::Dp2add;
+    case Op::Pow: return sm2::Opcode::Pow;
+    case Op::Nrm: return sm2::Opcode::Nrm;
+    case Op::Abs: return sm2::Opcode::Abs;
+    case Op::Sincos: return sm2::Opcode::Sincos;
+    case Op::Tex: return sm2::Opcode::Tex;
+    default: return sm2::Opcode::Nop;
+    }
+}
+
+uint8_t mask_of(int width) { return static_cast<uint8_t>((1u << width) - 1); }
+
+Comps concat_comps(Comps a, const Comps& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class Codegen {
+public:
+    Codegen(IR& ir, const Options& o, Result& r, Diagnostics& d)
+        : ir_(ir), opt_(o), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
+    bool run();
+
+private:
+    IR& ir_;
+    const Options& opt_;
+    Result& result_;
+    Diagnostics& diag_;
+    bool ps_;
+    std::vector<bool> live_;
+    std::vector<int> last_use_;
+    std::vector<int> users_;
+    std::vector<sm2::Reg> home_;
+    std::vector<bool> placed_;
+    std::vector<int> direct_out_;         // value -> the Output instruction it writes directly
+    std::vector<bool> written_directly_;  // Output instructions with nothing left to emit
+    // Component-wise merging: a value read only by one gather is computed straight into the
+    // gather's register, at the components where the gather wants it.
+    std::vector<int> merge_into_, merge_off_;
+    std::map<Var*, int> const_base_, sampler_reg_;
+    std::map<Var*, int> sampler_dim_;
+    std::vector<bool> const_busy_;
+    std::vector<Def> defs_;
+    bool temp_busy_[12] = {};
+    // The dependent-read order of each temp, counted as the ps_2_0 rule counts it, so that a
+    // texld result goes where it starts no new level.
+    int order_[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool written_[12] = {};
+    std::vector<int> scratch_;
+    std::vector<Pending> code_;
+    std::vector<std::pair<sm2::Reg, std::pair<int, int>>> vs_inputs_;  // reg, usage/index
+    std::map<uint32_t, uint8_t> ps_input_masks_;  // reg key -> mask
+    bool temp_error_ = false;
+    bool a0_valid_ = false;
+    Comp a0_;  // what the address register holds
+    Pos pos_;
+
+    void fuse();
+    void liveness();
+    bool place_inputs();
+    bool place_uniforms();
+    int alloc_const();
+    int alloc_temp(bool for_texture = false);
+    void track_order(const Pending& p);
+    void free_temp(int t) {
+        if (t >= 0 && t < 12) temp_busy_[t] = false;
+    }
+    sm2::Src operand(Comps c, int slots, Need need);
+    sm2::Src const_operand(const float* v, const bool* needed, int slots, Need need);
+    sm2::Src gather(const Comps& c, int slots, Need need);
+    void gather_into(sm2::Reg r, const Comps& c, int slots);
+    void plan_merges();
+    bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const;
+    void fix_ports(std::vector<sm2::Src>& src, size_t exempt_from);
+    void put(sm2::Opcode op, sm2::Dst d, std::vector<sm2::Src> s, uint8_t control = 0) {
+        Pending p;
+        p.op = op;
+        p.dst = d;
+        p.src = std::move(s);
+        p.control = control;
+        track_order(p);
+        code_.push_back(std::move(p));
+    }
+    void emit_inst(int i);
+    void emit_output(int i);
+    bool output_reg(const Inst& out, sm2::Reg* reg, uint8_t* mask);
+    sm2::ConstantTable constant_table();
+    sm2::TypeInfo type_info(const Type& t, bool row_major);
+    void error(int code, const std::string& text) { diag_.error(pos_, code, text); }
+};
+
+void Codegen::fuse() {
+    std::vector<int> users(ir_.insts.size(), 0);
+    for (const Inst& in : ir_.insts) {
+        std::set<int> seen;
+        for (const Comps& s : in.src)
+            for (const Comp& c : s)
+                if (!c.is_const) seen.insert(c.val);
+        for (int v : seen) ++users[v];
+    }
+    for (size_t i = 0; i < ir_.insts.size(); ++i) {
+        Inst& in = ir_.insts[i];
+        if (in.op == Op::Add && !in.sat) {
+            for (int s = 0; s < 2; ++s) {
+                const Comps& c = in.src[s];
+                int m = -1;
+                bool neg = false, ok = true;
+                for (const Comp& x : c) {
+                    if (x.is_const) ok = false;
+                    else if (m == -1) {
+                        m = x.val;
+                        neg = x.neg;
+                    } else if (x.val != m || x.neg != neg) ok = false;
+                }
+                if (!ok || m < 0 || users[m] != 1 || ir_.insts[m].op != Op::Mul || ir_.insts[m].sat) continue;
+                const Inst& mu = ir_.insts[m];
+                Comps a, b;
+                for (const Comp& x : c) {
+                    Comp ca = mu.src[0][std::min<size_t>(x.comp, mu.src[0].size() - 1)];
+                    Comp cb = mu.src[1][std::min<size_t>(x.comp, mu.src[1].size() - 1)];
+                    if (neg) {
+                        if (ca.is_const) ca.c = -ca.c;
+                        else ca.neg = !ca.neg;
+                    }
+                    a.push_back(ca);
+                    b.push_back(cb);
+                }
+                Comps other = in.src[1 - s];
+                in.op = Op::Mad;
+                in.src = {a, b, other};
+                users[m] = 0;
+                break;
+            }
+        }
+        if (ps_ && in.op == Op::Mov && in.sat) {
+            const Comps& c = in.src[0];
+            int m = c.empty() || c[0].is_const ? -1 : c[0].val;
+            bool ok = m >= 0 && users[m] == 1 && static_cast<int>(c.size()) == ir_.insts[m].width;
+            for (size_t k = 0; ok && k < c.size(); ++k)
+                ok = !c[k].is_const && c[k].val == m && c[k].comp == static_cast<int>(k) && !c[k].neg;
+            if (!ok) continue;
+            Op mop = ir_.insts[m].op;
+            if (mop == Op::Frc || mop == Op::Sincos || mop == Op::Tex || mop == Op::Input || mop == Op::Uniform) continue;
+            ir_.insts[m].sat = true;
+            // Later readers of the mov read the instruction it saturated.
+            for (size_t j = i + 1; j < ir_.insts.size(); ++j)
+                for (Comps& s : ir_.insts[j].src)
+                    for (Comp& x : s)
+                        if (!x.is_const && x.val == static_cast<int>(i)) x.val = m;
+            users[m] = users[i];
+            users[i] = 0;
+            in.src.clear();
+            in.op = Op::Mov;
+            in.width = 0;
+        }
+    }
+}
+
+void Codegen::liveness() {
+    size_t n = ir_.insts.size();
+    live_.assign(n, false);
+    last_use_.assign(n, -1);
+    users_.assign(n, 0);
+    for (size_t i = n; i-- > 0;) {
+        const Inst& in = ir_.insts[i];
+        if (in.op == Op::Output || in.op == Op::Kill) live_[i] = true;
+        if (!live_[i]) continue;
+        std::set<int> seen;
+        for (const Comps& s : in.src)
+            for (const Comp& c : s)
+                if (!c.is_const && !c.dontcare) {
+                    live_[c.val] = true;
+                    last_use_[c.val] = std::max(last_use_[c.val], static_cast<int>(i));
+                    seen.insert(c.val);
+                }
+        for (int v : seen) ++users_[v];
+    }
+}
+
+bool Codegen::place_inputs() {
+    home_.assign(ir_.insts.size(), sm2::Reg{});
+    placed_.assign(ir_.insts.size(), false);
+    std::map<std::pair<int, int>, sm2::Reg> by_semantic;
+    int next = 0;
+    for (size_t i = 0; i < ir_.insts.size(); ++i) {
+        const Inst& in = ir_.insts[i];
+        if (in.op != Op::Input || !live_[i]) continue;
+        pos_ = in.pos;
+        auto key = std::make_pair(in.usage, in.usage_index);
+        auto it = by_semantic.find(key);
+        sm2::Reg reg;
+        if (it != by_semantic.end()) {
+            reg = it->second;
+        } else if (!ps_) {
+            if (in.usage < 0 || in.usage > 13 || in.usage_index > 15) {
+                error(4502, "invalid vs_2_0 input semantic '" + in.semantic + "'");
+                continue;
+            }
+            if (next >= 16) {
+                error(4502, "too many vs_2_0 inputs: 16 input registers available");
+                continue;
+            }
+            reg = sm2::in(next++);
+            vs_inputs_.push_back({reg, key});
+        } else {
+            if (in.usage == 10 && in.usage_index < 2) {
+                reg = sm2::in(in.usage_index);
+            } else if (in.usage == 5 && in.usage_index < 8) {
+                reg = sm2::tex(in.usage_index);
+            } else {
+                error(4502, "invalid ps_2_0 input semantic '" + in.semantic + "'");
+                continue;
+            }
+        }
+        by_semantic[key] = reg;
+        home_[i] = reg;
+        placed_[i] = true;
+    }
+    if (ps_) {
+        // Declare the components that are read.
+        for (size_t i = 0; i < ir_.insts.size(); ++i) {
+            if (!live_[i]) continue;
+            for (const Comps& s : ir_.insts[i].src)
+                for (const Comp& c : s)
+                    if (!c.is_const && !c.dontcare && ir_.insts[c.val].op == Op::Input && placed_[c.val]) {
+                        sm2::Reg r = home_[c.val];
+                        uint32_t key = (static_cast<uint32_t>(r.type) << 16) | r.index;
+                        ps_input_masks_[key] |= static_cast<uint8_t>(1u << c.comp);
+                    }
+            if (ir_.insts[i].op == Op::Tex) {
+                // The coordinate register is read whole.
+            }
+        }
+    }
+    return diag_.errors == 0;
+}
+
+bool Codegen::place_uniforms() {
+    int limit = ps_ ? 32 : 256;
+    const_busy_.assign(limit, false);
+    std::set<Var*> used;
+    for (size_t i = 0; i < ir_.insts.size(); ++i) {
+        if (!live_[i]) continue;
+        const Inst& in = ir_.insts[i];
+        if (in.op == Op::Uniform || in.op == Op::UniformRel || in.op == Op::Tex) used.insert(in.var);
+        if (in.op == Op::Tex) sampler_dim_[in.var] = in.offset;
+    }
+    bool sampler_busy[16] = {};
+    // Explicit registers first, then the rest in declaration order.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Var* v : ir_.uniforms) {
+            if (!used.count(v)) continue;
+            pos_ = v->pos;
+            bool explicit_reg = v->reg_index >= 0;
+            if ((pass == 0) != explicit_reg) continue;
+            if (v->type.base == Type::Sampler) {
+                int s = -1;
+                if (explicit_reg && v->reg_set == 's') {
+                    s = v->reg_index;
+                } else {
+                    for (int k = 0; k < 16; ++k)
+                        if (!sampler_busy[k]) {
+                            s = k;
+                            break;
+                        }
+                }
+                if (s < 0 || s >= 16) {
+                    error(4550, "too many samplers: ps_2_0 has 16 sampler registers");
+                    continue;
+                }
+                sampler_busy[s] = true;
+                sampler_reg_[v] = s;
+                continue;
+            }
+            int count = register_count(v->type, v->row_major);
+            int base = -1;
+            if (explicit_reg && v->reg_set == 'c') {
+                base = v->reg_index;
+            } else {
+                for (int b = 0; b + count <= limit && base < 0; ++b) {
+                    bool free = true;
+                    for (int k = 0; k < count; ++k) free = free && !const_busy_[b + k];
+                    if (free) base = b;
+                }
+            }
+            if (base < 0 || base + count > limit) {
+                error(4550, std::string("too many constants: ") + (ps_ ? "ps_2_0 has 32" : "vs_2_0 has 256") +
+                                " constant registers");
+                continue;
+            }
+            for (int k = 0; k < count; ++k) const_busy_[base + k] = true;
+            const_base_[v] = base;
+        }
+    }
+    for (size_t i = 0; i < ir_.insts.size(); ++i) {
+        const Inst& in = ir_.insts[i];
+        if (in.op != Op::Uniform || !live_[i] || !const_base_.count(in.var)) continue;
+        home_[i] = sm2::cf(const_base_[in.var] + in.offset);
+        placed_[i] = true;
+    }
+    return diag_.errors == 0;
+}
+
+int Codegen::alloc_const() {
+    for (size_t k = 0; k < const_busy_.size(); ++k)
+        if (!const_busy_[k]) {
+            const_busy_[k] = true;
+            return static_cast<int>(k);
+        }
+    error(4550, std::string("too many constants: ") + (ps_ ? "ps_2_0 has 32" : "vs_2_0 has 256") +
+                    " constant registers, counting literals");
+    return 0;
+}
+
+void Codegen::track_order(const Pending& p) {
+    if (!ps_ || !p.has_dst || p.dst.reg.type != sm2::RegType::Temp) return;
+    uint32_t d = p.dst.reg.index;
+    if (d >= 12) return;
+    if (p.op == sm2::Opcode::Tex) {
+        int order = 0;
+        if (p.src[0].reg.type == sm2::RegType::Temp) order = std::max(1, order_[p.src[0].reg.index] + 1);
+        if (written_[d]) order = std::max({order, 1, order_[d] + 1});
+        order_[d] = order;
+    } else {
+        int order = -1;
+        for (const sm2::Src& s : p.src)
+            if (s.reg.type == sm2::RegType::Temp && s.reg.index < 12) order = std::max(order, order_[s.reg.index]);
+        order_[d] = p.dst.mask == sm2::kMaskAll ? order : std::max(order, order_[d]);
+    }
+    written_[d] = true;
+}
+
+int Codegen::alloc_temp(bool for_texture) {
+    int best = -1;
+    for (int t = 0; t < 12; ++t) {
+        if (temp_busy_[t]) continue;
+        if (!for_texture) {
+            best = t;
+            break;
+        }
+        // A texld into a register written before counts one level deeper: prefer fresh ones.
+        int cost = written_[t] ? order_[t] + 2 : 0;
+        int best_cost = best < 0 ? 1 << 30 : (written_[best] ? order_[best] + 2 : 0);
+        if (cost < best_cost) best = t;
+    }
+    if (best >= 0) {
+        temp_busy_[best] = true;
+        return best;
+    }
+    if (!temp_error_)
+        error(4509, std::string("too many temporary registers: the program needs more than the 12 ") +
+                        (ps_ ? "ps_2_0" : "vs_2_0") + " has");
+    temp_error_ = true;
+    return 0;
+}
+
+bool Codegen::pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const {
+    int first = -1;
+    for (int i = 0; i < slots; ++i)
+        if (comps[i] >= 0) {
+            first = comps[i];
+            break;
+        }
+    if (first < 0) first = 0;
+    if (need == Need::Replicate) {
+        *swz = sm2::replicate(first);
+        return true;
+    }
+    auto matches = [&](const int* cand) {
+        for (int i = 0; i < slots; ++i)
+            if (comps[i] >= 0 && cand[i] != comps[i]) return false;
+        return true;
+    };
+    static const int identity[4] = {0, 1, 2, 3};
+    if (matches(identity)) {
+        *swz = sm2::kNoSwizzle;
+        return true;
+    }
+    if (need == Need::Identity) return false;
+    if (!ps_) {
+        int s[4];
+        int last = first;
+        for (int i = 0; i < 4; ++i) {
+            if (i < slots && comps[i] >= 0) last = comps[i];
+            s[i] = (i < slots && comps[i] >= 0) ? comps[i] : last;
+        }
+        *swz = sm2::swizzle(s[0], s[1], s[2], s[3]);
+        return true;
+    }
+    static const int cands[][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3},
+                                   {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}};
+    for (const int* c : cands)
+        if (matches(c)) {
+            *swz = sm2::swizzle(c[0], c[1], c[2], c[3]);
+            return true;
+        }
+    return false;
+}
+
+sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, Need need) {
+    if (need == Need::Identity) {
+        // texld and texkill read registers whole: put the literal into a temp.
+        Comps c;
+        for (int i = 0; i < 4; ++i) {
+            Comp x;
+            x.c = v[i];
+            x.dontcare = i >= slots || !needed[i];
+            c.push_back(x);
+        }
+        return gather(c, 4, need);
+    }
+    bool same = true;
+    float first = 0;
+    bool have = false;
+    for (int i = 0; i < slots; ++i)
+        if (needed[i]) {
+            if (have && v[i] != first) same = false;
+            if (!have) first = v[i];
+            have = true;
+        }
+    if (!have) {
+        needed = nullptr;
+        same = true;
+    }
+    // Find an existing register that holds the values where a permitted swizzle reaches them.
+    for (const Def& d : defs_) {
+        int comps[4];
+        bool ok = true;
+        for (int i = 0; i < slots && ok; ++i) {
+            comps[i] = -1;
+            if (needed && !needed[i]) continue;
+            float want = needed ? v[i] : 0;
+            for (int k = 0; k < 4 && comps[i] < 0; ++k)
+                if (d.set[k] && d.v[k] == want) {
+                    if (same) comps[i] = k;
+                    else if (!ps_ || k == i) comps[i] = k;
+                }
+            if (comps[i] < 0) {
+                // In ps, the value may also sit where a rotation finds it; try the identity slot.
+                if (ps_ && d.set[i] && d.v[i] == want) comps[i] = i;
+                else ok = false;
+            }
+        }
+        if (same && ok && needed) {
+            int c0 = -1;
+            for (int i = 0; i < slots; ++i)
+                if (comps[i] >= 0) c0 = comps[i];
+            for (int i = 0; i < slots; ++i)
+                if (comps[i] >= 0) comps[i] = c0;
+        }
+        uint8_t swz;
+        if (ok && pick_swizzle(comps, slots, need, &swz)) return sm2::src(sm2::cf(d.reg), swz);
+    }
+    // Add to a register with room, or start a new one.
+    if (same && needed) {
+        for (Def& d : defs_)
+            for (int k = 0; k < 4; ++k)
+                if (!d.set[k]) {
+                    d.set[k] = true;
+                    d.v[k] = first;
+                    return sm2::src(sm2::cf(d.reg), sm2::replicate(k));
+                }
+    }
+    if (!ps_ && needed) {
+        // vs swizzles are free: pack the distinct values into one register with room.
+        std::vector<float> distinct;
+        for (int i = 0; i < slots; ++i)
+            if (needed[i] && std::find(distinct.begin(), distinct.end(), v[i]) == distinct.end()) distinct.push_back(v[i]);
+        for (Def& d : defs_) {
+            int missing = 0, free = 0;
+            for (float x : distinct) {
+                bool found = false;
+                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && d.v[k] == x);
+                if (!found) ++missing;
+            }
+            for (int k = 0; k < 4; ++k) free += !d.set[k];
+            if (missing > free) continue;
+            for (float x : distinct) {
+                bool found = false;
+                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && d.v[k] == x);
+                for (int k = 0; k < 4 && !found; ++k)
+                    if (!d.set[k]) {
+                        d.set[k] = true;
+                        d.v[k] = x;
+                        found = true;
+                    }
+            }
+            int comps[4];
+            for (int i = 0; i < slots; ++i) {
+                comps[i] = -1;
+                if (!needed[i]) continue;
+                for (int k = 0; k < 4; ++k)
+                    if (d.set[k] && d.v[k] == v[i]) {
+                        comps[i] = k;
+                        break;
+                    }
+            }
+            uint8_t swz;
+            pick_swizzle(comps, slots, need, &swz);
+            return sm2::src(sm2::cf(d.reg), swz);
+        }
+    }
+    Def d;
+    d.reg = alloc_const();
+    for (int k = 0; k < 4; ++k) {
+        d.set[k] = needed ? (k < slots && needed[k]) : (k == 0);
+        d.v[k] = d.set[k] && needed ? v[k] : 0;
+    }
+    if (same && needed) {
+        for (int k = 0; k < 4; ++k) d.set[k] = false;
+        d.set[0] = true;
+        d.v[0] = first;
+        defs_.push_back(d);
+        return sm2::src(sm2::cf(d.reg), sm2::replicate(0));
+    }
+    defs_.push_back(d);
+    return sm2::src(sm2::cf(d.reg), sm2::kNoSwizzle);
+}
+
+sm2::Src Codegen::gather(const Comps& c, int slots, Need need) {
+    int t = alloc_temp();
+    scratch_.push_back(t);
+    gather_into(sm2::temp(t), c, slots);
+    return sm2::src(sm2::temp(t), need == Need::Replicate ? sm2::replicate(0) : sm2::kNoSwizzle);
+}
+
+void Codegen::gather_into(sm2::Reg dest, const Comps& c, int slots) {
+    // Groups: literals, and each (value, negation).
+    std::vector<bool> done(slots, false);
+    for (int i = 0; i < slots; ++i) {
+        if (done[i] || c[i].dontcare) continue;
+        if (c[i].is_const) {
+            float v[4] = {};
+            bool needed[4] = {};
+            uint8_t mask = 0;
+            for (int j = 0; j < slots; ++j)
+                if (!done[j] && !c[j].dontcare && c[j].is_const) {
+                    v[j] = c[j].c;
+                    needed[j] = true;
+                    mask |= static_cast<uint8_t>(1u << j);
+                    done[j] = true;
+                }
+            put(sm2::Opcode::Mov, sm2::dst(dest, mask), {const_operand(v, needed, 4, Need::Any)});
+            continue;
+        }
+        int comps[4] = {-1, -1, -1, -1};
+        uint8_t mask = 0;
+        for (int j = 0; j < slots; ++j)
+            if (!done[j] && !c[j].dontcare && !c[j].is_const && c[j].val == c[i].val && c[j].neg == c[i].neg) {
+                comps[j] = c[j].comp;
+                mask |= static_cast<uint8_t>(1u << j);
+                done[j] = true;
+            }
+        sm2::Reg r = home_[c[i].val];
+        sm2::SrcMod mod = c[i].neg ? sm2::SrcMod::Neg : sm2::SrcMod::None;
+        uint8_t swz;
+        if (pick_swizzle(comps, 4, Need::Any, &swz)) {
+            put(sm2::Opcode::Mov, sm2::dst(dest, mask), {sm2::src(r, swz, mod)});
+        } else {
+            for (int j = 0; j < 4; ++j)
+                if (comps[j] >= 0)
+                    put(sm2::Opcode::Mov, sm2::dst(dest, static_cast<uint8_t>(1u << j)),
+                        {sm2::src(r, sm2::replicate(comps[j]), mod)});
+        }
+    }
+}
+
+sm2::Src Codegen::operand(Comps c, int slots, Need need) {
+    if (c.size() == 1 && slots > 1) c = Comps(slots, c[0]);
+    while (static_cast<int>(c.size()) < slots) {
+        Comp pad;
+        pad.dontcare = true;
+        c.push_back(pad);
+    }
+    int val = -1;
+    bool neg = false, consts = false, mixed = false, any = false;
+    for (int i = 0; i < slots; ++i) {
+        const Comp& x = c[i];
+        if (x.dontcare) continue;
+        any = true;
+        if (x.is_const) {
+            consts = true;
+        } else if (val < 0) {
+            val = x.val;
+            neg = x.neg;
+        } else if (x.val != val || x.neg != neg) {
+            mixed = true;
+        }
+    }
+    if (!any) {
+        float zero[4] = {};
+        bool needed[4] = {true, false, false, false};
+        return const_operand(zero, needed, 1, need == Need::Identity ? Need::Identity : Need::Replicate);
+    }
+    if (consts && val < 0) {
+        float v[4] = {};
+        bool needed[4] = {};
+        for (int i = 0; i < slots; ++i) {
+            v[i] = c[i].c;
+            needed[i] = !c[i].dontcare;
+        }
+        return const_operand(v, needed, slots, need);
+    }
+    if (!consts && !mixed) {
+        int comps[4] = {-1, -1, -1, -1};
+        for (int i = 0; i < slots; ++i)
+            if (!c[i].dontcare) comps[i] = c[i].comp;
+        uint8_t swz;
+        sm2::Reg r = home_[val];
+        bool readable_whole = !(need == Need::Identity && r.type != sm2::RegType::Temp &&
+                                !(ps_ && r.type == sm2::RegType::Texture));
+        if (readable_whole && !(need == Need::Identity && neg) && pick_swizzle(comps, slots, need, &swz))
+            return sm2::src(r, swz, neg ? sm2::SrcMod::Neg : sm2::SrcMod::None);
+    }
+    return gather(c, slots, need);
+}
+
+// A register file read through too few ports: copy the extra registers into temps.
+void Codegen::fix_ports(std::vector<sm2::Src>& src, size_t exempt_from) {
+    auto limit = [&](sm2::RegType t) -> size_t {
+        if (t == sm2::RegType::Const) return ps_ ? 2 : 1;
+        if (t == sm2::RegType::Input) return 1;
+        if (ps_ && t == sm2::RegType::Texture) return 1;
+        return 99;
+    };
+    std::map<sm2::RegType, std::vector<uint32_t>> seen;
+    for (size_t i = 0; i < src.size() && i < exempt_from; ++i) {
+        sm2::Src& s = src[i];
+        auto& list = seen[s.reg.type];
+        if (std::find(list.begin(), list.end(), s.reg.index) != list.end()) continue;
+        if (list.size() < limit(s.reg.type)) {
+            list.push_back(s.reg.index);
+            continue;
+        }
+        int t = alloc_temp();
+        scratch_.push_back(t);
+        put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t)), {sm2::src(s.reg)});
+        s.reg = sm2::temp(t);
+    }
+}
+
+bool Codegen::output_reg(const Inst& out, sm2::Reg* reg, uint8_t* mask) {
+    int width = static_cast<int>(out.src[0].size());
+    *mask = mask_of(std::min(width, 4));
+    if (!ps_) {
+        switch (out.usage) {
+        case 0:
+        case 9:
+            if (out.usage_index == 0) {
+                *reg = sm2::rast(sm2::kRastPosition);
+                return true;
+            }
+            break;
+        case 10:
+            if (out.usage_index < 2) {
+                *reg = sm2::attr_out(out.usage_index);
+                return true;
+            }
+            break;
+        case 5:
+            if (out.usage_index < 8) {
+                *reg = sm2::tex_out(out.usage_index);
+                return true;
+            }
+            break;
+        case 11:
+            *reg = sm2::rast(sm2::kRastFog);
+            *mask = sm2::kMaskX;
+            return out.usage_index == 0;
+        case 4:
+            *reg = sm2::rast(sm2::kRastPointSize);
+            *mask = sm2::kMaskX;
+            return out.usage_index == 0;
+        default: break;
+        }
+        return false;
+    }
+    if (out.usage == 10 && out.usage_index < 4) {
+        *reg = sm2::out_color(out.usage_index);
+        *mask = sm2::kMaskAll;
+        return true;
+    }
+    if (out.usage == 12 && out.usage_index == 0) {
+        *reg = sm2::out_depth();
+        *mask = sm2::kMaskX;
+        return true;
+    }
+    return false;
+}
+
+void Codegen::emit_output(int i) {
+    const Inst& out = ir_.insts[i];
+    pos_ = out.pos;
+    sm2::Reg reg;
+    uint8_t mask;
+    if (!output_reg(out, &reg, &mask)) {
+        error(4502, std::string("invalid ") + (ps_ ? "ps_2_0" : "vs_2_0") + " output semantic '" + out.semantic + "'");
+        return;
+    }
+    Comps c = out.src[0];
+    if (written_directly_[i]) return;
+    if (ps_ && reg.type == sm2::RegType::ColorOut)
+        while (c.size() < 4) c.push_back(Comp{true, 1.0f});
+    int slots = mask == sm2::kMaskX ? 1 : static_cast<int>(std::min<size_t>(c.size(), 4));
+    if (mask == sm2::kMaskX) c.resize(1);
+    sm2::Src s = operand(c, slots, mask == sm2::kMaskX ? Need::Replicate : Need::Any);
+    put(sm2::Opcode::Mov, sm2::dst(reg, mask), {s});
+}
+
+void Codegen::emit_inst(int i) {
+    Inst& in = ir_.insts[i];
+    pos_ = in.pos;
+    if (in.op == Op::Output) return emit_output(i);
+    if (in.op == Op::Input || in.op == Op::Uniform) return;
+    if (in.op == Op::Mov && in.width == 0) return;
+    std::vector<sm2::Src> src;
+    int w = in.width;
+    sm2::Dst d;
+    auto free_dead = [&]() {
+        std::set<int> seen;
+        for (const Comps& s : in.src)
+            for (const Comp& c : s)
+                if (!c.is_const && !c.dontcare && last_use_[c.val] == i && home_[c.val].type == sm2::RegType::Temp &&
+                    placed_[c.val] && merge_into_[c.val] < 0 && ir_.insts[c.val].op != Op::Input &&
+                    ir_.insts[c.val].op != Op::Uniform)
+                    seen.insert(c.val);
+        for (int v : seen) free_temp(static_cast<int>(home_[v].index));
+    };
+    int shift = merge_into_[i] >= 0 ? merge_off_[i] : 0;
+    auto pad = [&](const Comps& c) {
+        Comps p(shift);
+        for (Comp& x : p) x.dontcare = true;
+        return concat_comps(p, c);
+    };
+    auto place = [&](int v) {
+        if (placed_[v]) return;
+        if (direct_out_[v] >= 0) {
+            sm2::Reg reg;
+            uint8_t mask;
+            output_reg(ir_.insts[direct_out_[v]], &reg, &mask);
+            home_[v] = reg;
+        } else {
+            home_[v] = sm2::temp(alloc_temp(ir_.insts[v].op == Op::Tex));
+        }
+        placed_[v] = true;
+    };
+    auto assign_dst = [&]() {
+        if (placed_[i]) return;  // a gather whose register its first merged value chose
+        if (merge_into_[i] >= 0) {
+            place(merge_into_[i]);
+            home_[i] = home_[merge_into_[i]];
+            placed_[i] = true;
+            return;
+        }
+        if (direct_out_[i] >= 0) {
+            sm2::Reg reg;
+            uint8_t mask;
+            output_reg(ir_.insts[direct_out_[i]], &reg, &mask);
+            home_[i] = reg;
+        } else {
+            home_[i] = sm2::temp(alloc_temp(in.op == Op::Tex));
+        }
+        placed_[i] = true;
+    };
+    uint8_t dmods = in.sat ? sm2::kSaturate : 0;
+    switch (in.op) {
+    case Op::Kill: {
+        sm2::Src s = operand(in.src[0], 4, Need::Identity);
+        Pending p;
+        p.op = sm2::Opcode::Texkill;
+        p.dst = sm2::dst(s.reg);
+        track_order(p);
+        code_.push_back(p);
+        break;
+    }
+    case Op::Mov:
+        if (in.sat) {
+            src.push_back(operand(pad(in.src[0]), w + shift, Need::Any));
+            fix_ports(src, src.size());
+            free_dead();
+            assign_dst();
+            put(sm2::Opcode::Mov, sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
+        } else {
+            // A gather: its movs write the value's own register, except where the values it
+            // gathers were computed in place.
+            assign_dst();
+            Comps rest = in.src[0];
+            for (Comp& c : rest)
+                if (!c.is_const && !c.dontcare && merge_into_[c.val] == i) c.dontcare = true;
+            gather_into(home_[i], rest, w);
+            free_dead();
+        }
+        break;
+    case Op::UniformRel: {
+        const Comp& index = in.src[0][0];
+        if (!a0_valid_ || !(a0_ == index)) {
+            put(sm2::Opcode::Mova, sm2::dst(sm2::addr(0), sm2::kMaskX), {operand({index}, 1, Need::Replicate)});
+            a0_ = index;
+            a0_valid_ = true;
+        }
+        free_dead();
+        assign_dst();
+        put(sm2::Opcode::Mov, sm2::dst(home_[i]), {sm2::src_relative(sm2::cf(const_base_[in.var] + in.offset), 0)});
+        break;
+    }
+    case Op::Tex: {
+        sm2::Src coord = operand(in.src[0], 4, Need::Identity);
+        free_dead();
+        assign_dst();
+        put(sm2::Opcode::Tex, sm2::dst(home_[i]), {coord, sm2::src(sm2::sampler(sampler_reg_[in.var]))}, in.control);
+        break;
+    }
+    case Op::Sincos: {
+        sm2::Src x = operand(in.src[0], 1, Need::Replicate);
+        if (x.reg.type == sm2::RegType::Const) {
+            int t = alloc_temp();
+            scratch_.push_back(t);
+            put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t), sm2::kMaskX), {x});
+            x = sm2::src(sm2::temp(t), sm2::replicate(0));
+        }
+        // The two constants the 2_0 form of sincos needs, as the documentation gives them.
+        static const float c1[4] = {-1.5500992e-006f, -2.1701389e-005f, 0.0026041667f, 0.00026041668f};
+        static const float c2[4] = {-0.020833334f, -0.12500000f, 1.0f, 0.50000000f};
+        int r1 = -1, r2 = -1;
+        for (const Def& def : defs_) {
+            if (std::memcmp(def.v, c1, sizeof c1) == 0 && def.set[3]) r1 = def.reg;
+            if (std::memcmp(def.v, c2, sizeof c2) == 0 && def.set[3]) r2 = def.reg;
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            int& r = pass == 0 ? r1 : r2;
+            if (r >= 0) continue;
+            Def def;
+            def.reg = alloc_const();
+            std::memcpy(def.v, pass == 0 ? c1 : c2, sizeof def.v);
+            for (bool& b : def.set) b = true;
+            defs_.push_back(def);
+            r = def.reg;
+        }
+        assign_dst();
+        free_dead();
+        put(sm2::Opcode::Sincos, sm2::dst(home_[i], mask_of(w)), {x, sm2::src(sm2::cf(r1)), sm2::src(sm2::cf(r2))});
+        break;
+    }
+    case Op::Rcp:
+    case Op::Rsq:
+    case Op::Exp:
+    case Op::Log:
+    case Op::Pow: {
+        if (w == 1) {
+            for (const Comps& s : in.src) src.push_back(operand(s, 1, Need::Replicate));
+            fix_ports(src, src.size());
+            free_dead();
+            assign_dst();
+            put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
+            break;
+        }
+        assign_dst();
+        for (int k = 0; k < w; ++k) {
+            std::vector<sm2::Src> s;
+            for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));
+            fix_ports(s, s.size());
+            put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(1u << (k + shift)), dmods), s);
+        }
+        free_dead();
+        break;
+    }
+    case Op::Dp3:
+    case Op::Dp4:
+        src.push_back(operand(in.src[0], in.op == Op::Dp3 ? 3 : 4, Need::Any));
+        src.push_back(operand(in.src[1], in.op == Op::Dp3 ? 3 : 4, Need::Any));
+        fix_ports(src, src.size());
+        free_dead();
+        assign_dst();
+        put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
+        break;
+    case Op::Dp2add:
+        src.push_back(operand(in.src[0], 2, Need::Any));
+        src.push_back(operand(in.src[1], 2, Need::Any));
+        src.push_back(operand(in.src[2], 1, Need::Replicate));
+        fix_ports(src, src.size());
+        free_dead();
+        assign_dst();
+        put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
+        break;
+    case Op::Nrm:
+        src.push_back(operand(in.src[0], 3, Need::Any));
+        assign_dst();
+        free_dead();
+        put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX | sm2::kMaskY | sm2::kMaskZ, dmods), src);
+        break;
+    default: {
+        for (const Comps& s : in.src) src.push_back(operand(pad(s), w + shift, Need::Any));
+        fix_ports(src, src.size());
+        if (shareable(in.op, w)) {
+            free_dead();
+            assign_dst();
+        } else {
+            assign_dst();
+            free_dead();
+        }
+        put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
+        break;
+    }
+    }
+    (void)d;
+    for (int t : scratch_) free_temp(t);
+    scratch_.clear();
+    // A value nobody reads (its readers were folded away) frees its register at once.
+    if (placed_[i] && last_use_[i] < 0 && home_[i].type == sm2::RegType::Temp) free_temp(static_cast<int>(home_[i].index));
+}
+
+sm2::TypeInfo Codegen::type_info(const Type& t, bool row_major) {
+    sm2::TypeInfo info;
+    if (t.base == Type::Array) {
+        info = type_info(*t.elem, row_major);
+        info.elements = static_cast<uint16_t>(t.length * (info.elements ? info.elements : 1));
+        return info;
+    }
+    if (t.base == Type::Struct) {
+        info.cls = sm2::ParamClass::Struct;
+        info.type = sm2::ParamType::Void;
+        info.rows = 1;
+        info.columns = static_cast<uint16_t>(t.size());
+        for (const Member& m : t.st->members) {
+            sm2::StructMember sm;
+            sm.name = m.name;
+            sm.type = type_info(m.type, m.row_major || (row_major && !m.column_major));
+            info.members.push_back(sm);
+        }
+        return info;
+    }
+    if (t.base == Type::Sampler) {
+        info.cls = sm2::ParamClass::Object;
+        static const sm2::ParamType kinds[] = {sm2::ParamType::Sampler, sm2::ParamType::Sampler1D,
+                                               sm2::ParamType::Sampler2D, sm2::ParamType::Sampler3D,
+                                               sm2::ParamType::SamplerCube};
+        info.type = kinds[t.dim];
+        return info;
+    }
+    info.type = t.base == Type::Bool ? sm2::ParamType::Bool : t.base == Type::Int ? sm2::ParamType::Int : sm2::ParamType::Float;
+    info.rows = static_cast<uint16_t>(t.rows);
+    info.columns = static_cast<uint16_t>(t.cols);
+    info.cls = t.mat ? (row_major ? sm2::ParamClass::MatrixRows : sm2::ParamClass::MatrixColumns)
+                     : t.vec ? sm2::ParamClass::Vector : sm2::ParamClass::Scalar;
+    return info;
+}
+
+sm2::ConstantTable Codegen::constant_table() {
+    sm2::ConstantTable table;
+    table.creator = "Orvantis HLSL Compiler";
+    table.version = ps_ ? sm2::kPS_2_0.token() : sm2::kVS_2_0.token();
+    table.target = ps_ ? "ps_2_0" : "vs_2_0";
+    for (Var* v : ir_.uniforms) {
+        sm2::ConstantInfo c;
+        c.name = v->param ? "$" + v->name : v->name;
+        c.type = type_info(v->type, v->row_major);
+        if (sampler_reg_.count(v)) {
+            c.set = sm2::RegisterSet::Sampler;
+            c.index = static_cast<uint16_t>(sampler_reg_[v]);
+            c.count = 1;
+            if (c.type.type == sm2::ParamType::Sampler && sampler_dim_.count(v)) {
+                static const sm2::ParamType kinds[] = {sm2::ParamType::Sampler, sm2::ParamType::Sampler1D,
+                                                       sm2::ParamType::Sampler2D, sm2::ParamType::Sampler3D,
+                                                       sm2::ParamType::SamplerCube};
+                c.type.type = kinds[sampler_dim_[v]];
+            }
+        } else if (const_base_.count(v)) {
+            c.set = sm2::RegisterSet::Float4;
+            c.index = static_cast<uint16_t>(const_base_[v]);
+            c.count = static_cast<uint16_t>(register_count(v->type, v->row_major));
+            auto it = ir_.defaults.find(v);
+            if (it != ir_.defaults.end()) {
+                // Defaults in register layout, four floats per register.
+                std::vector<float> regs(c.count * 4, 0.0f);
+                std::vector<std::pair<int, int>> layout;
+                uniform_layout(v->type, v->row_major, 0, layout);
+                for (size_t k = 0; k < layout.size() && k < it->second.size(); ++k)
+                    regs[layout[k].first * 4 + layout[k].second] = it->second[k];
+                for (float f : regs) {
+                    uint32_t bits;
+                    std::memcpy(&bits, &f, 4);
+                    c.default_value.push_back(bits);
+                }
+            }
+        } else {
+            continue;
+        }
+        table.constants.push_back(c);
+    }
+    return table;
+}
+
+void Codegen::plan_merges() {
+    size_t n = ir_.insts.size();
+    merge_into_.assign(n, -1);
+    merge_off_.assign(n, 0);
+    for (size_t g = 0; g < n; ++g) {
+        const Inst& gather = ir_.insts[g];
+        if (!live_[g] || gather.op != Op::Mov || gather.sat || gather.width == 0) continue;
+        const Comps& c = gather.src[0];
+        std::set<int> values;
+        for (const Comp& x : c)
+            if (!x.is_const && !x.dontcare) values.insert(x.val);
+        for (int v : values) {
+            const Inst& in = ir_.insts[v];
+            bool ok = users_[v] == 1 && direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g);
+            switch (in.op) {
+            case Op::Add: case Op::Mul: case Op::Mad: case Op::Min: case Op::Max: case Op::Frc:
+            case Op::Abs: case Op::Cmp: case Op::Slt: case Op::Sge: case Op::Lrp: case Op::Dp3:
+            case Op::Dp4: case Op::Dp2add: case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log:
+            case Op::Pow: break;
+            case Op::Mov: ok = ok && in.sat; break;
+            default: ok = false; break;
+            }
+            if (!ok) continue;
+            // Every component of v once, at the same distance from its place in v.
+            int off = -1;
+            std::vector<int> seen(in.width, 0);
+            for (size_t k = 0; k < c.size() && ok; ++k) {
+                const Comp& x = c[k];
+                if (x.is_const || x.dontcare || x.val != v) continue;
+                if (x.neg || x.comp >= in.width) ok = false;
+                else {
+                    int o = static_cast<int>(k) - x.comp;
+                    if (off < 0) off = o;
+                    ok = o == off && ++seen[x.comp] == 1;
+                }
+            }
+            for (int k : seen) ok = ok && k == 1;
+            if (!ok || off < 0 || off + in.width > 4) continue;
+            merge_into_[v] = static_cast<int>(g);
+            merge_off_[v] = off;
+        }
+    }
+}
+
+bool Codegen::run() {
+    fuse();
+    liveness();
+    direct_out_.assign(ir_.insts.size(), -1);
+    written_directly_.assign(ir_.insts.size(), false);
+    if (!place_inputs() || !place_uniforms()) return false;
+    if (!ps_) {
+        // A vs output computed by one instruction is written by it, with no mov after.
+        for (size_t i = 0; i < ir_.insts.size(); ++i) {
+            const Inst& out = ir_.insts[i];
+            if (out.op != Op::Output || !live_[i] || out.src[0].empty()) continue;
+            const Comps& c = out.src[0];
+            int v = c[0].is_const ? -1 : c[0].val;
+            bool ok = v >= 0 && users_[v] == 1 && static_cast<int>(c.size()) == ir_.insts[v].width &&
+                      direct_out_[v] < 0;
+            for (size_t k = 0; ok && k < c.size(); ++k)
+                ok = !c[k].is_const && c[k].val == v && c[k].comp == static_cast<int>(k) && !c[k].neg;
+            sm2::Reg reg;
+            uint8_t mask;
+            if (!ok || !output_reg(out, &reg, &mask) || mask != mask_of(static_cast<int>(c.size()))) continue;
+            Op op = ir_.insts[v].op;
+            if (op == Op::Sincos || op == Op::Input || op == Op::Uniform || op == Op::Nrm || op == Op::Tex) continue;
+            if (scalar_op(op) && ir_.insts[v].width > 1) continue;
+            direct_out_[v] = static_cast<int>(i);
+            written_directly_[i] = true;
+        }
+    }
+    plan_merges();
+    for (size_t i = 0; i < ir_.insts.size(); ++i) {
+        if (!live_[i]) continue;
+        emit_inst(static_cast<int>(i));
+        if (diag_.errors) return false;
+    }
+    // Slot limits, named as the classic compiler names them.
+    int arith = 0, texture = 0;
+    for (const Pending& p : code_) {
+        const sm2::OpcodeInfo* info = sm2::opcode_info(p.op);
+        if (!info) continue;
+        if (info->kind == sm2::OpKind::Texture) texture += info->slots;
+        else arith += info->slots;
+    }
+    pos_ = ir_.entry_pos;
+    if (!ps_ && arith > 256) {
+        error(5608, "Compiled shader code uses too many instruction slots (" + std::to_string(arith) +
+                        "). Max. allowed by the target (vs_2_0) is 256.");
+        return false;
+    }
+    if (ps_ && arith > 64) {
+        error(5608, "Compiled shader code uses too many arithmetic instruction slots (" + std::to_string(arith) +
+                        "). Max. allowed by the target (ps_2_0) is 64.");
+    }
+    if (ps_ && texture > 32) {
+        error(5609, "Compiled shader code uses too many texture instruction slots (" + std::to_string(texture) +
+                        "). Max. allowed by the target (ps_2_0) is 32.");
+    }
+    if (diag_.errors) return false;
+
+    sm2::Builder b(ps_ ? sm2::kPS_2_0 : sm2::kVS_2_0);
+    b.constant_table(constant_table());
+    if (!ps_) {
+        for (auto& [reg, sem] : vs_inputs_) b.dcl(static_cast<sm2::DeclUsage>(sem.first), static_cast<uint8_t>(sem.second), sm2::dst(reg));
+    } else {
+        for (auto& [key, mask] : ps_input_masks_) {
+            sm2::Reg reg{static_cast<sm2::RegType>(key >> 16), key & 0xFFFF};
+            b.dcl_input(sm2::dst(reg, mask ? mask : static_cast<uint8_t>(sm2::kMaskAll)));
+        }
+        // Coordinates read whole by texld are declared whole.
+        for (auto& [v, s] : sampler_reg_) {
+            int dim = sampler_dim_.count(v) ? sampler_dim_[v] : v->type.dim;
+            sm2::TextureType type = dim == 4 ? sm2::TextureType::Cube : dim == 3 ? sm2::TextureType::Volume : sm2::TextureType::Tex2D;
+            b.dcl_sampler(s, type);
+        }
+    }
+    for (const Def& d : defs_) b.def(d.reg, d.v[0], d.v[1], d.v[2], d.v[3]);
+    for (const Pending& p : code_) {
+        sm2::Instruction ins;
+        ins.op = p.op;
+        ins.control = p.control;
+        ins.has_dst = p.has_dst;
+        ins.dst = p.dst;
+        ins.num_src = static_cast<uint8_t>(p.src.size());
+        for (size_t k = 0; k < p.src.size(); ++k) ins.src[k] = p.src[k];
+        b.emit(ins);
+    }
+    std::vector<uint32_t> code = b.finish();
+    if (code.empty()) {
+        std::string why = b.error();
+        if (why.find("dependent") != std::string::npos)
+            error(4521, "too many dependent texture reads for ps_2_0 (" + why + ")");
+        else
+            error(4500, "the generated code is not valid " + std::string(ps_ ? "ps_2_0" : "vs_2_0") + ": " + why);
+        return false;
+    }
+    (void)opt_;
+    result_.code = std::move(code);
+    return true;
+}
+
+}  // namespace
+
+bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
+    Codegen c(ir, options, result, diag);
+    return c.run();
+}
+
+}  // namespace hlsl

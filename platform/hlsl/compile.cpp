@@ -1,0 +1,75 @@
+// The compiler's driver: runs the stages in order and gathers their messages, formatted as
+// the classic compiler formats them: "file(line,col): error X3000: text".
+#include "compiler.h"
+
+namespace hlsl {
+
+int Diagnostics::add_file(const std::string& name) {
+    files.push_back(name);
+    return static_cast<int>(files.size() - 1);
+}
+
+static std::string where(const Diagnostics& d, Pos pos) {
+    std::string file = pos.file >= 0 && pos.file < static_cast<int>(d.files.size()) ? d.files[pos.file] : "";
+    return file + "(" + std::to_string(pos.line) + "," + std::to_string(pos.col) + "): ";
+}
+
+static std::string code_text(int code) {
+    std::string n = std::to_string(code);
+    while (n.size() < 4) n = "0" + n;
+    return "X" + n;
+}
+
+void Diagnostics::error(Pos pos, int code, const std::string& message) {
+    ++errors;
+    text += where(*this, pos) + "error " + code_text(code) + ": " + message + "\n";
+}
+
+void Diagnostics::warning(Pos pos, int code, const std::string& message) {
+    ++warnings;
+    text += where(*this, pos) + "warning " + code_text(code) + ": " + message + "\n";
+}
+
+void Diagnostics::error(int code, const std::string& message) {
+    ++errors;
+    text += "error " + code_text(code) + ": " + message + "\n";
+}
+
+Result compile(const std::string& source, const std::string& file, const Options& options) {
+    Result result;
+    Diagnostics diag;
+    diag.add_file(file);
+    Profile profile;
+    if (options.profile == "vs_2_0") {
+        profile = Profile::Vertex;
+    } else if (options.profile == "ps_2_0") {
+        profile = Profile::Pixel;
+    } else {
+        diag.error(3504, "'" + options.profile + "': invalid or unsupported target profile");
+        result.messages = diag.text;
+        return result;
+    }
+    std::vector<Token> tokens = preprocess(tokenize(source, 0, diag), options, diag);
+    if (diag.errors) {
+        result.messages = diag.text;
+        return result;
+    }
+    Program program;
+    parse(tokens, program, diag);
+    if (diag.errors) {
+        result.messages = diag.text;
+        return result;
+    }
+    Function* entry = check(program, options.entry, profile, diag);
+    if (diag.errors || !entry) {
+        result.messages = diag.text;
+        return result;
+    }
+    IR ir;
+    if (lower(program, entry, profile, ir, diag) && !diag.errors) codegen(ir, options, result, diag);
+    result.ok = diag.errors == 0 && !result.code.empty();
+    result.messages = diag.text;
+    return result;
+}
+
+}  // namespace hlsl

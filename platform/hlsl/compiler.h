@@ -1,0 +1,271 @@
+// The compiler's one internal header. The stages run in the order of the banners:
+// tokens are read, preprocessed, parsed into a tree, checked (types, overloads,
+// conversions), lowered into straight-line vector code and turned into SM2 tokens.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hlsl.h"
+
+namespace hlsl {
+
+//
+// compile.cpp: positions and messages
+//
+
+struct Pos {
+    int file = 0;
+    int line = 1;
+    int col = 1;
+};
+
+class Diagnostics {
+public:
+    std::vector<std::string> files;
+    std::string text;
+    int errors = 0;
+    int warnings = 0;
+
+    void error(Pos pos, int code, const std::string& message);
+    void warning(Pos pos, int code, const std::string& message);
+    // A message with no position (the entry point, the profile).
+    void error(int code, const std::string& message);
+    int add_file(const std::string& name);
+};
+
+//
+// lex.cpp
+//
+
+enum class Tok { Ident, Int, Float, String, Punct, Pragma, Eof };
+
+struct Token {
+    Tok kind = Tok::Eof;
+    std::string text;
+    Pos pos;
+    bool bol = false;    // first on its line
+    bool space = false;  // preceded by white space
+    int hide = 0;        // index of the preprocessor's hide set
+};
+
+std::vector<Token> tokenize(const std::string& source, int file, Diagnostics& diag);
+
+//
+// preprocess.cpp
+//
+
+std::vector<Token> preprocess(std::vector<Token> tokens, const Options& options, Diagnostics& diag);
+
+//
+// Types (type.cpp)
+//
+
+struct StructDef;
+
+struct Type {
+    enum Base { Void, Bool, Int, Float, Sampler, Texture, String, Struct, Array };
+    Base base = Void;
+    int rows = 1, cols = 1;  // scalar 1x1; vector 1xN with vec set; matrix RxC
+    bool vec = false;
+    bool mat = false;
+    int dim = 0;  // samplers and textures: 0 any, 1, 2, 3, 4 cube
+    StructDef* st = nullptr;
+    std::shared_ptr<Type> elem;  // arrays
+    int length = 0;
+
+    bool numeric() const { return base == Bool || base == Int || base == Float; }
+    bool scalar() const { return numeric() && !vec && !mat; }
+    int comps() const { return rows * cols; }
+    int size() const;  // components when flattened
+    std::string name() const;
+};
+
+struct Member {
+    std::string name;
+    Type type;
+    std::string semantic;
+    bool row_major = false;
+    bool column_major = false;
+};
+
+struct StructDef {
+    std::string name;
+    std::vector<Member> members;
+    int offset(int member) const;
+};
+
+Type scalar_type(Type::Base base);
+Type vector_type(Type::Base base, int n);
+Type matrix_type(Type::Base base, int rows, int cols);
+bool same_type(const Type& a, const Type& b);
+
+//
+// parse.cpp: the tree
+//
+
+struct Var;
+struct Function;
+
+enum class Ex {
+    Literal, Ident, Unary, Binary, Assign, Ternary, Call, Construct, Cast, Member, Index,
+    PreInc, PreDec, PostInc, PostDec, Comma, InitList,
+    // Produced by the checker:
+    Swizzle, Convert, Intrinsic,
+};
+
+struct Expr {
+    Ex kind;
+    Pos pos;
+    std::string op;    // operators; names of calls, members and identifiers
+    double value = 0;  // literals
+    Type type;         // the literal's type; the checked type for everything
+    std::vector<std::unique_ptr<Expr>> args;
+    // Checker results:
+    Var* var = nullptr;
+    Function* fn = nullptr;
+    int intrinsic = -1;
+    std::vector<int> comps;  // swizzles and matrix members: flat component indices
+    int member = -1;         // struct members
+    bool lvalue = false;
+};
+
+enum class St { Block, Decl, Expr, If, For, While, Do, Break, Continue, Return, Discard, Empty };
+
+struct Stmt {
+    St kind;
+    Pos pos;
+    std::vector<std::unique_ptr<Stmt>> body;  // blocks; for: init then body
+    std::vector<Var*> vars;                   // declarations
+    std::unique_ptr<Expr> cond, step, expr;
+    std::unique_ptr<Stmt> then, other;
+};
+
+struct Var {
+    std::string name;
+    Pos pos;
+    Type type;
+    bool is_static = false, is_const = false, is_uniform = false, is_extern = false;
+    bool in = true, out = false;  // parameters
+    bool row_major = false, column_major = false;
+    bool global = false;
+    bool param = false;
+    std::string semantic;
+    char reg_set = 0;  // 'c', 's', 'i', 'b' from register()
+    int reg_index = -1;
+    std::unique_ptr<Expr> init;
+};
+
+struct Function {
+    std::string name;
+    Pos pos;
+    Type ret;
+    std::string semantic;
+    std::vector<Var*> params;
+    std::unique_ptr<Stmt> body;  // null for a prototype
+    Function* definition = nullptr;
+};
+
+struct Program {
+    std::vector<std::unique_ptr<Var>> vars;  // every variable, owned here
+    std::vector<std::unique_ptr<StructDef>> structs;
+    std::vector<std::unique_ptr<Function>> functions;
+    std::vector<Var*> globals;  // in declaration order
+};
+
+void parse(const std::vector<Token>& tokens, Program& program, Diagnostics& diag);
+
+//
+// check.cpp
+//
+
+enum class Profile { Vertex, Pixel };
+
+struct Intrinsic {
+    const char* name;
+    int id;
+};
+// Intrinsic ids, named after the intrinsic.
+enum IntrinsicId {
+#define X(name) I_##name,
+#include "intrinsics.inc"
+#undef X
+    I_count
+};
+extern const char* const intrinsic_names[];
+
+// Types every expression of the entry point and of everything it calls; returns the entry.
+Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag);
+
+//
+// lower.cpp: straight-line vector code
+//
+
+// One component of a value: a literal or a component of an IR value, maybe negated.
+// Negation is free in SM2 (a source modifier), so it lives here rather than in an instruction.
+struct Comp {
+    bool is_const = true;
+    float c = 0;
+    int val = -1;
+    int comp = 0;
+    bool neg = false;
+    bool dontcare = false;  // padding whose value nothing reads (texld coordinates)
+    bool operator==(const Comp& o) const {
+        return is_const == o.is_const &&
+               (is_const ? c == o.c : (val == o.val && comp == o.comp && neg == o.neg));
+    }
+};
+using Comps = std::vector<Comp>;
+
+enum class Op {
+    Input,    // a shader input: usage and usage index
+    Uniform,  // one constant register of a uniform: var and register offset
+    UniformRel,  // vs: register `offset` of the element src[0] (in registers) of a uniform array
+    // SM2 instructions. Scalar ones (rcp, rsq, exp, log, pow) with a width above 1 become one
+    // instruction per component, all writing the same register.
+    Mov, Add, Mul, Mad, Min, Max, Rcp, Rsq, Exp, Log, Frc, Slt, Sge, Cmp, Lrp, Dp3, Dp4, Dp2add,
+    Pow, Nrm, Abs, Sincos, Tex, Kill,
+    Output,  // writes an output: usage and usage index
+};
+
+struct Inst {
+    Op op;
+    int width = 4;  // components produced
+    std::vector<Comps> src;
+    bool sat = false;
+    uint8_t control = 0;  // Tex: project or bias
+    // Input and Output: the semantic; Uniform: var and register offset; Tex: the sampler var.
+    int usage = 0, usage_index = 0;
+    std::string semantic;
+    Var* var = nullptr;
+    int offset = 0;
+    Pos pos;
+};
+
+struct IR {
+    Profile profile;
+    std::vector<Inst> insts;       // value i is produced by insts[i]
+    std::vector<Var*> uniforms;    // globals in declaration order, then the entry's uniform parameters
+    std::vector<Var*> samplers;    // index = the literal a sampler value carries
+    std::map<Var*, std::vector<float>> defaults;  // initial values of uniforms
+    Pos entry_pos;
+};
+
+// Where each flattened component of a uniform lives: register offset and component.
+// Matrices take a register per column unless row_major; array elements and struct members
+// each start a new register.
+int register_count(const Type& type, bool row_major);
+void uniform_layout(const Type& type, bool row_major, int base, std::vector<std::pair<int, int>>& out);
+
+bool lower(Program& program, Function* entry, Profile profile, IR& ir, Diagnostics& diag);
+
+//
+// codegen.cpp
+//
+
+bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag);
+
+}  // namespace hlsl

@@ -1,0 +1,44 @@
+// The HLSL compiler's public face: source text in, Shader Model 2.0 tokens and the
+// description of the shader's constants out, with every message as one text.
+//
+// It is a pure library: the caller reads files and wraps the result in D3DX objects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hlsl {
+
+struct Macro {
+    std::string name;
+    std::string value;
+};
+
+// Resolves `#include`. `from` is the name of the including file; false when the file
+// cannot be opened.
+class IncludeHandler {
+public:
+    virtual ~IncludeHandler() = default;
+    virtual bool open(bool system, const std::string& name, const std::string& from,
+                      std::string* text) = 0;
+};
+
+struct Options {
+    std::string entry = "main";
+    std::string profile;  // "vs_2_0" or "ps_2_0"
+    uint32_t flags = 0;
+    std::vector<Macro> macros;
+    IncludeHandler* include = nullptr;
+};
+
+struct Result {
+    bool ok = false;
+    std::vector<uint32_t> code;  // with the constant table as its 'CTAB' comment block
+    std::string messages;  // errors and warnings, one per line
+};
+
+// Compiles `source`, naming it `file` in messages.
+Result compile(const std::string& source, const std::string& file, const Options& options);
+
+}  // namespace hlsl

@@ -1,0 +1,1504 @@
+// The lowering: the checked tree of the entry point into straight-line vector code.
+//
+// Every value is a list of components (a literal, or a component of an instruction's
+// result), so swizzles, constructors, struct members and matrix rows cost nothing and
+// literals fold as they meet. Functions are inlined, loops unrolled, and branches flattened:
+// both sides run and each variable they changed is merged with a select. Returns, breaks and
+// continues clear "alive" flags that guard every later assignment.
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "compiler.h"
+
+namespace hlsl {
+
+int register_count(const Type& t, bool row_major) {
+    switch (t.base) {
+    case Type::Array: return t.length * register_count(*t.elem, row_major);
+    case Type::Struct: {
+        int n = 0;
+        for (const Member& m : t.st->members) n += register_count(m.type, m.row_major || (row_major && !m.column_major));
+        return n;
+    }
+    default: break;
+    }
+    if (t.mat) return row_major ? t.rows : t.cols;
+    return 1;
+}
+
+void uniform_layout(const Type& t, bool row_major, int base, std::vector<std::pair<int, int>>& out) {
+    switch (t.base) {
+    case Type::Array: {
+        int step = register_count(*t.elem, row_major);
+        for (int i = 0; i < t.length; ++i) uniform_layout(*t.elem, row_major, base + i * step, out);
+        return;
+    }
+    case Type::Struct:
+        for (const Member& m : t.st->members) {
+            bool rm = m.row_major || (row_major && !m.column_major);
+            uniform_layout(m.type, rm, base, out);
+            base += register_count(m.type, rm);
+        }
+        return;
+    case Type::Sampler:
+    case Type::Texture:
+    case Type::String:
+    case Type::Void: out.push_back({base, 0}); return;
+    default: break;
+    }
+    for (int r = 0; r < t.rows; ++r)
+        for (int c = 0; c < t.cols; ++c) {
+            if (!t.mat) out.push_back({base, r * t.cols + c});
+            else if (row_major) out.push_back({base + r, c});
+            else out.push_back({base + c, r});
+        }
+}
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+Comp k(float v) {
+    Comp c;
+    c.c = v;
+    return c;
+}
+Comps konst(float v, int n) { return Comps(n, k(v)); }
+Comp negate(Comp c) {
+    if (c.is_const) c.c = -c.c;
+    else c.neg = !c.neg;
+    return c;
+}
+Comps negate(Comps v) {
+    for (Comp& c : v) c = negate(c);
+    return v;
+}
+bool all_const(const Comps& v) {
+    for (const Comp& c : v)
+        if (!c.is_const) return false;
+    return true;
+}
+bool all_equal(const Comps& v, float x) {
+    for (const Comp& c : v)
+        if (!c.is_const || c.c != x) return false;
+    return true;
+}
+Comps slice(const Comps& v, int from, int n) { return Comps(v.begin() + from, v.begin() + from + n); }
+Comps concat(Comps a, const Comps& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+Comps broadcast(const Comps& v, size_t n) {
+    if (v.size() == 1 && n > 1) return Comps(n, v[0]);
+    return v;
+}
+
+struct LRef {
+    Var* var = nullptr;
+    std::vector<int> idx;
+};
+
+struct Semantic {
+    int usage = -1;
+    int index = 0;
+    std::string name;
+};
+
+Semantic parse_semantic(const std::string& s) {
+    Semantic r;
+    r.name = s;
+    std::string up;
+    for (char c : s) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    size_t end = up.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(up[end - 1]))) --end;
+    std::string base = up.substr(0, end);
+    if (end < up.size()) r.index = std::atoi(up.c_str() + end);
+    static const std::map<std::string, int> usages = {
+        {"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3}, {"PSIZE", 4},
+        {"TEXCOORD", 5}, {"TANGENT", 6}, {"BINORMAL", 7}, {"TESSFACTOR", 8}, {"POSITIONT", 9},
+        {"COLOR", 10}, {"FOG", 11}, {"DEPTH", 12}, {"SAMPLE", 13}, {"SV_POSITION", 0},
+        {"SV_TARGET", 10}, {"SV_DEPTH", 12}};
+    auto it = usages.find(base);
+    if (it != usages.end()) r.usage = it->second;
+    return r;
+}
+
+class Lowerer {
+public:
+    Lowerer(Program& p, Profile profile, IR& ir, Diagnostics& d) : prog_(p), ps_(profile == Profile::Pixel), ir_(ir), diag_(d) {
+        ir_.profile = profile;
+    }
+    bool run(Function* entry);
+
+private:
+    Program& prog_;
+    bool ps_;
+    IR& ir_;
+    Diagnostics& diag_;
+    std::map<Var*, Comps> env_;
+    Var ret_flag_, brk_flag_, cont_flag_, retval_;
+    std::vector<Function*> stack_;
+    std::map<std::pair<Var*, int>, int> uniform_regs_;
+    std::set<Var*> uniforms_;
+    Pos pos_;  // of the expression being lowered, for instructions and messages
+    std::vector<Comp> branch_;  // conditions of the enclosing branches, for side effects
+    std::map<std::string, int> cse_;  // instructions already made, by operation and operands
+
+    // Instructions
+    Comps emit(Op op, int width, std::vector<Comps> src, bool sat = false);
+    Comps fold(Op op, int width, const std::vector<Comps>& src);
+    Comps cw(Op op, std::vector<Comps> src, bool sat = false);  // component-wise, any length
+    Comps add(const Comps& a, const Comps& b) { return cw(Op::Add, {a, b}); }
+    Comps sub(const Comps& a, const Comps& b) { return cw(Op::Add, {a, negate(b)}); }
+    Comps mul(const Comps& a, const Comps& b) { return cw(Op::Mul, {a, b}); }
+    Comps mad(const Comps& a, const Comps& b, const Comps& c) { return cw(Op::Mad, {a, b, c}); }
+    Comps rcp(const Comps& a) { return cw(Op::Rcp, {a}); }
+    Comps frc(const Comps& a) { return cw(Op::Frc, {a}); }
+    Comps floor_(const Comps& a) { return sub(a, frc(a)); }
+    Comps trunc_(const Comps& a);
+    Comps select(const Comps& cond, const Comps& a, const Comps& b);
+    Comps lt(const Comps& a, const Comps& b);
+    Comps ge(const Comps& a, const Comps& b);
+    Comps eq(const Comps& a, const Comps& b);
+    Comps ne(const Comps& a, const Comps& b);
+    Comps not_(const Comps& a) { return add(negate(a), konst(1, static_cast<int>(a.size()))); }
+    Comps dot(const Comps& a, const Comps& b);
+    Comps sqrt_(const Comps& a) { return rcp(cw(Op::Rsq, {a})); }
+    Comps sincos(const Comps& x, bool want_sin);
+    std::pair<Comps, Comps> sincos_both(const Comps& x);
+    Comps atan2_(const Comps& y, const Comps& x);
+    Comps acos_(const Comps& x);
+    Comps exp2_(const Comps& x) { return cw(Op::Exp, {x}); }
+    Comps log2_(const Comps& x) { return cw(Op::Log, {x}); }
+    Comps mul_intrinsic(Expr* e);
+    Comps vec_mat(const Comps& v, const Comps& m, int rows, int cols);
+    bool one_source(const Comps& v) const;
+
+    // Values
+    Comp alive();
+    Comp effect_guard();
+    Comps uniform(Var* v);
+    Comps read_var(Var* v);
+    Comps convert(Comps v, const Type& from, const Type& to);
+    Comps rv(Expr* e);
+    Comps binary(const std::string& op, const Comps& a, const Comps& b, const Type& t);
+    Comps intrinsic(Expr* e);
+    Comps call(Expr* e);
+    Comps init_value(Var* v);
+    Comps uniform_relative(Var* v, const Type& elem, const Comps& index);
+    Comps index_dynamic(const Comps& whole, const Comps& index, int count, int elem_size);
+    bool lref(Expr* e, LRef& out);
+    void store(const LRef& ref, const Comps& v);
+    void set_flag(Var* flag, float value);
+
+    // Statements
+    void stmt(Stmt* s);
+    void loop(Stmt* s);
+    void merge(const Comp& cond, const std::map<Var*, Comps>& before, const std::map<Var*, Comps>& a,
+               const std::map<Var*, Comps>& b);
+
+    // Entry
+    Comps input(const Type& t, const std::string& semantic, bool row_major, Pos pos, const std::string& what);
+    void output(const Type& t, const std::string& semantic, const Comps& v, Pos pos, const std::string& what);
+    int new_inst(Inst inst) {
+        inst.pos = pos_;
+        ir_.insts.push_back(std::move(inst));
+        return static_cast<int>(ir_.insts.size() - 1);
+    }
+    void error(int code, const std::string& text) { diag_.error(pos_, code, text); }
+};
+
+float eval1(Op op, float a, float b, float c) {
+    switch (op) {
+    case Op::Mov: return a;
+    case Op::Add: return a + b;
+    case Op::Mul: return a * b;
+    case Op::Mad: return a * b + c;
+    case Op::Min: return a < b ? a : b;
+    case Op::Max: return a >= b ? a : b;
+    // rcp, rsq and log of zero as the instructions define them: the largest float.
+    case Op::Rcp: return a == 0 ? FLT_MAX : a == 1.0f ? 1.0f : 1.0f / a;
+    case Op::Rsq: return a == 0 ? FLT_MAX : a == 1.0f ? 1.0f : 1.0f / std::sqrt(std::fabs(a));
+    case Op::Exp: return std::exp2(a);
+    case Op::Log: return a == 0 ? -FLT_MAX : std::log2(std::fabs(a));
+    case Op::Frc: return a - std::floor(a);
+    case Op::Slt: return a < b ? 1.0f : 0.0f;
+    case Op::Sge: return a >= b ? 1.0f : 0.0f;
+    case Op::Cmp: return a >= 0 ? b : c;
+    case Op::Lrp: return a * (b - c) + c;
+    case Op::Pow: return std::pow(std::fabs(a), b);
+    case Op::Abs: return std::fabs(a);
+    default: return 0;
+    }
+}
+
+Comps Lowerer::fold(Op op, int width, const std::vector<Comps>& src) {
+    auto at = [&](int s, int i) { return i < static_cast<int>(src[s].size()) ? src[s][i].c : 0.0f; };
+    Comps r;
+    switch (op) {
+    case Op::Dp3:
+    case Op::Dp4: {
+        int n = op == Op::Dp3 ? 3 : 4;
+        float d = 0;
+        for (int i = 0; i < n; ++i) d += at(0, i) * at(1, i);
+        return {k(d)};
+    }
+    case Op::Dp2add: return {k(at(0, 0) * at(1, 0) + at(0, 1) * at(1, 1) + at(2, 0))};
+    case Op::Nrm: {
+        float l = 0;
+        for (int i = 0; i < 3; ++i) l += at(0, i) * at(0, i);
+        float s = 1.0f / std::sqrt(l);
+        return {k(at(0, 0) * s), k(at(0, 1) * s), k(at(0, 2) * s)};
+    }
+    case Op::Sincos: return {k(std::cos(at(0, 0))), k(std::sin(at(0, 0)))};
+    default: break;
+    }
+    for (int i = 0; i < width; ++i) {
+        float v = eval1(op, at(0, i), src.size() > 1 ? at(1, i) : 0, src.size() > 2 ? at(2, i) : 0);
+        if (std::isnan(v)) v = 0;  // a folded 0/0 or 0*inf: keep the literal table finite
+        r.push_back(k(v));
+    }
+    return r;
+}
+
+Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
+    bool foldable = op != Op::Tex && op != Op::Kill;
+    for (const Comps& s : src) foldable = foldable && all_const(s);
+    if (sat && !ps_) {
+        // vs_2_0 has no result modifiers: clamp with max and min.
+        Comps r = emit(op, width, std::move(src));
+        return emit(Op::Min, width, {emit(Op::Max, width, {r, konst(0, width)}), konst(1, width)});
+    }
+    if (foldable) {
+        Comps r = fold(op, width, src);
+        if (sat)
+            for (Comp& c : r) c.c = c.c < 0 ? 0 : c.c > 1 ? 1 : c.c;
+        return r;
+    }
+    if (!sat) {
+        // Identities that need no instruction.
+        switch (op) {
+        case Op::Mov:
+            if (one_source(src[0])) return slice(src[0], 0, width);
+            break;
+        case Op::Add:
+            if (all_equal(src[0], 0)) return slice(src[1], 0, width);
+            if (all_equal(src[1], 0)) return slice(src[0], 0, width);
+            break;
+        case Op::Mul:
+            if (all_equal(src[0], 1)) return slice(src[1], 0, width);
+            if (all_equal(src[1], 1)) return slice(src[0], 0, width);
+            if (all_equal(src[0], -1)) return negate(slice(src[1], 0, width));
+            if (all_equal(src[1], -1)) return negate(slice(src[0], 0, width));
+            if (all_equal(src[0], 0) || all_equal(src[1], 0)) return konst(0, width);
+            break;
+        case Op::Mad:
+            if (all_equal(src[0], 0) || all_equal(src[1], 0)) return slice(src[2], 0, width);
+            break;
+        default: break;
+        }
+    }
+    if (op == Op::Mad) {
+        if (all_equal(src[0], 1)) return emit(Op::Add, width, {src[1], src[2]}, sat);
+        if (all_equal(src[1], 1)) return emit(Op::Add, width, {src[0], src[2]}, sat);
+        if (all_equal(src[2], 0)) return emit(Op::Mul, width, {src[0], src[1]}, sat);
+    }
+    // An operand gathered from several places becomes a value of its own, so that the
+    // gather is made once however often the operand is used.
+    if (op != Op::Mov)
+        for (Comps& s : src)
+            if (!one_source(s)) s = emit(Op::Mov, static_cast<int>(s.size()), {s});
+    std::string key = std::to_string(static_cast<int>(op)) + "/" + std::to_string(width) + (sat ? "s" : "");
+    for (const Comps& s : src) {
+        key += "|";
+        for (const Comp& c : s) {
+            if (c.is_const) key += "k" + std::to_string(c.c) + (c.dontcare ? "?" : "");
+            else key += "v" + std::to_string(c.val) + "." + std::to_string(c.comp) + (c.neg ? "-" : "");
+            key += ",";
+        }
+    }
+    auto found = cse_.find(key);
+    int v;
+    if (found != cse_.end()) {
+        v = found->second;
+    } else {
+        Inst inst;
+        inst.op = op;
+        inst.width = width;
+        inst.src = std::move(src);
+        inst.sat = sat;
+        v = new_inst(std::move(inst));
+        cse_[key] = v;
+    }
+    Comps r;
+    for (int i = 0; i < width; ++i) {
+        Comp c;
+        c.is_const = false;
+        c.val = v;
+        c.comp = i;
+        r.push_back(c);
+    }
+    return r;
+}
+
+Comps Lowerer::cw(Op op, std::vector<Comps> src, bool sat) {
+    size_t n = 0;
+    for (const Comps& s : src) n = std::max(n, s.size());
+    for (Comps& s : src) s = broadcast(s, n);
+    Comps out;
+    for (size_t i = 0; i < n; i += 4) {
+        int w = static_cast<int>(std::min<size_t>(4, n - i));
+        std::vector<Comps> part;
+        for (const Comps& s : src) part.push_back(slice(s, static_cast<int>(i), w));
+        out = concat(out, emit(op, w, part, sat));
+    }
+    return out;
+}
+
+Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
+    Comps cond = broadcast(cond_in, a.size());
+    Comps out;
+    // Literal conditions pick directly; the rest go through one select per four components.
+    Comps ca, cc, cb;
+    std::vector<int> where;
+    out.resize(a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (cond[i].is_const) {
+            out[i] = cond[i].c != 0 ? a[i] : b[i];
+        } else if (a[i] == b[i]) {
+            out[i] = a[i];
+        } else {
+            cc.push_back(cond[i]);
+            ca.push_back(a[i]);
+            cb.push_back(b[i]);
+            where.push_back(static_cast<int>(i));
+        }
+    }
+    if (where.empty()) return out;
+    Comps r = ps_ ? cw(Op::Cmp, {negate(cc), cb, ca}) : cw(Op::Lrp, {cc, ca, cb});
+    for (size_t j = 0; j < where.size(); ++j) out[where[j]] = r[j];
+    return out;
+}
+
+Comps Lowerer::lt(const Comps& a, const Comps& b) {
+    int n = static_cast<int>(std::max(a.size(), b.size()));
+    if (!ps_) return cw(Op::Slt, {a, b});
+    return cw(Op::Cmp, {sub(a, b), konst(0, n), konst(1, n)});
+}
+
+Comps Lowerer::ge(const Comps& a, const Comps& b) {
+    int n = static_cast<int>(std::max(a.size(), b.size()));
+    if (!ps_) return cw(Op::Sge, {a, b});
+    return cw(Op::Cmp, {sub(a, b), konst(1, n), konst(0, n)});
+}
+
+Comps Lowerer::eq(const Comps& a, const Comps& b) {
+    int n = static_cast<int>(std::max(a.size(), b.size()));
+    if (!ps_) return mul(ge(a, b), ge(b, a));
+    return cw(Op::Cmp, {negate(cw(Op::Abs, {sub(a, b)})), konst(1, n), konst(0, n)});
+}
+
+Comps Lowerer::ne(const Comps& a, const Comps& b) {
+    int n = static_cast<int>(std::max(a.size(), b.size()));
+    if (!ps_) return add(lt(a, b), lt(b, a));
+    return cw(Op::Cmp, {negate(cw(Op::Abs, {sub(a, b)})), konst(0, n), konst(1, n)});
+}
+
+// Truncation toward zero, as a conversion to int does.
+Comps Lowerer::trunc_(const Comps& a) {
+    Comps down = floor_(a);
+    Comps up = add(a, frc(negate(a)));
+    return select(ge(a, konst(0, static_cast<int>(a.size()))), down, up);
+}
+
+bool Lowerer::one_source(const Comps& v) const {
+    if (all_const(v)) return true;
+    int val = -2;
+    for (const Comp& c : v) {
+        if (c.is_const) return false;
+        if (val == -2) val = c.val;
+        if (c.val != val || c.neg != v[0].neg) return false;
+    }
+    return true;
+}
+
+Comps Lowerer::dot(const Comps& a, const Comps& b) {
+    switch (a.size()) {
+    case 1: return mul(a, b);
+    case 2:
+        if (ps_) return emit(Op::Dp2add, 1, {a, b, {k(0)}});
+        return mad(slice(a, 1, 1), slice(b, 1, 1), mul(slice(a, 0, 1), slice(b, 0, 1)));
+    case 3: return emit(Op::Dp3, 1, {a, b});
+    default: return emit(Op::Dp4, 1, {a, b});
+    }
+}
+
+// cos and sin of each component. sincos wants its argument in [-pi, pi], so the argument is
+// first reduced, all components at once, then each goes through one sincos for both results.
+std::pair<Comps, Comps> Lowerer::sincos_both(const Comps& x) {
+    int n = static_cast<int>(x.size());
+    Comps t = frc(mad(x, konst(1.0f / (2 * kPi), n), konst(0.5f, n)));
+    t = mad(t, konst(2 * kPi, n), konst(-kPi, n));
+    Comps s, c;
+    for (int i = 0; i < n; ++i) {
+        if (x[i].is_const) {
+            s.push_back(k(std::sin(x[i].c)));
+            c.push_back(k(std::cos(x[i].c)));
+            continue;
+        }
+        Comps sc = emit(Op::Sincos, 2, {{t[i]}});
+        c.push_back(sc[0]);
+        s.push_back(sc[1]);
+    }
+    return {s, c};
+}
+
+Comps Lowerer::sincos(const Comps& x, bool want_sin) {
+    int n = static_cast<int>(x.size());
+    Comps t = frc(mad(x, konst(1.0f / (2 * kPi), n), konst(0.5f, n)));
+    t = mad(t, konst(2 * kPi, n), konst(-kPi, n));
+    Comps out;
+    for (int i = 0; i < n; ++i) {
+        if (x[i].is_const) {
+            out.push_back(k(want_sin ? std::sin(x[i].c) : std::cos(x[i].c)));
+            continue;
+        }
+        Comps sc = emit(Op::Sincos, want_sin ? 2 : 1, {{t[i]}});
+        out.push_back(sc[want_sin ? 1 : 0]);
+    }
+    return out;
+}
+
+Comps Lowerer::acos_(const Comps& x) {
+    int n = static_cast<int>(x.size());
+    Comps ax = cw(Op::Abs, {x});
+    Comps p = mad(ax, konst(-0.0187293f, n), konst(0.0742610f, n));
+    p = mad(p, ax, konst(-0.2121144f, n));
+    p = mad(p, ax, konst(1.5707288f, n));
+    Comps r = mul(p, sqrt_(sub(konst(1, n), ax)));
+    // acos(-x) = pi - acos(x)
+    return select(lt(x, konst(0, n)), sub(konst(kPi, n), r), r);
+}
+
+Comps Lowerer::atan2_(const Comps& y, const Comps& x) {
+    int n = static_cast<int>(std::max(x.size(), y.size()));
+    Comps ax = cw(Op::Abs, {x}), ay = cw(Op::Abs, {y});
+    Comps hi = cw(Op::Max, {ax, ay}), lo = cw(Op::Min, {ax, ay});
+    Comps t = mul(lo, rcp(hi));
+    Comps t2 = mul(t, t);
+    Comps p = mad(t2, konst(-0.013480470f, n), konst(0.057477314f, n));
+    p = mad(p, t2, konst(-0.121239071f, n));
+    p = mad(p, t2, konst(0.195635925f, n));
+    p = mad(p, t2, konst(-0.332994597f, n));
+    p = mad(p, t2, konst(0.999995630f, n));
+    Comps r = mul(p, t);
+    r = select(lt(ax, ay), sub(konst(kPi / 2, n), r), r);
+    r = select(lt(x, konst(0, n)), sub(konst(kPi, n), r), r);
+    return select(lt(y, konst(0, n)), negate(r), r);
+}
+
+Comp Lowerer::alive() {
+    Comps a = env_[&ret_flag_];
+    a = mul(a, env_[&brk_flag_]);
+    a = mul(a, env_[&cont_flag_]);
+    return a[0];
+}
+
+// Whether a side effect (discard, clip) happens here: alive and inside every branch taken.
+Comp Lowerer::effect_guard() {
+    Comps g = {alive()};
+    for (const Comp& c : branch_) g = mul(g, {c});
+    return g[0];
+}
+
+Comps Lowerer::uniform(Var* v) {
+    std::vector<std::pair<int, int>> layout;
+    uniform_layout(v->type, v->row_major, 0, layout);
+    Comps out;
+    if (v->type.base == Type::Sampler) {
+        for (size_t i = 0; i < ir_.samplers.size(); ++i)
+            if (ir_.samplers[i] == v) return {k(static_cast<float>(i))};
+        ir_.samplers.push_back(v);
+        return {k(static_cast<float>(ir_.samplers.size() - 1))};
+    }
+    for (auto [reg, comp] : layout) {
+        auto key = std::make_pair(v, reg);
+        auto it = uniform_regs_.find(key);
+        int val;
+        if (it == uniform_regs_.end()) {
+            Inst inst;
+            inst.op = Op::Uniform;
+            inst.var = v;
+            inst.offset = reg;
+            val = new_inst(inst);
+            uniform_regs_[key] = val;
+        } else {
+            val = it->second;
+        }
+        Comp c;
+        c.is_const = false;
+        c.val = val;
+        c.comp = comp;
+        out.push_back(c);
+    }
+    return out;
+}
+
+Comps Lowerer::read_var(Var* v) {
+    if (uniforms_.count(v)) return uniform(v);
+    auto it = env_.find(v);
+    if (it != env_.end()) return it->second;
+    if (v->type.base == Type::Sampler) return uniform(v);
+    return konst(0, v->type.size());
+}
+
+Comps Lowerer::convert(Comps v, const Type& from, const Type& to) {
+    if (!from.numeric() || !to.numeric()) {
+        if (v.size() == 1 && to.size() > 1) return broadcast(v, to.size());
+        return v;
+    }
+    Comps shaped;
+    if (from.comps() == 1) {
+        shaped = broadcast(v, to.comps());
+    } else if (from.mat && to.mat && (to.rows != from.rows || to.cols != from.cols) &&
+               to.rows <= from.rows && to.cols <= from.cols) {
+        for (int r = 0; r < to.rows; ++r)
+            for (int c = 0; c < to.cols; ++c) shaped.push_back(v[r * from.cols + c]);
+    } else {
+        shaped = slice(v, 0, std::min(to.comps(), static_cast<int>(v.size())));
+    }
+    if (to.base == Type::Bool && from.base != Type::Bool)
+        return ne(shaped, konst(0, static_cast<int>(shaped.size())));
+    if (to.base == Type::Int && from.base == Type::Float) return trunc_(shaped);
+    return shaped;
+}
+
+Comps Lowerer::binary(const std::string& op, const Comps& a, const Comps& b, const Type& t) {
+    bool integer = t.base == Type::Int;
+    if (op == "+") return add(a, b);
+    if (op == "-") return sub(a, b);
+    if (op == "*") return mul(a, b);
+    if (op == "/") {
+        Comps q = all_const(b) ? mul(a, fold(Op::Rcp, static_cast<int>(b.size()), {b})) : mul(a, rcp(b));
+        return integer ? trunc_(q) : q;
+    }
+    if (op == "%") {
+        // fmod: the remainder has the sign of the dividend.
+        Comps q = mul(a, rcp(b));
+        Comps f = frc(cw(Op::Abs, {q}));
+        f = select(ge(q, konst(0, static_cast<int>(q.size()))), f, negate(f));
+        return mul(f, b);
+    }
+    if (op == "<") return lt(a, b);
+    if (op == ">") return lt(b, a);
+    if (op == "<=") return ge(b, a);
+    if (op == ">=") return ge(a, b);
+    if (op == "==") return eq(a, b);
+    if (op == "!=") return ne(a, b);
+    if (op == "&&") return mul(a, b);
+    if (op == "||") return cw(Op::Max, {a, b});
+    error(3000, "unsupported operator '" + op + "'");
+    return a;
+}
+
+// An element of a uniform array at an index known only when the shader runs: vs_2_0 reads
+// it through the address register, c[a0.x + n].
+Comps Lowerer::uniform_relative(Var* v, const Type& elem, const Comps& index) {
+    int per = register_count(elem, v->row_major);
+    Comps scaled = per == 1 ? Comps{index[0]} : mul({index[0]}, {k(static_cast<float>(per))});
+    std::vector<std::pair<int, int>> layout;
+    uniform_layout(elem, v->row_major, 0, layout);
+    std::vector<int> regs(per);
+    for (int r = 0; r < per; ++r) {
+        Inst in;
+        in.op = Op::UniformRel;
+        in.var = v;
+        in.offset = r;
+        in.width = 4;
+        in.src = {scaled};
+        regs[r] = new_inst(in);
+    }
+    Comps out;
+    for (auto [reg, comp] : layout) {
+        Comp c;
+        c.is_const = false;
+        c.val = regs[reg];
+        c.comp = comp;
+        out.push_back(c);
+    }
+    return out;
+}
+
+Comps Lowerer::index_dynamic(const Comps& whole, const Comps& index, int count, int elem_size) {
+    Comps result = slice(whole, 0, elem_size);
+    for (int i = 1; i < count; ++i) {
+        Comps is_i = eq(index, {k(static_cast<float>(i))});
+        result = select(broadcast(is_i, elem_size), slice(whole, i * elem_size, elem_size), result);
+    }
+    return result;
+}
+
+Comps Lowerer::rv(Expr* e) {
+    Pos saved = pos_;
+    pos_ = e->pos;
+    Comps r;
+    switch (e->kind) {
+    case Ex::Literal: r = {k(static_cast<float>(e->value))}; break;
+    case Ex::Ident: r = read_var(e->var); break;
+    case Ex::Unary: {
+        Comps a = rv(e->args[0].get());
+        r = e->op == "-" ? negate(a) : e->op == "!" ? not_(a) : a;
+        break;
+    }
+    case Ex::Binary: {
+        Comps a = rv(e->args[0].get());
+        Comps b = rv(e->args[1].get());
+        r = binary(e->op, a, b, e->args[0]->type);
+        break;
+    }
+    case Ex::Assign: {
+        LRef ref;
+        if (!lref(e->args[0].get(), ref)) break;
+        Comps v = rv(e->args[1].get());
+        if (e->op != "=") {
+            const Type& lt_ = e->args[0]->type;
+            const Type& t = e->args[1]->type;
+            Comps cur = convert(rv(e->args[0].get()), lt_, t);
+            v = convert(binary(e->op.substr(0, e->op.size() - 1), cur, v, t), t, lt_);
+        }
+        store(ref, v);
+        r = v;
+        break;
+    }
+    case Ex::Ternary: {
+        Comps c = rv(e->args[0].get());
+        Comps a = rv(e->args[1].get());
+        Comps b = rv(e->args[2].get());
+        r = select(c, a, b);
+        break;
+    }
+    case Ex::Call: r = e->fn ? call(e) : intrinsic(e); break;
+    case Ex::Construct:
+        for (auto& a : e->args) r = concat(r, rv(a.get()));
+        break;
+    case Ex::Convert: r = convert(rv(e->args[0].get()), e->args[0]->type, e->type); break;
+    case Ex::Member: {
+        Comps whole = rv(e->args[0].get());
+        const StructDef* st = e->args[0]->type.st;
+        r = slice(whole, st->offset(e->member), e->type.size());
+        break;
+    }
+    case Ex::Swizzle: {
+        Comps whole = rv(e->args[0].get());
+        for (int c : e->comps) r.push_back(whole[std::min<size_t>(c, whole.size() - 1)]);
+        break;
+    }
+    case Ex::Index: {
+        Comps whole = rv(e->args[0].get());
+        Comps index = rv(e->args[1].get());
+        const Type& t = e->args[0]->type;
+        int n = t.base == Type::Array ? t.length : t.mat ? t.rows : t.cols;
+        int size = e->type.size();
+        if (index[0].is_const) {
+            int i = static_cast<int>(index[0].c);
+            if (i < 0 || i >= n) {
+                error(3504, "array index out of bounds");
+                i = 0;
+            }
+            r = slice(whole, i * size, size);
+        } else if (!ps_ && e->args[0]->kind == Ex::Ident && uniforms_.count(e->args[0]->var) &&
+                   t.base == Type::Array && e->type.numeric()) {
+            r = uniform_relative(e->args[0]->var, e->type, index);
+        } else {
+            r = index_dynamic(whole, index, n, size);
+        }
+        break;
+    }
+    case Ex::PreInc:
+    case Ex::PreDec:
+    case Ex::PostInc:
+    case Ex::PostDec: {
+        LRef ref;
+        if (!lref(e->args[0].get(), ref)) break;
+        Comps v = rv(e->args[0].get());
+        float d = (e->kind == Ex::PreInc || e->kind == Ex::PostInc) ? 1.0f : -1.0f;
+        Comps nv = add(v, konst(d, static_cast<int>(v.size())));
+        store(ref, nv);
+        r = (e->kind == Ex::PreInc || e->kind == Ex::PreDec) ? nv : v;
+        break;
+    }
+    case Ex::Comma:
+        rv(e->args[0].get());
+        r = rv(e->args[1].get());
+        break;
+    default: error(3000, "unsupported expression"); break;
+    }
+    if (r.empty() && e->type.size() > 0) r = konst(0, e->type.size());
+    pos_ = saved;
+    return r;
+}
+
+bool Lowerer::lref(Expr* e, LRef& out) {
+    switch (e->kind) {
+    case Ex::Ident: {
+        out.var = e->var;
+        if (!env_.count(e->var)) env_[e->var] = read_var(e->var);
+        out.idx.clear();
+        for (int i = 0; i < e->var->type.size(); ++i) out.idx.push_back(i);
+        return true;
+    }
+    case Ex::Member: {
+        if (!lref(e->args[0].get(), out)) return false;
+        int off = e->args[0]->type.st->offset(e->member);
+        out.idx = std::vector<int>(out.idx.begin() + off, out.idx.begin() + off + e->type.size());
+        return true;
+    }
+    case Ex::Swizzle: {
+        if (!lref(e->args[0].get(), out)) return false;
+        std::vector<int> idx;
+        for (int c : e->comps) idx.push_back(out.idx[c]);
+        out.idx = idx;
+        return true;
+    }
+    case Ex::Index: {
+        if (!lref(e->args[0].get(), out)) return false;
+        Comps index = rv(e->args[1].get());
+        if (!index[0].is_const) {
+            diag_.error(e->pos, 3500, "array reference cannot be used as an l-value; not natively addressable");
+            return false;
+        }
+        int size = e->type.size();
+        int i = static_cast<int>(index[0].c);
+        const Type& t = e->args[0]->type;
+        int n = t.base == Type::Array ? t.length : t.mat ? t.rows : t.cols;
+        if (i < 0 || i >= n) {
+            diag_.error(e->pos, 3504, "array index out of bounds");
+            return false;
+        }
+        out.idx = std::vector<int>(out.idx.begin() + i * size, out.idx.begin() + (i + 1) * size);
+        return true;
+    }
+    default:
+        diag_.error(e->pos, 3025, "l-value expected");
+        return false;
+    }
+}
+
+void Lowerer::store(const LRef& ref, const Comps& v_in) {
+    Comp g = alive();
+    if (g.is_const && g.c == 0) return;
+    Comps v = broadcast(v_in, ref.idx.size());
+    Comps& cur = env_[ref.var];
+    if (cur.size() < static_cast<size_t>(ref.var->type.size())) cur.resize(ref.var->type.size(), k(0));
+    if (g.is_const) {
+        for (size_t i = 0; i < ref.idx.size() && i < v.size(); ++i) cur[ref.idx[i]] = v[i];
+        return;
+    }
+    Comps old;
+    for (int i : ref.idx) old.push_back(cur[i]);
+    Comps merged = select({g}, slice(v, 0, static_cast<int>(old.size())), old);
+    Comps& now = env_[ref.var];
+    for (size_t i = 0; i < ref.idx.size(); ++i) now[ref.idx[i]] = merged[i];
+}
+
+void Lowerer::set_flag(Var* flag, float value) {
+    LRef ref;
+    ref.var = flag;
+    ref.idx = {0};
+    store(ref, {k(value)});
+}
+
+Comps Lowerer::init_value(Var* v) {
+    if (!v->init) return konst(0, v->type.size());
+    if (v->init->kind == Ex::InitList) {
+        Comps out;
+        std::function<void(Expr*)> walk = [&](Expr* x) {
+            for (auto& a : x->args) {
+                if (a->kind == Ex::InitList) walk(a.get());
+                else out = concat(out, rv(a.get()));
+            }
+        };
+        walk(v->init.get());
+        out.resize(v->type.size(), k(0));
+        return out;
+    }
+    return rv(v->init.get());
+}
+
+Comps Lowerer::call(Expr* e) {
+    Function* f = e->fn->definition ? e->fn->definition : e->fn;
+    if (!f->body) {
+        error(3000, "'" + f->name + "': function is declared but not defined");
+        return konst(0, f->ret.size());
+    }
+    for (Function* g : stack_)
+        if (g == f) {
+            error(3500, "'" + f->name + "': recursive functions are not allowed");
+            return konst(0, f->ret.size());
+        }
+    std::vector<Comps> values(f->params.size());
+    std::vector<LRef> refs(f->params.size());
+    for (size_t i = 0; i < f->params.size(); ++i) {
+        Var* p = f->params[i];
+        if (i < e->args.size()) {
+            Expr* a = e->args[i].get();
+            if (p->out) {
+                if (!lref(a, refs[i])) return konst(0, f->ret.size());
+                values[i] = p->in ? rv(a) : konst(0, p->type.size());
+            } else {
+                values[i] = rv(a);
+            }
+        } else {
+            values[i] = p->init ? rv(p->init.get()) : konst(0, p->type.size());
+        }
+    }
+    Comp g = alive();
+    Comps saved_ret = env_[&ret_flag_], saved_brk = env_[&brk_flag_], saved_cont = env_[&cont_flag_];
+    Comps saved_val = env_[&retval_];
+    std::map<Var*, Comps> saved_params;
+    for (Var* p : f->params)
+        if (env_.count(p)) saved_params[p] = env_[p];
+    env_[&ret_flag_] = {g};
+    env_[&brk_flag_] = {k(1)};
+    env_[&cont_flag_] = {k(1)};
+    env_[&retval_] = konst(0, f->ret.size());
+    retval_.type = f->ret;
+    for (size_t i = 0; i < f->params.size(); ++i) env_[f->params[i]] = values[i];
+    stack_.push_back(f);
+    stmt(f->body.get());
+    stack_.pop_back();
+    Comps result = env_[&retval_];
+    std::vector<Comps> outs;
+    for (Var* p : f->params) outs.push_back(env_[p]);
+    env_[&ret_flag_] = saved_ret;
+    env_[&brk_flag_] = saved_brk;
+    env_[&cont_flag_] = saved_cont;
+    env_[&retval_] = saved_val;
+    for (auto& [p, v] : saved_params) env_[p] = v;
+    for (size_t i = 0; i < f->params.size() && i < e->args.size(); ++i)
+        if (f->params[i]->out) store(refs[i], outs[i]);
+    return result;
+}
+
+// mul(v, M) for a row vector v of `rows` components and M rows x cols (flattened by rows).
+Comps Lowerer::vec_mat(const Comps& v, const Comps& m, int rows, int cols) {
+    std::vector<Comps> row(rows), col(cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            row[r].push_back(m[r * cols + c]);
+            col[c].push_back(m[r * cols + c]);
+        }
+    bool cols_whole = true, rows_whole = true;
+    for (const Comps& c : col) cols_whole = cols_whole && one_source(c);
+    for (const Comps& r : row) rows_whole = rows_whole && one_source(r);
+    if (cols_whole || !rows_whole) {
+        // One dot product per column.
+        Comps out;
+        for (int c = 0; c < cols; ++c) out = concat(out, dot(v, col[c]));
+        return out;
+    }
+    // The rows scaled by the vector's components and summed: mul, then a mad per row.
+    Comps acc = mul(Comps(cols, v[0]), row[0]);
+    for (int r = 1; r < rows; ++r) acc = mad(Comps(cols, v[r]), row[r], acc);
+    return acc;
+}
+
+Comps Lowerer::mul_intrinsic(Expr* e) {
+    const Type& ta = e->args[0]->type;
+    const Type& tb = e->args[1]->type;
+    Comps a = rv(e->args[0].get());
+    Comps b = rv(e->args[1].get());
+    if (ta.comps() == 1 || tb.comps() == 1) return mul(a, b);
+    if (!ta.mat && !tb.mat) return dot(a, b);
+    if (!ta.mat) return vec_mat(a, b, tb.rows, tb.cols);
+    // M * v is v * transpose(M); M * N is a row of M times N, row by row.
+    auto transpose = [](const Comps& m, int rows, int cols) {
+        Comps t;
+        for (int c = 0; c < cols; ++c)
+            for (int r = 0; r < rows; ++r) t.push_back(m[r * cols + c]);
+        return t;
+    };
+    if (!tb.mat) return vec_mat(b, transpose(a, ta.rows, ta.cols), ta.cols, ta.rows);
+    Comps out;
+    for (int r = 0; r < ta.rows; ++r) out = concat(out, vec_mat(slice(a, r * ta.cols, ta.cols), b, tb.rows, tb.cols));
+    return out;
+}
+
+Comps Lowerer::intrinsic(Expr* e) {
+    auto arg = [&](int i) { return rv(e->args[i].get()); };
+    int n = e->type.numeric() ? e->type.comps() : 0;
+    switch (e->intrinsic) {
+    case I_abs: return cw(Op::Abs, {arg(0)});
+    case I_acos: return acos_(arg(0));
+    case I_asin: {
+        Comps x = arg(0);
+        return sub(konst(kPi / 2, static_cast<int>(x.size())), acos_(x));
+    }
+    case I_atan: {
+        Comps x = arg(0);
+        return atan2_(x, konst(1, static_cast<int>(x.size())));
+    }
+    case I_atan2: {
+        Comps y = arg(0);
+        return atan2_(y, arg(1));
+    }
+    case I_all:
+    case I_any: {
+        const Type& t = e->args[0]->type;
+        Comps x = arg(0);
+        if (t.base != Type::Bool) x = ne(x, konst(0, static_cast<int>(x.size())));
+        Comps r = {x[0]};
+        for (size_t i = 1; i < x.size(); ++i)
+            r = e->intrinsic == I_all ? mul(r, {x[i]}) : cw(Op::Max, {r, {x[i]}});
+        return r;
+    }
+    case I_ceil: {
+        Comps x = arg(0);
+        return add(x, frc(negate(x)));
+    }
+    case I_floor: return floor_(arg(0));
+    case I_frac: return frc(arg(0));
+    case I_trunc: return trunc_(arg(0));
+    case I_round: {
+        Comps x = arg(0);
+        return floor_(add(x, konst(0.5f, static_cast<int>(x.size()))));
+    }
+    case I_clamp: {
+        Comps x = arg(0), lo = arg(1), hi = arg(2);
+        return cw(Op::Min, {cw(Op::Max, {x, lo}), hi});
+    }
+    case I_saturate: return cw(Op::Mov, {arg(0)}, true);
+    case I_clip:
+    case I_sin:
+    case I_cos: break;
+    case I_cosh:
+    case I_sinh:
+    case I_tanh: {
+        Comps x = arg(0);
+        int m = static_cast<int>(x.size());
+        Comps ep = exp2_(mul(x, konst(1.44269504f, m)));
+        Comps en = exp2_(mul(negate(x), konst(1.44269504f, m)));
+        if (e->intrinsic == I_cosh) return mul(add(ep, en), konst(0.5f, m));
+        if (e->intrinsic == I_sinh) return mul(sub(ep, en), konst(0.5f, m));
+        return mul(sub(ep, en), rcp(add(ep, en)));
+    }
+    case I_cross: {
+        Comps a = arg(0), b = arg(1);
+        Comps a1 = {a[1], a[2], a[0]}, b1 = {b[2], b[0], b[1]};
+        Comps a2 = {a[2], a[0], a[1]}, b2 = {b[1], b[2], b[0]};
+        return mad(a1, b1, negate(mul(a2, b2)));
+    }
+    case I_degrees: return mul(arg(0), konst(180.0f / kPi, n));
+    case I_radians: return mul(arg(0), konst(kPi / 180.0f, n));
+    case I_determinant: {
+        Comps m = arg(0);
+        int d = e->args[0]->type.rows;
+        std::function<Comps(std::vector<int>, std::vector<int>)> det = [&](std::vector<int> rows, std::vector<int> cols) -> Comps {
+            if (rows.size() == 1) return {m[rows[0] * d + cols[0]]};
+            Comps sum = {k(0)};
+            for (size_t j = 0; j < cols.size(); ++j) {
+                std::vector<int> sub_rows(rows.begin() + 1, rows.end()), sub_cols;
+                for (size_t c = 0; c < cols.size(); ++c)
+                    if (c != j) sub_cols.push_back(cols[c]);
+                Comps term = mul({m[rows[0] * d + cols[j]]}, det(sub_rows, sub_cols));
+                sum = (j % 2 == 0) ? add(sum, term) : sub(sum, term);
+            }
+            return sum;
+        };
+        std::vector<int> idx;
+        for (int i = 0; i < d; ++i) idx.push_back(i);
+        return det(idx, idx);
+    }
+    case I_distance: {
+        Comps a = arg(0), b = arg(1);
+        Comps d = sub(a, b);
+        return sqrt_(dot(d, d));
+    }
+    case I_length: {
+        Comps a = arg(0);
+        return sqrt_(dot(a, a));
+    }
+    case I_dot: {
+        Comps a = arg(0), b = arg(1);
+        return dot(a, b);
+    }
+    case I_exp: return exp2_(mul(arg(0), konst(1.44269504f, n)));
+    case I_exp2: return exp2_(arg(0));
+    case I_log: return mul(log2_(arg(0)), konst(0.693147181f, n));
+    case I_log10: return mul(log2_(arg(0)), konst(0.301029996f, n));
+    case I_log2: return log2_(arg(0));
+    case I_faceforward: {
+        Comps nn = arg(0), i = arg(1), ng = arg(2);
+        return select(lt(dot(ng, i), {k(0)}), nn, negate(nn));
+    }
+    case I_fmod: {
+        Comps a = arg(0), b = arg(1);
+        return binary("%", a, b, e->type);
+    }
+    case I_frexp: {
+        Comps x = arg(0);
+        int m = static_cast<int>(x.size());
+        Comps ex = add(floor_(log2_(x)), konst(1, m));
+        Comps zero = eq(x, konst(0, m));
+        ex = select(zero, konst(0, m), ex);
+        Comps mant = mul(x, exp2_(negate(ex)));
+        LRef ref;
+        if (lref(e->args[1].get(), ref)) store(ref, ex);
+        return mant;
+    }
+    case I_modf: {
+        Comps x = arg(0);
+        Comps ip = trunc_(x);
+        LRef ref;
+        if (lref(e->args[1].get(), ref)) store(ref, ip);
+        return sub(x, ip);
+    }
+    case I_isnan: {
+        Comps x = arg(0);
+        return not_(eq(x, x));
+    }
+    case I_isinf: {
+        Comps x = arg(0);
+        return ge(cw(Op::Abs, {x}), konst(3.402823466e38f, static_cast<int>(x.size())));
+    }
+    case I_isfinite: {
+        Comps x = arg(0);
+        int m = static_cast<int>(x.size());
+        return mul(lt(cw(Op::Abs, {x}), konst(3.402823466e38f, m)), eq(x, x));
+    }
+    case I_ldexp: {
+        Comps x = arg(0), ex = arg(1);
+        return mul(x, exp2_(ex));
+    }
+    case I_lerp: {
+        Comps a = arg(0), b = arg(1), t = arg(2);
+        return cw(Op::Lrp, {t, b, a});
+    }
+    case I_lit: {
+        Comps ndl = arg(0), ndh = arg(1), m = arg(2);
+        Comps diffuse = cw(Op::Max, {ndl, {k(0)}});
+        Comps spec = cw(Op::Pow, {cw(Op::Max, {ndh, {k(0)}}), m});
+        Comps off = cw(Op::Max, {lt(ndl, {k(0)}), lt(ndh, {k(0)})});
+        spec = select(off, {k(0)}, spec);
+        return {k(1), diffuse[0], spec[0], k(1)};
+    }
+    case I_max: {
+        Comps a = arg(0), b = arg(1);
+        return cw(Op::Max, {a, b});
+    }
+    case I_min: {
+        Comps a = arg(0), b = arg(1);
+        return cw(Op::Min, {a, b});
+    }
+    case I_mul: return mul_intrinsic(e);
+    case I_normalize: {
+        Comps v = arg(0);
+        if (v.size() == 3) return emit(Op::Nrm, 3, {v});
+        return mul(v, Comps(v.size(), cw(Op::Rsq, {dot(v, v)})[0]));
+    }
+    case I_pow: {
+        Comps a = arg(0), b = arg(1);
+        return cw(Op::Pow, {a, b});
+    }
+    case I_reflect: {
+        Comps i = arg(0), nn = arg(1);
+        Comps d = dot(nn, i);
+        return sub(i, mul(Comps(nn.size(), mul(d, {k(2)})[0]), nn));
+    }
+    case I_refract: {
+        Comps i = arg(0), nn = arg(1), eta = arg(2);
+        int m = static_cast<int>(i.size());
+        Comps cosi = negate(dot(i, nn));
+        Comps k2 = sub({k(1)}, mul(mul(eta, eta), sub({k(1)}, mul(cosi, cosi))));
+        Comps t = sub(mul(eta, cosi), sqrt_(cw(Op::Abs, {k2})));
+        Comps r = add(mul(Comps(m, eta[0]), i), mul(Comps(m, t[0]), nn));
+        return select(Comps(m, lt(k2, {k(0)})[0]), konst(0, m), r);
+    }
+    case I_rsqrt: return cw(Op::Rsq, {arg(0)});
+    case I_D3DCOLORtoUBYTE4: {
+        // A D3DCOLOR element arrives as (b, g, r, a) in [0, 1]: back to bytes, in r g b a order.
+        Comps x = arg(0);
+        return trunc_(mul({x[2], x[1], x[0], x[3]}, konst(255.001953f, 4)));
+    }
+    case I_sign: {
+        Comps x = arg(0);
+        int m = static_cast<int>(x.size());
+        return sub(lt(konst(0, m), x), lt(x, konst(0, m)));
+    }
+    case I_sincos: {
+        Comps x = arg(0);
+        auto [s, c] = sincos_both(x);
+        LRef rs, rc;
+        if (lref(e->args[1].get(), rs)) store(rs, s);
+        if (lref(e->args[2].get(), rc)) store(rc, c);
+        return {};
+    }
+    case I_smoothstep: {
+        Comps a = arg(0), b = arg(1), x = arg(2);
+        int m = static_cast<int>(x.size());
+        Comps t = cw(Op::Mov, {mul(sub(x, a), rcp(sub(b, a)))}, true);
+        return mul(mul(t, t), mad(konst(-2, m), t, konst(3, m)));
+    }
+    case I_sqrt: return sqrt_(arg(0));
+    case I_step: {
+        Comps a = arg(0), x = arg(1);
+        return ge(x, a);
+    }
+    case I_tan: {
+        Comps x = arg(0);
+        auto [s, c] = sincos_both(x);
+        return mul(s, rcp(c));
+    }
+    case I_transpose: {
+        const Type& t = e->args[0]->type;
+        Comps m = arg(0);
+        int rows = t.mat ? t.rows : 1, cols = t.mat ? t.cols : t.comps();
+        Comps out;
+        for (int c = 0; c < cols; ++c)
+            for (int r = 0; r < rows; ++r) out.push_back(m[r * cols + c]);
+        return out;
+    }
+    default: break;
+    }
+    if (e->intrinsic == I_sin || e->intrinsic == I_cos) return sincos(arg(0), e->intrinsic == I_sin);
+    if (e->intrinsic == I_clip) {
+        Comps x = arg(0);
+        if (!ps_) {
+            error(4532, "cannot map expression to vs_2_0 instruction set");
+            return {};
+        }
+        Comp g = effect_guard();
+        for (size_t i = 0; i < x.size(); i += 4) {
+            Comps part = slice(x, static_cast<int>(i), static_cast<int>(std::min<size_t>(4, x.size() - i)));
+            part.resize(4, part.back());
+            if (!(g.is_const && g.c == 1)) part = select({g}, part, konst(0, 4));
+            Inst kill;
+            kill.op = Op::Kill;
+            kill.width = 0;
+            kill.src = {part};
+            new_inst(kill);
+        }
+        return {};
+    }
+    if (e->intrinsic >= I_tex1D && e->intrinsic <= I_texCUBEbias) {
+        if (!ps_) {
+            error(4532, "cannot map expression to vs_2_0 instruction set");
+            return konst(0, 4);
+        }
+        Comps s = arg(0);
+        Comps coord = arg(1);
+        int kind = (e->intrinsic - I_tex1D) % 3;
+        Comp pad = k(0);
+        pad.dontcare = true;
+        coord.resize(4, pad);
+        bool whole = true;
+        for (const Comp& c : coord)
+            whole = whole && (c.dontcare || (!c.is_const && c.val == coord[0].val && !c.neg));
+        if (!whole || coord[0].is_const) coord = emit(Op::Mov, 4, {coord});
+        Inst tex;
+        tex.op = Op::Tex;
+        tex.width = 4;
+        tex.src = {coord};
+        int si = static_cast<int>(s[0].c);
+        tex.var = si >= 0 && si < static_cast<int>(ir_.samplers.size()) ? ir_.samplers[si] : nullptr;
+        tex.offset = (e->intrinsic - I_tex1D) / 3 + 1;  // 1, 2, 3, 4 = cube
+        tex.control = kind == 1 ? 1 : kind == 2 ? 2 : 0;
+        if (!tex.var) {
+            error(3000, "sampler expected");
+            return konst(0, 4);
+        }
+        Comps r;
+        int v = new_inst(tex);
+        for (int i = 0; i < 4; ++i) {
+            Comp c;
+            c.is_const = false;
+            c.val = v;
+            c.comp = i;
+            r.push_back(c);
+        }
+        return r;
+    }
+    error(3000, std::string("intrinsic '") + intrinsic_names[e->intrinsic] + "' is not supported here");
+    return konst(0, n);
+}
+
+void Lowerer::merge(const Comp& cond, const std::map<Var*, Comps>& before, const std::map<Var*, Comps>& a,
+                    const std::map<Var*, Comps>& b) {
+    for (const auto& [var, old] : before) {
+        (void)old;
+        auto ia = a.find(var), ib = b.find(var);
+        if (ia == a.end() || ib == b.end()) continue;
+        if (ia->second == ib->second) {
+            env_[var] = ia->second;
+            continue;
+        }
+        Comps va = ia->second, vb = ib->second;
+        size_t n = std::max(va.size(), vb.size());
+        va.resize(n, k(0));
+        vb.resize(n, k(0));
+        env_[var] = select({cond}, va, vb);
+    }
+    // Variables first written inside the branches (static globals, out parameters).
+    for (const auto& [var, v] : a)
+        if (!before.count(var) && b.count(var) && (var->global || var->param)) env_[var] = select({cond}, v, b.at(var));
+}
+
+void Lowerer::loop(Stmt* s) {
+    Comps saved_brk = env_[&brk_flag_], saved_cont = env_[&cont_flag_];
+    for (auto& init : s->body) stmt(init.get());
+    env_[&brk_flag_] = {k(1)};
+    const int limit = 1024;
+    int i = 0;
+    // The step and the condition run as if no break or return had happened: the iterations
+    // after one are guarded anyway, and the counter stays a literal that ends the unrolling.
+    auto unguarded = [&](Expr* e) {
+        Comps ret = env_[&ret_flag_], brk = env_[&brk_flag_];
+        env_[&ret_flag_] = {k(1)};
+        env_[&brk_flag_] = {k(1)};
+        Comps r = rv(e);
+        env_[&ret_flag_] = ret;
+        env_[&brk_flag_] = brk;
+        return r;
+    };
+    for (; i < limit; ++i) {
+        if (s->kind != St::Do && s->cond) {
+            Comps c = unguarded(s->cond.get());
+            if (!c[0].is_const) {
+                diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
+                break;
+            }
+            if (c[0].c == 0) break;
+        }
+        env_[&cont_flag_] = {k(1)};
+        stmt(s->then.get());
+        env_[&cont_flag_] = {k(1)};
+        Comp b = env_[&brk_flag_][0];
+        Comp g = alive();
+        if ((b.is_const && b.c == 0) || (g.is_const && g.c == 0)) break;
+        if (s->step) unguarded(s->step.get());
+        if (s->kind == St::Do) {
+            Comps c = unguarded(s->cond.get());
+            if (!c[0].is_const) {
+                diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
+                break;
+            }
+            if (c[0].c == 0) break;
+        }
+    }
+    if (i == limit)
+        diag_.error(s->pos, 3511, "unable to unroll loop, loop does not appear to terminate in a timely manner (1024 iterations)");
+    env_[&brk_flag_] = saved_brk;
+    env_[&cont_flag_] = saved_cont;
+}
+
+void Lowerer::stmt(Stmt* s) {
+    if (diag_.errors > 50) return;
+    Comp g = alive();
+    if (g.is_const && g.c == 0) return;
+    pos_ = s->pos;
+    switch (s->kind) {
+    case St::Block:
+        for (auto& b : s->body) stmt(b.get());
+        return;
+    case St::Decl:
+        for (Var* v : s->vars) env_[v] = init_value(v);
+        return;
+    case St::Expr: rv(s->expr.get()); return;
+    case St::If: {
+        Comps c = rv(s->cond.get());
+        if (c[0].is_const) {
+            if (c[0].c != 0) stmt(s->then.get());
+            else if (s->other) stmt(s->other.get());
+            return;
+        }
+        std::map<Var*, Comps> before = env_;
+        branch_.push_back(c[0]);
+        stmt(s->then.get());
+        branch_.pop_back();
+        std::map<Var*, Comps> a = env_;
+        env_ = before;
+        branch_.push_back(not_({c[0]})[0]);
+        if (s->other) stmt(s->other.get());
+        branch_.pop_back();
+        std::map<Var*, Comps> b = env_;
+        env_ = before;
+        merge(c[0], before, a, b);
+        return;
+    }
+    case St::For:
+    case St::While:
+    case St::Do: loop(s); return;
+    case St::Break: set_flag(&brk_flag_, 0); return;
+    case St::Continue: set_flag(&cont_flag_, 0); return;
+    case St::Return:
+        if (s->expr) {
+            LRef ref;
+            ref.var = &retval_;
+            Comps v = rv(s->expr.get());
+            for (size_t i = 0; i < v.size(); ++i) ref.idx.push_back(static_cast<int>(i));
+            store(ref, v);
+        }
+        set_flag(&ret_flag_, 0);
+        return;
+    case St::Discard: {
+        if (!ps_) {
+            diag_.error(s->pos, 4532, "cannot map expression to vs_2_0 instruction set");
+            return;
+        }
+        Comp e = effect_guard();
+        Comps v = e.is_const ? konst(e.c != 0 ? -1.0f : 0.0f, 4) : select({e}, konst(-1, 4), konst(0, 4));
+        if (e.is_const && e.c == 0) return;
+        Inst kill;
+        kill.op = Op::Kill;
+        kill.width = 0;
+        kill.src = {v};
+        new_inst(kill);
+        return;
+    }
+    case St::Empty: return;
+    }
+}
+
+Comps Lowerer::input(const Type& t, const std::string& semantic, bool row_major, Pos pos, const std::string& what) {
+    if (t.base == Type::Struct) {
+        Comps out;
+        for (const Member& m : t.st->members)
+            out = concat(out, input(m.type, m.semantic, m.row_major, pos, what + "." + m.name));
+        return out;
+    }
+    if (semantic.empty()) {
+        diag_.error(pos, 3502, "'" + what + "': input parameter missing semantics");
+        return konst(0, t.size());
+    }
+    if (t.base == Type::Array || !t.numeric()) {
+        diag_.error(pos, 3502, "'" + what + "': input of this type is not supported");
+        return konst(0, t.size());
+    }
+    // A matrix input takes consecutive registers, one per row, from its semantic's index on.
+    Semantic sem = parse_semantic(semantic);
+    int regs = t.mat ? t.rows : 1;
+    (void)row_major;
+    Comps out;
+    for (int r = 0; r < regs; ++r) {
+        Inst in;
+        in.op = Op::Input;
+        in.usage = sem.usage;
+        in.usage_index = sem.index + r;
+        in.semantic = semantic;
+        in.width = 4;
+        Pos saved = pos_;
+        pos_ = pos;
+        int v = new_inst(in);
+        pos_ = saved;
+        int per = t.mat ? t.cols : t.comps();
+        for (int i = 0; i < per; ++i) {
+            Comp c;
+            c.is_const = false;
+            c.val = v;
+            c.comp = i;
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void Lowerer::output(const Type& t, const std::string& semantic, const Comps& v, Pos pos, const std::string& what) {
+    if (t.base == Type::Struct) {
+        int off = 0;
+        for (const Member& m : t.st->members) {
+            int size = m.type.size();
+            output(m.type, m.semantic, slice(v, off, size), pos, what + "." + m.name);
+            off += size;
+        }
+        return;
+    }
+    if (semantic.empty()) {
+        diag_.error(pos, 3503, "'" + what + "': output missing semantics");
+        return;
+    }
+    Semantic sem = parse_semantic(semantic);
+    int regs = t.mat ? t.rows : 1;
+    int per = t.mat ? t.cols : t.comps();
+    for (int r = 0; r < regs; ++r) {
+        Inst out;
+        out.op = Op::Output;
+        out.usage = sem.usage;
+        out.usage_index = sem.index + r;
+        out.semantic = semantic;
+        out.width = 0;
+        Comps part = slice(v, r * per, per);
+        if (!one_source(part)) part = emit(Op::Mov, per, {part});
+        out.src = {part};
+        Pos saved = pos_;
+        pos_ = pos;
+        new_inst(out);
+        pos_ = saved;
+    }
+}
+
+bool Lowerer::run(Function* entry) {
+    ret_flag_.type = brk_flag_.type = cont_flag_.type = scalar_type(Type::Float);
+    ret_flag_.name = "$ret";
+    ir_.entry_pos = entry->pos;
+    for (Var* g : prog_.globals) {
+        if (g->is_static) continue;
+        Type::Base b = g->type.base;
+        Type leaf = g->type;
+        while (leaf.base == Type::Array) leaf = *leaf.elem;
+        if (b == Type::Texture || b == Type::String || leaf.base == Type::Texture || leaf.base == Type::String) continue;
+        ir_.uniforms.push_back(g);
+        uniforms_.insert(g);
+    }
+    for (Var* p : entry->params)
+        if (p->is_uniform) {
+            ir_.uniforms.push_back(p);
+            uniforms_.insert(p);
+        }
+    // Uniform defaults are literal expressions, folded here.
+    for (Var* u : ir_.uniforms) {
+        Type leaf = u->type;
+        while (leaf.base == Type::Array) leaf = *leaf.elem;
+        if (!u->init || !(leaf.numeric() || leaf.base == Type::Struct)) continue;
+        size_t insts = ir_.insts.size();
+        Comps v = init_value(u);
+        std::vector<float> values;
+        bool literal = true;
+        for (const Comp& c : v) {
+            literal = literal && c.is_const;
+            values.push_back(c.c);
+        }
+        ir_.insts.resize(insts);
+        if (literal) ir_.defaults[u] = values;
+    }
+    env_[&ret_flag_] = {k(1)};
+    env_[&brk_flag_] = {k(1)};
+    env_[&cont_flag_] = {k(1)};
+    env_[&retval_] = konst(0, entry->ret.size());
+    retval_.type = entry->ret;
+    for (Var* g : prog_.globals)
+        if (g->is_static) env_[g] = init_value(g);
+    for (Var* p : entry->params) {
+        if (p->is_uniform) continue;
+        if (p->in) env_[p] = input(p->type, p->semantic, p->row_major, p->pos, p->name);
+        else env_[p] = konst(0, p->type.size());
+    }
+    stack_.push_back(entry);
+    stmt(entry->body.get());
+    stack_.pop_back();
+    if (entry->ret.base != Type::Void) output(entry->ret, entry->semantic, env_[&retval_], entry->pos, entry->name);
+    for (Var* p : entry->params)
+        if (p->out && !p->is_uniform) output(p->type, p->semantic, env_[p], p->pos, p->name);
+    return diag_.errors == 0;
+}
+
+}  // namespace
+
+bool lower(Program& program, Function* entry, Profile profile, IR& ir, Diagnostics& diag) {
+    Lowerer l(program, profile, ir, diag);
+    return l.run(entry);
+}
+
+}  // namespace hlsl

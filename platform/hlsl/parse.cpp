@@ -1,0 +1,909 @@
+// The parser: tokens into the tree of declarations, functions, statements and expressions,
+// by recursive descent, one function per grammar symbol.
+//
+// Names are not resolved here, except type names: a typedef or struct name changes how the
+// tokens after it parse. A syntax error ends the parse (the classic compiler stops there too);
+// the checker reports everything after that.
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+
+#include "compiler.h"
+
+namespace hlsl {
+
+namespace {
+
+struct SyntaxError {};
+
+struct Qualifiers {
+    bool is_static = false, is_const = false, is_uniform = false, is_extern = false;
+    bool in = false, out = false, row_major = false, column_major = false;
+    bool any = false;
+};
+
+class Parser {
+public:
+    Parser(const std::vector<Token>& t, Program& p, Diagnostics& d) : tok_(t), prog_(p), diag_(d) {
+        scopes_.emplace_back();
+    }
+    void program();
+
+private:
+    const std::vector<Token>& tok_;
+    Program& prog_;
+    Diagnostics& diag_;
+    size_t i_ = 0;
+    std::vector<std::map<std::string, Type>> scopes_;  // type names
+    bool default_row_major_ = false;
+
+    const Token& peek(int k = 0) const {
+        size_t j = i_ + k;
+        return j < tok_.size() ? tok_[j] : tok_.back();
+    }
+    bool is(const char* text, int k = 0) const {
+        const Token& t = peek(k);
+        return (t.kind == Tok::Punct || t.kind == Tok::Ident) && t.text == text;
+    }
+    bool accept(const char* text) {
+        if (!is(text)) return false;
+        ++i_;
+        return true;
+    }
+    [[noreturn]] void unexpected() {
+        const Token& t = peek();
+        if (t.kind == Tok::Eof)
+            diag_.error(t.pos, 3000, "syntax error: unexpected end of file");
+        else
+            diag_.error(t.pos, 3000, "syntax error: unexpected token '" + t.text + "'");
+        throw SyntaxError{};
+    }
+    void expect(const char* text) {
+        if (!accept(text)) unexpected();
+    }
+    std::string ident() {
+        if (peek().kind != Tok::Ident) unexpected();
+        return tok_[i_++].text;
+    }
+    std::unique_ptr<Expr> node(Ex kind, Pos pos) {
+        auto e = std::make_unique<Expr>();
+        e->kind = kind;
+        e->pos = pos;
+        return e;
+    }
+    Var* new_var() {
+        prog_.vars.push_back(std::make_unique<Var>());
+        return prog_.vars.back().get();
+    }
+
+    const Type* find_type(const std::string& name) const {
+        for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
+            auto it = s->find(name);
+            if (it != s->end()) return &it->second;
+        }
+        return nullptr;
+    }
+    bool builtin_type(const std::string& name, Type* out) const;
+    bool is_type_start(int k = 0) const;
+    bool is_qualifier(int k = 0) const;
+
+    Qualifiers qualifiers();
+    Type type_spec();
+    Type struct_spec();
+    int const_int(Expr* e);
+    Type array_dims(Type t);
+    void annotations();
+    void skip_braces();
+    void post_declarator(Var* v);
+    void post_function(Function* f);
+    void top_decl();
+    void typedef_decl();
+    Function* function(Qualifiers q, Type ret, const std::string& name, Pos pos);
+    Var* param();
+    std::unique_ptr<Expr> initializer();
+    std::unique_ptr<Expr> sampler_state();
+    void apply(Var* v, const Qualifiers& q);
+
+    std::unique_ptr<Stmt> stmt();
+    std::unique_ptr<Stmt> compound_stmt();
+    std::unique_ptr<Stmt> decl_stmt();
+    void attributes();
+
+    std::unique_ptr<Expr> expr();
+    std::unique_ptr<Expr> assign();
+    std::unique_ptr<Expr> ternary();
+    std::unique_ptr<Expr> binary(int prec);
+    std::unique_ptr<Expr> unary();
+    std::unique_ptr<Expr> postfix();
+    std::unique_ptr<Expr> primary();
+    void call_args(Expr* e);
+};
+
+bool Parser::builtin_type(const std::string& n, Type* out) const {
+    static const std::map<std::string, Type::Base> scalars = {
+        {"bool", Type::Bool}, {"int", Type::Int}, {"uint", Type::Int}, {"dword", Type::Int},
+        {"half", Type::Float}, {"float", Type::Float}, {"double", Type::Float},
+        {"min16float", Type::Float}, {"min10float", Type::Float}, {"min16int", Type::Int}};
+    for (const auto& [name, base] : scalars) {
+        if (n.compare(0, name.size(), name) != 0) continue;
+        std::string rest = n.substr(name.size());
+        if (rest.empty()) {
+            *out = scalar_type(base);
+            return true;
+        }
+        if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
+            *out = vector_type(base, rest[0] - '0');
+            return true;
+        }
+        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' &&
+            rest[2] <= '4') {
+            *out = matrix_type(base, rest[0] - '0', rest[2] - '0');
+            return true;
+        }
+    }
+    static const std::map<std::string, std::pair<Type::Base, int>> objects = {
+        {"sampler", {Type::Sampler, 0}}, {"sampler1D", {Type::Sampler, 1}},
+        {"sampler2D", {Type::Sampler, 2}}, {"sampler3D", {Type::Sampler, 3}},
+        {"samplerCUBE", {Type::Sampler, 4}}, {"texture", {Type::Texture, 0}},
+        {"Texture", {Type::Texture, 0}}, {"texture1D", {Type::Texture, 1}},
+        {"texture2D", {Type::Texture, 2}}, {"texture3D", {Type::Texture, 3}},
+        {"textureCUBE", {Type::Texture, 4}}, {"Texture1D", {Type::Texture, 1}},
+        {"Texture2D", {Type::Texture, 2}}, {"Texture3D", {Type::Texture, 3}},
+        {"TextureCube", {Type::Texture, 4}}, {"string", {Type::String, 0}},
+        {"void", {Type::Void, 0}}};
+    auto it = objects.find(n);
+    if (it != objects.end()) {
+        out->base = it->second.first;
+        out->dim = it->second.second;
+        return true;
+    }
+    if (n == "vector") {
+        *out = vector_type(Type::Float, 4);
+        return true;
+    }
+    if (n == "matrix") {
+        *out = matrix_type(Type::Float, 4, 4);
+        return true;
+    }
+    return false;
+}
+
+bool Parser::is_type_start(int k) const {
+    const Token& t = peek(k);
+    if (t.kind != Tok::Ident) return false;
+    Type dummy;
+    return t.text == "struct" || builtin_type(t.text, &dummy) || find_type(t.text);
+}
+
+bool Parser::is_qualifier(int k) const {
+    static const std::set<std::string> q = {
+        "static", "const", "uniform", "extern", "volatile", "shared", "inline", "row_major",
+        "column_major", "in", "out", "inout", "precise", "nointerpolation", "linear", "centroid",
+        "noperspective", "sample", "groupshared"};
+    const Token& t = peek(k);
+    return t.kind == Tok::Ident && q.count(t.text);
+}
+
+Qualifiers Parser::qualifiers() {
+    Qualifiers q;
+    while (is_qualifier()) {
+        std::string w = tok_[i_++].text;
+        q.any = true;
+        if (w == "static") q.is_static = true;
+        else if (w == "const") q.is_const = true;
+        else if (w == "uniform") q.is_uniform = true;
+        else if (w == "extern") q.is_extern = true;
+        else if (w == "row_major") q.row_major = true;
+        else if (w == "column_major") q.column_major = true;
+        else if (w == "in") q.in = true;
+        else if (w == "out") q.out = true;
+        else if (w == "inout") q.in = q.out = true;
+    }
+    return q;
+}
+
+// type-spec = struct-spec | ("vector" | "matrix") ("<" type "," int ("," int)? ">")? | type-name
+Type Parser::type_spec() {
+    if (is("struct")) return struct_spec();
+    const Token& t = peek();
+    if (t.kind != Tok::Ident) unexpected();
+    if ((t.text == "vector" || t.text == "matrix") && is("<", 1)) {
+        bool matrix = t.text == "matrix";
+        i_ += 2;
+        Type base = type_spec();
+        if (!base.scalar()) unexpected();
+        expect(",");
+        int a = const_int(unary().get());
+        int b = 1;
+        if (matrix) {
+            expect(",");
+            b = const_int(unary().get());
+        }
+        expect(">");
+        if (a < 1 || a > 4 || b < 1 || b > 4) {
+            diag_.error(t.pos, 3052, "vector and matrix dimensions must be between 1 and 4");
+            throw SyntaxError{};
+        }
+        return matrix ? matrix_type(base.base, a, b) : vector_type(base.base, a);
+    }
+    Type out;
+    if (builtin_type(t.text, &out)) {
+        ++i_;
+        return out;
+    }
+    if (const Type* named = find_type(t.text)) {
+        ++i_;
+        return *named;
+    }
+    unexpected();
+}
+
+// struct-spec = "struct" ident? ("{" (qualifiers type-spec ident dims (":" semantic)? ("," ...)* ";")* "}")?
+Type Parser::struct_spec() {
+    expect("struct");
+    std::string name;
+    if (peek().kind == Tok::Ident && !is("{")) name = ident();
+    if (!is("{")) {
+        const Type* t = find_type(name);
+        if (!t || t->base != Type::Struct) unexpected();
+        return *t;
+    }
+    expect("{");
+    prog_.structs.push_back(std::make_unique<StructDef>());
+    StructDef* s = prog_.structs.back().get();
+    s->name = name.empty() ? "<unnamed>" : name;
+    while (!accept("}")) {
+        Qualifiers q = qualifiers();
+        Type base = type_spec();
+        do {
+            Member m;
+            m.name = ident();
+            m.type = array_dims(base);
+            m.row_major = q.row_major;
+            m.column_major = q.column_major;
+            if (accept(":")) m.semantic = ident();
+            for (const Member& other : s->members)
+                if (other.name == m.name) diag_.error(peek().pos, 3003, "redefinition of '" + m.name + "'");
+            s->members.push_back(m);
+        } while (accept(","));
+        expect(";");
+    }
+    Type t;
+    t.base = Type::Struct;
+    t.st = s;
+    if (!name.empty()) scopes_.back()[name] = t;
+    return t;
+}
+
+int Parser::const_int(Expr* e) {
+    // Array sizes and template arguments: literals and arithmetic on them.
+    std::function<bool(Expr*, double*)> eval = [&](Expr* x, double* v) -> bool {
+        switch (x->kind) {
+        case Ex::Literal: *v = x->value; return true;
+        case Ex::Unary: {
+            double a;
+            if (!eval(x->args[0].get(), &a)) return false;
+            *v = x->op == "-" ? -a : x->op == "+" ? a : x->op == "!" ? !a : a;
+            return true;
+        }
+        case Ex::Binary: {
+            double a, b;
+            if (!eval(x->args[0].get(), &a) || !eval(x->args[1].get(), &b)) return false;
+            if (x->op == "+") *v = a + b;
+            else if (x->op == "-") *v = a - b;
+            else if (x->op == "*") *v = a * b;
+            else if (x->op == "/" && b != 0) *v = static_cast<long long>(a / b);
+            else return false;
+            return true;
+        }
+        case Ex::Ident:
+            for (auto it = prog_.vars.rbegin(); it != prog_.vars.rend(); ++it) {
+                Var* var = it->get();
+                if (var->name == x->op && var->is_const && var->init) return eval(var->init.get(), v);
+            }
+            return false;
+        default: return false;
+        }
+    };
+    double v = 0;
+    if (!eval(e, &v)) {
+        diag_.error(e->pos, 3058, "array dimensions must be literal scalar expressions");
+        throw SyntaxError{};
+    }
+    return static_cast<int>(v);
+}
+
+// dims = ("[" expr? "]")*
+Type Parser::array_dims(Type t) {
+    std::vector<int> dims;
+    while (is("[")) {
+        Pos pos = peek().pos;
+        ++i_;
+        int n = const_int(expr().get());
+        expect("]");
+        if (n < 1) {
+            diag_.error(pos, 3059, "array dimension must be between 1 and 65536");
+            throw SyntaxError{};
+        }
+        dims.push_back(n);
+    }
+    for (auto d = dims.rbegin(); d != dims.rend(); ++d) {
+        Type a;
+        a.base = Type::Array;
+        a.elem = std::make_shared<Type>(t);
+        a.length = *d;
+        t = a;
+    }
+    return t;
+}
+
+// annotations = "<" ... ">"
+void Parser::annotations() {
+    if (!accept("<")) return;
+    int depth = 1;
+    while (depth > 0) {
+        if (peek().kind == Tok::Eof) unexpected();
+        if (is("<")) ++depth;
+        if (is(">")) --depth;
+        ++i_;
+    }
+}
+
+void Parser::skip_braces() {
+    expect("{");
+    int depth = 1;
+    while (depth > 0) {
+        if (peek().kind == Tok::Eof) unexpected();
+        if (is("{")) ++depth;
+        if (is("}")) --depth;
+        ++i_;
+    }
+}
+
+// post-declarator = (":" (semantic | "register" "(" reg ")" | "packoffset" "(" ... ")"))* annotations?
+void Parser::post_declarator(Var* v) {
+    while (accept(":")) {
+        if (is("register")) {
+            ++i_;
+            expect("(");
+            if (peek().kind == Tok::Ident && (is(",", 1))) {  // a profile name first
+                i_ += 2;
+            }
+            Pos pos = peek().pos;
+            std::string r = ident();
+            char set = static_cast<char>(std::tolower(static_cast<unsigned char>(r[0])));
+            bool digits = r.size() > 1;
+            for (size_t k = 1; k < r.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(r[k]));
+            if (!digits || (set != 'c' && set != 's' && set != 'b' && set != 'i')) {
+                diag_.error(pos, 3530, "invalid register specification, expected 'b', 'c', 'i' or 's' binding");
+            } else {
+                v->reg_set = set;
+                v->reg_index = std::atoi(r.c_str() + 1);
+            }
+            if (accept("[")) {
+                ++i_;
+                expect("]");
+            }
+            expect(")");
+        } else if (is("packoffset")) {
+            ++i_;
+            expect("(");
+            while (!accept(")")) ++i_;
+        } else {
+            v->semantic = ident();
+        }
+    }
+    annotations();
+}
+
+void Parser::apply(Var* v, const Qualifiers& q) {
+    v->is_static = q.is_static;
+    v->is_const = q.is_const;
+    v->is_uniform = q.is_uniform;
+    v->is_extern = q.is_extern;
+    v->row_major = q.row_major || (default_row_major_ && !q.column_major);
+    v->column_major = q.column_major;
+    if (q.in || q.out) {
+        v->in = q.in;
+        v->out = q.out;
+    }
+}
+
+// sampler-state = "sampler_state" "{" (ident "=" (expr | "<" ident ">") ";")* "}"
+std::unique_ptr<Expr> Parser::sampler_state() {
+    Pos pos = peek().pos;
+    ++i_;
+    skip_braces();
+    auto e = node(Ex::InitList, pos);
+    e->op = "sampler_state";
+    return e;
+}
+
+// initializer = "{" initializer ("," initializer)* ","? "}" | sampler-state | assign
+std::unique_ptr<Expr> Parser::initializer() {
+    if (is("sampler_state")) return sampler_state();
+    if (is("{")) {
+        auto e = node(Ex::InitList, peek().pos);
+        ++i_;
+        while (!accept("}")) {
+            e->args.push_back(initializer());
+            if (!is("}")) expect(",");
+        }
+        return e;
+    }
+    return assign();
+}
+
+// typedef = "typedef" qualifiers type-spec ident dims ("," ident dims)* ";"
+void Parser::typedef_decl() {
+    expect("typedef");
+    qualifiers();
+    Type base = type_spec();
+    do {
+        std::string name = ident();
+        scopes_.back()[name] = array_dims(base);
+    } while (accept(","));
+    expect(";");
+}
+
+// param = qualifiers type-spec ident dims (":" semantic)* ("=" initializer)?
+Var* Parser::param() {
+    Qualifiers q = qualifiers();
+    Var* v = new_var();
+    v->pos = peek().pos;
+    Type t = type_spec();
+    v->pos = peek().pos;
+    v->name = ident();
+    v->type = array_dims(t);
+    v->param = true;
+    apply(v, q);
+    post_declarator(v);
+    if (accept("=")) v->init = initializer();
+    return v;
+}
+
+// function = qualifiers type-spec ident "(" (param ("," param)*)? ")" (":" semantic)? (compound-stmt | ";")
+Function* Parser::function(Qualifiers, Type ret, const std::string& name, Pos pos) {
+    auto f = std::make_unique<Function>();
+    f->name = name;
+    f->pos = pos;
+    f->ret = ret;
+    expect("(");
+    if (!(is("void") && is(")", 1))) {
+        while (!is(")")) {
+            f->params.push_back(param());
+            if (!is(")")) expect(",");
+        }
+    } else {
+        ++i_;
+    }
+    expect(")");
+    while (accept(":")) f->semantic = ident();
+    annotations();
+    Function* raw = f.get();
+    prog_.functions.push_back(std::move(f));
+    if (accept(";")) return raw;
+    scopes_.emplace_back();
+    raw->body = compound_stmt();
+    scopes_.pop_back();
+    return raw;
+}
+
+// top-decl = typedef | "technique" ... | function | qualifiers type-spec declarator ("," declarator)* ";"
+void Parser::top_decl() {
+    if (peek().kind == Tok::Pragma) {
+        default_row_major_ = peek().text == "row_major";
+        ++i_;
+        return;
+    }
+    if (accept(";")) return;
+    if (is("typedef")) return typedef_decl();
+    if (is("technique") || is("technique9") || is("technique10") || is("technique11")) {
+        ++i_;
+        if (peek().kind == Tok::Ident) ++i_;
+        annotations();
+        skip_braces();
+        return;
+    }
+    Qualifiers q = qualifiers();
+    Pos tpos = peek().pos;
+    Type base = type_spec();
+    if (base.base == Type::Struct && accept(";")) return;
+    (void)tpos;
+    Pos pos = peek().pos;
+    std::string name = ident();
+    if (is("(")) {
+        function(q, base, name, pos);
+        return;
+    }
+    for (;;) {
+        Var* v = new_var();
+        v->name = name;
+        v->pos = pos;
+        v->type = array_dims(base);
+        v->global = true;
+        apply(v, q);
+        post_declarator(v);
+        if (accept("=")) v->init = initializer();
+        prog_.globals.push_back(v);
+        if (!accept(",")) break;
+        pos = peek().pos;
+        name = ident();
+    }
+    expect(";");
+}
+
+// program = top-decl*
+void Parser::program() {
+    try {
+        while (peek().kind != Tok::Eof) top_decl();
+    } catch (const SyntaxError&) {
+    }
+}
+
+// attributes = ("[" ident ("(" expr ")")? "]")*
+void Parser::attributes() {
+    while (is("[")) {
+        ++i_;
+        ident();
+        if (accept("(")) {
+            expr();
+            expect(")");
+        }
+        expect("]");
+    }
+}
+
+// compound-stmt = "{" stmt* "}"
+std::unique_ptr<Stmt> Parser::compound_stmt() {
+    auto s = std::make_unique<Stmt>();
+    s->kind = St::Block;
+    s->pos = peek().pos;
+    expect("{");
+    scopes_.emplace_back();
+    while (!accept("}")) {
+        if (peek().kind == Tok::Eof) unexpected();
+        s->body.push_back(stmt());
+    }
+    scopes_.pop_back();
+    return s;
+}
+
+// decl-stmt = qualifiers type-spec ident dims post-declarator ("=" initializer)? ("," ...)* ";"
+std::unique_ptr<Stmt> Parser::decl_stmt() {
+    auto s = std::make_unique<Stmt>();
+    s->kind = St::Decl;
+    s->pos = peek().pos;
+    Qualifiers q = qualifiers();
+    Type base = type_spec();
+    if (base.base == Type::Struct && is(";")) {
+        ++i_;
+        s->kind = St::Empty;
+        return s;
+    }
+    do {
+        Var* v = new_var();
+        v->pos = peek().pos;
+        v->name = ident();
+        v->type = array_dims(base);
+        apply(v, q);
+        post_declarator(v);
+        if (accept("=")) v->init = initializer();
+        s->vars.push_back(v);
+    } while (accept(","));
+    expect(";");
+    return s;
+}
+
+// stmt = attributes (compound-stmt | "if" "(" expr ")" stmt ("else" stmt)?
+//      | "for" "(" (decl-stmt | expr? ";") expr? ";" expr? ")" stmt | "while" "(" expr ")" stmt
+//      | "do" stmt "while" "(" expr ")" ";" | "break" ";" | "continue" ";"
+//      | "return" expr? ";" | "discard" ";" | "typedef" ... | decl-stmt | expr? ";")
+std::unique_ptr<Stmt> Parser::stmt() {
+    attributes();
+    auto s = std::make_unique<Stmt>();
+    s->pos = peek().pos;
+    if (is("{")) return compound_stmt();
+    if (accept("if")) {
+        s->kind = St::If;
+        expect("(");
+        s->cond = expr();
+        expect(")");
+        s->then = stmt();
+        if (accept("else")) s->other = stmt();
+        return s;
+    }
+    if (accept("for")) {
+        s->kind = St::For;
+        expect("(");
+        scopes_.emplace_back();
+        if (is_qualifier() || (is_type_start() && !is("(", 1))) {
+            s->body.push_back(decl_stmt());
+        } else if (!accept(";")) {
+            auto init = std::make_unique<Stmt>();
+            init->kind = St::Expr;
+            init->pos = peek().pos;
+            init->expr = expr();
+            expect(";");
+            s->body.push_back(std::move(init));
+        }
+        if (!is(";")) s->cond = expr();
+        expect(";");
+        if (!is(")")) s->step = expr();
+        expect(")");
+        s->then = stmt();
+        scopes_.pop_back();
+        return s;
+    }
+    if (accept("while")) {
+        s->kind = St::While;
+        expect("(");
+        s->cond = expr();
+        expect(")");
+        s->then = stmt();
+        return s;
+    }
+    if (accept("do")) {
+        s->kind = St::Do;
+        s->then = stmt();
+        expect("while");
+        expect("(");
+        s->cond = expr();
+        expect(")");
+        expect(";");
+        return s;
+    }
+    if (accept("break")) {
+        s->kind = St::Break;
+        expect(";");
+        return s;
+    }
+    if (accept("continue")) {
+        s->kind = St::Continue;
+        expect(";");
+        return s;
+    }
+    if (accept("discard")) {
+        s->kind = St::Discard;
+        expect(";");
+        return s;
+    }
+    if (accept("return")) {
+        s->kind = St::Return;
+        if (!is(";")) s->expr = expr();
+        expect(";");
+        return s;
+    }
+    if (accept(";")) {
+        s->kind = St::Empty;
+        return s;
+    }
+    if (is("typedef")) {
+        typedef_decl();
+        s->kind = St::Empty;
+        return s;
+    }
+    if (is_qualifier() || (is_type_start() && !is("(", 1) && !is("<", 1)) ||
+        (is_type_start() && is("<", 1) && (is("vector") || is("matrix"))))
+        return decl_stmt();
+    s->kind = St::Expr;
+    s->expr = expr();
+    expect(";");
+    return s;
+}
+
+// expr = assign ("," assign)*
+std::unique_ptr<Expr> Parser::expr() {
+    auto e = assign();
+    while (is(",")) {
+        auto c = node(Ex::Comma, peek().pos);
+        ++i_;
+        c->args.push_back(std::move(e));
+        c->args.push_back(assign());
+        e = std::move(c);
+    }
+    return e;
+}
+
+// assign = ternary (("=" | "+=" | "-=" | "*=" | "/=" | "%=" | "&=" | "|=" | "^=" | "<<=" | ">>=") assign)?
+std::unique_ptr<Expr> Parser::assign() {
+    auto e = ternary();
+    static const std::set<std::string> ops = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
+    if (peek().kind == Tok::Punct && ops.count(peek().text)) {
+        auto a = node(Ex::Assign, peek().pos);
+        a->op = tok_[i_++].text;
+        a->args.push_back(std::move(e));
+        a->args.push_back(assign());
+        return a;
+    }
+    return e;
+}
+
+// ternary = binary ("?" assign ":" assign)?
+std::unique_ptr<Expr> Parser::ternary() {
+    auto c = binary(1);
+    if (!is("?")) return c;
+    auto t = node(Ex::Ternary, peek().pos);
+    ++i_;
+    t->args.push_back(std::move(c));
+    t->args.push_back(assign());
+    expect(":");
+    t->args.push_back(assign());
+    return t;
+}
+
+int binary_prec(const Token& t) {
+    if (t.kind != Tok::Punct) return 0;
+    static const std::map<std::string, int> p = {
+        {"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4}, {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7},
+        {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9}, {"*", 10},
+        {"/", 10}, {"%", 10}};
+    auto it = p.find(t.text);
+    return it == p.end() ? 0 : it->second;
+}
+
+// binary = unary (binary-op unary)*, by precedence: || && | ^ & == < << + *
+std::unique_ptr<Expr> Parser::binary(int min) {
+    auto l = unary();
+    for (;;) {
+        int p = binary_prec(peek());
+        if (p == 0 || p < min) return l;
+        auto b = node(Ex::Binary, peek().pos);
+        b->op = tok_[i_++].text;
+        b->args.push_back(std::move(l));
+        b->args.push_back(binary(p + 1));
+        l = std::move(b);
+    }
+}
+
+// unary = ("+" | "-" | "!" | "~" | "++" | "--") unary | "(" qualifiers type-spec dims ")" unary | postfix
+std::unique_ptr<Expr> Parser::unary() {
+    const Token& t = peek();
+    if (t.kind == Tok::Punct && (t.text == "+" || t.text == "-" || t.text == "!" || t.text == "~")) {
+        auto u = node(Ex::Unary, t.pos);
+        u->op = t.text;
+        ++i_;
+        u->args.push_back(unary());
+        return u;
+    }
+    if (t.kind == Tok::Punct && (t.text == "++" || t.text == "--")) {
+        auto u = node(t.text == "++" ? Ex::PreInc : Ex::PreDec, t.pos);
+        ++i_;
+        u->args.push_back(unary());
+        return u;
+    }
+    if (is("(") && (is_type_start(1) || (is_qualifier(1) && peek(1).text == "const"))) {
+        // A cast, unless the type name is the start of a constructor call: "(float3(a))".
+        size_t save = i_;
+        ++i_;
+        qualifiers();
+        Type ty = type_spec();
+        ty = array_dims(ty);
+        if (accept(")")) {
+            auto c = node(Ex::Cast, t.pos);
+            c->type = ty;
+            c->args.push_back(unary());
+            return c;
+        }
+        i_ = save;
+    }
+    return postfix();
+}
+
+void Parser::call_args(Expr* e) {
+    expect("(");
+    while (!accept(")")) {
+        e->args.push_back(assign());
+        if (!is(")")) expect(",");
+    }
+}
+
+// postfix = primary ("[" expr "]" | "." ident | "++" | "--")*
+std::unique_ptr<Expr> Parser::postfix() {
+    auto e = primary();
+    for (;;) {
+        Pos pos = peek().pos;
+        if (accept("[")) {
+            auto x = node(Ex::Index, pos);
+            x->args.push_back(std::move(e));
+            x->args.push_back(expr());
+            expect("]");
+            e = std::move(x);
+        } else if (accept(".")) {
+            auto m = node(Ex::Member, peek().pos);
+            m->op = ident();
+            m->args.push_back(std::move(e));
+            e = std::move(m);
+        } else if (is("++") || is("--")) {
+            auto p = node(is("++") ? Ex::PostInc : Ex::PostDec, pos);
+            ++i_;
+            p->args.push_back(std::move(e));
+            e = std::move(p);
+        } else {
+            return e;
+        }
+    }
+}
+
+// primary = number | "true" | "false" | ident ("(" args ")")? | type-spec "(" args ")" | "(" expr ")"
+std::unique_ptr<Expr> Parser::primary() {
+    const Token& t = peek();
+    if (t.kind == Tok::Int || t.kind == Tok::Float) {
+        auto e = node(Ex::Literal, t.pos);
+        std::string text = t.text;
+        ++i_;
+        if (t.kind == Tok::Float) {
+            while (!text.empty() && (text.back() == 'f' || text.back() == 'F' || text.back() == 'h' ||
+                                     text.back() == 'H' || text.back() == 'l' || text.back() == 'L'))
+                text.pop_back();
+            char* end = nullptr;
+            e->value = std::strtod(text.c_str(), &end);
+            if (*end) {
+                diag_.error(t.pos, 3000, "syntax error: bad number '" + t.text + "'");
+                throw SyntaxError{};
+            }
+            e->type = scalar_type(Type::Float);
+        } else {
+            while (!text.empty() && (text.back() == 'u' || text.back() == 'U' || text.back() == 'l' ||
+                                     text.back() == 'L'))
+                text.pop_back();
+            char* end = nullptr;
+            int base = 10;
+            if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) base = 16;
+            else if (text.size() > 1 && text[0] == '0') base = 8;
+            e->value = static_cast<double>(std::strtoull(text.c_str(), &end, base));
+            if (*end) {
+                diag_.error(t.pos, 3000, "syntax error: bad number '" + t.text + "'");
+                throw SyntaxError{};
+            }
+            e->type = scalar_type(Type::Int);
+        }
+        return e;
+    }
+    if (t.kind == Tok::Ident && (t.text == "true" || t.text == "false")) {
+        auto e = node(Ex::Literal, t.pos);
+        e->value = t.text == "true";
+        e->type = scalar_type(Type::Bool);
+        ++i_;
+        return e;
+    }
+    if (accept("(")) {
+        auto e = expr();
+        expect(")");
+        return e;
+    }
+    if (is_type_start() && !is("struct")) {
+        auto e = node(Ex::Construct, t.pos);
+        e->type = type_spec();
+        if (!is("(")) unexpected();
+        call_args(e.get());
+        return e;
+    }
+    if (t.kind == Tok::Ident) {
+        static const std::set<std::string> reserved = {
+            "if", "else", "for", "while", "do", "return", "break", "continue", "discard",
+            "struct", "typedef", "sampler_state", "technique", "pass", "switch", "case", "default"};
+        if (reserved.count(t.text)) unexpected();
+        if (is("(", 1)) {
+            auto e = node(Ex::Call, t.pos);
+            e->op = t.text;
+            ++i_;
+            call_args(e.get());
+            return e;
+        }
+        auto e = node(Ex::Ident, t.pos);
+        e->op = t.text;
+        ++i_;
+        return e;
+    }
+    unexpected();
+}
+
+}  // namespace
+
+void parse(const std::vector<Token>& tokens, Program& program, Diagnostics& diag) {
+    Parser p(tokens, program, diag);
+    p.program();
+}
+
+}  // namespace hlsl
