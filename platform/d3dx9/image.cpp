@@ -1,0 +1,179 @@
+// Image files other than bitmaps, through stb_image, and the resampling behind texture sizes
+// and mip chains.
+//
+// The file's kind is told from its first bytes (a TGA has no signature, so it is what is left
+// over); stb_image is built here for those kinds only, from memory, with the same size caps
+// as the bitmap decoder. Resampling averages each destination pixel's footprint by area, so
+// halving gives the exact 2 x 2 box mean the mip chain needs and other ratios stay smooth.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "image.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_TGA
+#define STBI_ONLY_HDR
+#define STBI_ONLY_PNM
+#define STBI_MAX_DIMENSIONS 16384
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace d3dx9 {
+namespace {
+
+bool starts_with(const uint8_t* data, size_t size, const char* magic) {
+    size_t n = std::strlen(magic);
+    return size >= n && std::memcmp(data, magic, n) == 0;
+}
+
+DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format, Image* out, bool header_only) {
+    if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return DecodeError::too_large;
+    const int length = static_cast<int>(size);
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &w, &h, &channels)) return DecodeError::malformed;
+    if (w <= 0 || h <= 0) return DecodeError::malformed;
+    if (static_cast<uint32_t>(w) > kMaxImageSide || static_cast<uint32_t>(h) > kMaxImageSide ||
+        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kMaxImagePixels) {
+        return DecodeError::too_large;
+    }
+    out->width = static_cast<uint32_t>(w);
+    out->height = static_cast<uint32_t>(h);
+    out->file_format = format;
+    out->has_alpha = channels == 2 || channels == 4;
+    out->layout = channels == 1   ? SourceLayout::l8
+                  : channels == 2 ? SourceLayout::a8l8
+                  : channels == 3 ? SourceLayout::r8g8b8
+                                  : SourceLayout::a8r8g8b8;
+    out->pixels.clear();
+    if (header_only) return DecodeError::none;
+
+    int lw = 0, lh = 0, lc = 0;
+    stbi_uc* rgba = stbi_load_from_memory(data, length, &lw, &lh, &lc, 4);
+    if (!rgba) return DecodeError::malformed;
+    if (lw != w || lh != h) {
+        stbi_image_free(rgba);
+        return DecodeError::malformed;
+    }
+    out->pixels.resize(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < out->pixels.size(); ++i) {
+        const stbi_uc* p = rgba + 4 * i;
+        out->pixels[i] = static_cast<uint32_t>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+    }
+    stbi_image_free(rgba);
+    return DecodeError::none;
+}
+
+uint8_t channel(uint32_t pixel, int c) { return static_cast<uint8_t>(pixel >> (8 * c)); }
+
+// The part of source pixel i, [i * d, (i + 1) * d), that destination pixel x, [x * s, (x + 1) * s),
+// covers, in units of 1 / d source pixels.
+uint64_t overlap(uint64_t i, uint64_t x, uint64_t s, uint64_t d) {
+    uint64_t lo = std::max(i * d, x * s);
+    uint64_t hi = std::min((i + 1) * d, (x + 1) * s);
+    return hi > lo ? hi - lo : 0;
+}
+
+std::vector<uint32_t> resample_area(const uint32_t* src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
+    std::vector<uint32_t> dst(static_cast<size_t>(dw) * dh);
+    std::vector<double> rows(static_cast<size_t>(sw) * 4);
+    const double total = static_cast<double>(sw) * sh;
+    for (uint32_t y = 0; y < dh; ++y) {
+        std::fill(rows.begin(), rows.end(), 0.0);
+        uint64_t first = static_cast<uint64_t>(y) * sh / dh;
+        uint64_t last = (static_cast<uint64_t>(y + 1) * sh - 1) / dh;
+        for (uint64_t i = first; i <= last && i < sh; ++i) {
+            double wy = static_cast<double>(overlap(i, y, sh, dh));
+            const uint32_t* row = src + i * sw;
+            for (uint32_t x = 0; x < sw; ++x) {
+                for (int c = 0; c < 4; ++c) rows[4 * x + c] += wy * channel(row[x], c);
+            }
+        }
+        for (uint32_t x = 0; x < dw; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            uint64_t fx = static_cast<uint64_t>(x) * sw / dw;
+            uint64_t lx = (static_cast<uint64_t>(x + 1) * sw - 1) / dw;
+            for (uint64_t j = fx; j <= lx && j < sw; ++j) {
+                double wx = static_cast<double>(overlap(j, x, sw, dw));
+                for (int c = 0; c < 4; ++c) sum[c] += wx * rows[4 * j + c];
+            }
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c) {
+                double v = std::floor(sum[c] / total + 0.5);
+                pixel |= static_cast<uint32_t>(v > 255 ? 255 : v) << (8 * c);
+            }
+            dst[static_cast<size_t>(y) * dw + x] = pixel;
+        }
+    }
+    return dst;
+}
+
+}  // namespace
+
+DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool header_only) {
+    if (size == 0) return DecodeError::truncated;
+    if (is_bmp(data, size)) return decode_bmp(data, size, out, header_only);
+    if (starts_with(data, size, "\x89PNG")) return decode_with_stb(data, size, FileFormat::png, out, header_only);
+    if (starts_with(data, size, "\xff\xd8\xff")) return decode_with_stb(data, size, FileFormat::jpg, out, header_only);
+    if (starts_with(data, size, "#?RADIANCE") || starts_with(data, size, "#?RGBE")) {
+        return decode_with_stb(data, size, FileFormat::hdr, out, header_only);
+    }
+    if (starts_with(data, size, "P5") || starts_with(data, size, "P6")) {
+        return decode_with_stb(data, size, FileFormat::ppm, out, header_only);
+    }
+    if (starts_with(data, size, "DDS ")) return DecodeError::unsupported;
+    return decode_with_stb(data, size, FileFormat::tga, out, header_only);
+}
+
+std::vector<uint32_t> resample(const uint32_t* src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh,
+                               Filter filter) {
+    if (sw == dw && sh == dh) return std::vector<uint32_t>(src, src + static_cast<size_t>(sw) * sh);
+    switch (filter) {
+        case Filter::none: {
+            std::vector<uint32_t> dst(static_cast<size_t>(dw) * dh, 0);
+            for (uint32_t y = 0; y < std::min(sh, dh); ++y) {
+                std::memcpy(&dst[static_cast<size_t>(y) * dw], src + static_cast<size_t>(y) * sw,
+                            sizeof(uint32_t) * std::min(sw, dw));
+            }
+            return dst;
+        }
+        case Filter::point: {
+            std::vector<uint32_t> dst(static_cast<size_t>(dw) * dh);
+            for (uint32_t y = 0; y < dh; ++y) {
+                uint64_t sy = (2 * static_cast<uint64_t>(y) + 1) * sh / (2 * static_cast<uint64_t>(dh));
+                for (uint32_t x = 0; x < dw; ++x) {
+                    uint64_t sx = (2 * static_cast<uint64_t>(x) + 1) * sw / (2 * static_cast<uint64_t>(dw));
+                    dst[static_cast<size_t>(y) * dw + x] = src[sy * sw + sx];
+                }
+            }
+            return dst;
+        }
+        case Filter::linear:
+        case Filter::triangle:
+        case Filter::box:
+            break;
+    }
+    return resample_area(src, sw, sh, dw, dh);
+}
+
+uint32_t full_mip_count(uint32_t width, uint32_t height) {
+    uint32_t levels = 1;
+    while (width > 1 || height > 1) {
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+        ++levels;
+    }
+    return levels;
+}
+
+}  // namespace d3dx9

@@ -1,0 +1,80 @@
+// Images from files, for the texture loaders: decoding into 32-bit pixels and resampling.
+//
+// Every decoder produces the same form, whatever the file held: rows of D3DCOLOR values
+// (0xAARRGGBB, which in memory is D3DFMT_A8R8G8B8's B, G, R, A), the top row of the picture
+// first. Decoders never trust the file: every read is checked against its size and the
+// claimed dimensions are capped before anything is allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace d3dx9 {
+
+// The largest picture the loaders accept: a side of 16384 and 2^26 pixels (256 MiB decoded).
+constexpr uint32_t kMaxImageSide = 16384;
+constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
+
+// The kind of file, in D3DXIMAGE_FILEFORMAT's numbering.
+enum class FileFormat : uint32_t { bmp = 0, jpg = 1, tga = 2, png = 3, dds = 4, ppm = 5, dib = 6, hdr = 7, pfm = 8 };
+
+// How the file stores its pixels, which decides the texture format chosen from it.
+enum class SourceLayout {
+    palette,    // 1, 4 or 8 bits through a palette
+    x1r5g5b5,
+    r5g6b5,
+    a1r5g5b5,
+    a4r4g4b4,
+    r8g8b8,
+    x8r8g8b8,
+    a8r8g8b8,
+    l8,         // grey
+    a8l8,       // grey with alpha
+};
+
+struct Image {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    FileFormat file_format = FileFormat::bmp;
+    SourceLayout layout = SourceLayout::x8r8g8b8;
+    bool has_alpha = false;
+    std::vector<uint32_t> pixels;  // width * height, top row first
+};
+
+// The kinds of failure; the loaders turn each into D3DXERR_INVALIDDATA.
+enum class DecodeError { none, truncated, malformed, unsupported, too_large };
+
+// Whether the bytes start like a bitmap file ("BM").
+bool is_bmp(const uint8_t* data, size_t size);
+
+// Decodes a bitmap file: BITMAPCOREHEADER, BITMAPINFOHEADER and its V4/V5 extensions;
+// 1, 4, 8 bits with a palette, 16, 24 and 32 bits; BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS and
+// BI_ALPHABITFIELDS; bottom-up and top-down rows. With `header_only`, stops after the
+// header's checks and leaves `pixels` empty.
+DecodeError decode_bmp(const uint8_t* data, size_t size, Image* out, bool header_only = false);
+
+// Decodes any file the texture loaders read: a bitmap here, PNG, JPEG, TGA, PPM/PGM and
+// Radiance HDR through stb_image.
+DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool header_only = false);
+
+// The resampling filters, in D3DX_FILTER_* numbering (the low byte of a filter value).
+enum class Filter : uint32_t { none = 1, point = 2, linear = 3, triangle = 4, box = 5 };
+
+// Resamples `src` (sw x sh) to dw x dh. `none` copies the overlapping top-left corner and
+// leaves transparent black elsewhere; `point` takes the nearest pixel; `linear`, `triangle`
+// and `box` average each destination pixel's footprint, weighted by area, which is the 2 x 2
+// mean when halving.
+std::vector<uint32_t> resample(const uint32_t* src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh,
+                               Filter filter);
+
+// The number of levels of a full mip chain down to 1 x 1.
+uint32_t full_mip_count(uint32_t width, uint32_t height);
+
+// The size of level `level` below `size`: halved each level, never below 1.
+inline uint32_t mip_size(uint32_t size, uint32_t level) {
+    uint32_t s = level >= 32 ? 0 : size >> level;
+    return s ? s : 1;
+}
+
+}  // namespace d3dx9

@@ -1,0 +1,310 @@
+// D3DXCreateTextureFromFileA and ...ExA, and D3DXGetImageInfoFromFileA.
+//
+// A file is read whole, decoded into 32-bit pixels (image.h), resized to the texture's size
+// with the image filter, and each further mip level is made from the one above it with the
+// mip filter. The texture is made and filled only through the public device API:
+// CreateTexture, then LockRect and UnlockRect on every level; a texture in D3DPOOL_DEFAULT,
+// which cannot be locked, is filled through a system-memory copy and UpdateTexture.
+#include <d3dx9.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "image.h"
+#include "journal.h"
+
+namespace {
+
+using d3dx9::DecodeError;
+using d3dx9::Image;
+using d3dx9::SourceLayout;
+
+// Larger files are refused unread: no image within the decoders' caps needs more.
+constexpr long kMaxFileBytes = 1L << 30;
+
+bool read_file(const char* path, std::vector<uint8_t>* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && size <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out->resize(static_cast<size_t>(size));
+        ok = std::fread(out->data(), 1, out->size(), f) == out->size();
+    }
+    std::fclose(f);
+    return ok;
+}
+
+// Reads and decodes a file; every way of failing is D3DXERR_INVALIDDATA.
+HRESULT load(const char* path, Image* image, bool header_only) {
+    std::vector<uint8_t> bytes;
+    if (!read_file(path, &bytes)) return D3DXERR_INVALIDDATA;
+    if (d3dx9::decode_image(bytes.data(), bytes.size(), image, header_only) != DecodeError::none) {
+        return D3DXERR_INVALIDDATA;
+    }
+    return D3D_OK;
+}
+
+D3DFORMAT format_of(SourceLayout layout) {
+    switch (layout) {
+        case SourceLayout::palette: return D3DFMT_P8;
+        case SourceLayout::x1r5g5b5: return D3DFMT_X1R5G5B5;
+        case SourceLayout::r5g6b5: return D3DFMT_R5G6B5;
+        case SourceLayout::a1r5g5b5: return D3DFMT_A1R5G5B5;
+        case SourceLayout::a4r4g4b4: return D3DFMT_A4R4G4B4;
+        case SourceLayout::r8g8b8: return D3DFMT_R8G8B8;
+        case SourceLayout::x8r8g8b8: return D3DFMT_X8R8G8B8;
+        case SourceLayout::a8r8g8b8: return D3DFMT_A8R8G8B8;
+        case SourceLayout::l8: return D3DFMT_L8;
+        case SourceLayout::a8l8: return D3DFMT_A8L8;
+    }
+    return D3DFMT_UNKNOWN;
+}
+
+void describe(const Image& image, D3DXIMAGE_INFO* info) {
+    info->Width = image.width;
+    info->Height = image.height;
+    info->Depth = 1;
+    info->MipLevels = 1;
+    info->Format = format_of(image.layout);
+    info->ResourceType = D3DRTYPE_TEXTURE;
+    info->ImageFileFormat = static_cast<D3DXIMAGE_FILEFORMAT>(image.file_format);
+}
+
+// ---- Texture formats -------------------------------------------------------------------
+
+// Bytes per texel of the formats a loaded image can be converted to; 0 for the others.
+unsigned texel_bytes(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_A8B8G8R8:
+        case D3DFMT_X8B8G8R8:
+            return 4;
+        case D3DFMT_R5G6B5:
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5:
+        case D3DFMT_A4R4G4B4:
+        case D3DFMT_X4R4G4B4:
+        case D3DFMT_A8L8:
+            return 2;
+        case D3DFMT_A8:
+        case D3DFMT_L8:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+uint32_t quantise(uint32_t c, int bits) { return (c * ((1u << bits) - 1) + 127) / 255; }
+
+// Rec. 709 luminance, with the weights in 256ths.
+uint32_t luminance(uint32_t r, uint32_t g, uint32_t b) { return (r * 54 + g * 183 + b * 19 + 128) >> 8; }
+
+void write_row(const uint32_t* src, uint32_t width, D3DFORMAT format, uint8_t* dst) {
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t p = src[x];
+        const uint32_t a = p >> 24, r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+        uint32_t v = 0;
+        switch (format) {
+            case D3DFMT_A8R8G8B8: v = p; break;
+            case D3DFMT_X8R8G8B8: v = 0xff000000u | p; break;
+            case D3DFMT_A8B8G8R8: v = a << 24 | b << 16 | g << 8 | r; break;
+            case D3DFMT_X8B8G8R8: v = 0xff000000u | b << 16 | g << 8 | r; break;
+            case D3DFMT_R5G6B5: v = quantise(r, 5) << 11 | quantise(g, 6) << 5 | quantise(b, 5); break;
+            case D3DFMT_X1R5G5B5: v = 0x8000 | quantise(r, 5) << 10 | quantise(g, 5) << 5 | quantise(b, 5); break;
+            case D3DFMT_A1R5G5B5:
+                v = (a >= 128 ? 0x8000 : 0) | quantise(r, 5) << 10 | quantise(g, 5) << 5 | quantise(b, 5);
+                break;
+            case D3DFMT_A4R4G4B4:
+                v = quantise(a, 4) << 12 | quantise(r, 4) << 8 | quantise(g, 4) << 4 | quantise(b, 4);
+                break;
+            case D3DFMT_X4R4G4B4: v = 0xf000 | quantise(r, 4) << 8 | quantise(g, 4) << 4 | quantise(b, 4); break;
+            case D3DFMT_A8L8: v = a << 8 | luminance(r, g, b); break;
+            case D3DFMT_A8: v = a; break;
+            case D3DFMT_L8: v = luminance(r, g, b); break;
+            default: break;
+        }
+        const unsigned n = texel_bytes(format);
+        for (unsigned i = 0; i < n; ++i) dst[n * x + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+// ---- Arguments -------------------------------------------------------------------------
+
+constexpr DWORD kFilterFlags = D3DX_FILTER_MIRROR | D3DX_FILTER_DITHER | D3DX_FILTER_DITHER_DIFFUSION |
+                               D3DX_FILTER_SRGB;
+
+// The filter kind of a filter argument, or false for one that names none or unknown flags.
+// Mirroring, dithering and sRGB conversion are accepted and not applied.
+bool filter_of(DWORD value, DWORD fallback, d3dx9::Filter* out, bool mip) {
+    if (value == D3DX_DEFAULT) value = fallback;
+    DWORD kind = value & 0xff;
+    // A mip filter's bits 26 to 31 say how many levels of a DDS file to skip.
+    DWORD rest = value & ~0xffu & (mip ? 0x03ffffffu : 0xffffffffu);
+    if (kind < D3DX_FILTER_NONE || kind > D3DX_FILTER_BOX || (rest & ~kFilterFlags) != 0) return false;
+    *out = static_cast<d3dx9::Filter>(kind);
+    return true;
+}
+
+uint32_t power_of_two_at_least(uint32_t v) {
+    uint32_t p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+
+uint32_t size_from(UINT requested, uint32_t from_file) {
+    if (requested == 0 || requested == D3DX_DEFAULT) return power_of_two_at_least(from_file);
+    if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE) return from_file;
+    return requested;
+}
+
+// ---- Filling ---------------------------------------------------------------------------
+
+HRESULT fill_level(IDirect3DTexture9* texture, UINT level, const std::vector<uint32_t>& pixels, uint32_t width,
+                   uint32_t height, D3DFORMAT format) {
+    D3DLOCKED_RECT locked;
+    HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
+    if (FAILED(hr)) return hr;
+    for (uint32_t y = 0; y < height; ++y) {
+        write_row(pixels.data() + static_cast<size_t>(y) * width, width, format,
+                  static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+    }
+    return texture->UnlockRect(level);
+}
+
+// Level 0 from the image with `filter`, each level after from the one before with `mip_filter`.
+HRESULT fill_levels(IDirect3DTexture9* texture, const Image& image, D3DFORMAT format, d3dx9::Filter filter,
+                    d3dx9::Filter mip_filter) {
+    D3DSURFACE_DESC desc;
+    HRESULT hr = texture->GetLevelDesc(0, &desc);
+    if (FAILED(hr)) return hr;
+    uint32_t width = desc.Width, height = desc.Height;
+    std::vector<uint32_t> pixels = d3dx9::resample(image.pixels.data(), image.width, image.height, width, height,
+                                                   filter);
+    const DWORD levels = texture->GetLevelCount();
+    for (DWORD level = 0; level < levels; ++level) {
+        if (level > 0) {
+            uint32_t w = d3dx9::mip_size(desc.Width, level), h = d3dx9::mip_size(desc.Height, level);
+            pixels = d3dx9::resample(pixels.data(), width, height, w, h, mip_filter);
+            width = w;
+            height = h;
+        }
+        hr = fill_level(texture, level, pixels, width, height, format);
+        if (FAILED(hr)) return hr;
+    }
+    return D3D_OK;
+}
+
+HRESULT create_texture(IDirect3DDevice9* device, const char* file, UINT width, UINT height, UINT mip_levels,
+                       DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mip_filter,
+                       D3DCOLOR color_key, D3DXIMAGE_INFO* info, IDirect3DTexture9** out) {
+    d3dx9::Filter image_filter, level_filter;
+    if (!device || !file || !out) return D3DERR_INVALIDCALL;
+    if (!filter_of(filter, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, &image_filter, false) ||
+        !filter_of(mip_filter, D3DX_FILTER_BOX, &level_filter, true)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH) {
+        return D3DERR_INVALIDCALL;
+    }
+
+    Image image;
+    HRESULT hr = load(file, &image, false);
+    if (FAILED(hr)) return hr;
+    if (info) describe(image, info);
+
+    if (color_key != 0) {
+        for (uint32_t& p : image.pixels) {
+            if (p == color_key) p = 0;
+        }
+    }
+    if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) {
+        format = image.has_alpha || color_key != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    }
+    if (texel_bytes(format) == 0) return D3DERR_NOTAVAILABLE;
+
+    const uint32_t w = size_from(width, image.width), h = size_from(height, image.height);
+    if (w > d3dx9::kMaxImageSide || h > d3dx9::kMaxImageSide ||
+        static_cast<uint64_t>(w) * h > d3dx9::kMaxImagePixels) {
+        return D3DERR_INVALIDCALL;
+    }
+    const uint32_t full = d3dx9::full_mip_count(w, h);
+    uint32_t levels = mip_levels == 0 || mip_levels == D3DX_DEFAULT ? full
+                      : mip_levels == D3DX_FROM_FILE              ? 1
+                                                                  : std::min<uint32_t>(mip_levels, full);
+    // The device makes an automatic chain itself; only the top level is given.
+    if (usage & D3DUSAGE_AUTOGENMIPMAP) levels = mip_levels == 0 || mip_levels == D3DX_DEFAULT ? 0 : 1;
+
+    IDirect3DTexture9* texture = nullptr;
+    hr = device->CreateTexture(w, h, levels, usage, format, pool, &texture, nullptr);
+    if (FAILED(hr)) return hr;
+
+    // A default-pool texture cannot be locked unless dynamic: fill a copy in system memory.
+    const bool staged = pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC);
+    IDirect3DTexture9* target = texture;
+    if (staged) {
+        hr = device->CreateTexture(w, h, texture->GetLevelCount(), 0, format, D3DPOOL_SYSTEMMEM, &target, nullptr);
+        if (FAILED(hr)) {
+            texture->Release();
+            return hr;
+        }
+    }
+    hr = fill_levels(target, image, format, image_filter, level_filter);
+    if (staged) {
+        if (SUCCEEDED(hr)) hr = device->UpdateTexture(target, texture);
+        target->Release();
+    }
+    if (FAILED(hr)) {
+        texture->Release();
+        return hr;
+    }
+    *out = texture;
+    return D3D_OK;
+}
+
+}  // namespace
+
+extern "C" HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
+    journal::Call call("D3DXGetImageInfoFromFileA");
+    call.str(pSrcFile);
+    HRESULT hr;
+    if (journal::inject("D3DXGetImageInfoFromFileA", &hr)) return call.ret(hr);
+    if (!pSrcFile || !pSrcInfo) return call.ret(D3DERR_INVALIDCALL);
+    Image image;
+    hr = load(pSrcFile, &image, true);
+    if (SUCCEEDED(hr)) describe(image, pSrcInfo);
+    return call.ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width,
+                                                       UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
+                                                       D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                       D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                       PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) {
+    journal::Call call("D3DXCreateTextureFromFileExA");
+    call.obj(pDevice).str(pSrcFile).arg(Width).arg(Height).arg(MipLevels).arg(Usage)
+        .arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter)
+        .arg(ColorKey).raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
+    // No texture made here is palettised, so `pPalette` is never written.
+    if (ppTexture) *ppTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateTextureFromFileExA", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_texture(pDevice, pSrcFile, Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey,
+                        pSrcInfo, ppTexture);
+    return call.obj(ppTexture ? *ppTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                     LPDIRECT3DTEXTURE9* ppTexture) {
+    journal::Call call("D3DXCreateTextureFromFileA");
+    call.obj(pDevice).str(pSrcFile);
+    if (ppTexture) *ppTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateTextureFromFileA", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_texture(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, ppTexture);
+    return call.obj(ppTexture ? *ppTexture : nullptr).ret(hr);
+}
