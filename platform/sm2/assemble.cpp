@@ -139,6 +139,7 @@ struct Assembler {
     return true;
   }
 
+  // operand = ("-" | "1-" | "!")? register ("[" relative "]")? ("_" srcmod | "." components)*
   bool parse_operand(std::string_view s, Operand* out) {
     s = trim(s);
     if (s.empty()) return fail("missing operand");
@@ -226,7 +227,7 @@ struct Assembler {
     return true;
   }
 
-  // mnemonic modifiers that apply to the destination
+  // modifier = "sat" | "pp" | "centroid" | "x2" | "x4" | "x8" | "d2" | "d4" | "d8"
   bool dst_modifier(const std::string& m, Instruction* ins) {
     if (m == "sat") ins->dst.mods |= kSaturate;
     else if (m == "pp") ins->dst.mods |= kPartialPrecision;
@@ -241,10 +242,17 @@ struct Assembler {
     return true;
   }
 
+  // dcl part = usage digits? | "2d" | "cube" | "volume"
   bool parse_dcl_part(const std::string& part, Instruction* ins, bool* sampler_type) {
-    if (part == "2d") return *sampler_type = true, ins->decl.texture = TextureType::Tex2D, true;
-    if (part == "cube") return *sampler_type = true, ins->decl.texture = TextureType::Cube, true;
-    if (part == "volume") return *sampler_type = true, ins->decl.texture = TextureType::Volume, true;
+    static const struct { const char* name; TextureType type; } kTypes[] = {
+        {"2d", TextureType::Tex2D}, {"cube", TextureType::Cube}, {"volume", TextureType::Volume}};
+    for (const auto& t : kTypes) {
+      if (part == t.name) {
+        *sampler_type = true;
+        ins->decl.texture = t.type;
+        return true;
+      }
+    }
     for (int u = 0; u <= int(DeclUsage::Sample); u++) {
       std::string n = usage_name(DeclUsage(u));
       if (part.compare(0, n.size(), n) != 0) continue;
@@ -294,6 +302,7 @@ struct Assembler {
     return true;
   }
 
+  // statement = "+"? ("(" operand ")")? mnemonic (operand ("," operand)*)?
   bool statement(std::string_view s) {
     Instruction ins;
     if (!s.empty() && s[0] == '+') {
@@ -385,11 +394,9 @@ struct Assembler {
       ins.dst.shift = shift;
       ins.has_dst = true;
     }
-    if (ins.op == Opcode::Dcl) {
-      if (sampler_type && ins.dst.reg.type != RegType::Sampler) return fail("a texture type declares a sampler");
-      if (ins.dst.reg.type == RegType::Sampler && !sampler_type && v.major >= 2) {
-        // dcl s0 with no type: the unknown type, which validation rejects
-      }
+    // A bare "dcl s0" keeps the unknown texture type, which validation rejects.
+    if (ins.op == Opcode::Dcl && sampler_type && ins.dst.reg.type != RegType::Sampler) {
+      return fail("a texture type declares a sampler");
     }
     for (int i = 0; i < srcs; i++) {
       Operand o;

@@ -229,6 +229,7 @@ std::string format_instruction(const Instruction& ins, const Version& v) {
         s += ins.control & kTexProject ? "texldp" : ins.control & kTexBias ? "texldb" : "texld";
       }
       break;
+    case Opcode::Texcoord: s += v.is_pixel() && v.major == 1 && v.minor >= 4 ? "texcrd" : "texcoord"; break;
     case Opcode::Ifc: s += std::string("if_") + comparison_name(ins.comparison()); break;
     case Opcode::Breakc: s += std::string("break_") + comparison_name(ins.comparison()); break;
     case Opcode::Setp: s += std::string("setp_") + comparison_name(ins.comparison()); break;

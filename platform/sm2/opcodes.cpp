@@ -38,6 +38,7 @@ const OpcodeInfo* opcode_info(Opcode op) { return opcode_info(uint32_t(op)); }
 
 const OpcodeInfo* find_opcode(std::string_view name) {
   if (name == "texldp" || name == "texldb" || name == "tex") return opcode_info(Opcode::Tex);
+  if (name == "texcrd") return opcode_info(Opcode::Texcoord);  // its ps_1_4 name
   for (const OpcodeInfo& info : kTable) {
     if (name == info.name) return &info;
   }

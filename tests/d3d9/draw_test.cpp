@@ -360,6 +360,113 @@ TEST_F(Draw, DrawsFromMemoryLeaveStreamZeroEmpty) {
     EXPECT_EQ(buffer->Release(), 0u);
 }
 
+TEST_F(Draw, RasterStatesApplyAtDrawTime) {
+    // A quad of (0.5, 0.25, 1, 0.5) over a background of 0x204080 with alpha 1.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> states;
+        int x, y;
+        D3DCOLOR expected;
+    } cases[] = {
+        {"nothing set", {}, 20, 20, 0x8040ff},
+        {"alpha blending",
+         {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}},
+         20, 20, 0x5040c0},
+        {"additive blending", {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ONE}},
+         20, 20, 0xa080ff},
+        {"reverse subtraction",
+         {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ONE},
+          {D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT}},
+         20, 20, 0x000000},
+        {"both-source-alpha factors", {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_BOTHSRCALPHA}}, 20, 20,
+         0x5040c0},
+        {"red and blue written", {{D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_BLUE}}, 20, 20,
+         (0x8040ff & 0xff00ff) | 0x004000},
+        {"alpha test fails", {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_GREATER}, {D3DRS_ALPHAREF, 0x90}},
+         20, 20, 0x204080},
+        {"alpha test passes", {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_LESS}, {D3DRS_ALPHAREF, 0x90}},
+         20, 20, 0x8040ff},
+        {"alpha test off", {{D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_ALPHAFUNC, D3DCMP_NEVER}}, 20, 20, 0x8040ff},
+        {"outside the scissor rectangle", {{D3DRS_SCISSORTESTENABLE, TRUE}}, 20, 20, 0x204080},
+        {"inside the scissor rectangle", {{D3DRS_SCISSORTESTENABLE, TRUE}}, 8, 8, 0x8040ff},
+        {"wireframe leaves the inside", {{D3DRS_FILLMODE, D3DFILL_WIREFRAME}}, 20, 30, 0x204080},
+    };
+    const RECT scissor = {0, 0, 16, 16};
+    device->SetScissorRect(&scissor);
+    set_color(0.5f, 0.25f, 1.0f, 0.5f);
+    for (const Case& c : cases) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff204080, 1.0f, 0);
+        for (const auto& [state, value] : c.states) device->SetRenderState(state, value);
+        ClipVertex v[6];
+        quad(v, 2, 2, 50, 40, 0.5f, kWidth, kHeight);
+        ASSERT_EQ(draw(D3DPT_TRIANGLELIST, 2, v), D3D_OK);
+        EXPECT_TRUE(near_color(pixel(read_back(), c.x, c.y), c.expected)) << c.what << ": " << std::hex
+                                                                           << pixel(read_back(), c.x, c.y);
+        // Back to the defaults for the next case.
+        for (const auto& [state, value] : c.states) {
+            DWORD defaults[] = {FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0xf, FALSE, D3DCMP_ALWAYS, 0,
+                                FALSE, D3DFILL_SOLID};
+            D3DRENDERSTATETYPE names[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_BLENDOP,
+                                          D3DRS_COLORWRITEENABLE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAFUNC,
+                                          D3DRS_ALPHAREF, D3DRS_SCISSORTESTENABLE, D3DRS_FILLMODE};
+            for (size_t i = 0; i < std::size(names); ++i)
+                if (names[i] == state) device->SetRenderState(state, defaults[i]);
+            (void)value;
+        }
+    }
+}
+
+TEST_F(Draw, SamplerStatesChooseAddressingAndFiltering) {
+    // A 2 × 1 texture, black then white, stretched over 16 pixels with coordinates
+    // running from -1 to 2.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_L8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<BYTE*>(locked.pBits)[0] = 0x00;
+    static_cast<BYTE*>(locked.pBits)[1] = 0xff;
+    texture->UnlockRect(0);
+    IDirect3DPixelShader9* sampling = nullptr;
+    std::vector<DWORD> ps = assemble("ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), &sampling), D3D_OK);
+    device->SetPixelShader(sampling);
+    device->SetTexture(0, texture);
+    struct Case {
+        DWORD address, filter;
+        D3DCOLOR at[4];  // pixels 3, 6, 9 and 14: u = -0.34, 0.22, 0.78, 1.72
+    } cases[] = {
+        {D3DTADDRESS_WRAP, D3DTEXF_POINT, {0xffffff, 0x000000, 0xffffff, 0xffffff}},
+        {D3DTADDRESS_CLAMP, D3DTEXF_POINT, {0x000000, 0x000000, 0xffffff, 0xffffff}},
+        {D3DTADDRESS_MIRROR, D3DTEXF_POINT, {0x000000, 0x000000, 0xffffff, 0x000000}},
+    };
+    for (const Case& c : cases) {
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, c.address);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff808080, 1.0f, 0);
+        ClipVertex v[4] = {at_pixel(-0.5f, -0.5f, 0.5f, kWidth, kHeight, -1, 0),
+                           at_pixel(15.5f, -0.5f, 0.5f, kWidth, kHeight, 2, 0),
+                           at_pixel(-0.5f, 1.5f, 0.5f, kWidth, kHeight, -1, 1),
+                           at_pixel(15.5f, 1.5f, 0.5f, kWidth, kHeight, 2, 1)};
+        ASSERT_EQ(draw(D3DPT_TRIANGLESTRIP, 2, v), D3D_OK);
+        std::vector<D3DCOLOR> pixels = read_back();
+        const int xs[4] = {3, 6, 9, 14};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(pixel(pixels, xs[i], 0), c.at[i]) << c.address << " pixel " << xs[i];
+    }
+    // Linear filtering between the two texels gives grey in the middle of the texture.
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    ClipVertex v[4] = {at_pixel(-0.5f, -0.5f, 0.5f, kWidth, kHeight, 0, 0),
+                       at_pixel(15.5f, -0.5f, 0.5f, kWidth, kHeight, 1, 0),
+                       at_pixel(-0.5f, 1.5f, 0.5f, kWidth, kHeight, 0, 1),
+                       at_pixel(15.5f, 1.5f, 0.5f, kWidth, kHeight, 1, 1)};
+    ASSERT_EQ(draw(D3DPT_TRIANGLESTRIP, 2, v), D3D_OK);
+    EXPECT_TRUE(near_color(pixel(read_back(), 8, 0), 0x878787, 12)) << std::hex << pixel(read_back(), 8, 0);
+    device->SetTexture(0, nullptr);
+    device->SetPixelShader(pixel_shader);
+    sampling->Release();
+    texture->Release();
+}
+
 TEST_F(Draw, DrawsNeedAScene) {
     ClipVertex v[3] = {};
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]), D3DERR_INVALIDCALL);

@@ -163,6 +163,28 @@ TEST(RoundTrip, WholeListingsAssembleToTheSameTokens) {
   }
 }
 
+TEST(RoundTrip, OtherProfilesRoundTripToo) {
+  // Decoded and listed though not run: the 1_x forms (no length field, shifts, source
+  // modifiers, co-issue, phase), 2_x predication and comparisons, 3_0 outputs and sincos.
+  const char* programs[] = {
+      "vs_1_1\ndcl_position v0\ndef c0, 1, 2, 3, 4\nmov r0, c0[a0.x]\nm4x4 oPos, v0, c1\nmov oD0, v0\n",
+      "ps_1_1\ntex t0\ntexm3x3pad t1, t0_bx2\ntexm3x3spec t3, t0, c0\nmov r0, t0\n",
+      "ps_1_4\ntexld r0, t0\ntexcrd r1.xyz, t1\nphase\nmad_x2_sat r0, r0_bx2, 1-r1, c0\n"
+      "+mov r1.w, -r0_bias\ncnd_d2 r2, r0.w, r1, r0\n",
+      "vs_2_x\nrep i0\nsetp_le p0, r0, c0\n(!p0.x) mov r0, r1\nbreak_ne r0.x, c0.x\nendrep\n",
+      "ps_2_x\ndsx r0, t0\ntexldd r0, t0, s0, r1, r2\ncallnz l0, p0.x\nret\nlabel l0\nret\n",
+      "vs_3_0\ndcl_position v0\ndcl_texcoord3 o1\ndcl_2d s0\nsincos r0.xy, r1.x\ntexldl r0, r1, s0\n"
+      "if_lt r0.x, r1.y\nmov o1[aL], r0\nendif\n",
+      "ps_3_0\ndcl_texcoord0_centroid v0\ndcl vFace\ntexldd r0, v0, s0, r1, r2\nmov oC0, r0_abs\n",
+  };
+  for (const char* text : programs) {
+    std::vector<uint32_t> tokens = must_assemble(text);
+    std::string listing, why;
+    ASSERT_TRUE(disassemble(tokens.data(), tokens.size() * 4, &listing, &why)) << why;
+    EXPECT_EQ(must_assemble(listing), tokens) << text << "\nlisted as:\n" << listing;
+  }
+}
+
 TEST(RoundTrip, AssemblerAcceptsTheUsualSpellings) {
   // Other spellings of the same tokens: colour component names, short swizzles that repeat
   // their last component, upper case, dcl indices written out, a bracketed offset.
