@@ -330,6 +330,7 @@ HRESULT validate(const Program& p, std::string* reason) {
       if (t != RegType::Temp && t != RegType::Texture) return c.fail("texkill takes r# or t#"), kInvalidCall;
       if (!c.check_range(ins.dst.reg)) return kInvalidCall;
       if (ins.dst.mods || ins.dst.shift || ins.dst.rel.used) return c.fail("texkill takes no modifier"), kInvalidCall;
+      if (ins.dst.mask == 0) return c.fail("the write mask is empty"), kInvalidCall;
       if (t == RegType::Texture && !(declared_textures & (1u << ins.dst.reg.index))) {
         return c.fail(c.name(ins.dst.reg) + " is used but not declared"), kInvalidCall;
       }
