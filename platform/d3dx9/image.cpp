@@ -58,19 +58,23 @@ DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format,
     out->pixels.clear();
     if (header_only) return DecodeError::none;
 
+    // The file's own channels, widened here: stb_image's conversion to four channels overruns
+    // its buffer on 16-bit PNM files.
     int lw = 0, lh = 0, lc = 0;
-    stbi_uc* rgba = stbi_load_from_memory(data, length, &lw, &lh, &lc, 4);
-    if (!rgba) return DecodeError::malformed;
-    if (lw != w || lh != h) {
-        stbi_image_free(rgba);
+    stbi_uc* pixels = stbi_load_from_memory(data, length, &lw, &lh, &lc, 0);
+    if (!pixels) return DecodeError::malformed;
+    if (lw != w || lh != h || lc < 1 || lc > 4) {
+        stbi_image_free(pixels);
         return DecodeError::malformed;
     }
     out->pixels.resize(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < out->pixels.size(); ++i) {
-        const stbi_uc* p = rgba + 4 * i;
-        out->pixels[i] = static_cast<uint32_t>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+        const stbi_uc* p = pixels + static_cast<size_t>(lc) * i;
+        const uint32_t r = p[0], g = lc >= 3 ? p[1] : p[0], b = lc >= 3 ? p[2] : p[0];
+        const uint32_t a = lc == 2 ? p[1] : lc == 4 ? p[3] : 255;
+        out->pixels[i] = a << 24 | r << 16 | g << 8 | b;
     }
-    stbi_image_free(rgba);
+    stbi_image_free(pixels);
     return DecodeError::none;
 }
 
