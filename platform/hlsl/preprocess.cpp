@@ -42,6 +42,7 @@ private:
     std::vector<Cond> conds_;
     std::set<std::string> once_;
     int include_depth_ = 0;
+    size_t included_bytes_ = 0;
 
     Token next() {
         Token t = in_.front();
@@ -292,6 +293,14 @@ void Preprocessor::include(std::vector<Token> line, const Token& hash) {
         return;
     }
     if (once_.count(name)) return;
+    // Every include is text added to the shader: a file that includes itself would add
+    // itself a thousand times over.
+    constexpr size_t kMaxIncludedBytes = size_t(4) << 20;
+    if (text.size() > kMaxIncludedBytes - included_bytes_) {
+        diag_.error(hash.pos, 1507, "'" + name + "': the included files exceed 4 MB in all");
+        return;
+    }
+    included_bytes_ += text.size();
     int file = diag_.add_file(name);
     std::vector<Token> tokens = tokenize(text, file, diag_);
     tokens.pop_back();
