@@ -1,7 +1,7 @@
 // The HLSL compiler over arbitrary input, read as: one byte of options (bit 0: ps_2_0 rather
 // than vs_2_0, bit 1: row-major matrices), then macro definitions NAME=VALUE one a line up
-// to the first NUL, then the source. `#include "self"` includes the source again; any other
-// include fails. What compiles must be a stream the validator accepts, with a constant table
+// to the first NUL, then the source. `#include "self"` includes the source again, up to eight
+// times a run (deeper self-inclusion is the hostile-input table's); any other include fails. What compiles must be a stream the validator accepts, with a constant table
 // that reads.
 #include <string_view>
 
@@ -17,13 +17,14 @@ class SelfInclude : public hlsl::IncludeHandler {
 public:
     explicit SelfInclude(std::string source) : source_(std::move(source)) {}
     bool open(bool, const std::string& name, const std::string&, std::string* text) override {
-        if (name != "self") return false;
+        if (name != "self" || ++opened_ > 8) return false;
         *text = source_;
         return true;
     }
 
 private:
     std::string source_;
+    int opened_ = 0;
 };
 
 }  // namespace
