@@ -5,6 +5,7 @@
 #include "direct3d.h"
 #include "format.h"
 #include "gl_context.h"
+#include "soak.h"
 #include "surface.h"
 
 #include <algorithm>
@@ -509,6 +510,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
 
     ++presents_;
     if (exit_after_presents_ && presents_ == exit_after_presents_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    soak_after_present(window_, presents_, exit_after_presents_);
     return call.ret(D3D_OK);
 }
 
