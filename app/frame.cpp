@@ -5,7 +5,10 @@
 #include <d3d9.h>
 #include <mmsystem.h>
 
+#include "overlay/frame_rate.h"
 #include "render/device.h"
+#include "scene/room_pass.h"
+#include "scene/torus_pass.h"
 #include "scene/transforms.h"
 
 DWORD frameTime = 0;
@@ -15,6 +18,9 @@ void RenderFrame() {
     frameTime = timeGetTime();
     if (SUCCEEDED(device->BeginScene())) {
         AnimateLight();
+        RenderRoom();
+        RenderTorus();
+        DrawFrameRate(0, 0xFFFFFFFF);
         device->EndScene();
     }
     device->Present(NULL, NULL, NULL, NULL);

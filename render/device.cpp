@@ -3,6 +3,11 @@
 // relies on, the shader programs, the frame timer and the overlay font.
 #include "render/device.h"
 
+#include "overlay/frame_rate.h"
+#include "render/room_geometry.h"
+#include "render/shader_programs.h"
+#include "render/textures.h"
+#include "render/torus_grid.h"
 
 IDirect3D9* d3d = NULL;
 IDirect3DDevice9* device = NULL;
@@ -33,7 +38,9 @@ HRESULT InitDevice(HWND window) {
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
 
-    return S_OK;
+    if (FAILED(CreateShaderPrograms())) return E_FAIL;
+    StartFrameTimer();
+    return SUCCEEDED(CreateOverlayFont()) ? S_OK : E_FAIL;
 }
 
 template <typename T>
@@ -46,6 +53,26 @@ static void ReleaseHandle(T*& handle) {
 
 // Everything made on the device goes before the device, and the device before d3d.
 void ReleaseObjects() {
+    ReleaseHandle(torusTexture);
+    ReleaseHandle(wallTexture);
+    ReleaseHandle(floorTexture);
+    ReleaseHandle(wallNormalTexture);
+    ReleaseHandle(floorNormalTexture);
+    ReleaseHandle(torusNormalTexture);
+    ReleaseHandle(roomVertexShader);
+    ReleaseHandle(roomDeclaration);
+    ReleaseHandle(roomVertexConstants);
+    ReleaseHandle(torusVertexShader);
+    ReleaseHandle(torusDeclaration);
+    ReleaseHandle(torusVertexConstants);
+    ReleaseHandle(roomPixelShader);
+    ReleaseHandle(roomPixelConstants);
+    ReleaseHandle(torusPixelShader);
+    ReleaseHandle(torusPixelConstants);
+    ReleaseHandle(wallVertexBuffer);
+    ReleaseHandle(floorVertexBuffer);
+    ReleaseHandle(torusVertexBuffer);
+    ReleaseHandle(overlayFont);
     ReleaseHandle(device);
     ReleaseHandle(d3d);
 }

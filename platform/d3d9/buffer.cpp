@@ -64,8 +64,7 @@ void BufferStorage::build(Device* device, UINT length, DWORD usage) {
 }
 
 void BufferStorage::destroy() {
-    if (!buffer_) return;
-    device_->make_current();
+    if (!buffer_ || !device_->make_current()) return;
     glDeleteBuffers(1, &buffer_);
 }
 
@@ -100,7 +99,7 @@ HRESULT BufferStorage::unlock() {
     if (locks_ == 0) return D3DERR_INVALIDCALL;
     if (--locks_ > 0) return D3D_OK;
     if (dirty_end_ == dirty_begin_ && !discard_) return D3D_OK;
-    device_->make_current();
+    if (!device_->make_current()) return D3DERR_DEVICELOST;
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
     if (discard_) {
         glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(memory_.size()), memory_.data(), GL_DYNAMIC_DRAW);

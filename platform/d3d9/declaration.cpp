@@ -53,6 +53,57 @@ HRESULT VertexDeclaration::create(Device* device, const D3DVERTEXELEMENT9* eleme
     return D3D_OK;
 }
 
+bool VertexDeclaration::elements_of_fvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>* out) {
+    std::vector<D3DVERTEXELEMENT9>& e = *out;
+    e.clear();
+    WORD offset = 0;
+    auto add = [&](BYTE type, BYTE usage, BYTE index, WORD size) {
+        e.push_back({0, offset, type, D3DDECLMETHOD_DEFAULT, usage, index});
+        offset = static_cast<WORD>(offset + size);
+    };
+    const DWORD position = fvf & D3DFVF_POSITION_MASK;
+    switch (position) {
+    case D3DFVF_XYZ: add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12); break;
+    case D3DFVF_XYZRHW: add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0, 16); break;
+    case D3DFVF_XYZW: add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0, 16); break;
+    case D3DFVF_XYZB1:
+    case D3DFVF_XYZB2:
+    case D3DFVF_XYZB3:
+    case D3DFVF_XYZB4:
+    case D3DFVF_XYZB5: {
+        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12);
+        int weights = static_cast<int>((position - D3DFVF_XYZB1) / 2 + 1);
+        // With a last-beta flag the last "weight" holds the blend indices.
+        const bool indices = fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR);
+        if (indices) --weights;
+        if (weights > 0)
+            add(static_cast<BYTE>(D3DDECLTYPE_FLOAT1 + weights - 1), D3DDECLUSAGE_BLENDWEIGHT, 0,
+                static_cast<WORD>(4 * weights));
+        if (indices)
+            add((fvf & D3DFVF_LASTBETA_UBYTE4) ? D3DDECLTYPE_UBYTE4 : D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_BLENDINDICES,
+                0, 4);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (fvf & D3DFVF_NORMAL) add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0, 12);
+    if (fvf & D3DFVF_PSIZE) add(D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0, 4);
+    if (fvf & D3DFVF_DIFFUSE) add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0, 4);
+    if (fvf & D3DFVF_SPECULAR) add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 1, 4);
+    const DWORD sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (sets > 8) return false;
+    for (DWORD i = 0; i < sets; ++i) {
+        // Two bits per set from bit 16: 0 is two floats, 1 three, 2 four, 3 one.
+        static const BYTE kTypes[4] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4, D3DDECLTYPE_FLOAT1};
+        static const WORD kSizes[4] = {8, 12, 16, 4};
+        const DWORD code = (fvf >> (16 + 2 * i)) & 3;
+        add(kTypes[code], D3DDECLUSAGE_TEXCOORD, static_cast<BYTE>(i), kSizes[code]);
+    }
+    e.push_back(D3DVERTEXELEMENT9 D3DDECL_END());
+    return true;
+}
+
 HRESULT VertexDeclaration::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DVertexDeclaration9::QueryInterface");
     call.obj(static_cast<IDirect3DVertexDeclaration9*>(this));

@@ -15,6 +15,9 @@ class VertexDeclaration final : public Object<IDirect3DVertexDeclaration9> {
 public:
     // Checks the list up to its D3DDECL_END() record and makes the declaration.
     static HRESULT create(Device* device, const D3DVERTEXELEMENT9* elements, VertexDeclaration** declaration);
+    // The elements of a flexible vertex format, ended by D3DDECL_END(); false for a
+    // format that names no position or is not valid.
+    static bool elements_of_fvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>* elements);
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;

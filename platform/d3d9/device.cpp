@@ -89,6 +89,7 @@ HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD
     if ((behavior_flags & D3DCREATE_PUREDEVICE) && vertex_processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
     HWND window = parameters->hDeviceWindow ? parameters->hDeviceWindow : focus_window;
+    QuietJournal quiet;
     if (!window || !IsWindow(window) || (focus_window && !IsWindow(focus_window))) return D3DERR_INVALIDCALL;
     HRESULT hr = check_present_parameters(*parameters);
     if (FAILED(hr)) return hr;
@@ -113,7 +114,7 @@ HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD
     hr = device->build(&error);
     if (FAILED(hr)) {
         std::fprintf(stderr, "d3d9: could not create the device: %s\n", error.c_str());
-        device->Object::Release();
+        device->drop();
         return hr;
     }
     *parameters = p;
@@ -185,8 +186,7 @@ HRESULT Device::build(std::string* error) {
 }
 
 Device::~Device() {
-    if (gl_) {
-        gl_->make_current();
+    if (gl_ && gl_->make_current()) {
         release_draw_path();
         if (!screenshot_path_.empty()) write_screenshot();
         delete back_buffer_;
@@ -198,12 +198,16 @@ Device::~Device() {
         glDeleteRenderbuffers(1, &depth_stencil_);
         delete gl_;
     } else {
+        // Without the GL the objects still bound go all the same; their GL names go with
+        // the context.
+        release_bindings();
         delete back_buffer_;
         delete depth_stencil_surface_;
+        delete gl_;
     }
 }
 
-void Device::make_current() { gl_->make_current(); }
+bool Device::make_current() { return gl_->make_current(); }
 
 void Device::write_screenshot() {
     if (!screenshot_taken_) return;
@@ -219,7 +223,7 @@ void Device::write_screenshot() {
 }
 
 void Device::read_back_buffer(const RECT& rect, void* bits, INT pitch) {
-    make_current();
+    if (!make_current()) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
@@ -380,7 +384,7 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
     // All back buffers of a chain are one framebuffer here, which Present never flips.
     if (iSwapChain != 0 || iBackBuffer >= present_.BackBufferCount || Type > D3DBACKBUFFER_TYPE_RIGHT)
         return call.ret(D3DERR_INVALIDCALL);
-    back_buffer_->AddRef();
+    retain();  // the back buffer counts on the device
     *ppBackBuffer = back_buffer_;
     return call.ret(D3D_OK);
 }
@@ -405,7 +409,9 @@ HRESULT Device::EndScene() {
 
 HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
     journal::Call call("IDirect3DDevice9::Clear");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Count).obj(pRects).arg(Flags).arg(Color).arg(Z).arg(Stencil);
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Count);
+    journal_rects(call, pRects, Count);
+    call.arg(Flags).arg(Color).arg(Z).arg(Stencil);
     D3D9_INJECT(call, "IDirect3DDevice9::Clear");
     if (Count > 0 && !pRects) return call.ret(D3DERR_INVALIDCALL);
     if (Flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return call.ret(D3DERR_INVALIDCALL);
@@ -415,13 +421,16 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     if (Count == 0 && pRects) return call.ret(D3D_OK);
     if (Flags == 0) return call.ret(D3D_OK);
 
-    make_current();
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     bind_back_buffer();
     GLbitfield mask = 0;
     if (Flags & D3DCLEAR_TARGET) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // A back buffer without alpha keeps alpha at 1, so that blending with the
+        // destination's alpha sees what Direct3D's X8R8G8B8 gives.
+        const bool alpha = present_.BackBufferFormat == D3DFMT_A8R8G8B8;
         glClearColor(((Color >> 16) & 0xff) / 255.0f, ((Color >> 8) & 0xff) / 255.0f, (Color & 0xff) / 255.0f,
-                     ((Color >> 24) & 0xff) / 255.0f);
+                     alpha ? ((Color >> 24) & 0xff) / 255.0f : 1.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (Flags & D3DCLEAR_ZBUFFER) {
@@ -458,8 +467,11 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
 HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                         const RGNDATA* pDirtyRegion) {
     journal::Call call("IDirect3DDevice9::Present");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pSourceRect).obj(pDestRect).obj(hDestWindowOverride);
-    call.obj(pDirtyRegion);
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_rect(call, pSourceRect);
+    journal_rect(call, pDestRect);
+    call.obj(hDestWindowOverride);
+    journal_memory(call, pDirtyRegion);
     D3D9_INJECT(call, "IDirect3DDevice9::Present");
     // Only the copy swap effect may present part of the back buffer.
     if ((pSourceRect || pDestRect) && present_.SwapEffect != D3DSWAPEFFECT_COPY) return call.ret(D3DERR_INVALIDCALL);
@@ -468,7 +480,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     if (pSourceRect && !rect_inside(pSourceRect, present_.BackBufferWidth, present_.BackBufferHeight))
         return call.ret(D3DERR_INVALIDCALL);
 
-    make_current();
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     dirty_ |= kDirtyScissor | kDirtyColorMask;
@@ -509,7 +521,10 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     bind_back_buffer();
 
     ++presents_;
-    if (exit_after_presents_ && presents_ == exit_after_presents_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (exit_after_presents_ && presents_ == exit_after_presents_) {
+        QuietJournal quiet;
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+    }
     soak_after_present(window_, presents_, exit_after_presents_);
     return call.ret(D3D_OK);
 }
@@ -556,7 +571,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT F
     Surface* surface = Surface::make_offscreen_plain(this, desc);
     journal_new_object(static_cast<IDirect3DSurface9*>(surface));
     *ppSurface = surface;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DSurface9*>(surface));
 }
 
 HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) {
@@ -565,7 +580,7 @@ HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppR
     if (!ppRenderTarget) return call.ret(D3DERR_INVALIDCALL);
     *ppRenderTarget = nullptr;
     if (RenderTargetIndex != 0) return call.ret(RenderTargetIndex < 4 ? D3DERR_NOTFOUND : D3DERR_INVALIDCALL);
-    back_buffer_->AddRef();
+    retain();  // the back buffer counts on the device
     *ppRenderTarget = back_buffer_;
     return call.ret(D3D_OK);
 }
@@ -584,7 +599,7 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) {
     if (!ppZStencilSurface) return call.ret(D3DERR_INVALIDCALL);
     *ppZStencilSurface = depth_stencil_surface_;
     if (!depth_stencil_surface_) return call.ret(D3DERR_NOTFOUND);
-    depth_stencil_surface_->AddRef();
+    retain();
     return call.ret(D3D_OK);
 }
 

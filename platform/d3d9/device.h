@@ -3,9 +3,10 @@
 //
 // Set* calls only store into the shadow state and mark what changed; draws and Present
 // are the only calls that apply state to OpenGL, and they apply only what is dirty.
-// The method bodies are spread over device*.cpp by area: creation and presentation here
-// in device.cpp, resources in device_resources.cpp, state in device_state.cpp, the draw
-// path in device_draw.cpp.
+// The method bodies are spread over device*.cpp by area: creation and presentation in
+// device.cpp, resources in device_resources.cpp, states in device_state.cpp, bindings,
+// constants and draws in device_draw.cpp, and the entry points not offered in
+// device_stubs.cpp.
 #pragma once
 
 #include "glsl.h"
@@ -16,6 +17,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace d3d9 {
 
@@ -155,11 +157,9 @@ public:
     HRESULT DeletePatch(UINT Handle) override;
     HRESULT CreateQuery(D3DQUERYTYPE Type, IDirect3DQuery9** ppQuery) override;
 
-    // For the objects made on the device.
-    void make_current();
-    bool has_stencil() const { return depth_stencil_has_stencil_; }
-    UINT back_buffer_width() const { return present_.BackBufferWidth; }
-    UINT back_buffer_height() const { return present_.BackBufferHeight; }
+    // For the objects made on the device: false when the GL is out of reach (the window
+    // was destroyed), and then no GL call may be made.
+    bool make_current();
     bool back_buffer_lockable() const { return present_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER; }
     // Binds a texture for an upload on a unit that no sampler uses, so draws keep theirs.
     void bind_scratch_texture(GLuint texture);
@@ -169,7 +169,7 @@ public:
     void read_back_buffer(const RECT& rect, void* bits, INT pitch);
 
 private:
-    Device(Direct3D9* d3d);
+    explicit Device(Direct3D9* d3d);
     ~Device() override;
     HRESULT build(std::string* error);
     void write_screenshot();
@@ -177,6 +177,7 @@ private:
     // The GL objects of the draw path, made with the device and deleted with it.
     HRESULT build_draw_path(std::string* error);
     void release_draw_path();
+    void release_bindings();
     // Checks that a draw can be made and applies what is dirty; D3D_OK when it can draw.
     HRESULT prepare_draw();
     bool use_program();
@@ -255,7 +256,9 @@ private:
 
     // ---- GL objects of the draw path ----
     std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials
-    GLuint fixed_pixel_shader_ = 0;
+    // The declarations SetFVF made, one per format, kept until the device goes.
+    std::vector<std::pair<DWORD, VertexDeclaration*>> fvf_declarations_;
+    GLuint fixed_pixel_shaders_[2] = {};  // without and with the first stage's texture
     GLuint samplers_[kSamplerCount] = {};
     unsigned attributes_enabled_ = 0;
     GLuint temporary_vertices_ = 0, temporary_indices_ = 0;
@@ -263,7 +266,6 @@ private:
     // A draw from memory: the stream 0 buffer and stride that stand in for a bound one.
     GLuint memory_stream_ = 0;
     UINT memory_stride_ = 0;
-    bool warned_fixed_function_ = false;
 
     // ---- Shadow state ----
     DWORD render_states_[kRenderStateCount];

@@ -67,15 +67,16 @@ HRESULT Device::build_draw_path(std::string* error) {
     for (unsigned i = 0; i < kSamplerCount; ++i) glBindSampler(i, samplers_[i]);
     glGenBuffers(1, &temporary_vertices_);
     glGenBuffers(1, &temporary_indices_);
-    fixed_pixel_shader_ = compile_glsl(GL_FRAGMENT_SHADER, fixed_function_pixel_shader());
-    if (!fixed_pixel_shader_) {
+    fixed_pixel_shaders_[0] = compile_glsl(GL_FRAGMENT_SHADER, fixed_function_pixel_shader(false));
+    fixed_pixel_shaders_[1] = compile_glsl(GL_FRAGMENT_SHADER, fixed_function_pixel_shader(true));
+    if (!fixed_pixel_shaders_[0] || !fixed_pixel_shaders_[1]) {
         *error = "the fixed-function pixel shader does not compile";
         return D3DERR_NOTAVAILABLE;
     }
     return D3D_OK;
 }
 
-void Device::release_draw_path() {
+void Device::release_bindings() {
     // Objects the program has released but the device still used go now.
     for (Texture*& texture : textures_) rebind<Texture>(texture, nullptr);
     for (Stream& stream : streams_) rebind<VertexBuffer>(stream.buffer, nullptr);
@@ -83,9 +84,16 @@ void Device::release_draw_path() {
     rebind<VertexDeclaration>(declaration_, nullptr);
     rebind<VertexShader>(vertex_shader_, nullptr);
     rebind<PixelShader>(pixel_shader_, nullptr);
+    for (auto& [fvf, declaration] : fvf_declarations_) declaration->drop();
+    fvf_declarations_.clear();
+}
+
+void Device::release_draw_path() {
+    release_bindings();
     for (auto& [key, program] : programs_) glDeleteProgram(program);
     programs_.clear();
-    glDeleteShader(fixed_pixel_shader_);
+    glDeleteShader(fixed_pixel_shaders_[0]);
+    glDeleteShader(fixed_pixel_shaders_[1]);
     glDeleteBuffers(1, &temporary_vertices_);
     glDeleteBuffers(1, &temporary_indices_);
     glDeleteSamplers(kSamplerCount, samplers_);
@@ -121,7 +129,10 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
     Texture* texture = texture_from(pTexture);
     // Textures in system memory are never sampled; they only feed UpdateTexture.
     if (texture && !texture->gl_texture()) return call.ret(D3DERR_INVALIDCALL);
-    if (rebind(textures_[slot], texture)) dirty_textures_ |= 1u << slot;
+    if (rebind(textures_[slot], texture)) {
+        dirty_textures_ |= 1u << slot;
+        if (slot == 0) dirty_ |= kDirtyProgram;  // the fixed-function pixel stage samples it
+    }
     return call.ret(D3D_OK);
 }
 
@@ -207,6 +218,38 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pDecl);
     D3D9_INJECT(call, "IDirect3DDevice9::SetVertexDeclaration");
     if (rebind(declaration_, static_cast<VertexDeclaration*>(pDecl))) dirty_ |= kDirtyVertexInput;
+    fvf_ = 0;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::SetFVF(DWORD FVF) {
+    journal::Call call("IDirect3DDevice9::SetFVF");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(FVF);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetFVF");
+    if (FVF == 0) return call.ret(D3D_OK);
+    // A flexible vertex format stands for the declaration it implies, made once per format.
+    VertexDeclaration* declaration = nullptr;
+    for (auto& [fvf, made] : fvf_declarations_)
+        if (fvf == FVF) declaration = made;
+    if (!declaration) {
+        std::vector<D3DVERTEXELEMENT9> elements;
+        if (!VertexDeclaration::elements_of_fvf(FVF, &elements) ||
+            FAILED(VertexDeclaration::create(this, elements.data(), &declaration)))
+            return call.ret(D3DERR_INVALIDCALL);
+        // The device owns it; its reference on the device would never let the device go.
+        drop();
+        fvf_declarations_.push_back({FVF, declaration});
+    }
+    if (rebind(declaration_, declaration)) dirty_ |= kDirtyVertexInput;
+    fvf_ = FVF;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::GetFVF(DWORD* pFVF) {
+    journal::Call call("IDirect3DDevice9::GetFVF");
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    if (!pFVF) return call.ret(D3DERR_INVALIDCALL);
+    *pFVF = fvf_;
     return call.ret(D3D_OK);
 }
 
@@ -392,7 +435,10 @@ HRESULT Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData,
 
 bool Device::use_program() {
     const uint64_t vs = vertex_shader_->serial();
-    const uint64_t ps = pixel_shader_ ? pixel_shader_->serial() : 0;
+    // Without a pixel shader the first texture stage decides; its two forms have keys that
+    // no shader's serial reaches.
+    const bool textured = !pixel_shader_ && textures_[0] && texture_stage_states_[0][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    const uint64_t ps = pixel_shader_ ? pixel_shader_->serial() : textured ? 0x80000000u : 0;
     const uint64_t key = vs << 32 | ps;
     auto found = programs_.find(key);
     GLuint program = found != programs_.end() ? found->second : 0;
@@ -400,7 +446,7 @@ bool Device::use_program() {
         // Linked once per pair of shaders, the first time they draw together.
         program = glCreateProgram();
         glAttachShader(program, vertex_shader_->gl_shader());
-        glAttachShader(program, pixel_shader_ ? pixel_shader_->gl_shader() : fixed_pixel_shader_);
+        glAttachShader(program, pixel_shader_ ? pixel_shader_->gl_shader() : fixed_pixel_shaders_[textured]);
         glLinkProgram(program);
         GLint ok = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -542,8 +588,10 @@ void Device::apply_render_states() {
     }
     if (dirty_ & kDirtyColorMask) {
         const DWORD m = rs[D3DRS_COLORWRITEENABLE];
+        // Alpha stays 1 in a back buffer that has none (see Clear).
+        const bool alpha = (m & D3DCOLORWRITEENABLE_ALPHA) && present_.BackBufferFormat == D3DFMT_A8R8G8B8;
         glColorMask(m & D3DCOLORWRITEENABLE_RED ? GL_TRUE : GL_FALSE, m & D3DCOLORWRITEENABLE_GREEN ? GL_TRUE : GL_FALSE,
-                    m & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, m & D3DCOLORWRITEENABLE_ALPHA ? GL_TRUE : GL_FALSE);
+                    m & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, alpha ? GL_TRUE : GL_FALSE);
     }
     if (dirty_ & kDirtyFill) glPolygonMode(GL_FRONT_AND_BACK, gl_fill(rs[D3DRS_FILLMODE]));
     if (dirty_ & kDirtyScissor) {
@@ -634,14 +682,15 @@ void Device::upload_constants() {
 HRESULT Device::prepare_draw() {
     if (!in_scene_) return D3DERR_INVALIDCALL;
     if (!vertex_shader_) {
-        if (!warned_fixed_function_) {
+        static bool warned = false;
+        if (!warned) {
             std::fprintf(stderr, "d3d9: fixed-function vertex processing is not supported; set a vertex shader\n");
-            warned_fixed_function_ = true;
+            warned = true;
         }
         return D3DERR_INVALIDCALL;
     }
     if (!declaration_) return D3DERR_INVALIDCALL;
-    make_current();
+    if (!make_current()) return D3DERR_DEVICELOST;
     if (dirty_ & kDirtyProgram) {
         if (!use_program()) return D3DERR_INVALIDCALL;
         dirty_ &= ~kDirtyProgram;
@@ -719,7 +768,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
                                 UINT VertexStreamZeroStride) {
     journal::Call call("IDirect3DDevice9::DrawPrimitiveUP");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(PrimitiveType)).arg(PrimitiveCount);
-    call.obj(pVertexStreamZeroData).arg(VertexStreamZeroStride);
+    journal_memory(call, pVertexStreamZeroData);
+    call.arg(VertexStreamZeroStride);
     D3D9_INJECT(call, "IDirect3DDevice9::DrawPrimitiveUP");
     if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN || !pVertexStreamZeroData ||
         VertexStreamZeroStride == 0)
@@ -728,8 +778,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     if (rebind<VertexBuffer>(streams_[0].buffer, nullptr)) dirty_ |= kDirtyVertexInput;
     streams_[0].offset = streams_[0].stride = 0;
     const UINT vertices = vertex_count(PrimitiveType, PrimitiveCount);
-    if (!in_scene_ || !vertex_shader_ || !declaration_) return call.ret(prepare_draw());
-    make_current();
+    if (!in_scene_ || !vertex_shader_ || !declaration_ || !make_current()) return call.ret(prepare_draw());
     upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, &temporary_vertices_size_, pVertexStreamZeroData,
                      static_cast<GLsizeiptr>(vertices) * VertexStreamZeroStride);
     memory_stream_ = temporary_vertices_;
@@ -747,8 +796,11 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
                                        const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
     journal::Call call("IDirect3DDevice9::DrawIndexedPrimitiveUP");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(PrimitiveType)).arg(MinVertexIndex);
-    call.arg(NumVertices).arg(PrimitiveCount).obj(pIndexData).arg(static_cast<unsigned>(IndexDataFormat));
-    call.obj(pVertexStreamZeroData).arg(VertexStreamZeroStride);
+    call.arg(NumVertices).arg(PrimitiveCount);
+    journal_memory(call, pIndexData);
+    call.arg(static_cast<unsigned>(IndexDataFormat));
+    journal_memory(call, pVertexStreamZeroData);
+    call.arg(VertexStreamZeroStride);
     D3D9_INJECT(call, "IDirect3DDevice9::DrawIndexedPrimitiveUP");
     if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN || !pIndexData ||
         !pVertexStreamZeroData || VertexStreamZeroStride == 0 ||
@@ -761,7 +813,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
     if (!in_scene_ || !vertex_shader_ || !declaration_) return call.ret(prepare_draw());
     const UINT count = vertex_count(PrimitiveType, PrimitiveCount);
     const UINT size = IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2;
-    make_current();
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, &temporary_vertices_size_, pVertexStreamZeroData,
                      static_cast<GLsizeiptr>(MinVertexIndex + NumVertices) * VertexStreamZeroStride);
     memory_stream_ = temporary_vertices_;

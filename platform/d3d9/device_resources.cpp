@@ -16,6 +16,7 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Width).arg(Height).arg(Levels).arg(Usage);
     call.arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool));
     D3D9_INJECT(call, "IDirect3DDevice9::CreateTexture");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppTexture) return call.ret(D3DERR_INVALIDCALL);
     *ppTexture = nullptr;
     // Shared resources belong to Direct3D 9Ex.
@@ -25,7 +26,7 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DTexture9*>(texture));
     *ppTexture = texture;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DTexture9*>(texture));
 }
 
 HRESULT Device::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
@@ -48,8 +49,9 @@ HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL 
                                    IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) {
     journal::Call call("IDirect3DDevice9::CreateVertexBuffer");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Length).arg(Usage).arg(FVF).arg(static_cast<unsigned>(Pool));
-    call.obj(pSharedHandle);
+    journal_memory(call, pSharedHandle);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexBuffer");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppVertexBuffer) return call.ret(D3DERR_INVALIDCALL);
     *ppVertexBuffer = nullptr;
     if (pSharedHandle) return call.ret(D3DERR_INVALIDCALL);
@@ -58,15 +60,17 @@ HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL 
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DVertexBuffer9*>(buffer));
     *ppVertexBuffer = buffer;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DVertexBuffer9*>(buffer));
 }
 
 HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                   IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) {
     journal::Call call("IDirect3DDevice9::CreateIndexBuffer");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Length).arg(Usage).arg(static_cast<unsigned>(Format));
-    call.arg(static_cast<unsigned>(Pool)).obj(pSharedHandle);
+    call.arg(static_cast<unsigned>(Pool));
+    journal_memory(call, pSharedHandle);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateIndexBuffer");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppIndexBuffer) return call.ret(D3DERR_INVALIDCALL);
     *ppIndexBuffer = nullptr;
     if (pSharedHandle) return call.ret(D3DERR_INVALIDCALL);
@@ -75,13 +79,14 @@ HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DIndexBuffer9*>(buffer));
     *ppIndexBuffer = buffer;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DIndexBuffer9*>(buffer));
 }
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
                                         IDirect3DVertexDeclaration9** ppDecl) {
     journal::Call call("IDirect3DDevice9::CreateVertexDeclaration");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pVertexElements);
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_memory(call, pVertexElements);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexDeclaration");
     if (!ppDecl) return call.ret(D3DERR_INVALIDCALL);
     *ppDecl = nullptr;
@@ -90,13 +95,15 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DVertexDeclaration9*>(declaration));
     *ppDecl = declaration;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DVertexDeclaration9*>(declaration));
 }
 
 HRESULT Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
     journal::Call call("IDirect3DDevice9::CreateVertexShader");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pFunction);
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_memory(call, pFunction);
     D3D9_INJECT(call, "IDirect3DDevice9::CreateVertexShader");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
     *ppShader = nullptr;
     VertexShader* shader = nullptr;
@@ -104,13 +111,15 @@ HRESULT Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DVertexShader9*>(shader));
     *ppShader = shader;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DVertexShader9*>(shader));
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
     journal::Call call("IDirect3DDevice9::CreatePixelShader");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pFunction);
+    call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_memory(call, pFunction);
     D3D9_INJECT(call, "IDirect3DDevice9::CreatePixelShader");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
     *ppShader = nullptr;
     PixelShader* shader = nullptr;
@@ -118,7 +127,7 @@ HRESULT Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9*
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DPixelShader9*>(shader));
     *ppShader = shader;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DPixelShader9*>(shader));
 }
 
 HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBaseTexture9* pDestinationTexture) {
@@ -129,12 +138,9 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBa
     Texture* dest = texture_from(pDestinationTexture);
     // From system memory to the default pool, between textures of one shape.
     if (!source || !dest || source->pool() != D3DPOOL_SYSTEMMEM || dest->pool() != D3DPOOL_DEFAULT ||
-        source->GetLevelCount() != dest->GetLevelCount() || &source->format() != &dest->format())
+        source->level_count() != dest->level_count() || &source->format() != &dest->format() ||
+        source->width() != dest->width() || source->height() != dest->height())
         return call.ret(D3DERR_INVALIDCALL);
-    D3DSURFACE_DESC a, b;
-    source->GetLevelDesc(0, &a);
-    dest->GetLevelDesc(0, &b);
-    if (a.Width != b.Width || a.Height != b.Height) return call.ret(D3DERR_INVALIDCALL);
     dest->copy_from(*source);
     return call.ret(D3D_OK);
 }

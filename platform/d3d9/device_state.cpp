@@ -125,8 +125,10 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).arg(static_cast<unsigned>(Type)).arg(Value);
     D3D9_INJECT(call, "IDirect3DDevice9::SetTextureStageState");
     if (Stage >= kTextureStageCount || !texture_stage_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
-    // Texture stages drive only fixed-function pixel processing, which is not drawn with.
+    // Of the texture stages, the draws use whether the first one is enabled.
+    if (texture_stage_states_[Stage][Type] == Value) return call.ret(D3D_OK);
     texture_stage_states_[Stage][Type] = Value;
+    if (Stage == 0 && Type == D3DTSS_COLOROP) dirty_ |= kDirtyProgram;
     return call.ret(D3D_OK);
 }
 
@@ -173,6 +175,7 @@ HRESULT Device::SetScissorRect(const RECT* pRect) {
     if (pRect) call.arg(pRect->left).arg(pRect->top).arg(pRect->right).arg(pRect->bottom);
     D3D9_INJECT(call, "IDirect3DDevice9::SetScissorRect");
     if (!pRect) return call.ret(D3DERR_INVALIDCALL);
+    if (std::memcmp(&scissor_, pRect, sizeof scissor_) == 0) return call.ret(D3D_OK);
     scissor_ = *pRect;
     dirty_ |= kDirtyScissor;
     return call.ret(D3D_OK);
@@ -389,22 +392,6 @@ float Device::GetNPatchMode() {
     call.obj(static_cast<IDirect3DDevice9*>(this));
     call.done();
     return npatch_segments_;
-}
-
-HRESULT Device::SetFVF(DWORD FVF) {
-    journal::Call call("IDirect3DDevice9::SetFVF");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(FVF);
-    // Flexible vertex formats describe fixed-function vertices; they are kept for GetFVF.
-    fvf_ = FVF;
-    return call.ret(D3D_OK);
-}
-
-HRESULT Device::GetFVF(DWORD* pFVF) {
-    journal::Call call("IDirect3DDevice9::GetFVF");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    if (!pFVF) return call.ret(D3DERR_INVALIDCALL);
-    *pFVF = fvf_;
-    return call.ret(D3D_OK);
 }
 
 }  // namespace d3d9

@@ -9,7 +9,9 @@
 #include "format.h"
 #include "gl_context.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace d3d9 {
 
@@ -96,7 +98,8 @@ void fill_caps(D3DCAPS9* caps) {
     caps->DevCaps2 = D3DDEVCAPS2_STREAMOFFSET | D3DDEVCAPS2_VERTEXELEMENTSCANSHARESTREAMOFFSET;
     caps->NumberOfAdaptersInGroup = 1;
     caps->DeclTypes = D3DDTCAPS_UBYTE4 | D3DDTCAPS_UBYTE4N | D3DDTCAPS_SHORT2N | D3DDTCAPS_SHORT4N |
-                      D3DDTCAPS_USHORT2N | D3DDTCAPS_USHORT4N | D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4;
+                      D3DDTCAPS_USHORT2N | D3DDTCAPS_USHORT4N | D3DDTCAPS_UDEC3 | D3DDTCAPS_DEC3N |
+                      D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4;
     caps->NumSimultaneousRTs = 1;
     caps->StretchRectFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
                                   D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
@@ -287,6 +290,24 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
                                 IDirect3DDevice9** ppReturnedDeviceInterface) {
     journal::Call call("IDirect3D9::CreateDevice");
     call.obj(this).arg(Adapter).arg(static_cast<unsigned>(DeviceType)).obj(hFocusWindow).arg(BehaviorFlags);
+    if (journal::recording()) {
+        if (const D3DPRESENT_PARAMETERS* p = pPresentationParameters) {
+            // Every field, in the record's order.
+            char fields[256];
+            std::snprintf(fields, sizeof fields, "{%u, %u, %u, %u, %u, %u, %u, ", p->BackBufferWidth,
+                          p->BackBufferHeight, static_cast<unsigned>(p->BackBufferFormat), p->BackBufferCount,
+                          static_cast<unsigned>(p->MultiSampleType), static_cast<unsigned>(p->MultiSampleQuality),
+                          static_cast<unsigned>(p->SwapEffect));
+            std::string text = fields;
+            text += p->hDeviceWindow ? "#" + std::to_string(journal::object_id(p->hDeviceWindow)) : "NULL";
+            std::snprintf(fields, sizeof fields, ", %d, %d, %u, %u, %u, %u}", p->Windowed, p->EnableAutoDepthStencil,
+                          static_cast<unsigned>(p->AutoDepthStencilFormat), static_cast<unsigned>(p->Flags),
+                          p->FullScreen_RefreshRateInHz, p->PresentationInterval);
+            call.raw(text + fields);
+        } else {
+            call.raw("NULL");
+        }
+    }
     D3D9_INJECT(call, "IDirect3D9::CreateDevice");
     if (!ppReturnedDeviceInterface || !pPresentationParameters) return call.ret(D3DERR_INVALIDCALL);
     *ppReturnedDeviceInterface = nullptr;
@@ -297,7 +318,7 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
     if (FAILED(hr)) return call.ret(hr);
     journal_new_object(static_cast<IDirect3DDevice9*>(device));
     *ppReturnedDeviceInterface = device;
-    return call.ret(D3D_OK);
+    return call.ret_made(D3D_OK, static_cast<IDirect3DDevice9*>(device));
 }
 
 }  // namespace d3d9

@@ -15,6 +15,7 @@
 namespace d3d9 {
 
 struct GlContext::Impl {
+    HWND handle = nullptr;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
 };
@@ -55,29 +56,40 @@ GlContext* GlContext::create(HWND window, std::string* error) {
     }
     soak_watch_gl_errors();
     GlContext* result = new GlContext();
-    result->impl_ = new Impl{sdl_window, context};
+    result->impl_ = new Impl{window, sdl_window, context};
     g_current = result->impl_;
     return result;
 }
 
 GlContext::~GlContext() {
+    if (g_current == impl_) SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(impl_->context);
     if (g_current == impl_) g_current = nullptr;
     delete impl_;
 }
 
-void GlContext::make_current() {
-    if (g_current == impl_) return;
-    SDL_GL_MakeCurrent(impl_->window, impl_->context);
+bool GlContext::make_current() {
+    if (impl_->window && win32::sdl_window(impl_->handle) != impl_->window) {
+        // The window was destroyed before the device: carry on without a surface where the
+        // driver allows it (EGL), else give up the GL.
+        impl_->window = nullptr;
+        g_current = nullptr;
+    }
+    if (g_current == impl_) return true;
+    if (SDL_GL_MakeCurrent(impl_->window, impl_->context) != 0) return false;
     g_current = impl_;
+    return true;
 }
 
-void GlContext::swap_buffers() { SDL_GL_SwapWindow(impl_->window); }
+void GlContext::swap_buffers() {
+    if (impl_->window) SDL_GL_SwapWindow(impl_->window);
+}
 
 bool GlContext::set_swap_interval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
 void GlContext::drawable_size(int* width, int* height) const {
-    SDL_GL_GetDrawableSize(impl_->window, width, height);
+    *width = *height = 0;
+    if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, width, height);
 }
 
 bool desktop_mode(int* width, int* height, int* refresh_rate) {

@@ -16,8 +16,9 @@ public:
     static GlContext* create(HWND window, std::string* error);
     ~GlContext();
 
-    // Makes this context current unless it already is.
-    void make_current();
+    // Makes this context current unless it already is. False once the window is gone
+    // and the driver cannot use the context without one: the GL is then out of reach.
+    bool make_current();
     void swap_buffers();
     // False when the driver refuses the interval; presenting works all the same.
     bool set_swap_interval(int interval);

@@ -2,7 +2,7 @@
 //
 // Registers are global GLSL variables so that subroutines (label … ret) can be GLSL
 // functions. Every instruction computes a vec4 and writes the components of its write
-// mask; the helpers give the documented edge results (rcp and rsq of 0, log of 0, lit's
+// mask; the orv_ functions give the documented edge results (rcp and rsq of 0, log of 0, lit's
 // clamped power) exactly as the reference interpreter does.
 #include "glsl.h"
 
@@ -572,11 +572,13 @@ bool translate(const sm2::Program& program, Translation* out, std::string* reaso
     return translator.run();
 }
 
-std::string fixed_function_pixel_shader() {
+std::string fixed_function_pixel_shader(bool textured) {
     std::string s = kHeader;
     s += "in vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
     s += "layout(location = 0) out vec4 orv_color;\n";
+    if (textured) s += "uniform sampler2D s0;\n";
     s += "void main() {\n    vec4 oC0 = orv_D0;\n";
+    if (textured) s += "    vec4 orv_tex = texture(s0, orv_T0.xy);\n    oC0 = vec4(orv_tex.rgb * orv_D0.rgb, orv_tex.a);\n";
     s += kAlphaTest;
     s += "}\n";
     return s;

@@ -48,8 +48,9 @@ struct Translation {
 // instruction the translation does not offer.
 bool translate(const sm2::Program& program, Translation* out, std::string* reason);
 
-// The fragment shader used when no pixel shader is set: the diffuse colour, as the
-// fixed-function stages give it when no texture stage is enabled.
-std::string fixed_function_pixel_shader();
+// The fragment shader used when no pixel shader is set: the first texture stage in its
+// default setup, the texture's colour times the diffuse one and the texture's alpha, or
+// the diffuse colour alone when the stage has no texture.
+std::string fixed_function_pixel_shader(bool textured);
 
 }  // namespace d3d9

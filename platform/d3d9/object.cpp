@@ -102,4 +102,34 @@ void ObjectCore::last_reference_gone() {
     if (owner) owner->drop();
 }
 
+void journal_rects(journal::Call& call, const D3DRECT* rects, DWORD count) {
+    if (!journal::recording()) return;
+    if (!rects) {
+        call.raw("NULL");
+        return;
+    }
+    std::string text = "[";
+    for (DWORD i = 0; i < count; ++i) {
+        const D3DRECT& r = rects[i];
+        if (i) text += ", ";
+        text += "{" + std::to_string(r.x1) + ", " + std::to_string(r.y1) + ", " + std::to_string(r.x2) + ", " +
+                std::to_string(r.y2) + "}";
+    }
+    call.raw(text + "]");
+}
+
+void journal_rect(journal::Call& call, const RECT* rect) {
+    if (!journal::recording()) return;
+    if (!rect) {
+        call.raw("NULL");
+        return;
+    }
+    call.raw("{" + std::to_string(rect->left) + ", " + std::to_string(rect->top) + ", " +
+             std::to_string(rect->right) + ", " + std::to_string(rect->bottom) + "}");
+}
+
+void journal_memory(journal::Call& call, const void* data) {
+    if (journal::recording()) call.raw(data ? "&" : "NULL");
+}
+
 }  // namespace d3d9

@@ -68,6 +68,25 @@ protected:
     const void* program_pointer() const override { return static_cast<const I*>(this); }
 };
 
+// Keeps the Win32 calls that the runtime makes for itself out of the journal, which
+// records what the program calls.
+class QuietJournal {
+public:
+    QuietJournal() : was_(journal::g_recording) { journal::g_recording = false; }
+    ~QuietJournal() { journal::g_recording = was_; }
+    QuietJournal(const QuietJournal&) = delete;
+    QuietJournal& operator=(const QuietJournal&) = delete;
+
+private:
+    bool was_;
+};
+
+// Journal arguments that are memory rather than objects: NULL, the rectangles as
+// {left, top, right, bottom}, or "&" for a block of data whose contents the line leaves out.
+void journal_rects(journal::Call& call, const D3DRECT* rects, DWORD count);
+void journal_rect(journal::Call& call, const RECT* rect);
+void journal_memory(journal::Call& call, const void* data);
+
 // Gives a newly made object a fresh journal id, even where it reuses freed memory.
 inline void journal_new_object(const void* object) {
     if (journal::recording()) journal::new_object(object);

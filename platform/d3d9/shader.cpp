@@ -59,8 +59,7 @@ HRESULT ShaderCode::build(Device* device, const DWORD* function, bool vertex) {
 }
 
 void ShaderCode::destroy() {
-    if (!shader_) return;
-    device_->make_current();
+    if (!shader_ || !device_->make_current()) return;
     device_->forget_programs(serial_);
     glDeleteShader(shader_);
 }
@@ -90,7 +89,7 @@ HRESULT VertexShader::create(Device* device, const DWORD* function, VertexShader
     VertexShader* shader = new VertexShader(device);
     HRESULT hr = shader->build(device, function, true);
     if (FAILED(hr)) {
-        shader->Object::Release();
+        shader->drop();
         return hr;
     }
     *result = shader;
@@ -131,7 +130,7 @@ HRESULT PixelShader::create(Device* device, const DWORD* function, PixelShader**
     PixelShader* shader = new PixelShader(device);
     HRESULT hr = shader->build(device, function, false);
     if (FAILED(hr)) {
-        shader->Object::Release();
+        shader->drop();
         return hr;
     }
     *result = shader;

@@ -2,6 +2,8 @@
 // scripts/soak.sh can read its figures from standard error.
 #include "soak.h"
 
+#include "object.h"
+
 #include <epoxy/gl.h>
 
 #include <cstdio>
@@ -64,6 +66,7 @@ void soak_after_present(HWND window, unsigned presents, unsigned last) {
         // Client sizes that grow, shrink and change shape; the device goes on without a reset.
         static const SIZE sizes[] = {{800, 600}, {640, 360}, {1024, 768}, {333, 777}, {1, 1}, {1280, 200}};
         const SIZE s = sizes[(presents / every) % (sizeof sizes / sizeof sizes[0])];
+        QuietJournal quiet;
         SetWindowPos(window, nullptr, 0, 0, s.cx, s.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (!on) return;

@@ -18,10 +18,7 @@ Texture::Texture(Device* device)
 
 Texture::~Texture() {
     for (Level& level : levels_) delete level.surface;
-    if (texture_) {
-        device_->make_current();
-        glDeleteTextures(1, &texture_);
-    }
+    if (texture_ && device_->make_current()) glDeleteTextures(1, &texture_);
 }
 
 HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
@@ -116,9 +113,8 @@ DWORD Texture::SetLOD(DWORD LODNew) {
     call.obj(static_cast<IDirect3DTexture9*>(this)).arg(LODNew);
     DWORD old = lod_;
     // Only managed textures have a level of detail; the others keep 0.
-    if (pool_ == D3DPOOL_MANAGED) {
+    if (pool_ == D3DPOOL_MANAGED && device_->make_current()) {
         lod_ = std::min<DWORD>(LODNew, static_cast<DWORD>(levels_.size() - 1));
-        device_->make_current();
         device_->bind_scratch_texture(texture_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(lod_));
     }
@@ -149,8 +145,11 @@ void Texture::GenerateMipSubLevels() {
     journal::Call call("IDirect3DTexture9::GenerateMipSubLevels");
     call.obj(static_cast<IDirect3DTexture9*>(this));
     call.done();
-    if (!(usage_ & D3DUSAGE_AUTOGENMIPMAP) || !texture_) return;
-    device_->make_current();
+    generate_levels();
+}
+
+void Texture::generate_levels() {
+    if (!(usage_ & D3DUSAGE_AUTOGENMIPMAP) || !texture_ || !device_->make_current()) return;
     device_->bind_scratch_texture(texture_);
     glGenerateMipmap(GL_TEXTURE_2D);
 }
@@ -216,14 +215,14 @@ HRESULT Texture::unlock_level(UINT index) {
     level.locked = false;
     if (!level.read_only && texture_) {
         upload(index, level.locked_rect);
-        if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && index == 0) GenerateMipSubLevels();
+        if (index == 0) generate_levels();
     }
     return D3D_OK;
 }
 
 void Texture::upload(UINT index, const RECT& rect) {
     const Level& level = levels_[index];
-    device_->make_current();
+    if (!device_->make_current()) return;
     device_->bind_scratch_texture(texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(level.width));

@@ -49,6 +49,9 @@ public:
     HRESULT unlock_level(UINT level);
 
     GLuint gl_texture() const { return texture_; }
+    UINT width() const { return width_; }
+    UINT height() const { return height_; }
+    size_t level_count() const { return levels_.size(); }
     D3DPOOL pool() const { return pool_; }
     const FormatInfo& format() const { return *format_; }
     // Copies every level of `source` (same size, format and level count) into this one.
@@ -69,6 +72,7 @@ private:
         bool read_only = false;
     };
     void upload(UINT level, const RECT& rect);
+    void generate_levels();
 
     Device* device_;
     UINT width_ = 0;

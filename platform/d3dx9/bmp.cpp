@@ -4,8 +4,8 @@
 // old core header, 40 for BITMAPINFOHEADER, 52 and 56 with colour masks inside, 108 and 124
 // for V4 and V5), optional colour masks, a palette for 8 bits and fewer, and the pixel rows,
 // bottom row first unless the height is negative, each padded to four bytes; RLE8 and RLE4
-// code the rows as runs instead. Everything is read through bounds-checked helpers against
-// the file's real size; the size fields of the headers are never trusted for that.
+// code the rows as runs instead. Every read is checked against the file's real size; the
+// size fields of the headers are never trusted for that.
 #include <bit>
 
 #include "image.h"

@@ -47,19 +47,6 @@ const D3DVERTEXELEMENT9 kVertexElements[] = {
     D3DDECL_END(),
 };
 
-// The calls a font makes on its device are its own business, not the program's: they are
-// left out of the journal, which records what the program called.
-class Quiet {
-public:
-    Quiet() : was_(journal::g_recording) { journal::g_recording = false; }
-    ~Quiet() { journal::g_recording = was_; }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    bool was_;
-};
-
 template <typename T>
 void release(T*& object) {
     if (object) object->Release();
@@ -182,7 +169,7 @@ class Font final : public ID3DXFont {
 public:
     Font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, std::unique_ptr<Face> face)
         : device_(device), desc_(desc), face_(std::move(face)) {
-        Quiet quiet;
+        journal::Quiet quiet;  // the font's own device calls are not the program's
         device_->AddRef();
         glyphs_.resize(face_->glyph_count());
         const FaceMetrics& m = face_->metrics();
@@ -293,7 +280,7 @@ public:
         journal::Call call("ID3DXFont::GetGlyphData");
         call.obj(this).arg(glyph);
         if (glyph >= glyphs_.size()) return call.ret(D3DERR_INVALIDCALL);
-        Quiet quiet;
+        journal::Quiet quiet;
         HRESULT hr = cache_glyph(glyph);
         if (SUCCEEDED(hr) && pages_.empty()) hr = add_page();
         if (FAILED(hr)) return call.ret(hr);
@@ -310,7 +297,7 @@ public:
     HRESULT PreloadCharacters(UINT first, UINT last) override {
         journal::Call call("ID3DXFont::PreloadCharacters");
         call.obj(this).arg(first).arg(last);
-        Quiet quiet;
+        journal::Quiet quiet;
         for (UINT c = first; c <= last && c <= 0xff; ++c) {
             HRESULT hr = cache_glyph(face_->glyph_index(static_cast<unsigned char>(c)));
             if (FAILED(hr)) return call.ret(hr);
@@ -321,7 +308,7 @@ public:
     HRESULT PreloadGlyphs(UINT first, UINT last) override {
         journal::Call call("ID3DXFont::PreloadGlyphs");
         call.obj(this).arg(first).arg(last);
-        Quiet quiet;
+        journal::Quiet quiet;
         for (UINT g = first; g <= last && g < glyphs_.size(); ++g) {
             HRESULT hr = cache_glyph(g);
             if (FAILED(hr)) return call.ret(hr);
@@ -334,7 +321,7 @@ public:
         call.obj(this).str(text).arg(count);
         if (!text) return call.ret(D3DERR_INVALIDCALL);
         size_t length = count < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(count));
-        Quiet quiet;
+        journal::Quiet quiet;
         for (size_t i = 0; i < length; ++i) {
             HRESULT hr = cache_glyph(face_->glyph_index(static_cast<unsigned char>(text[i])));
             if (FAILED(hr)) return call.ret(hr);
@@ -349,7 +336,7 @@ public:
         if (!text || count == 0) return static_cast<INT>(call.ret_value(0));
         // The text ends at its NUL even where the count says more.
         std::string_view string(text, count < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(count)));
-        Quiet quiet;
+        journal::Quiet quiet;
 
         // Without a rectangle the text starts at the origin and nothing clips it.
         RECT area = rect ? *rect : RECT{0, 0, 0, 0};
@@ -411,7 +398,7 @@ private:
     };
 
     ~Font() {
-        Quiet quiet;
+        journal::Quiet quiet;
         for (IDirect3DTexture9*& page : pages_) release(page);
         release(declaration_);
         release(pixel_shader_);

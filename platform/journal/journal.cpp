@@ -300,6 +300,16 @@ HRESULT Call::ret(HRESULT result) {
     return result;
 }
 
+HRESULT Call::ret_made(HRESULT result, const void* object) {
+    if (on_) {
+        const char* name = hresult_name(result);
+        std::string text = name ? std::string(name) : std::to_string(result);
+        if (object) text += ", #" + std::to_string(object_id(object));
+        finish(text);
+    }
+    return result;
+}
+
 long long Call::ret_value(long long value) {
     if (on_) finish(std::to_string(value));
     return value;

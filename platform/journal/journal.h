@@ -18,6 +18,20 @@ extern bool g_faults_armed;
 
 inline bool recording() { return g_recording; }
 
+// Keeps the calls that the layer makes on itself (a font drawing through its device, the
+// device asking for its window's size) out of the journal, which records what the
+// program called. Fault injection still counts them.
+class Quiet {
+public:
+    Quiet() : was_(g_recording) { g_recording = false; }
+    ~Quiet() { g_recording = was_; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    bool was_;
+};
+
 // Records into memory from now on, dropping what was recorded before.
 void record_to_memory();
 // Records into a file, as ORV_TRACE does. False when the file cannot be opened.
@@ -77,6 +91,8 @@ public:
     Call& floats(const float* values, unsigned count);
 
     HRESULT ret(HRESULT result);
+    // The result of a call that made an object, which follows it: "-> S_OK, #12".
+    HRESULT ret_made(HRESULT result, const void* object);
     long long ret_value(long long value);
     void* ret_obj(void* object);
     void done();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include <journal.h>
+
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
@@ -280,6 +282,39 @@ TEST_F(D3D9, ScreenshotHoldsTheLastPresentedFrame) {
     EXPECT_EQ(at(0, 2), 0xff0000u);
     stbi_image_free(image);
     std::remove(path.c_str());
+}
+
+TEST_F(D3D9, FaultsAreInjectedAndCallsJournaled) {
+    journal::record_to_memory();
+    journal::add_fault("IDirect3D9::CreateDevice", 1, D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(create_device(parameters()), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(create_device(parameters()), D3D_OK);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const D3DRECT rect = {0, 0, 8, 4};
+    device->Clear(1, &rect, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    journal::clear_faults();
+    std::vector<std::string> lines = journal::lines();
+    journal::stop_recording();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("IDirect3D9::CreateDevice(", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("-> D3DERR_NOTAVAILABLE"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("-> S_OK"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].rfind("IDirect3DDevice9::SetRenderState(", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find(", 22, 1) -> S_OK"), std::string::npos) << lines[2];
+    // Rectangles are memory, not objects: the line shows what they hold.
+    EXPECT_NE(lines[3].find(", 1, [{0, 0, 8, 4}], 1, 4278190080, 1, 0) -> S_OK"), std::string::npos) << lines[3];
+}
+
+TEST_F(D3D9, ADeviceOutlivingItsWindowIsReleasedCleanly) {
+    make_device();
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+    device->SetStreamSource(0, buffer, 0, 16);
+    DestroyWindow(window);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(buffer->Release(), 0u);
+    // The fixture releases the device and checks that nothing is left.
 }
 
 }  // namespace

@@ -199,6 +199,82 @@ TEST_F(Draw, TextureCoordinateOriginIsTheFirstTexelOfTheFirstRow) {
     texture->Release();
 }
 
+TEST_F(Draw, WithoutAPixelShaderTheFirstStageModulatesItsTexture) {
+    IDirect3DVertexShader9* vs = nullptr;
+    std::vector<DWORD> code = assemble("vs_2_0\ndcl_position v0\ndcl_texcoord v1\nmov oPos, v0\nmov oT0, v1\nmov oD0, c0\n");
+    ASSERT_EQ(device->CreateVertexShader(code.data(), &vs), D3D_OK);
+    const float diffuse[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+    device->SetVertexShaderConstantF(0, diffuse, 1);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(nullptr);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    *static_cast<D3DCOLOR*>(locked.pBits) = 0xff80ff40;
+    texture->UnlockRect(0);
+    ClipVertex v[6];
+    quad(v, 0, 0, kWidth, kHeight, 0.5f, kWidth, kHeight);
+    struct Step {
+        bool texture;
+        DWORD colorop;
+        D3DCOLOR expected;
+    } steps[] = {
+        {false, D3DTOP_MODULATE, 0x80ff40},   // no texture: the diffuse colour
+        {true, D3DTOP_MODULATE, 0x40ff10},    // the texture times the diffuse colour
+        {true, D3DTOP_DISABLE, 0x80ff40},     // a disabled stage passes the diffuse colour on
+    };
+    for (const Step& step : steps) {
+        device->SetTexture(0, step.texture ? texture : nullptr);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, step.colorop);
+        ASSERT_EQ(draw(D3DPT_TRIANGLELIST, 2, v), D3D_OK);
+        EXPECT_TRUE(near_color(pixel(read_back(), 5, 5), step.expected, 1)) << std::hex << pixel(read_back(), 5, 5);
+    }
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTexture(0, nullptr);
+    device->SetVertexShader(vertex_shader);
+    device->SetPixelShader(pixel_shader);
+    texture->Release();
+    vs->Release();
+}
+
+TEST_F(Draw, UpdateTextureCopiesSystemMemoryIntoTheDefaultPool) {
+    IDirect3DTexture9* staging = nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DTexture9* other = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &staging, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &other, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);  // not dynamic
+    ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const D3DCOLOR texels[2][2] = {{0xffff0000, 0xff00ff00}, {0xff0000ff, 0xffffffff}};
+    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, texels[y], 8);
+    staging->UnlockRect(0);
+    EXPECT_EQ(device->UpdateTexture(staging, other), D3DERR_INVALIDCALL);  // another size
+    EXPECT_EQ(device->UpdateTexture(texture, staging), D3DERR_INVALIDCALL);  // the wrong way
+    EXPECT_EQ(device->SetTexture(0, staging), D3DERR_INVALIDCALL);  // system memory is not sampled
+    ASSERT_EQ(device->UpdateTexture(staging, texture), D3D_OK);
+
+    IDirect3DPixelShader9* sampling = nullptr;
+    std::vector<DWORD> ps = assemble("ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), &sampling), D3D_OK);
+    device->SetPixelShader(sampling);
+    device->SetTexture(0, texture);
+    ClipVertex v[6];
+    quad(v, -0.5f, -0.5f, 3.5f, 3.5f, 0.5f, kWidth, kHeight);
+    ASSERT_EQ(draw(D3DPT_TRIANGLELIST, 2, v), D3D_OK);
+    std::vector<D3DCOLOR> pixels = read_back();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(pixels, x, y), texels[y / 2][x / 2] & 0xffffff) << x << "," << y;
+    device->SetTexture(0, nullptr);
+    device->SetPixelShader(pixel_shader);
+    sampling->Release();
+    staging->Release();
+    texture->Release();
+    other->Release();
+}
+
 TEST_F(Draw, MissingElementsReadZeroZeroZeroOneAndFloat2Widens) {
     // Position comes as FLOAT2, so z = 0 and w = 1; the colour input is not in the
     // declaration at all, so it reads (0, 0, 0, 1).
@@ -236,6 +312,78 @@ TEST_F(Draw, MissingElementsReadZeroZeroZeroOneAndFloat2Widens) {
     vs->Release();
     ps->Release();
     narrow->Release();
+}
+
+TEST_F(Draw, EveryDeclarationTypeReachesTheShaderAsDirect3DConvertsIt) {
+    // Positions from stream 0; the element under test from stream 1, whose x, w and z the
+    // shader writes as red, green and blue.
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    std::vector<DWORD> vs_code = assemble(
+        "vs_2_0\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmov r0, v1\nmov r0.y, v1.w\nmov oD0, r0\n");
+    std::vector<DWORD> ps_code = assemble("ps_2_0\ndcl v0\nmov oC0, v0\n");
+    ASSERT_EQ(device->CreateVertexShader(vs_code.data(), &vs), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps_code.data(), &ps), D3D_OK);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    const float positions[][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    IDirect3DVertexBuffer9* position_buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof positions, 0, 0, D3DPOOL_MANAGED, &position_buffer, nullptr), D3D_OK);
+    void* data = nullptr;
+    position_buffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, positions, sizeof positions);
+    position_buffer->Unlock();
+    device->SetStreamSource(0, position_buffer, 0, sizeof positions[0]);
+
+    struct Case {
+        const char* what;
+        BYTE type;
+        BYTE bytes[16];
+        D3DCOLOR expected;
+    } cases[] = {
+        {"D3DCOLOR", D3DDECLTYPE_D3DCOLOR, {0x80, 0x40, 0x20, 0xff}, 0x20ff80},  // b, g, r, a in memory
+        {"UBYTE4N", D3DDECLTYPE_UBYTE4N, {0x20, 0x40, 0x80, 0xff}, 0x20ff80},
+        {"UBYTE4", D3DDECLTYPE_UBYTE4, {1, 0, 0, 0}, 0xff0000},
+        {"SHORT2N widened", D3DDECLTYPE_SHORT2N, {0x00, 0x40, 0, 0}, 0x80ff00},
+        {"SHORT4", D3DDECLTYPE_SHORT4, {0, 0, 0, 0, 1, 0, 0, 0}, 0x0000ff},
+        {"USHORT2N", D3DDECLTYPE_USHORT2N, {0x00, 0x80, 0, 0}, 0x80ff00},
+        {"FLOAT16_2", D3DDECLTYPE_FLOAT16_2, {0x00, 0x38, 0, 0}, 0x80ff00},
+        {"UDEC3 has w = 1", D3DDECLTYPE_UDEC3, {1, 0, 0, 0}, 0xffff00},
+        {"DEC3N has w = 1", D3DDECLTYPE_DEC3N, {0xff, 0x01, 0, 0}, 0xffff00},
+        {"FLOAT1", D3DDECLTYPE_FLOAT1, {0x00, 0x00, 0x00, 0x3f}, 0x80ff00},
+        {"FLOAT3", D3DDECLTYPE_FLOAT3, {0, 0, 0x80, 0x3e, 0, 0, 0x10, 0x41, 0, 0, 0x80, 0x3f}, 0x40ffff},
+    };
+    for (const Case& c : cases) {
+        const D3DVERTEXELEMENT9 elements[] = {
+            {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+            {1, 0, c.type, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+            D3DDECL_END(),
+        };
+        IDirect3DVertexDeclaration9* typed = nullptr;
+        ASSERT_EQ(device->CreateVertexDeclaration(elements, &typed), D3D_OK) << c.what;
+        IDirect3DVertexBuffer9* values = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(4 * 16, 0, 0, D3DPOOL_MANAGED, &values, nullptr), D3D_OK);
+        values->Lock(0, 0, &data, 0);
+        for (int i = 0; i < 4; ++i) std::memcpy(static_cast<BYTE*>(data) + 16 * i, c.bytes, 16);
+        values->Unlock();
+        device->SetStreamSource(1, values, 0, 16);
+        device->SetVertexDeclaration(typed);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        device->EndScene();
+        const D3DCOLOR got = pixel(read_back(), 10, 10);
+        EXPECT_TRUE(near_color(got, c.expected, 1)) << c.what << ": " << std::hex << got;
+        device->SetStreamSource(1, nullptr, 0, 0);
+        values->Release();
+        typed->Release();
+    }
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetVertexDeclaration(declaration);
+    device->SetVertexShader(vertex_shader);
+    device->SetPixelShader(pixel_shader);
+    position_buffer->Release();
+    vs->Release();
+    ps->Release();
 }
 
 TEST_F(Draw, ConstantsAreDeviceStateThatOutlivesShaderChanges) {
@@ -361,7 +509,8 @@ TEST_F(Draw, DrawsFromMemoryLeaveStreamZeroEmpty) {
 }
 
 TEST_F(Draw, RasterStatesApplyAtDrawTime) {
-    // A quad of (0.5, 0.25, 1, 0.5) over a background of 0x204080 with alpha 1.
+    // A quad of (0.5, 0.25, 1, 0.5) over a background of 0x204080, cleared with alpha 0,
+    // which a back buffer without alpha does not keep.
     struct Case {
         const char* what;
         std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> states;
@@ -378,6 +527,9 @@ TEST_F(Draw, RasterStatesApplyAtDrawTime) {
          {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ONE},
           {D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT}},
          20, 20, 0x000000},
+        {"destination alpha of a back buffer without alpha is 1",
+         {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_ZERO}, {D3DRS_DESTBLEND, D3DBLEND_DESTALPHA}}, 20, 20,
+         0x204080},
         {"both-source-alpha factors", {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_BOTHSRCALPHA}}, 20, 20,
          0x5040c0},
         {"red and blue written", {{D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_BLUE}}, 20, 20,
@@ -395,7 +547,7 @@ TEST_F(Draw, RasterStatesApplyAtDrawTime) {
     device->SetScissorRect(&scissor);
     set_color(0.5f, 0.25f, 1.0f, 0.5f);
     for (const Case& c : cases) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff204080, 1.0f, 0);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00204080, 1.0f, 0);
         for (const auto& [state, value] : c.states) device->SetRenderState(state, value);
         ClipVertex v[6];
         quad(v, 2, 2, 50, 40, 0.5f, kWidth, kHeight);

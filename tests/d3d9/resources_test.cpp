@@ -110,6 +110,52 @@ TEST_F(D3D9, VertexDeclarationsAreChecked) {
     EXPECT_EQ(declaration->Release(), 0u);
 }
 
+TEST_F(D3D9, FlexibleVertexFormatsStandForTheirDeclarations) {
+    make_device();
+    struct Case {
+        DWORD fvf;
+        std::vector<D3DVERTEXELEMENT9> elements;
+    } cases[] = {
+        {D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
+         {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+          {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+          {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+          D3DDECL_END()}},
+        {D3DFVF_XYZRHW | D3DFVF_NORMAL | D3DFVF_SPECULAR | D3DFVF_TEX2 | (3 << 18),
+         {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITIONT, 0},
+          {0, 16, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
+          {0, 28, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1},
+          {0, 32, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+          {0, 40, D3DDECLTYPE_FLOAT1, 0, D3DDECLUSAGE_TEXCOORD, 1},
+          D3DDECL_END()}},
+        {D3DFVF_XYZB3 | D3DFVF_LASTBETA_UBYTE4,
+         {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+          {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_BLENDWEIGHT, 0},
+          {0, 20, D3DDECLTYPE_UBYTE4, 0, D3DDECLUSAGE_BLENDINDICES, 0},
+          D3DDECL_END()}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(device->SetFVF(c.fvf), D3D_OK);
+        DWORD fvf = 0;
+        device->GetFVF(&fvf);
+        EXPECT_EQ(fvf, c.fvf);
+        IDirect3DVertexDeclaration9* declaration = nullptr;
+        ASSERT_EQ(device->GetVertexDeclaration(&declaration), D3D_OK);
+        ASSERT_NE(declaration, nullptr);
+        D3DVERTEXELEMENT9 elements[MAXD3DDECLLENGTH + 1];
+        UINT count = 0;
+        ASSERT_EQ(declaration->GetDeclaration(elements, &count), D3D_OK);
+        ASSERT_EQ(count, c.elements.size()) << c.fvf;
+        EXPECT_EQ(std::memcmp(elements, c.elements.data(), count * sizeof elements[0]), 0) << c.fvf;
+        declaration->Release();
+    }
+    EXPECT_EQ(device->SetFVF(D3DFVF_NORMAL), D3DERR_INVALIDCALL);  // no position
+    device->SetVertexDeclaration(nullptr);
+    DWORD fvf = 1;
+    device->GetFVF(&fvf);
+    EXPECT_EQ(fvf, 0u);
+}
+
 TEST_F(D3D9, BuffersLockRangesAndDescribeThemselves) {
     make_device();
     IDirect3DVertexBuffer9* buffer = nullptr;

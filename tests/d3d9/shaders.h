@@ -1,5 +1,5 @@
 // Shaders for the tests, written in assembly and assembled by the sm2 library, and the
-// small helpers that draw with them.
+// small functions that draw with them.
 #pragma once
 
 #include <d3d9.h>

@@ -63,6 +63,12 @@ const Case kCases[] = {
     {false, "mov r0.xz, c1", {{0.5f, -1, 1.5f, 0.25f}}},
     {false, "mov_sat r0, c1", {{0.5f, -1, 1.5f, 0.25f}}, 1, 0},
     {false, "def c1, 1, 0.5, 0.25, 0\nmov r0, c1", {{-1, -1, -1, -1}}},
+    // Sampler 0 holds a black texel and a white one, point-sampled and wrapped.
+    {false, "dcl_2d s0\nmov r1, c1\ntexld r0, r1, s0", {{0.75f, 0, 0, 4}}, 1, 0},
+    {false, "dcl_2d s0\nmov r1, c1\ntexldp r0, r1, s0", {{3, 0, 0, 4}}, 1, 0},   // 3 / 4: white
+    {false, "dcl_2d s0\nmov r1, c1\ntexldb r0, r1, s0", {{1.25f, 0, 0, 0.5f}}, 1, 0},
+    {false, "mov r0, c2\nmov r1, c1\ntexkill r1", {{0.5f, -0.25f, 0, 0}, {1, 1, 1, 1}}, 1, 0},  // discarded
+    {false, "mov r0, c2\nmov r1, c1\ntexkill r1", {{0.5f, 0.25f, 0, -1}, {1, 1, 1, 1}}, 1, 0},  // w is not tested
     {true, "slt r0, c1, c2", {{0.5f, -1, 1.5f, 0.25f}, {0.5f, 0, 1, 1}}, 1, 0},
     {true, "sge r0, c1, c2", {{0.5f, -1, 1.5f, 0.25f}, {0.5f, 0, 1, 1}}, 1, 0},
     {true, "lit r0, c1", {{0.5f, 0.5f, 0, 2}}, 1, 0},
@@ -75,6 +81,11 @@ const Case kCases[] = {
     {true, "mova a0.x, c1.x\nmov r0, c[a0.x + 2]", {{1.5f, 0, 0, 0}, {0, 0, 0, 0}, {0.75f, 0.5f, 0.25f, 1}}, 1, 0},
     {true, "def c3, 0.25, 0.5, 0.75, 1\nmova a0.x, c1.x\nmov r0, c[a0.x + 2]", {{0.6f, 0, 0, 0}}, 1, 0},
     {true, "m3x2 r0.xy, c1, c2", {{1, 0.5f, -1, 0}, {0.5f, 0.5f, 0.5f, 0}, {1, -1, 0, 0}}},
+    {false, "m3x3 r0.xyz, c1, c2", {{1, 0.5f, -1, 9}, {0.5f, 0.5f, 0.5f, 9}, {1, -1, 0, 9}}},
+    {false, "m4x3 r0.xyz, c1, c2", {{1, 0.5f, -1, 1}, {0.5f, 0.5f, 0.5f, 1}, {1, -1, 0, -1}}},
+    {true, "m3x4 r0, c1, c2", {{1, 0.5f, -1, 9}, {0.5f, 0.5f, 0.5f, 9}, {1, -1, 0, 9}}},
+    {true, "defb b1, false\nmov r0, c1\ncallnz l2, b1\nret\nlabel l2\nmov r0, c2\nret",
+     {{0.5f, 0.25f, 0.75f, 1}, {0, 0, 0, 0}}, 1, 0},
     {true, "defi i0, 3, 0, 0, 0\nmov r0, c1\nrep i0\nadd r0, r0, c2\nendrep", {{0, 0, 0, 0}, {0.25f, 0.1f, 0, 0.3f}},
      1, 0},
     {true, "defi i0, 2, 1, 1, 0\nmov r0, c1\nloop aL, i0\nadd r0, r0, c[aL + 1]\nendloop",
@@ -106,8 +117,14 @@ D3DCOLOR interpreted(const std::vector<DWORD>& tokens, const Case& c, const floa
     for (int r = 0; r < 16; ++r)
         for (int k = 0; k < 4; ++k) in.c[r][k] = constants[r * 4 + k];
     in.v[0] = {{0, 0, 0.5f, 1}};
+    in.sample = [](uint32_t, sm2::TextureType, const sm2::Vec4& coord, float) {
+        const float u = coord[0] - std::floor(coord[0]);
+        const float l = u < 0.5f ? 0.0f : 1.0f;
+        return sm2::Vec4{{l, l, l, 1}};
+    };
     sm2::Outputs out;
     EXPECT_TRUE(sm2::execute(program, in, &out, &why)) << why;
+    if (out.killed) return 0;  // the cleared background
     const sm2::Vec4 v = c.vertex ? out.d[0] : out.color[0];
     auto channel = [](float f) { return static_cast<D3DCOLOR>(std::lround(std::fmin(std::fmax(f, 0.0f), 1.0f) * 255)); };
     return channel(v[0]) << 16 | channel(v[1]) << 8 | channel(v[2]);
@@ -129,6 +146,14 @@ TEST_F(D3D9, TranslationAgreesWithTheInterpreter) {
     std::vector<DWORD> color = assemble("ps_2_0\ndcl v0\nmov oC0, v0\n");
     ASSERT_EQ(device->CreateVertexShader(pass.data(), &pass_vs), D3D_OK);
     ASSERT_EQ(device->CreatePixelShader(color.data(), &color_ps), D3D_OK);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_L8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<BYTE*>(locked.pBits)[0] = 0x00;
+    static_cast<BYTE*>(locked.pBits)[1] = 0xff;
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
     device->BeginScene();
 
@@ -193,6 +218,8 @@ TEST_F(D3D9, TranslationAgreesWithTheInterpreter) {
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
     device->SetVertexDeclaration(nullptr);
+    device->SetTexture(0, nullptr);
+    texture->Release();
     pass_vs->Release();
     color_ps->Release();
     declaration->Release();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_window.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -15,25 +17,11 @@ namespace {
 constexpr int kWidth = 96;
 constexpr int kHeight = 48;
 
-LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 class FontOnDevice : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
 
     void SetUp() override {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = procedure;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "FontTest";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
-        window = CreateWindowExA(0, "FontTest", "font", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
         ASSERT_NE(window, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
@@ -64,11 +52,6 @@ protected:
             EXPECT_EQ(device->Release(), 0u);
         }
         if (d3d) d3d->Release();
-        DestroyWindow(window);
-        UnregisterClassA("FontTest", GetModuleHandleA(nullptr));
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
     }
 
     INT draw_text(const char* text, D3DCOLOR colour = 0xffffffff) {
@@ -77,32 +60,10 @@ protected:
     }
 
     // The back buffer, top row first, as 0x00RRGGBB.
-    std::vector<D3DCOLOR> read_back() {
-        std::vector<D3DCOLOR> pixels;
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        if (!back) return pixels;
-        D3DSURFACE_DESC desc;
-        back->GetDesc(&desc);
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                      &copy, nullptr),
-                  D3D_OK);
-        D3DLOCKED_RECT locked;
-        if (copy && SUCCEEDED(device->GetRenderTargetData(back, copy)) &&
-            SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            for (UINT y = 0; y < desc.Height; ++y) {
-                auto* row = reinterpret_cast<const D3DCOLOR*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
-                for (UINT x = 0; x < desc.Width; ++x) pixels.push_back(row[x] & 0x00ffffff);
-            }
-            copy->UnlockRect();
-        }
-        if (copy) copy->Release();
-        back->Release();
-        return pixels;
-    }
+    std::vector<D3DCOLOR> read_back() { return ReadBackBuffer(device); }
 
-    HWND window = nullptr;
+    TestWindow test_window{kWidth, kHeight};
+    HWND window = test_window.handle;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     ID3DXFont* font = nullptr;

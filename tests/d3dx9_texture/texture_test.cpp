@@ -4,6 +4,8 @@
 // left behind; and both calls are journalled and can be made to fail.
 #include <gtest/gtest.h>
 
+#include "test_window.h"
+
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <orv_d3d9.h>
@@ -26,23 +28,9 @@ using fixtures::pack_rows;
 
 class TextureFromFile : public ::testing::Test {
 protected:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
 
-    static void SetUpTestSuite() {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
 
     void SetUp() override {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Procedure;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "TextureTest";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
-        window = CreateWindowExA(0, "TextureTest", "textures", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
         ASSERT_NE(window, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
@@ -67,8 +55,6 @@ protected:
             EXPECT_EQ(d3d->Release(), 0u);
         }
         EXPECT_EQ(d3d9::live_objects(), 0u) << "a texture was left behind";
-        DestroyWindow(window);
-        UnregisterClassA("TextureTest", GetModuleHandleA(nullptr));
     }
 
     // The texels of one level, top row first, as A8R8G8B8 values.
@@ -91,7 +77,8 @@ protected:
     }
 
     Scratch dir;
-    HWND window = nullptr;
+    TestWindow test_window{64, 64};
+    HWND window = test_window.handle;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
 };

@@ -1,7 +1,9 @@
 // The demo's start-up, frames and end, seen through its call journal.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <set>
 
 #include "demo_run.h"
 
@@ -22,8 +24,6 @@ std::vector<std::string> Shapes(const std::vector<std::string>& calls, bool keep
     for (const std::string& call : calls) shaped.push_back(Shape(call, keepResult));
     return shaped;
 }
-
-std::string MethodOf(const std::string& call) { return call.substr(0, call.find('(')); }
 
 }  // namespace
 
@@ -66,6 +66,12 @@ TEST(Startup, TheWindowIsMadeAsTheDemoAsksAndShownOnlyAfterStartUp) {
               "CreateWindowExA(0, \"Orvantis\", \"Orvantis : texture, lighting and bump mapping\", "
               "13565952, 100, 100, 800, 600, #, NULL, #, NULL)");
     int device = IndexOf(run.calls, "IDirect3D9::CreateDevice(");
+    ASSERT_GE(device, 0);
+    // A windowed HAL device with hardware vertex processing on the window, a 16-bit
+    // automatic depth buffer and immediate presentation; every other field zero.
+    EXPECT_EQ(Shape(run.calls[device], true),
+              "IDirect3D9::CreateDevice(#, 0, 1, #, 64, {0, 0, 0, 1, 0, 0, 1, #, 1, 1, 80, 0, 0, 2147483648}) -> S_OK, #");
+    EXPECT_EQ(Shape(run.calls[IndexOf(run.calls, "Direct3DCreate9(")], true), "Direct3DCreate9(2147483680) -> #");
     int shown = IndexOf(run.calls, "ShowWindow(");
     int firstFrame = IndexOf(run.calls, "IDirect3DDevice9::Clear(");
     EXPECT_LT(created, device);
@@ -104,17 +110,48 @@ TEST(Frames, AFrameWhoseSceneCannotBeginIsClearedAndPresentedOnly) {
 TEST(Shutdown, ClosingReleasesEverythingOnceInOrderAndNoFrameFollows) {
     DemoRun run = RunDemo(2);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
+
+    // The object each file became, from the lines that made them.
+    std::map<std::string, std::string> made;
+    static const std::regex texture(R"re(^D3DXCreateTextureFromFileA\(#\d+, "([^"]+)", (#\d+)\) -> S_OK)re");
+    static const std::regex compiled(R"re(^D3DXCompileShaderFromFileA\("([^"]+)", .*, (#\d+)\) -> S_OK)re");
+    static const std::regex font(R"re(^D3DXCreateFontA\(.*, (#\d+)\) -> S_OK)re");
+    for (const std::string& call : run.calls) {
+        std::smatch m;
+        if (std::regex_search(call, m, texture) || std::regex_search(call, m, compiled)) made[m[1]] = m[2];
+        if (std::regex_search(call, m, font)) made["font"] = m[1];
+    }
+
     // The release runs inside DestroyWindow, whose own line comes when it returns.
-    int destroy = -1;
-    for (int i = 0; i < static_cast<int>(run.calls.size()) && destroy < 0; ++i)
-        if (run.calls[i].find("::Release(") != std::string::npos) destroy = i;
-    ASSERT_GE(destroy, 0);
-    std::vector<std::string> releases;
-    for (int i = destroy; i < static_cast<int>(run.calls.size()); ++i)
-        if (run.calls[i].find("::Release(") != std::string::npos) releases.push_back(MethodOf(run.calls[i]));
-    const std::vector<std::string> order = {"IDirect3DDevice9::Release", "IDirect3D9::Release"};
-    EXPECT_EQ(releases, order);
-    EXPECT_EQ(IndexOf(run.calls, "IDirect3DDevice9::Clear(", destroy), -1) << "no frame after the release";
+    int first = -1;
+    std::vector<std::string> interfaces, objects;
+    for (int i = 0; i < static_cast<int>(run.calls.size()); ++i) {
+        const std::string& call = run.calls[i];
+        size_t at = call.find("::Release(#");
+        if (at == std::string::npos || call.rfind("ID3DXBuffer", 0) == 0) continue;
+        if (first < 0) first = i;
+        interfaces.push_back(call.substr(0, at));
+        objects.push_back(call.substr(at + 10, call.find(')', at) - at - 10));
+    }
+    ASSERT_GE(first, 0);
+    const std::vector<std::string> order = {
+        "IDirect3DTexture9", "IDirect3DTexture9", "IDirect3DTexture9", "IDirect3DTexture9",
+        "IDirect3DTexture9", "IDirect3DTexture9", "IDirect3DVertexShader9", "IDirect3DVertexDeclaration9",
+        "ID3DXConstantTable", "IDirect3DVertexShader9", "IDirect3DVertexDeclaration9", "ID3DXConstantTable",
+        "IDirect3DPixelShader9", "ID3DXConstantTable", "IDirect3DPixelShader9", "ID3DXConstantTable",
+        "IDirect3DVertexBuffer9", "IDirect3DVertexBuffer9", "IDirect3DVertexBuffer9", "ID3DXFont",
+        "IDirect3DDevice9", "IDirect3D9"};
+    EXPECT_EQ(interfaces, order);
+    ASSERT_EQ(objects.size(), order.size());
+    const std::vector<std::pair<int, std::string>> which = {
+        {0, "cross.bmp"},   {1, "metal.bmp"},       {2, "floor.bmp"},   {3, "normal_map.bmp"},
+        {4, "normal_floor.bmp"}, {5, "cross_normal.bmp"}, {8, "vs_pass.cg"}, {11, "vs_torus.cg"},
+        {13, "ps_pass.cg"}, {15, "ps_torus.cg"},    {19, "font"}};
+    for (const auto& [index, source] : which) EXPECT_EQ(objects[index], made[source]) << source;
+    EXPECT_EQ(std::set<std::string>(objects.begin(), objects.end()).size(), objects.size())
+        << "each object is released once";
+    for (int i = first; i < static_cast<int>(run.calls.size()); ++i)
+        EXPECT_EQ(run.calls[i].find("IDirect3DDevice9::Clear("), std::string::npos) << "no frame after the release";
     EXPECT_EQ(CallsStartingWith(run.calls, "IDirect3DDevice9::Present(").size(), 2u);
-    EXPECT_EQ(IndexOf(run.calls, "PostQuitMessage(0)", destroy) > destroy, true);
+    EXPECT_GT(IndexOf(run.calls, "PostQuitMessage(0)", first), first);
 }

@@ -15,6 +15,9 @@ TEST(Journal, FormatsCallsAsOneLineEach) {
     journal::Call("MessageBoxA").obj(nullptr).str("a \"b\"\n").str("c").arg(0).ret_value(1);
     journal::Call("X::Set").floats(std::array<float, 2>{0.1f, 2.0f}.data(), 2).ret(D3DERR_INVALIDCALL);
     journal::Call("X::Odd").ret(static_cast<HRESULT>(0x80001234));
+    int made = 0;
+    journal::Call("X::Make").obj(&object).ret_made(S_OK, &made);
+    journal::Call("X::Make").obj(&object).ret_made(E_OUTOFMEMORY, nullptr);
     journal::stop_recording();
     unsigned id = journal::object_id(&object);
     std::vector<std::string> expected = {
@@ -22,6 +25,8 @@ TEST(Journal, FormatsCallsAsOneLineEach) {
         "MessageBoxA(NULL, \"a \\\"b\\\"\\n\", \"c\", 0) -> 1",
         "X::Set({0.100000001, 2}) -> D3DERR_INVALIDCALL",
         "X::Odd() -> -2147478988",
+        "X::Make(#" + std::to_string(id) + ") -> S_OK, #" + std::to_string(journal::object_id(&made)),
+        "X::Make(#" + std::to_string(id) + ") -> E_OUTOFMEMORY",
     };
     EXPECT_EQ(journal::lines(), expected);
 }
