@@ -6,6 +6,7 @@
 // as the bitmap decoder. Resampling averages each destination pixel's footprint by area, so
 // halving gives the exact 2 x 2 box mean the mip chain needs and other ratios stay smooth.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -35,6 +36,24 @@ namespace {
 bool starts_with(const uint8_t* data, size_t size, const char* magic) {
     size_t n = std::strlen(magic);
     return size >= n && std::memcmp(data, magic, n) == 0;
+}
+
+// Whether the width, height and maximum of a PNM header each have at most nine digits:
+// stb_image reads them into an int without a check.
+bool pnm_numbers_fit(const uint8_t* data, size_t size) {
+    size_t at = 2;
+    for (int number = 0; number < 3; ++number) {
+        for (;;) {
+            while (at < size && std::isspace(data[at])) ++at;
+            if (at >= size || data[at] != '#') break;
+            while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+        }
+        size_t digits = 0;
+        while (at < size && std::isdigit(data[at])) ++at, ++digits;
+        if (digits > 9) return false;
+        if (digits == 0) return true;  // not a number: stb_image refuses the file itself
+    }
+    return true;
 }
 
 DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format, Image* out, bool header_only) {
@@ -133,6 +152,7 @@ DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool head
         return decode_with_stb(data, size, FileFormat::hdr, out, header_only);
     }
     if (starts_with(data, size, "P5") || starts_with(data, size, "P6")) {
+        if (!pnm_numbers_fit(data, size)) return DecodeError::malformed;
         return decode_with_stb(data, size, FileFormat::ppm, out, header_only);
     }
     if (starts_with(data, size, "DDS ")) return DecodeError::unsupported;
