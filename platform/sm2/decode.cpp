@@ -266,10 +266,25 @@ bool decode(const uint32_t* tokens, size_t bytes, Program* out, std::string* rea
 }
 
 size_t stream_size(const uint32_t* tokens, size_t max_bytes) {
-  Program p;
-  std::string reason;
-  if (!decode(tokens, max_bytes, &p, &reason)) return 0;
-  return p.token_count * 4;
+  // 2_0 and later give every instruction's length, so the end token is found by stepping over
+  // them, without decoding (and keeping) a program that may be megabytes of garbage.
+  const size_t n = tokens ? max_bytes / 4 : 0;
+  Version v;
+  if (n == 0 || !version_from_token(tokens[0], &v)) return 0;
+  if (v.major < 2) {
+    Program p;
+    std::string reason;
+    return decode(tokens, max_bytes, &p, &reason) ? p.token_count * 4 : 0;
+  }
+  for (size_t pos = 1; pos < n;) {
+    const uint32_t t = tokens[pos];
+    if (t == tok::kEnd) return (pos + 1) * 4;
+    const size_t words = (t & tok::kOpcodeMask) == tok::kCommentOpcode
+                             ? (t & tok::kCommentSizeMask) >> tok::kCommentSizeShift
+                             : (t & tok::kLengthMask) >> tok::kLengthShift;
+    pos += 1 + words;
+  }
+  return 0;
 }
 
 namespace {
