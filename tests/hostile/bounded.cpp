@@ -33,6 +33,7 @@ Outcome RunBounded(const std::function<std::string()>& run, int cpu_seconds, lon
         setrlimit(RLIMIT_CPU, &cpu);
 #ifndef ORV_ASAN
         // AddressSanitizer reserves terabytes of shadow: its runs are bounded by time alone.
+        // The limit is on address space, of which a GL driver reserves much more than it uses.
         rlimit as = {static_cast<rlim_t>(memory_mb) << 20, static_cast<rlim_t>(memory_mb) << 20};
         setrlimit(RLIMIT_AS, &as);
 #else
