@@ -56,6 +56,21 @@ bool pnm_numbers_fit(const uint8_t* data, size_t size) {
     return true;
 }
 
+// Whether a TGA file is long enough for the picture its header claims: stb_image reads zeros
+// past the end of the data, so that a 20-byte file could make a picture of 2^26 pixels.
+// A run-length packet gives at most 128 pixels for its 2 bytes or more.
+bool tga_data_suffices(const uint8_t* data, size_t size) {
+    if (size < 18) return true;  // stb_image refuses it itself
+    const uint64_t width = data[12] | data[13] << 8, height = data[14] | data[15] << 8;
+    const uint64_t pixel_bytes = (data[16] + 7u) / 8u;
+    const uint64_t map_bytes = (data[5] | data[6] << 8) * ((data[7] + 7u) / 8u);
+    const uint64_t header = 18 + data[0] + (data[1] ? map_bytes : 0);
+    if (size < header) return false;
+    const uint64_t rest = size - header;
+    const uint64_t pixels = width * height;
+    return data[2] >= 9 ? pixels <= 64 * rest : pixels * pixel_bytes <= rest;
+}
+
 DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format, Image* out, bool header_only) {
     if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return DecodeError::too_large;
     const int length = static_cast<int>(size);
@@ -156,6 +171,7 @@ DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool head
         return decode_with_stb(data, size, FileFormat::ppm, out, header_only);
     }
     if (starts_with(data, size, "DDS ")) return DecodeError::unsupported;
+    if (!tga_data_suffices(data, size)) return DecodeError::truncated;
     return decode_with_stb(data, size, FileFormat::tga, out, header_only);
 }
 

@@ -451,7 +451,7 @@ bool Preprocessor::expand(const Token& t) {
     // Expansion may double at every level (#define B A A, #define C B B …), and every token
     // it makes carries a hide set: past a budget of both, far above any real shader's, the
     // rest of the expansions are dropped with one error.
-    constexpr size_t kMaxExpansion = size_t(1) << 21;
+    constexpr size_t kMaxExpansion = size_t(1) << 20;
     const size_t cost = result.size() * (hidesets_[t.hide].size() + 1);
     if (cost > kMaxExpansion - std::min(expanded_, kMaxExpansion)) {
         if (expanded_ <= kMaxExpansion)

@@ -29,6 +29,9 @@ Outcome RunBounded(const std::function<std::string()>& run, int cpu_seconds, lon
     pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+#ifdef ORV_ASAN
+        cpu_seconds *= 5;  // the sanitizers' own cost
+#endif
         rlimit cpu = {static_cast<rlim_t>(cpu_seconds), static_cast<rlim_t>(cpu_seconds)};
         setrlimit(RLIMIT_CPU, &cpu);
 #ifndef ORV_ASAN
