@@ -171,7 +171,7 @@ DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool head
         return decode_with_stb(data, size, FileFormat::ppm, out, header_only);
     }
     if (starts_with(data, size, "DDS ")) return DecodeError::unsupported;
-    if (!tga_data_suffices(data, size)) return DecodeError::truncated;
+    if (!tga_data_suffices(data, size)) return DecodeError::malformed;
     return decode_with_stb(data, size, FileFormat::tga, out, header_only);
 }
 
