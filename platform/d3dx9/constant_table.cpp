@@ -301,9 +301,10 @@ private:
     std::set<const void*> handles_;
     std::vector<Node*> top_;
 
+    // A lookup's line ends in "-> NULL" when nothing was found.
     D3DXHANDLE done(journal::Call& call, Node* n) {
-        call.raw(n ? "\"" + n->name + "\"" : "NULL");
-        call.done();
+        if (n) call.done();
+        else call.ret_obj(nullptr);
         return n ? n->name.c_str() : nullptr;
     }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,65 +18,52 @@ namespace {
 // Text as a buffer: NUL-terminated, as callers print it directly.
 ID3DXBuffer* text_buffer(const std::string& text) { return d3dx9::new_buffer(text.c_str(), text.size() + 1); }
 
-// #include through the caller's ID3DXInclude, or, for a file with no handler, beside the
-// including file.
+// #include through the caller's ID3DXInclude. With no handler every #include fails, from a
+// file as from memory, and the message names the file asked for.
 class Includes final : public hlsl::IncludeHandler {
 public:
-    Includes(ID3DXInclude* handler, std::string top_folder, bool from_disk)
-        : handler_(handler), top_folder_(std::move(top_folder)), disk_(from_disk) {}
+    explicit Includes(ID3DXInclude* handler) : handler_(handler) {}
     ~Includes() override {
         for (auto& [name, data] : opened_)
-            if (handler_ && data) handler_->Close(data);
+            if (data) handler_->Close(data);
     }
 
     bool open(bool system, const std::string& name, const std::string& from, std::string* text) override {
-        if (handler_) {
-            LPCVOID parent = nullptr;
-            auto it = opened_.find(from);
-            if (it != opened_.end()) parent = it->second;
-            LPCVOID data = nullptr;
-            UINT bytes = 0;
-            if (FAILED(handler_->Open(system ? D3DXINC_SYSTEM : D3DXINC_LOCAL, name.c_str(), parent, &data, &bytes)) ||
-                (!data && bytes))
-                return false;
-            text->assign(static_cast<const char*>(data), bytes);
-            opened_.insert({name, data});
-            return true;
-        }
-        if (!disk_) return false;
-        std::string folder = top_folder_;
-        auto f = folders_.find(from);
-        if (f != folders_.end()) folder = f->second;
-        std::string path = (name.empty() || name[0] == '/') ? name : folder + name;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        std::ostringstream s;
-        s << in.rdbuf();
-        *text = s.str();
-        size_t slash = path.rfind('/');
-        folders_[name] = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        if (!handler_) return false;
+        // The parent's data, as the handler gave it, tells it where the including file was.
+        LPCVOID parent = nullptr;
+        auto it = opened_.find(from);
+        if (it != opened_.end()) parent = it->second;
+        LPCVOID data = nullptr;
+        UINT bytes = 0;
+        if (FAILED(handler_->Open(system ? D3DXINC_SYSTEM : D3DXINC_LOCAL, name.c_str(), parent, &data, &bytes)) ||
+            (!data && bytes))
+            return false;
+        text->assign(static_cast<const char*>(data), bytes);
+        opened_.insert({name, data});
         return true;
     }
 
 private:
     ID3DXInclude* handler_;
-    std::string top_folder_;
-    bool disk_;
     std::map<std::string, LPCVOID> opened_;
-    std::map<std::string, std::string> folders_;
 };
 
 HRESULT compile(const std::string& source, const std::string& name, const D3DXMACRO* defines, ID3DXInclude* include,
-                LPCSTR function, LPCSTR profile, DWORD flags, bool from_disk, const std::string& folder,
-                LPD3DXBUFFER* code, LPD3DXBUFFER* errors, LPD3DXCONSTANTTABLE* table) {
+                LPCSTR function, LPCSTR profile, DWORD flags, LPD3DXBUFFER* code, LPD3DXBUFFER* errors, LPD3DXCONSTANTTABLE* table) {
     hlsl::Options o;
     o.entry = function;
     o.profile = profile;
     o.flags = flags;
     for (const D3DXMACRO* m = defines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
-    Includes includes(include, folder, from_disk);
+    Includes includes(include);
     o.include = &includes;
-    hlsl::Result r = hlsl::compile(source, name, o);
+    hlsl::Result r;
+    try {
+        r = hlsl::compile(source, name, o);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     if (!r.ok) {
         if (errors && !r.messages.empty()) *errors = text_buffer(r.messages);
         return E_FAIL;
@@ -120,8 +108,8 @@ extern "C" HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, CO
     if (journal::inject("D3DXCompileShader", &hr)) return call.ret(hr);
     if (!pSrcData || !pFunctionName || !pProfile) return call.ret(D3DERR_INVALIDCALL);
     std::string source(pSrcData, SrcDataLen);
-    hr = compile(source, "memory", pDefines, pInclude, pFunctionName, pProfile, Flags, false, "", ppShader,
-                 ppErrorMsgs, ppConstantTable);
+    hr = compile(source, "memory", pDefines, pInclude, pFunctionName, pProfile, Flags, ppShader, ppErrorMsgs,
+                 ppConstantTable);
     record_outputs(call, ppShader, ppErrorMsgs, ppConstantTable);
     return call.ret(hr);
 }
@@ -145,11 +133,8 @@ extern "C" HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, CONST D3DX
         record_outputs(call, ppShader, ppErrorMsgs, ppConstantTable);
         return call.ret(E_FAIL);
     }
-    std::string path = pSrcFile;
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    hr = compile(text.str(), path, pDefines, pInclude, pFunctionName, pProfile, Flags, true, folder, ppShader,
-                 ppErrorMsgs, ppConstantTable);
+    hr = compile(text.str(), pSrcFile, pDefines, pInclude, pFunctionName, pProfile, Flags, ppShader, ppErrorMsgs,
+                 ppConstantTable);
     record_outputs(call, ppShader, ppErrorMsgs, ppConstantTable);
     return call.ret(hr);
 }
@@ -163,10 +148,22 @@ extern "C" HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, C
     HRESULT hr;
     if (journal::inject("D3DXAssembleShader", &hr)) return call.ret(hr);
     if (!pSrcData) return call.ret(D3DERR_INVALIDCALL);
-    // Assembly is read as it is: macros and #include are not applied to it.
-    (void)pDefines;
-    (void)pInclude;
-    sm2::AsmResult r = sm2::assemble(std::string_view(pSrcData, SrcDataLen), "memory");
+    // Macros, conditions and #include go through the HLSL preprocessor first, when there are any.
+    std::string text(pSrcData, SrcDataLen);
+    bool directives = text.rfind("#", 0) == 0 || text.find("\n#") != std::string::npos;
+    if (pDefines || pInclude || directives) {
+        hlsl::Options o;
+        for (const D3DXMACRO* m = pDefines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
+        Includes includes(pInclude);
+        o.include = &includes;
+        std::string out, messages;
+        if (!hlsl::preprocess_text(text, "memory", o, &out, &messages)) {
+            if (ppErrorMsgs) *ppErrorMsgs = text_buffer(messages);
+            return call.ret(D3DXERR_INVALIDDATA);
+        }
+        text = out;
+    }
+    sm2::AsmResult r = sm2::assemble(text, "memory");
     if (!r.ok()) {
         if (ppErrorMsgs) *ppErrorMsgs = text_buffer(r.messages);
         return call.ret(D3DXERR_INVALIDDATA);

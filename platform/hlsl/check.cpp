@@ -24,12 +24,11 @@ using Slot = std::unique_ptr<Expr>;
 
 class Checker {
 public:
-    Checker(Program& p, Profile profile, Diagnostics& d) : prog_(p), profile_(profile), diag_(d) {}
+    Checker(Program& p, Diagnostics& d) : prog_(p), diag_(d) {}
     Function* run(const std::string& entry);
 
 private:
     Program& prog_;
-    Profile profile_;
     Diagnostics& diag_;
     std::vector<std::map<std::string, Var*>> scopes_;
     std::map<std::string, std::vector<Function*>> functions_;
@@ -141,6 +140,8 @@ void Checker::convert(Slot& e, const Type& to, bool explicit_cast) {
         return;
     }
     if (truncates && !explicit_cast) diag_.warning(e->pos, 3206, "implicit truncation of vector type");
+    if (!explicit_cast && from.base == Type::Float && to.base == Type::Int && e->kind != Ex::Literal)
+        diag_.warning(e->pos, 3205, "conversion from larger type to smaller, possible loss of data");
     auto c = std::make_unique<Expr>();
     c->kind = Ex::Convert;
     c->pos = e->pos;
@@ -191,8 +192,13 @@ Type Checker::common(const Type& a, const Type& b, Pos pos, bool* ok) {
 
 void Checker::require_lvalue(Expr* e, const char* what) {
     if (e->lvalue) return;
-    if (e->kind == Ex::Ident && e->var && e->var->is_const)
-        diag_.error(e->pos, 3025, "l-value specifies const object");
+    Expr* root = e;
+    while ((root->kind == Ex::Swizzle || root->kind == Ex::Member || root->kind == Ex::Index) && !root->args.empty())
+        root = root->args[0].get();
+    if (root->kind == Ex::Ident && root->var && root->var->is_const)
+        diag_.error(root->pos, 3025, "l-value specifies const object");
+    else if (root->kind == Ex::Ident && root->var && root->var->global && !root->var->is_static)
+        diag_.error(root->pos, 3025, "global variables are implicitly constant, enable compatibility mode to allow modification");
     else
         diag_.error(e->pos, 3025, std::string(what) + " requires an l-value");
 }
@@ -551,7 +557,7 @@ void Checker::call(Slot& e) {
         Var* p = f->params[i];
         if (p->out) {
             require_lvalue(e->args[i].get(), "out parameter");
-            if (!same_type(e->args[i]->type, p->type))
+            if (e->args[i]->lvalue && !same_type(e->args[i]->type, p->type))
                 diag_.error(e->args[i]->pos, 3017,
                             "cannot convert output parameter from '" + p->type.name() + "' to '" +
                                 e->args[i]->type.name() + "'");
@@ -881,6 +887,21 @@ void Checker::stmt(Stmt* s) {
     }
 }
 
+// Whether every path through s ends in a return (or a discard).
+bool always_returns(const Stmt* s) {
+    if (!s) return false;
+    switch (s->kind) {
+    case St::Return:
+    case St::Discard: return true;
+    case St::Block:
+        for (const auto& b : s->body)
+            if (always_returns(b.get())) return true;
+        return false;
+    case St::If: return s->other && always_returns(s->then.get()) && always_returns(s->other.get());
+    default: return false;
+    }
+}
+
 void Checker::function(Function* f) {
     current_ = f;
     scopes_.emplace_back();
@@ -892,6 +913,8 @@ void Checker::function(Function* f) {
         declare(p);
     }
     stmt(f->body.get());
+    if (f->ret.base != Type::Void && !always_returns(f->body.get()))
+        diag_.error(f->pos, 3507, "'" + f->name + "': Not all control paths return a value");
     scopes_.pop_back();
     current_ = nullptr;
 }
@@ -902,7 +925,6 @@ Function* Checker::run(const std::string& entry) {
     // was declared before it, but every function name is known to every body so that
     // prototypes work.
     for (auto& f : prog_.functions) functions_[f->name];
-    std::vector<std::pair<Pos, int>> order;  // interleave globals and functions by position
     size_t gi = 0;
     auto before = [](Pos a, Pos b) {
         return a.file != b.file ? a.file < b.file : a.line != b.line ? a.line < b.line : a.col < b.col;
@@ -919,7 +941,7 @@ Function* Checker::run(const std::string& entry) {
         bool merged = false;
         for (Function* other : list) {
             if (other->params.size() != f->params.size()) continue;
-            bool same = same_type(other->ret, f->ret) || true;
+            bool same = true;  // overloads differ by parameters; the result type plays no part
             for (size_t i = 0; i < f->params.size(); ++i)
                 same = same && same_type(other->params[i]->type, f->params[i]->type);
             if (!same) continue;
@@ -932,9 +954,7 @@ Function* Checker::run(const std::string& entry) {
             }
             merged = true;
         }
-        if (!merged || f->body) {
-            if (!merged) list.push_back(f);
-        }
+        if (!merged) list.push_back(f);
         if (f->body) function(f);
     }
     while (gi < prog_.globals.size()) {
@@ -942,11 +962,6 @@ Function* Checker::run(const std::string& entry) {
         var_init(g);
         declare(g);
     }
-    for (auto& [name, list] : functions_)
-        for (Function* f : list)
-            if (!f->body && f->definition) {
-                // calls resolved against the prototype go to the definition
-            }
     auto it = functions_.find(entry);
     if (it == functions_.end() || it->second.empty()) {
         diag_.error(3501, "'" + entry + "': entrypoint not found");
@@ -962,14 +977,14 @@ Function* Checker::run(const std::string& entry) {
         diag_.error(f->pos, 3501, "'" + entry + "': entrypoint not found");
         return nullptr;
     }
-    (void)profile_;
     return f;
 }
 
 }  // namespace
 
 Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag) {
-    Checker c(program, profile, diag);
+    (void)profile;  // the checker's rules are the same in both profiles
+    Checker c(program, diag);
     return c.run(entry);
 }
 

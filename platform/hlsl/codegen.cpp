@@ -75,6 +75,17 @@ sm2::Opcode opcode(Op op) {
     }
 }
 
+// Sampler registers a variable takes: 1 for a sampler, the length for an array of them.
+int sampler_count(const Var* v) {
+    Type t = v->type;
+    int n = 1;
+    while (t.base == Type::Array) {
+        n *= t.length;
+        t = *t.elem;
+    }
+    return t.base == Type::Sampler ? n : 0;
+}
+
 uint8_t mask_of(int width) { return static_cast<uint8_t>((1u << width) - 1); }
 
 Comps concat_comps(Comps a, const Comps& b) {
@@ -84,13 +95,12 @@ Comps concat_comps(Comps a, const Comps& b) {
 
 class Codegen {
 public:
-    Codegen(IR& ir, const Options& o, Result& r, Diagnostics& d)
-        : ir_(ir), opt_(o), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
+    Codegen(IR& ir, Result& r, Diagnostics& d)
+        : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
     bool run();
 
 private:
     IR& ir_;
-    const Options& opt_;
     Result& result_;
     Diagnostics& diag_;
     bool ps_;
@@ -228,18 +238,28 @@ void Codegen::liveness() {
     live_.assign(n, false);
     last_use_.assign(n, -1);
     users_.assign(n, 0);
+    // Which components of each value are read; a gather drops the ones nobody reads.
+    std::vector<uint8_t> read(n, 0);
     for (size_t i = n; i-- > 0;) {
-        const Inst& in = ir_.insts[i];
+        Inst& in = ir_.insts[i];
         if (in.op == Op::Output || in.op == Op::Kill) live_[i] = true;
         if (!live_[i]) continue;
+        bool gather = in.op == Op::Mov && !in.sat && in.width > 0;
         std::set<int> seen;
-        for (const Comps& s : in.src)
-            for (const Comp& c : s)
-                if (!c.is_const && !c.dontcare) {
-                    live_[c.val] = true;
-                    last_use_[c.val] = std::max(last_use_[c.val], static_cast<int>(i));
-                    seen.insert(c.val);
+        for (Comps& s : in.src)
+            for (size_t k = 0; k < s.size(); ++k) {
+                Comp& c = s[k];
+                if (c.is_const || c.dontcare) continue;
+                if (gather && !(read[i] & (1u << k))) {
+                    c = Comp{};
+                    c.dontcare = true;
+                    continue;
                 }
+                live_[c.val] = true;
+                read[c.val] |= static_cast<uint8_t>(1u << c.comp);
+                last_use_[c.val] = std::max(last_use_[c.val], static_cast<int>(i));
+                seen.insert(c.val);
+            }
         for (int v : seen) ++users_[v];
     }
 }
@@ -320,22 +340,23 @@ bool Codegen::place_uniforms() {
             pos_ = v->pos;
             bool explicit_reg = v->reg_index >= 0;
             if ((pass == 0) != explicit_reg) continue;
-            if (v->type.base == Type::Sampler) {
+            if (sampler_count(v) > 0) {
+                int n = sampler_count(v);
                 int s = -1;
                 if (explicit_reg && v->reg_set == 's') {
                     s = v->reg_index;
                 } else {
-                    for (int k = 0; k < 16; ++k)
-                        if (!sampler_busy[k]) {
-                            s = k;
-                            break;
-                        }
+                    for (int k = 0; k + n <= 16 && s < 0; ++k) {
+                        bool free = true;
+                        for (int j = 0; j < n; ++j) free = free && !sampler_busy[k + j];
+                        if (free) s = k;
+                    }
                 }
-                if (s < 0 || s >= 16) {
+                if (s < 0 || s + n > 16) {
                     error(4550, "too many samplers: ps_2_0 has 16 sampler registers");
                     continue;
                 }
-                sampler_busy[s] = true;
+                for (int j = 0; j < n; ++j) sampler_busy[s + j] = true;
                 sampler_reg_[v] = s;
                 continue;
             }
@@ -782,7 +803,6 @@ void Codegen::emit_inst(int i) {
     if (in.op == Op::Mov && in.width == 0) return;
     std::vector<sm2::Src> src;
     int w = in.width;
-    sm2::Dst d;
     auto free_dead = [&]() {
         std::set<int> seen;
         for (const Comps& s : in.src)
@@ -874,7 +894,8 @@ void Codegen::emit_inst(int i) {
         sm2::Src coord = operand(in.src[0], 4, Need::Identity);
         free_dead();
         assign_dst();
-        put(sm2::Opcode::Tex, sm2::dst(home_[i]), {coord, sm2::src(sm2::sampler(sampler_reg_[in.var]))}, in.control);
+        put(sm2::Opcode::Tex, sm2::dst(home_[i]),
+            {coord, sm2::src(sm2::sampler(sampler_reg_[in.var] + in.usage_index))}, in.control);
         break;
     }
     case Op::Sincos: {
@@ -969,7 +990,6 @@ void Codegen::emit_inst(int i) {
         break;
     }
     }
-    (void)d;
     for (int t : scratch_) free_temp(t);
     scratch_.clear();
     // A value nobody reads (its readers were folded away) frees its register at once.
@@ -1024,7 +1044,7 @@ sm2::ConstantTable Codegen::constant_table() {
         if (sampler_reg_.count(v)) {
             c.set = sm2::RegisterSet::Sampler;
             c.index = static_cast<uint16_t>(sampler_reg_[v]);
-            c.count = 1;
+            c.count = static_cast<uint16_t>(sampler_count(v));
             if (c.type.type == sm2::ParamType::Sampler && sampler_dim_.count(v)) {
                 static const sm2::ParamType kinds[] = {sm2::ParamType::Sampler, sm2::ParamType::Sampler1D,
                                                        sm2::ParamType::Sampler2D, sm2::ParamType::Sampler3D,
@@ -1171,7 +1191,7 @@ bool Codegen::run() {
         for (auto& [v, s] : sampler_reg_) {
             int dim = sampler_dim_.count(v) ? sampler_dim_[v] : v->type.dim;
             sm2::TextureType type = dim == 4 ? sm2::TextureType::Cube : dim == 3 ? sm2::TextureType::Volume : sm2::TextureType::Tex2D;
-            b.dcl_sampler(s, type);
+            for (int j = 0; j < sampler_count(v); ++j) b.dcl_sampler(s + j, type);
         }
     }
     for (const Def& d : defs_) b.def(d.reg, d.v[0], d.v[1], d.v[2], d.v[3]);
@@ -1194,7 +1214,6 @@ bool Codegen::run() {
             error(4500, "the generated code is not valid " + std::string(ps_ ? "ps_2_0" : "vs_2_0") + ": " + why);
         return false;
     }
-    (void)opt_;
     result_.code = std::move(code);
     return true;
 }
@@ -1202,7 +1221,8 @@ bool Codegen::run() {
 }  // namespace
 
 bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
-    Codegen c(ir, options, result, diag);
+    (void)options;  // every flag is accepted; none changes the code
+    Codegen c(ir, result, diag);
     return c.run();
 }
 

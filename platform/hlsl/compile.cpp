@@ -26,6 +26,7 @@ void Diagnostics::error(Pos pos, int code, const std::string& message) {
 }
 
 void Diagnostics::warning(Pos pos, int code, const std::string& message) {
+    if (disabled.count(code)) return;
     ++warnings;
     text += where(*this, pos) + "warning " + code_text(code) + ": " + message + "\n";
 }
@@ -55,7 +56,7 @@ Result compile(const std::string& source, const std::string& file, const Options
         return result;
     }
     Program program;
-    parse(tokens, program, diag);
+    parse(tokens, (options.flags & (1u << 3)) != 0, program, diag);
     if (diag.errors) {
         result.messages = diag.text;
         return result;
@@ -70,6 +71,34 @@ Result compile(const std::string& source, const std::string& file, const Options
     result.ok = diag.errors == 0 && !result.code.empty();
     result.messages = diag.text;
     return result;
+}
+
+}  // namespace hlsl
+
+namespace hlsl {
+
+bool preprocess_text(const std::string& source, const std::string& file, const Options& options, std::string* text,
+                     std::string* messages) {
+    Diagnostics diag;
+    diag.add_file(file);
+    std::vector<Token> tokens = preprocess(tokenize(source, 0, diag), options, diag);
+    text->clear();
+    int line = 1;
+    for (const Token& t : tokens) {
+        if (t.kind == Tok::Eof || t.kind == Tok::Pragma) continue;
+        if (t.pos.file == 0 && t.pos.line > line) {
+            text->append(static_cast<size_t>(t.pos.line - line), '\n');
+            line = t.pos.line;
+        } else if (t.bol && !text->empty()) {
+            text->push_back('\n');
+        } else if (t.space) {
+            text->push_back(' ');
+        }
+        text->append(t.text);
+    }
+    text->push_back('\n');
+    *messages = diag.text;
+    return diag.errors == 0;
 }
 
 }  // namespace hlsl

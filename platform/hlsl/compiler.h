@@ -26,6 +26,7 @@ struct Pos {
 class Diagnostics {
 public:
     std::vector<std::string> files;
+    std::set<int> disabled;  // warning codes turned off by #pragma warning(disable: …)
     std::string text;
     int errors = 0;
     int warnings = 0;
@@ -176,7 +177,8 @@ struct Program {
     std::vector<Var*> globals;  // in declaration order
 };
 
-void parse(const std::vector<Token>& tokens, Program& program, Diagnostics& diag);
+// row_major: matrices without a packing qualifier are row-major (D3DXSHADER_PACKMATRIX_ROWMAJOR).
+void parse(const std::vector<Token>& tokens, bool row_major, Program& program, Diagnostics& diag);
 
 //
 // check.cpp
@@ -184,10 +186,6 @@ void parse(const std::vector<Token>& tokens, Program& program, Diagnostics& diag
 
 enum class Profile { Vertex, Pixel };
 
-struct Intrinsic {
-    const char* name;
-    int id;
-};
 // Intrinsic ids, named after the intrinsic.
 enum IntrinsicId {
 #define X(name) I_##name,
@@ -237,7 +235,8 @@ struct Inst {
     std::vector<Comps> src;
     bool sat = false;
     uint8_t control = 0;  // Tex: project or bias
-    // Input and Output: the semantic; Uniform: var and register offset; Tex: the sampler var.
+    // Input and Output: the semantic; Uniform: var and register offset; Tex: the sampler var,
+    // the element in usage_index and the dimension in offset.
     int usage = 0, usage_index = 0;
     std::string semantic;
     Var* var = nullptr;
@@ -249,7 +248,8 @@ struct IR {
     Profile profile;
     std::vector<Inst> insts;       // value i is produced by insts[i]
     std::vector<Var*> uniforms;    // globals in declaration order, then the entry's uniform parameters
-    std::vector<Var*> samplers;    // index = the literal a sampler value carries
+    // A sampler value is a literal indexing this list: the sampler variable and the element.
+    std::vector<std::pair<Var*, int>> samplers;
     std::map<Var*, std::vector<float>> defaults;  // initial values of uniforms
     Pos entry_pos;
 };

@@ -41,4 +41,9 @@ struct Result {
 // Compiles `source`, naming it `file` in messages.
 Result compile(const std::string& source, const std::string& file, const Options& options);
 
+// Only the preprocessor (macros, conditions, #include) over any text: shader assembly uses it.
+// Lines keep their numbers. False with the messages when a directive fails.
+bool preprocess_text(const std::string& source, const std::string& file, const Options& options,
+                     std::string* text, std::string* messages);
+
 }  // namespace hlsl

@@ -5,6 +5,7 @@
 // literals fold as they meet. Functions are inlined, loops unrolled, and branches flattened:
 // both sides run and each variable they changed is merged with a select. Returns, breaks and
 // continues clear "alive" flags that guard every later assignment.
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -146,11 +147,15 @@ private:
     Pos pos_;  // of the expression being lowered, for instructions and messages
     std::vector<Comp> branch_;  // conditions of the enclosing branches, for side effects
     std::map<std::string, int> cse_;  // instructions already made, by operation and operands
+    static constexpr size_t kMaxInsts = 50000;
+    bool too_big_ = false;
+    long iterations_ = 0;  // loop iterations unrolled so far, all loops together
 
     // Instructions
     Comps emit(Op op, int width, std::vector<Comps> src, bool sat = false);
     Comps fold(Op op, int width, const std::vector<Comps>& src);
     Comps cw(Op op, std::vector<Comps> src, bool sat = false);  // component-wise, any length
+    Comps pack(const Comps& v);
     Comps add(const Comps& a, const Comps& b) { return cw(Op::Add, {a, b}); }
     Comps sub(const Comps& a, const Comps& b) { return cw(Op::Add, {a, negate(b)}); }
     Comps mul(const Comps& a, const Comps& b) { return cw(Op::Mul, {a, b}); }
@@ -201,9 +206,15 @@ private:
                const std::map<Var*, Comps>& b);
 
     // Entry
-    Comps input(const Type& t, const std::string& semantic, bool row_major, Pos pos, const std::string& what);
+    Comps input(const Type& t, const std::string& semantic, Pos pos, const std::string& what);
     void output(const Type& t, const std::string& semantic, const Comps& v, Pos pos, const std::string& what);
     int new_inst(Inst inst) {
+        // Far past anything a profile can hold: stop here rather than unroll on and on.
+        if (ir_.insts.size() == kMaxInsts && !too_big_) {
+            too_big_ = true;
+            error(5608, "the program needs more than " + std::to_string(kMaxInsts) +
+                            " operations, far beyond the instruction slots of the target");
+        }
         inst.pos = pos_;
         ir_.insts.push_back(std::move(inst));
         return static_cast<int>(ir_.insts.size() - 1);
@@ -306,6 +317,46 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         if (all_equal(src[1], 1)) return emit(Op::Add, width, {src[0], src[2]}, sat);
         if (all_equal(src[2], 0)) return emit(Op::Mul, width, {src[0], src[1]}, sat);
     }
+    // Operands gathered from several places cost a mov per place; past the width of the
+    // operation, computing each component on its own is cheaper (the code generator then
+    // writes the components into one register).
+    bool componentwise = op == Op::Add || op == Op::Mul || op == Op::Mad || op == Op::Min || op == Op::Max ||
+                         op == Op::Cmp || op == Op::Lrp || op == Op::Slt || op == Op::Sge || op == Op::Frc ||
+                         op == Op::Abs || op == Op::Rcp || op == Op::Rsq || op == Op::Exp || op == Op::Log ||
+                         op == Op::Pow || op == Op::Mov;
+    if (componentwise && width > 1) {
+        // The same value in every component: compute it once.
+        bool splat = true;
+        for (const Comps& s : src)
+            for (const Comp& c : s) splat = splat && c == s[0];
+        if (splat) {
+            std::vector<Comps> one;
+            for (const Comps& s : src) one.push_back({s[0]});
+            return Comps(width, emit(op, 1, one, sat)[0]);
+        }
+    }
+    if (componentwise && op != Op::Mov && width > 1) {
+        int gathers = 0;
+        for (const Comps& s : src) {
+            if (one_source(s)) continue;
+            std::set<std::pair<int, bool>> places;
+            bool literal = false;
+            for (const Comp& c : s) {
+                if (c.is_const) literal = true;
+                else places.insert({c.val, c.neg});
+            }
+            gathers += static_cast<int>(places.size()) + (literal ? 1 : 0);
+        }
+        if (gathers > 0 && width <= gathers) {
+            Comps out;
+            for (int i = 0; i < width; ++i) {
+                std::vector<Comps> part;
+                for (const Comps& s : src) part.push_back({s[std::min<size_t>(i, s.size() - 1)]});
+                out = concat(out, emit(op, 1, part, sat));
+            }
+            return pack(out);
+        }
+    }
     // An operand gathered from several places becomes a value of its own, so that the
     // gather is made once however often the operand is used.
     if (op != Op::Mov)
@@ -342,6 +393,15 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         r.push_back(c);
     }
     return r;
+}
+
+// Components computed apart, kept as one vector value: their instructions then write the
+// components of one register, and every reader finds the vector there.
+Comps Lowerer::pack(const Comps& v) {
+    if (v.size() < 2 || v.size() > 4 || one_source(v)) return v;
+    for (const Comp& c : v)
+        if (c.is_const) return v;
+    return emit(Op::Mov, static_cast<int>(v.size()), {v});
 }
 
 Comps Lowerer::cw(Op op, std::vector<Comps> src, bool sat) {
@@ -466,7 +526,8 @@ Comps Lowerer::sincos(const Comps& x, bool want_sin) {
             out.push_back(k(want_sin ? std::sin(x[i].c) : std::cos(x[i].c)));
             continue;
         }
-        Comps sc = emit(Op::Sincos, want_sin ? 2 : 1, {{t[i]}});
+        // Both results always: a sin and a cos of the same angle then share one sincos.
+        Comps sc = emit(Op::Sincos, 2, {{t[i]}});
         out.push_back(sc[want_sin ? 1 : 0]);
     }
     return out;
@@ -518,11 +579,23 @@ Comps Lowerer::uniform(Var* v) {
     std::vector<std::pair<int, int>> layout;
     uniform_layout(v->type, v->row_major, 0, layout);
     Comps out;
-    if (v->type.base == Type::Sampler) {
-        for (size_t i = 0; i < ir_.samplers.size(); ++i)
-            if (ir_.samplers[i] == v) return {k(static_cast<float>(i))};
-        ir_.samplers.push_back(v);
-        return {k(static_cast<float>(ir_.samplers.size() - 1))};
+    Type leaf = v->type;
+    int elements = 1;
+    while (leaf.base == Type::Array) {
+        elements *= leaf.length;
+        leaf = *leaf.elem;
+    }
+    if (leaf.base == Type::Sampler) {
+        for (int e = 0; e < elements; ++e) {
+            auto key = std::make_pair(v, e);
+            auto it = std::find(ir_.samplers.begin(), ir_.samplers.end(), key);
+            if (it == ir_.samplers.end()) {
+                ir_.samplers.push_back(key);
+                it = ir_.samplers.end() - 1;
+            }
+            out.push_back(k(static_cast<float>(it - ir_.samplers.begin())));
+        }
+        return out;
     }
     for (auto [reg, comp] : layout) {
         auto key = std::make_pair(v, reg);
@@ -551,7 +624,9 @@ Comps Lowerer::read_var(Var* v) {
     if (uniforms_.count(v)) return uniform(v);
     auto it = env_.find(v);
     if (it != env_.end()) return it->second;
-    if (v->type.base == Type::Sampler) return uniform(v);
+    Type leaf = v->type;
+    while (leaf.base == Type::Array) leaf = *leaf.elem;
+    if (leaf.base == Type::Sampler) return uniform(v);
     return konst(0, v->type.size());
 }
 
@@ -898,7 +973,7 @@ Comps Lowerer::vec_mat(const Comps& v, const Comps& m, int rows, int cols) {
         // One dot product per column.
         Comps out;
         for (int c = 0; c < cols; ++c) out = concat(out, dot(v, col[c]));
-        return out;
+        return pack(out);
     }
     // The rows scaled by the vector's components and summed: mul, then a mad per row.
     Comps acc = mul(Comps(cols, v[0]), row[0]);
@@ -1203,7 +1278,9 @@ Comps Lowerer::intrinsic(Expr* e) {
         tex.width = 4;
         tex.src = {coord};
         int si = static_cast<int>(s[0].c);
-        tex.var = si >= 0 && si < static_cast<int>(ir_.samplers.size()) ? ir_.samplers[si] : nullptr;
+        bool known = !s[0].is_const ? false : si >= 0 && si < static_cast<int>(ir_.samplers.size());
+        tex.var = known ? ir_.samplers[si].first : nullptr;
+        tex.usage_index = known ? ir_.samplers[si].second : 0;
         tex.offset = (e->intrinsic - I_tex1D) / 3 + 1;  // 1, 2, 3, 4 = cube
         tex.control = kind == 1 ? 1 : kind == 2 ? 2 : 0;
         if (!tex.var) {
@@ -1227,8 +1304,8 @@ Comps Lowerer::intrinsic(Expr* e) {
 
 void Lowerer::merge(const Comp& cond, const std::map<Var*, Comps>& before, const std::map<Var*, Comps>& a,
                     const std::map<Var*, Comps>& b) {
-    for (const auto& [var, old] : before) {
-        (void)old;
+    for (const auto& entry : before) {
+        Var* var = entry.first;
         auto ia = a.find(var), ib = b.find(var);
         if (ia == a.end() || ib == b.end()) continue;
         if (ia->second == ib->second) {
@@ -1264,6 +1341,11 @@ void Lowerer::loop(Stmt* s) {
         return r;
     };
     for (; i < limit; ++i) {
+        if (too_big_ || ++iterations_ > 65536) {
+            if (!too_big_) diag_.error(s->pos, 3511, "unable to unroll loops: more than 65536 iterations in all");
+            too_big_ = true;
+            break;
+        }
         if (s->kind != St::Do && s->cond) {
             Comps c = unguarded(s->cond.get());
             if (!c[0].is_const) {
@@ -1295,7 +1377,7 @@ void Lowerer::loop(Stmt* s) {
 }
 
 void Lowerer::stmt(Stmt* s) {
-    if (diag_.errors > 50) return;
+    if (diag_.errors > 50 || too_big_) return;
     Comp g = alive();
     if (g.is_const && g.c == 0) return;
     pos_ = s->pos;
@@ -1362,11 +1444,11 @@ void Lowerer::stmt(Stmt* s) {
     }
 }
 
-Comps Lowerer::input(const Type& t, const std::string& semantic, bool row_major, Pos pos, const std::string& what) {
+Comps Lowerer::input(const Type& t, const std::string& semantic, Pos pos, const std::string& what) {
     if (t.base == Type::Struct) {
         Comps out;
         for (const Member& m : t.st->members)
-            out = concat(out, input(m.type, m.semantic, m.row_major, pos, what + "." + m.name));
+            out = concat(out, input(m.type, m.semantic, pos, what + "." + m.name));
         return out;
     }
     if (semantic.empty()) {
@@ -1380,7 +1462,6 @@ Comps Lowerer::input(const Type& t, const std::string& semantic, bool row_major,
     // A matrix input takes consecutive registers, one per row, from its semantic's index on.
     Semantic sem = parse_semantic(semantic);
     int regs = t.mat ? t.rows : 1;
-    (void)row_major;
     Comps out;
     for (int r = 0; r < regs; ++r) {
         Inst in;
@@ -1482,7 +1563,7 @@ bool Lowerer::run(Function* entry) {
         if (g->is_static) env_[g] = init_value(g);
     for (Var* p : entry->params) {
         if (p->is_uniform) continue;
-        if (p->in) env_[p] = input(p->type, p->semantic, p->row_major, p->pos, p->name);
+        if (p->in) env_[p] = input(p->type, p->semantic, p->pos, p->name);
         else env_[p] = konst(0, p->type.size());
     }
     stack_.push_back(entry);

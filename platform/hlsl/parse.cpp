@@ -31,6 +31,7 @@ public:
         scopes_.emplace_back();
     }
     void program();
+    void set_row_major(bool on) { default_row_major_ = on; }
 
 private:
     const std::vector<Token>& tok_;
@@ -526,10 +527,8 @@ void Parser::top_decl() {
         return;
     }
     Qualifiers q = qualifiers();
-    Pos tpos = peek().pos;
     Type base = type_spec();
     if (base.base == Type::Struct && accept(";")) return;
-    (void)tpos;
     Pos pos = peek().pos;
     std::string name = ident();
     if (is("(")) {
@@ -624,6 +623,12 @@ std::unique_ptr<Stmt> Parser::stmt() {
     attributes();
     auto s = std::make_unique<Stmt>();
     s->pos = peek().pos;
+    if (peek().kind == Tok::Pragma) {
+        default_row_major_ = peek().text == "row_major";
+        ++i_;
+        s->kind = St::Empty;
+        return s;
+    }
     if (is("{")) return compound_stmt();
     if (accept("if")) {
         s->kind = St::If;
@@ -813,6 +818,7 @@ std::unique_ptr<Expr> Parser::unary() {
     return postfix();
 }
 
+// args = "(" (assign ("," assign)*)? ")"
 void Parser::call_args(Expr* e) {
     expect("(");
     while (!accept(")")) {
@@ -934,8 +940,9 @@ std::unique_ptr<Expr> Parser::primary() {
 
 }  // namespace
 
-void parse(const std::vector<Token>& tokens, Program& program, Diagnostics& diag) {
+void parse(const std::vector<Token>& tokens, bool row_major, Program& program, Diagnostics& diag) {
     Parser p(tokens, program, diag);
+    p.set_row_major(row_major);
     p.program();
 }
 

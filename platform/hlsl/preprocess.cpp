@@ -227,7 +227,15 @@ void Preprocessor::directive(const Token& hash) {
             in_.push_front(t);
         } else if (p == "once") {
             once_.insert(diag_.files[hash.pos.file]);
-        } else if (p == "warning" || p == "message" || p == "def") {
+        } else if (p == "warning") {
+            // warning(disable: 3206 3571) turns those warnings off from here on.
+            bool disable = false;
+            for (const Token& t : line) {
+                if (t.text == "disable") disable = true;
+                else if (t.text == "default" || t.text == "once" || t.text == "error") disable = false;
+                else if (disable && t.kind == Tok::Int) diag_.disabled.insert(std::atoi(t.text.c_str()));
+            }
+        } else if (p == "message" || p == "def") {
             // Accepted; they change nothing in the code.
         } else {
             diag_.warning(line[0].pos, 3568, "'" + p + "' : unknown pragma ignored");

@@ -174,8 +174,8 @@ HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, CONST D3DXMAC
                                  LPD3DXINCLUDE pInclude, LPCSTR pFunctionName, LPCSTR pProfile, DWORD Flags,
                                  LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs,
                                  LPD3DXCONSTANTTABLE* ppConstantTable);
-// As D3DXCompileShader over a file's text. With no include handler, #include names are
-// looked up beside the including file.
+// As D3DXCompileShader over a file's text. With no include handler, an #include is an error
+// that names the file.
 HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
                                           LPCSTR pFunctionName, LPCSTR pProfile, DWORD Flags,
                                           LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs,

@@ -91,8 +91,9 @@ TEST(Constants, SamplersInDeclarationOrderUnlessBound) {
         samplerCUBE sky : register(s5);
         sampler plain;
         sampler2D unused;
+        sampler2D layers[2];
         float4 main(float2 t : TEXCOORD0) : COLOR {
-            return tex2D(decal, t) + tex2D(bump, t) + texCUBE(sky, t.xyy) + tex2D(plain, t);
+            return tex2D(decal, t) + tex2D(bump, t) + texCUBE(sky, t.xyy) + tex2D(plain, t) + tex2D(layers[1], t) * 10;
         }
     )";
     expect_table(compile(src, "ps_2_0"), {
@@ -100,7 +101,13 @@ TEST(Constants, SamplersInDeclarationOrderUnlessBound) {
         {"bump", RegisterSet::Sampler, 1, 1, ParamClass::Object, ParamType::Sampler2D, 1, 1, 1},
         {"sky", RegisterSet::Sampler, 5, 1, ParamClass::Object, ParamType::SamplerCube, 1, 1, 1},
         {"plain", RegisterSet::Sampler, 2, 1, ParamClass::Object, ParamType::Sampler2D, 1, 1, 1},
+        {"layers", RegisterSet::Sampler, 3, 2, ParamClass::Object, ParamType::Sampler2D, 1, 1, 2},
     });
+    // Each lookup reads its own register: the sampler's number comes back as red.
+    Compiled c = compile(src, "ps_2_0");
+    sm2::Inputs in;
+    in.sample = [](uint32_t s, sm2::TextureType, const sm2::Vec4&, float) { return sm2::Vec4{float(s), 0, 0, 0}; };
+    EXPECT_FLOAT_EQ(run(c, in).color[0][0], 0 + 1 + 5 + 2 + 4 * 10);
 }
 
 TEST(Constants, DefaultsInRegisterLayout) {
@@ -120,6 +127,22 @@ TEST(Constants, DefaultsInRegisterLayout) {
     EXPECT_EQ(floats(find(c.table, "scale")), (std::vector<float>{0.5f, 0, 0, 0}));
     // Column-major: each register holds a column.
     EXPECT_EQ(floats(find(c.table, "rot")), (std::vector<float>{1, 3, 0, 0, 2, 4, 0, 0}));
+}
+
+TEST(Constants, PackMatrixFlag) {
+    hlsl::Options o;
+    o.profile = "vs_2_0";
+    o.flags = 1u << 3;  // D3DXSHADER_PACKMATRIX_ROWMAJOR
+    hlsl::Result r = hlsl::compile("float4x4 m; column_major float4x4 n; float4 main(float4 p : POSITION) : POSITION { return mul(p, m) + mul(n, p); }", "t", o);
+    ASSERT_TRUE(r.ok) << r.messages;
+    const uint32_t* data;
+    size_t bytes;
+    sm2::ConstantTable t;
+    std::string why;
+    ASSERT_TRUE(sm2::find_constant_table(r.code.data(), r.code.size() * 4, &data, &bytes));
+    ASSERT_TRUE(sm2::read_constant_table(data, bytes, &t, &why));
+    EXPECT_EQ(find(t, "m")->type.cls, ParamClass::MatrixRows);
+    EXPECT_EQ(find(t, "n")->type.cls, ParamClass::MatrixColumns);
 }
 
 TEST(Constants, PackMatrixPragma) {

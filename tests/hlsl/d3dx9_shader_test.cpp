@@ -198,6 +198,19 @@ TEST(D3DXShader, SamplersAndPixelConstants) {
     EXPECT_EQ(r[0], 0.5f);
 }
 
+TEST(D3DXShader, AShaderWithoutConstantsStillHasATable) {
+    Compiled c;
+    compile(c, "float4 main(float4 col : COLOR0) : COLOR { return col; }", "ps_2_0");
+    ASSERT_EQ(c.hr, S_OK) << c.text();
+    ASSERT_NE(c.table, nullptr);
+    D3DXCONSTANTTABLE_DESC d;
+    ASSERT_EQ(c.table->GetDesc(&d), S_OK);
+    EXPECT_EQ(d.Constants, 0u);
+    EXPECT_EQ(d.Version, 0xFFFF0200u);
+    EXPECT_EQ(c.table->GetConstantByName(nullptr, "decal"), nullptr);
+    EXPECT_EQ(c.table->GetConstant(nullptr, 0), nullptr);
+}
+
 TEST(D3DXShader, ErrorsAndWarnings) {
     Compiled bad;
     compile(bad, "float4 main() : COLOR { return 1 }", "ps_2_0");
@@ -237,7 +250,14 @@ TEST(D3DXShader, FilesAndIncludes) {
     Compiled f;
     f.hr = D3DXCompileShaderFromFileA("uses_include.cg", nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &f.code,
                                       &f.errors, &f.table);
-    EXPECT_EQ(f.hr, S_OK) << f.text();
+    EXPECT_EQ(f.hr, E_FAIL);
+    EXPECT_EQ(f.text(), "uses_include.cg(1,1): error X1507: failed to open source file: 'common.h'\n");
+    std::ofstream("plain.cg") << "float4 tint;\nfloat4 main() : COLOR { return tint; }\n";
+    Compiled plain;
+    plain.hr = D3DXCompileShaderFromFileA("plain.cg", nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &plain.code,
+                                          &plain.errors, &plain.table);
+    EXPECT_EQ(plain.hr, S_OK) << plain.text();
+    EXPECT_NE(plain.table->GetConstantByName(nullptr, "tint"), nullptr);
 
     struct Handler : ID3DXInclude {
         std::string asked;
@@ -283,6 +303,16 @@ TEST(D3DXShader, AssembleAndDisassemble) {
     EXPECT_EQ(D3DXAssembleShader("vs_2_0\nbogus r0\n", 16, nullptr, nullptr, 0, &code, &errors), D3DXERR_INVALIDDATA);
     ASSERT_NE(errors, nullptr);
     errors->Release();
+
+    // Macros and conditions apply to assembly too.
+    const char* with_macros = "vs_2_0\n#define SRC v0\ndcl_position SRC\n#ifdef DOUBLE\nadd oPos, SRC, SRC\n#else\nmov oPos, SRC\n#endif\n";
+    const D3DXMACRO defs[] = {{"DOUBLE", nullptr}, {nullptr, nullptr}};
+    ASSERT_EQ(D3DXAssembleShader(with_macros, static_cast<UINT>(std::strlen(with_macros)), defs, nullptr, 0, &code, nullptr), S_OK);
+    ASSERT_EQ(D3DXDisassembleShader(static_cast<const DWORD*>(code->GetBufferPointer()), FALSE, nullptr, &listing), S_OK);
+    out = static_cast<const char*>(listing->GetBufferPointer());
+    EXPECT_NE(out.find("add oPos, v0, v0"), std::string::npos) << out;
+    listing->Release();
+    code->Release();
 }
 
 TEST(D3DXShader, CallsAreJournaled) {

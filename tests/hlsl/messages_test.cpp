@@ -1,5 +1,8 @@
 // Bad programs against their messages and positions, the preprocessor against the values
 // its output computes, and a program with warnings only.
+#include <fstream>
+#include <sstream>
+
 #include "hlsl_test_util.h"
 
 namespace {
@@ -45,6 +48,20 @@ TEST(Messages, ErrorsCarryFileLineColumnAndCode) {
          "test.hlsl(2,39): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
         {"ps_2_0", "float4 main(float4 t : TEXCOORD0) : COLOR { return 1; } float4 x = 1 +;",
          "test.hlsl(1,71): error X3000: syntax error: unexpected token ';'"},
+        {"ps_2_0", "float4 k;\nfloat4 main() : COLOR { k.x = 1; return k; }",
+         "test.hlsl(2,25): error X3025: global variables are implicitly constant, enable compatibility mode to allow modification"},
+        {"ps_2_0", "float f(float x) { return f(x); } float4 main() : COLOR { return f(1); }",
+         "test.hlsl(1,27): error X3500: 'f': recursive functions are not allowed"},
+        {"ps_2_0", "float f(float x) { if (x > 0) return 1; }\nfloat4 main() : COLOR { return f(1); }",
+         "test.hlsl(1,7): error X3507: 'f': Not all control paths return a value"},
+        {"ps_2_0", "void f(out float x) { x = 1; } float4 main() : COLOR { f(2); return 1; }",
+         "test.hlsl(1,58): error X3025: out parameter requires an l-value"},
+        {"ps_2_0", "float f(float2 x) { return 1; } float f(float3 x) { return 2; } float4 main() : COLOR { return f(1); }",
+         "test.hlsl(1,96): error X3067: 'f': ambiguous function call"},
+        {"ps_2_0", "float4 main() : COLOR { return float4(1, 2); }",
+         "test.hlsl(1,32): error X3014: incorrect number of arguments to numeric-type constructor"},
+        {"ps_2_0", "float4 main(float2 t : TEXCOORD0) : COLOR { float a[3] = {1, 2, 3}; a[(int)t.x] = 1; return a[0]; }",
+         "test.hlsl(1,70): error X3500: array reference cannot be used as an l-value; not natively addressable"},
         {"ps_3_0", "float4 main() : COLOR { return 1; }", "error X3504: 'ps_3_0': invalid or unsupported target profile"},
     };
     for (const Bad& b : cases) {
@@ -83,6 +100,9 @@ TEST(Messages, LimitsOfTheProfileAreNamed) {
         {"ps_2_0",
          "sampler2D s; float4 main(float2 t : TEXCOORD0) : COLOR { float4 r = 0; for (int i = 0; i < 40; i++) r += tex2D(s, t + i); return r; }",
          "error X5609: Compiled shader code uses too many texture instruction slots (40). Max. allowed by the target (ps_2_0) is 32."},
+        // Nested loops that would unroll into a million operations stop early.
+        {"vs_2_0", "float4 main(float4 p : POSITION) : POSITION { float4 r = p; for (int i = 0; i < 1000; i++) for (int j = 0; j < 1000; j++) r.x += 1; return r; }",
+         "operations, far beyond the instruction slots of the target"},
     };
     for (const Limit& l : cases) {
         SCOPED_TRACE(l.source);
@@ -98,6 +118,18 @@ TEST(Messages, WarningsAloneStillCompile) {
     EXPECT_EQ(c.result.messages,
               "test.hlsl(1,9): warning X3568: 'optimize_everything' : unknown pragma ignored\n"
               "test.hlsl(2,58): warning X3206: implicit truncation of vector type\n");
+}
+
+TEST(Messages, NarrowingToIntWarns) {
+    Compiled c = compile("float4 main(float4 p : POSITION) : POSITION { int i = p.x; return i; }", "vs_2_0");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    EXPECT_EQ(c.result.messages, "test.hlsl(1,57): warning X3205: conversion from larger type to smaller, possible loss of data\n");
+}
+
+TEST(Messages, PragmaDisablesAWarning) {
+    Compiled c = compile("#pragma warning(disable: 3206)\nfloat4 main(float4 p : POSITION) : POSITION { float3 v = p; return v.xyzz; }", "vs_2_0");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    EXPECT_EQ(c.result.messages, "");
 }
 
 // The preprocessor, seen through what the program computes.
@@ -155,6 +187,48 @@ TEST(Preprocessor, IncludeHandler) {
     EXPECT_EQ(files.asked, (std::vector<std::string>{"a.h from main.fx", "b.h from a.h"}));
     r = hlsl::compile("#include <missing.h>\n", "main.fx", o);
     EXPECT_EQ(r.messages, "main.fx(1,1): error X1507: failed to open source file: 'missing.h'\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Broken versions of real shaders (cut short, characters dropped, tokens inserted): each
+// compiles or fails with at least one message, and never both.
+TEST(Messages, DamagedProgramsFailWithMessages) {
+    const char* names[] = {"vs_pass.cg", "ps_pass.cg", "blinn_phong.fx", "skinning.vsh", "postfx.psh", "water.vsh"};
+    const char* junk[] = {"(", ")", "{", "}", ";", ".", "x", "1", "[", "]", ",", "=", "+", "float4", "return",
+                          "struct", "<", ">", "?", ":", "#", "\n", "#define", "\"", "/*", "0x", "1e"};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const char* name : names) {
+        std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/hlsl/shaders/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string src = text.str();
+        ASSERT_FALSE(src.empty()) << name;
+        for (int k = 0; k < 150; ++k) {
+            std::string s = k < 30 ? src.substr(0, src.size() * k / 30) : src;
+            for (int e = 0, edits = 1 + next() % 3; k >= 30 && e < edits; ++e) {
+                size_t at = next() % s.size();
+                if (next() % 2) s.erase(at, 1 + next() % 6);
+                else s.insert(at, junk[next() % (sizeof junk / sizeof junk[0])]);
+            }
+            for (const char* profile : {"vs_2_0", "ps_2_0"}) {
+                hlsl::Options o;
+                o.profile = profile;
+                o.entry = next() % 4 ? "main" : "VS";
+                hlsl::Result r = hlsl::compile(s, "damaged.fx", o);
+                EXPECT_NE(r.ok, r.code.empty()) << s;
+                if (!r.ok) {
+                    EXPECT_NE(r.messages.find("error X"), std::string::npos) << s;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

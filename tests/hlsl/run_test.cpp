@@ -287,6 +287,36 @@ TEST(Run, LoopsAndBranches) {
     }, "static float4 g = a + 1;");
 }
 
+// The entry point's other forms: void with out parameters, inout, struct results.
+TEST(Run, EntryForms) {
+    Compiled vs = compile(R"(
+        extern float4 offset < string UIName = "offset"; float UIMin = 0; >;
+        void main(in float4 p : POSITION, inout float4 c : COLOR0, out float4 o : POSITION, out float2 t : TEXCOORD3) {
+            o = p + offset; c *= 2; t = p.yx;
+        })", "vs_2_0");
+    ASSERT_TRUE(vs.ok) << vs.result.messages;
+    sm2::Inputs in;
+    set(in, vs.table, "offset", {1, 1, 1, 0});
+    in.v[0] = {1, 2, 3, 1};
+    in.v[1] = {0.25f, 0.5f, 0, 1};
+    sm2::Outputs out = run(vs, in);
+    EXPECT_TRUE(near4(f4(out.pos), {2, 3, 4, 1}));
+    EXPECT_TRUE(near4(f4(out.d[0]), {0.5f, 1, 0, 2}));
+    EXPECT_FLOAT_EQ(out.t[3][0], 2);
+    EXPECT_FLOAT_EQ(out.t[3][1], 1);
+
+    Compiled ps = compile(R"(
+        struct Out { float4 c0 : COLOR0; float4 c1 : COLOR1; float d : DEPTH; };
+        Out main(float4 t : TEXCOORD0) { Out o; o.c0 = t; o.c1 = t.wzyx; o.d = t.z * 0.5; return o; })", "ps_2_0");
+    ASSERT_TRUE(ps.ok) << ps.result.messages;
+    sm2::Inputs pin;
+    pin.t[0] = {0.1f, 0.2f, 0.4f, 0.8f};
+    sm2::Outputs pout = run(ps, pin);
+    EXPECT_TRUE(near4(f4(pout.color[1]), {0.8f, 0.4f, 0.2f, 0.1f}));
+    EXPECT_TRUE(pout.depth_written);
+    EXPECT_FLOAT_EQ(pout.depth, 0.2f);
+}
+
 TEST(Run, PixelShaderFeatures) {
     // Textures sample to their coordinate, so every lookup shows what it was given.
     const char* src = R"(

@@ -29,7 +29,7 @@ TEST(Shaders, TypicalProgramsCompileAndValidate) {
         {"skinning.vsh", "main", "vs_2_0"},    {"particles.vsh", "main", "vs_2_0"},
         {"postfx.psh", "main", "ps_2_0"},      {"envmap.fx", "vs_main", "vs_2_0"},
         {"envmap.fx", "ps_main", "ps_2_0"},    {"shadow.psh", "main", "ps_2_0"},
-        {"water.vsh", "main", "vs_2_0"},
+        {"water.vsh", "main", "vs_2_0"},      {"vertex_lights.vsh", "main", "vs_2_0"},
     };
     for (const File& f : files) {
         SCOPED_TRACE(std::string(f.name) + " " + f.entry);
@@ -39,6 +39,31 @@ TEST(Shaders, TypicalProgramsCompileAndValidate) {
         EXPECT_TRUE(c.ok) << c.result.messages;
         EXPECT_EQ(c.result.messages, "");
     }
+}
+
+// The demo's own shader files, where the tree has them, compile as the program compiles them.
+TEST(Shaders, TheDemosFilesCompile) {
+    struct File {
+        const char* name;
+        const char* profile;
+    } files[] = {{"vs_pass.cg", "vs_2_0"}, {"ps_pass.cg", "ps_2_0"}, {"vs_torus.cg", "vs_2_0"}, {"ps_torus.cg", "ps_2_0"}};
+    int found = 0;
+    for (const File& f : files) {
+        std::ifstream in(std::string(ORV_SOURCE_DIR) + "/data/" + f.name, std::ios::binary);
+        if (!in) continue;
+        ++found;
+        std::ostringstream text;
+        text << in.rdbuf();
+        SCOPED_TRACE(f.name);
+        hlsl::Options o;
+        o.profile = f.profile;
+        o.flags = 1;  // D3DXSHADER_DEBUG
+        hlsl::Result r = hlsl::compile(text.str(), f.name, o);
+        EXPECT_TRUE(r.ok) << r.messages;
+        std::string why;
+        EXPECT_EQ(sm2::validate(r.code.data(), r.code.size() * 4, &why), S_OK) << why;
+    }
+    if (found == 0) GTEST_SKIP() << "no data/ folder in this tree";
 }
 
 // The room pass: the clip position is the matrix times the position, and the lighting of a

@@ -1,6 +1,7 @@
 // shaderc: the command-line face of the shader libraries.
 //   shaderc -a file.asm -o file.bin    assemble
 //   shaderc -d file.bin [-o file.txt]  disassemble (to standard output without -o)
+//   shaderc -T vs_2_0 … file -o out.bin  compile HLSL (compile.cpp)
 // Errors go to standard error as "file(line): error X…: …"; the exit code is then 1.
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,11 @@ bool write_file(const std::string& path, const void* data, size_t size) {
 
 }  // namespace
 
+int compile_main(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; i++)
+    if (std::strcmp(argv[i], "-T") == 0) return compile_main(argc, argv);
   std::string mode, input, output;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];

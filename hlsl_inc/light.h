@@ -1,0 +1,2 @@
+#include "detail.h"
+float4 light() { return detail() * SCALE; }

@@ -1,0 +1,2 @@
+#include "light.h"
+float4 main() : COLOR { return light(); }

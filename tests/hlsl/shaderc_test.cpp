@@ -1,0 +1,55 @@
+// shaderc's HLSL mode from the command line: macros, include folders, the listing, and an
+// exit code that is 0 only for valid code.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "hlsl_test_util.h"
+
+namespace {
+
+using namespace hlsl_test;
+
+const std::string kShaderc = std::string(ORV_BINARY_DIR) + "/bin/shaderc";
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int shaderc(const std::string& args) {
+    int status = std::system((kShaderc + " " + args + " >hlsl_out.txt 2>hlsl_err.txt").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Shaderc, CompilesWithMacrosAndIncludeFolders) {
+    std::system("mkdir -p hlsl_inc hlsl_src");
+    std::ofstream("hlsl_inc/light.h") << "#include \"detail.h\"\nfloat4 light() { return detail() * SCALE; }\n";
+    std::ofstream("hlsl_inc/detail.h") << "float4 detail() { return float4(0.25, 0.5, 1, 1); }\n";
+    std::ofstream("hlsl_src/main.fx") << "#include \"light.h\"\nfloat4 main() : COLOR { return light(); }\n";
+    ASSERT_EQ(shaderc("-T ps_2_0 -E main -D SCALE=2 -I hlsl_inc hlsl_src/main.fx -o hlsl.bin -l"), 0) << read("hlsl_err.txt");
+    std::string bin = read("hlsl.bin");
+    ASSERT_EQ(bin.size() % 4, 0u);
+    std::vector<uint32_t> code(bin.size() / 4);
+    std::memcpy(code.data(), bin.data(), bin.size());
+    sm2::Program p;
+    std::string why;
+    ASSERT_EQ(sm2::validate(code.data(), bin.size(), &why, &p), S_OK) << why;
+    sm2::Outputs out;
+    ASSERT_TRUE(sm2::execute(p, sm2::Inputs{}, &out, &why)) << why;
+    EXPECT_TRUE(near4(f4(out.color[0]), {0.5f, 1, 2, 2}));
+    EXPECT_NE(read("hlsl_out.txt").find("ps_2_0"), std::string::npos);
+
+    // Without the folder the include is not found, and the message names it.
+    EXPECT_EQ(shaderc("-T ps_2_0 -D SCALE=2 hlsl_src/main.fx -o hlsl.bin"), 1);
+    EXPECT_EQ(read("hlsl_err.txt"), "hlsl_src/main.fx(1,1): error X1507: failed to open source file: 'light.h'\n");
+    EXPECT_EQ(shaderc("-T ps_2_0 hlsl_missing.fx -o hlsl.bin"), 1);
+    EXPECT_EQ(shaderc("-T vs_2_0"), 1);
+}
+
+}  // namespace
