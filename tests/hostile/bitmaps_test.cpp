@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bounded.h"
+#include "cases.h"
 
 namespace {
 
@@ -85,12 +86,10 @@ std::string load(const std::string& path) {
     return report;
 }
 
-TEST(HostileBitmaps, EachIsRefusedAsInvalidDataInBoundedTimeAndMemory) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-    };
-    std::vector<Case> cases;
+}  // namespace
+
+std::vector<HostileFile> HostileBitmapFiles() {
+    std::vector<HostileFile> cases;
     cases.push_back({"empty", ""});
     cases.push_back({"one byte", "B"});
     cases.push_back({"the signature alone", "BM"});
@@ -144,7 +143,13 @@ TEST(HostileBitmaps, EachIsRefusedAsInvalidDataInBoundedTimeAndMemory) {
     b.compression = 77;
     cases.push_back({"an unknown compression", b.bytes()});
 
-    for (const Case& c : cases) {
+    return cases;
+}
+
+namespace {
+
+TEST(HostileBitmaps, EachIsRefusedAsInvalidDataInBoundedTimeAndMemory) {
+    for (const HostileFile& c : HostileBitmapFiles()) {
         SCOPED_TRACE(c.name);
         const std::string path = ScratchFile("hostile.bmp", c.bytes);
         Outcome o = RunBounded([&] { return load(path); }, 20, 16384);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bounded.h"
+#include "cases.h"
 
 namespace {
 
@@ -18,16 +19,13 @@ std::string repeat(const std::string& s, size_t n) {
     return out;
 }
 
-struct Case {
-    const char* name;
-    std::string source;
-};
-
 // A function around `body`, as the demo's pixel shaders are written.
 std::string ps(const std::string& body) { return "float4 main(float2 uv : TEXCOORD0) : COLOR\n{\n" + body + "\n}\n"; }
 
-std::vector<Case> cases() {
-    std::vector<Case> c;
+}  // namespace
+
+std::vector<HostileFile> HostileShaderSources() {
+    std::vector<HostileFile> c;
     c.push_back({"empty", ""});
     c.push_back({"one byte", "{"});
     c.push_back({"a 10 MB shader", ps("float4 c = 0;\n" + repeat("c = c * 0.5 + float4(uv, 0.25, 1);\n", (10 << 20) / 36) +
@@ -49,16 +47,19 @@ std::vector<Case> cases() {
     c.push_back({"a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)});
     c.push_back({"an unterminated comment", ps("return 1; /* and then nothing")});
     c.push_back({"an unterminated string", ps("return \"1;")});
-    c.push_back({"a file that includes itself", "#include \"self.cg\"\n" + ps("return 1;")});
     return c;
 }
 
+namespace {
+
 TEST(HostileShaders, EachGivesACompileErrorInBoundedTimeAndMemory) {
-    for (const Case& c : cases()) {
+    std::vector<HostileFile> cases = HostileShaderSources();
+    cases.push_back({"a file that includes itself", "#include \"self.cg\"\n" + ps("return 1;")});
+    for (const HostileFile& c : cases) {
         SCOPED_TRACE(c.name);
         // The file the last case includes is the one it is written to.
         std::string path = ScratchFile(c.name == std::string("a file that includes itself") ? "self.cg" : "shader.cg",
-                                       c.source);
+                                       c.bytes);
         Outcome o = RunBounded([&] {
             ID3DXBuffer* code = nullptr;
             ID3DXBuffer* errors = nullptr;
