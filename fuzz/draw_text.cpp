@@ -13,14 +13,14 @@ namespace {
 
 ID3DXFont* font(unsigned which) {
     static std::vector<ID3DXFont*> fonts = [] {
-        struct Spec {
+        struct Choice {
             INT height;
             UINT weight;
             BOOL italic;
             DWORD quality;
             const char* face;
         };
-        const Spec specs[] = {
+        const Choice choices[] = {
             {12, FW_NORMAL, FALSE, ANTIALIASED_QUALITY, "Arial"},
             {40, FW_BOLD, TRUE, NONANTIALIASED_QUALITY, "Courier New"},
             {-9, FW_THIN, FALSE, DEFAULT_QUALITY, "No Such Face"},
@@ -30,7 +30,7 @@ ID3DXFont* font(unsigned which) {
         // sees no pointer to it until FcFini at exit: not a leak of any input.
         __lsan::ScopedDisabler fontconfig_loads;
         std::vector<ID3DXFont*> made;
-        for (const Spec& s : specs) {
+        for (const Choice& s : choices) {
             ID3DXFont* f = nullptr;
             fuzz::check(D3DXCreateFontA(fuzz::device(), s.height, 0, s.weight, 1, s.italic, DEFAULT_CHARSET,
                                         OUT_DEFAULT_PRECIS, s.quality, DEFAULT_PITCH | FF_DONTCARE, s.face,
