@@ -71,9 +71,66 @@ bool tga_data_suffices(const uint8_t* data, size_t size) {
     return data[2] >= 9 ? pixels <= 64 * rest : pixels * pixel_bytes <= rest;
 }
 
+// Whether every Huffman table of a JPEG file holds at most 256 codes: stb_image writes the
+// code lengths of a table into 257 bytes without counting them first. The segments are walked
+// as a decoder walks them; entropy-coded data ends at the first marker that is no restart.
+// stb_image takes any file that starts with 0xFF, more 0xFF, then 0xD8 for a JPEG, whatever
+// kind the loader took it for, so every file handed to it is walked.
+bool jpeg_tables_fit(const uint8_t* data, size_t size) {
+    size_t at = 1;
+    if (size == 0 || data[0] != 0xFF) return true;
+    while (at < size && data[at] == 0xFF) ++at;
+    if (at >= size || data[at] != 0xD8) return true;
+    ++at;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF) {  // entropy-coded data: on to the next real marker
+            ++at;
+            continue;
+        }
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += marker == 0xFF ? 1 : 2;  // fill, stuffing and markers without a length
+            continue;
+        }
+        if (marker == 0xD9) return true;
+        const size_t length = static_cast<size_t>(data[at + 2]) << 8 | data[at + 3];
+        if (marker == 0xC4) {
+            // stb_image reads zeros past the end of the file, so a table cut short counts
+            // as far as it goes.
+            auto byte = [&](size_t i) -> size_t { return i < size ? data[i] : 0; };
+            size_t t = at + 4;
+            const size_t end = at + 2 + length;
+            while (t + 17 <= end && t < size) {
+                size_t codes = 0;
+                for (int i = 1; i <= 16; ++i) codes += byte(t + i);
+                if (codes > 256) return false;
+                t += 17 + codes;
+            }
+        }
+        if (length < 2) return true;  // stb_image refuses it itself
+        at += 2 + length;
+    }
+    return true;
+}
+
+// Whether every chunk of a PNG file fits in the file: stb_image grows its buffer to a chunk's
+// claimed length, up to gigabytes, before it finds that the data is not there.
+bool png_chunks_fit(const uint8_t* data, size_t size) {
+    if (!starts_with(data, size, "\x89PNG\r\n\x1a\n")) return true;
+    size_t at = 8;
+    while (size - at >= 12) {
+        const size_t length = static_cast<size_t>(data[at]) << 24 | static_cast<size_t>(data[at + 1]) << 16 |
+                              static_cast<size_t>(data[at + 2]) << 8 | data[at + 3];
+        if (length > size - at - 12) return false;
+        at += 12 + length;
+    }
+    return true;
+}
+
 DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format, Image* out, bool header_only) {
     if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return DecodeError::too_large;
     const int length = static_cast<int>(size);
+    if (!jpeg_tables_fit(data, size) || !png_chunks_fit(data, size)) return DecodeError::malformed;
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &w, &h, &channels)) return DecodeError::malformed;
     if (w <= 0 || h <= 0) return DecodeError::malformed;
