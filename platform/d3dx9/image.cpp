@@ -95,16 +95,16 @@ bool jpeg_tables_fit(const uint8_t* data, size_t size) {
         if (marker == 0xD9) return true;
         const size_t length = static_cast<size_t>(data[at + 2]) << 8 | data[at + 3];
         if (marker == 0xC4) {
-            // stb_image reads zeros past the end of the file, so a table cut short counts
-            // as far as it goes.
+            // As stb_image reads it: tables until the segment's length is used up, each read
+            // whole even where it runs past the segment, and zeros past the end of the file.
             auto byte = [&](size_t i) -> size_t { return i < size ? data[i] : 0; };
             size_t t = at + 4;
-            const size_t end = at + 2 + length;
-            while (t + 17 <= end && t < size) {
+            for (long left = static_cast<long>(length) - 2; left > 0;) {
                 size_t codes = 0;
                 for (int i = 1; i <= 16; ++i) codes += byte(t + i);
                 if (codes > 256) return false;
                 t += 17 + codes;
+                left -= static_cast<long>(17 + codes);
             }
         }
         if (length < 2) return true;  // stb_image refuses it itself
