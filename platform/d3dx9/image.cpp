@@ -60,7 +60,7 @@ bool pnm_numbers_fit(const uint8_t* data, size_t size) {
 // past the end of the data, so that a 20-byte file could make a picture of 2^26 pixels.
 // A run-length packet gives at most 128 pixels for its 2 bytes or more.
 bool tga_data_suffices(const uint8_t* data, size_t size) {
-    if (size < 18) return true;  // stb_image refuses it itself
+    if (size < 18) return false;  // not even the header
     const uint64_t width = data[12] | data[13] << 8, height = data[14] | data[15] << 8;
     const uint64_t pixel_bytes = (data[16] + 7u) / 8u;
     const uint64_t map_bytes = (data[5] | data[6] << 8) * ((data[7] + 7u) / 8u);
