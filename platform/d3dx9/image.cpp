@@ -113,15 +113,18 @@ bool jpeg_tables_fit(const uint8_t* data, size_t size) {
     return true;
 }
 
-// Whether every chunk of a PNG file fits in the file: stb_image grows its buffer to a chunk's
-// claimed length, up to gigabytes, before it finds that the data is not there.
+// Whether a PNG file is whole chunks that fit in it, with no empty image data: stb_image grows
+// its buffer to a chunk's claimed length, up to gigabytes, before it finds that the data is
+// not there, and copies an empty first IDAT chunk into a buffer it has not made.
 bool png_chunks_fit(const uint8_t* data, size_t size) {
     if (!starts_with(data, size, "\x89PNG\r\n\x1a\n")) return true;
     size_t at = 8;
-    while (size - at >= 12) {
+    while (at < size) {
+        if (size - at < 12) return false;
         const size_t length = static_cast<size_t>(data[at]) << 24 | static_cast<size_t>(data[at + 1]) << 16 |
                               static_cast<size_t>(data[at + 2]) << 8 | data[at + 3];
         if (length > size - at - 12) return false;
+        if (length == 0 && std::memcmp(data + at + 4, "IDAT", 4) == 0) return false;
         at += 12 + length;
     }
     return true;
