@@ -6,3 +6,5 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 300
 bash "$root/scripts/cross.sh"
+bash "$root/scripts/sanitize.sh"
+bash "$root/scripts/fuzz.sh" 30

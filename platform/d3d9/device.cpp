@@ -5,6 +5,7 @@
 #include "direct3d.h"
 #include "format.h"
 #include "gl_context.h"
+#include "soak.h"
 #include "surface.h"
 
 #include <algorithm>
@@ -569,6 +570,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         QuietJournal quiet;
         PostMessageA(window_, WM_CLOSE, 0, 0);
     }
+    soak_after_present(window_, presents_, exit_after_presents_);
     return call.ret(D3D_OK);
 }
 

@@ -5,6 +5,8 @@
 // switching costs nothing in the usual case of a single device.
 #include "gl_context.h"
 
+#include "soak.h"
+
 #include <win32_sdl.h>
 
 #include <SDL.h>
@@ -35,7 +37,8 @@ GlContext* GlContext::create(HWND window, int depth_bits, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG |
+                                                  (soak_debug_context() ? SDL_GL_CONTEXT_DEBUG_FLAG : 0));
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth_bits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
@@ -50,6 +53,7 @@ GlContext* GlContext::create(HWND window, int depth_bits, std::string* error) {
         g_current = nullptr;
         return nullptr;
     }
+    soak_watch_gl_errors();
     GlContext* result = new GlContext();
     result->impl_ = new Impl{window, sdl_window, context};
     g_current = result->impl_;

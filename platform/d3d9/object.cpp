@@ -1,13 +1,30 @@
 // Reference counting and the live-object count shared by every Direct3D 9 object.
 #include "object.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace d3d9 {
 
 namespace {
 unsigned g_live = 0;
+
+// Every object alive, for report_holders; objects are made seldom, never per frame.
+std::unordered_set<const ObjectCore*>& live_set() {
+    static std::unordered_set<const ObjectCore*>* set = new std::unordered_set<const ObjectCore*>;
+    return *set;
 }
+
+// "IDirect3DTexture9::AddRef" -> "IDirect3DTexture9".
+std::string interface_name(const char* method) {
+    std::string name = method;
+    return name.substr(0, name.find("::"));
+}
+}  // namespace
 
 void count_object_created() { ++g_live; }
 void count_object_destroyed() { --g_live; }
@@ -17,9 +34,13 @@ ObjectCore::ObjectCore(ObjectCore* owner, const char* add_ref_name, const char* 
     : owner_(owner), add_ref_name_(add_ref_name), release_name_(release_name) {
     if (owner_) owner_->retain();
     count_object_created();
+    live_set().insert(this);
 }
 
-ObjectCore::~ObjectCore() { count_object_destroyed(); }
+ObjectCore::~ObjectCore() {
+    live_set().erase(this);
+    count_object_destroyed();
+}
 
 ULONG ObjectCore::retain() {
     // A released object that the device still used comes back to life (GetTexture,
@@ -53,7 +74,26 @@ ULONG ObjectCore::release(const void* self) {
     ULONG left = --refs_;
     call.ret_value(left);
     if (left == 0) last_reference_gone();
+    else if (journal::recording()) report_holders(left);
     return left;
+}
+
+void ObjectCore::report_holders(ULONG left) const {
+    // An object the program still references holds one reference to its owner.
+    std::vector<std::pair<unsigned, std::string>> held;
+    for (const ObjectCore* object : live_set()) {
+        if (object->owner_ != this || object->refs_ == 0) continue;
+        held.emplace_back(journal::object_id(object->program_pointer()), interface_name(object->add_ref_name_));
+    }
+    const ULONG holders = static_cast<ULONG>(held.size());
+    if (holders == 0 || holders != left) return;
+    std::sort(held.begin(), held.end());
+    std::string which;
+    for (const auto& [id, name] : held) which += (which.empty() ? "" : ", ") + name + " #" + std::to_string(id);
+    std::fprintf(stderr, "d3d9: %s #%u was released while %lu object%s still hold%s it: %s\n",
+                 interface_name(add_ref_name_).c_str(), journal::object_id(program_pointer()),
+                 static_cast<unsigned long>(holders), holders == 1 ? "" : "s", holders == 1 ? "s" : "",
+                 which.c_str());
 }
 
 void ObjectCore::last_reference_gone() {

@@ -37,11 +37,16 @@ public:
 protected:
     ObjectCore(ObjectCore* owner, const char* add_ref_name, const char* release_name);
     virtual ~ObjectCore();
+    // The pointer the program holds, by which the journal names the object.
+    virtual const void* program_pointer() const = 0;
     ULONG add_ref(const void* self);
     ULONG release(const void* self);
 
 private:
     void last_reference_gone();
+    // With the journal on: when every reference left is held by objects made from this one,
+    // says on standard error which they are.
+    void report_holders(ULONG left) const;
 
     ObjectCore* owner_;
     ULONG refs_ = 1;
@@ -60,6 +65,7 @@ public:
 protected:
     Object(ObjectCore* owner, const char* add_ref_name, const char* release_name)
         : ObjectCore(owner, add_ref_name, release_name) {}
+    const void* program_pointer() const override { return static_cast<const I*>(this); }
 };
 
 // Keeps the Win32 calls that the runtime makes for itself out of the journal, which

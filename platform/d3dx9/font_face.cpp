@@ -10,6 +10,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <cstdlib>
 
 namespace d3dx {
 namespace {
@@ -36,6 +37,10 @@ struct Match {
 };
 
 bool match_font(const FaceRequest& request, const char* family, Match* out) {
+    // fontconfig loads its default configuration on first use and keeps it until FcFini:
+    // hand it back when the process ends, or it stays behind as a leak.
+    static const bool finished_at_exit = std::atexit([] { FcFini(); }) == 0;
+    (void)finished_at_exit;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
     if (*family) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));

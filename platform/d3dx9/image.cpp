@@ -6,6 +6,7 @@
 // as the bitmap decoder. Resampling averages each destination pixel's footprint by area, so
 // halving gives the exact 2 x 2 box mean the mip chain needs and other ratios stay smooth.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -37,9 +38,102 @@ bool starts_with(const uint8_t* data, size_t size, const char* magic) {
     return size >= n && std::memcmp(data, magic, n) == 0;
 }
 
+// Whether the width, height and maximum of a PNM header each have at most nine digits:
+// stb_image reads them into an int without a check.
+bool pnm_numbers_fit(const uint8_t* data, size_t size) {
+    size_t at = 2;
+    for (int number = 0; number < 3; ++number) {
+        for (;;) {
+            while (at < size && std::isspace(data[at])) ++at;
+            if (at >= size || data[at] != '#') break;
+            while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+        }
+        size_t digits = 0;
+        while (at < size && std::isdigit(data[at])) ++at, ++digits;
+        if (digits > 9) return false;
+        if (digits == 0) return true;  // not a number: stb_image refuses the file itself
+    }
+    return true;
+}
+
+// Whether a TGA file is long enough for the picture its header claims: stb_image reads zeros
+// past the end of the data, so that a 20-byte file could make a picture of 2^26 pixels.
+// A run-length packet gives at most 128 pixels for its 2 bytes or more.
+bool tga_data_suffices(const uint8_t* data, size_t size) {
+    if (size < 18) return false;  // not even the header
+    const uint64_t width = data[12] | data[13] << 8, height = data[14] | data[15] << 8;
+    const uint64_t pixel_bytes = (data[16] + 7u) / 8u;
+    const uint64_t map_bytes = (data[5] | data[6] << 8) * ((data[7] + 7u) / 8u);
+    const uint64_t header = 18 + data[0] + (data[1] ? map_bytes : 0);
+    if (size < header) return false;
+    const uint64_t rest = size - header;
+    const uint64_t pixels = width * height;
+    return data[2] >= 9 ? pixels <= 64 * rest : pixels * pixel_bytes <= rest;
+}
+
+// Whether every Huffman table of a JPEG file holds at most 256 codes: stb_image writes the
+// code lengths of a table into 257 bytes without counting them first. The segments are walked
+// as a decoder walks them; entropy-coded data ends at the first marker that is no restart.
+// stb_image takes any file that starts with 0xFF, more 0xFF, then 0xD8 for a JPEG, whatever
+// kind the loader took it for, so every file handed to it is walked.
+bool jpeg_tables_fit(const uint8_t* data, size_t size) {
+    size_t at = 1;
+    if (size == 0 || data[0] != 0xFF) return true;
+    while (at < size && data[at] == 0xFF) ++at;
+    if (at >= size || data[at] != 0xD8) return true;
+    ++at;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF) {  // entropy-coded data: on to the next real marker
+            ++at;
+            continue;
+        }
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += marker == 0xFF ? 1 : 2;  // fill, stuffing and markers without a length
+            continue;
+        }
+        if (marker == 0xD9) return true;
+        const size_t length = static_cast<size_t>(data[at + 2]) << 8 | data[at + 3];
+        if (marker == 0xC4) {
+            // As stb_image reads it: tables until the segment's length is used up, each read
+            // whole even where it runs past the segment, and zeros past the end of the file.
+            auto byte = [&](size_t i) -> size_t { return i < size ? data[i] : 0; };
+            size_t t = at + 4;
+            for (long left = static_cast<long>(length) - 2; left > 0;) {
+                size_t codes = 0;
+                for (int i = 1; i <= 16; ++i) codes += byte(t + i);
+                if (codes > 256) return false;
+                t += 17 + codes;
+                left -= static_cast<long>(17 + codes);
+            }
+        }
+        if (length < 2) return true;  // stb_image refuses it itself
+        at += 2 + length;
+    }
+    return true;
+}
+
+// Whether a PNG file is whole chunks that fit in it, with no empty image data: stb_image grows
+// its buffer to a chunk's claimed length, up to gigabytes, before it finds that the data is
+// not there, and copies an empty first IDAT chunk into a buffer it has not made.
+bool png_chunks_fit(const uint8_t* data, size_t size) {
+    if (!starts_with(data, size, "\x89PNG\r\n\x1a\n")) return true;
+    size_t at = 8;
+    while (at < size) {
+        if (size - at < 12) return false;
+        const size_t length = static_cast<size_t>(data[at]) << 24 | static_cast<size_t>(data[at + 1]) << 16 |
+                              static_cast<size_t>(data[at + 2]) << 8 | data[at + 3];
+        if (length > size - at - 12) return false;
+        if (length == 0 && std::memcmp(data + at + 4, "IDAT", 4) == 0) return false;
+        at += 12 + length;
+    }
+    return true;
+}
+
 DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format, Image* out, bool header_only) {
     if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return DecodeError::too_large;
     const int length = static_cast<int>(size);
+    if (!jpeg_tables_fit(data, size) || !png_chunks_fit(data, size)) return DecodeError::malformed;
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &w, &h, &channels)) return DecodeError::malformed;
     if (w <= 0 || h <= 0) return DecodeError::malformed;
@@ -58,19 +152,23 @@ DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format,
     out->pixels.clear();
     if (header_only) return DecodeError::none;
 
+    // The file's own channels, widened here: stb_image's conversion to four channels overruns
+    // its buffer on 16-bit PNM files.
     int lw = 0, lh = 0, lc = 0;
-    stbi_uc* rgba = stbi_load_from_memory(data, length, &lw, &lh, &lc, 4);
-    if (!rgba) return DecodeError::malformed;
-    if (lw != w || lh != h) {
-        stbi_image_free(rgba);
+    stbi_uc* pixels = stbi_load_from_memory(data, length, &lw, &lh, &lc, 0);
+    if (!pixels) return DecodeError::malformed;
+    if (lw != w || lh != h || lc < 1 || lc > 4) {
+        stbi_image_free(pixels);
         return DecodeError::malformed;
     }
     out->pixels.resize(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < out->pixels.size(); ++i) {
-        const stbi_uc* p = rgba + 4 * i;
-        out->pixels[i] = static_cast<uint32_t>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+        const stbi_uc* p = pixels + static_cast<size_t>(lc) * i;
+        const uint32_t r = p[0], g = lc >= 3 ? p[1] : p[0], b = lc >= 3 ? p[2] : p[0];
+        const uint32_t a = lc == 2 ? p[1] : lc == 4 ? p[3] : 255;
+        out->pixels[i] = a << 24 | r << 16 | g << 8 | b;
     }
-    stbi_image_free(rgba);
+    stbi_image_free(pixels);
     return DecodeError::none;
 }
 
@@ -129,9 +227,11 @@ DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool head
         return decode_with_stb(data, size, FileFormat::hdr, out, header_only);
     }
     if (starts_with(data, size, "P5") || starts_with(data, size, "P6")) {
+        if (!pnm_numbers_fit(data, size)) return DecodeError::malformed;
         return decode_with_stb(data, size, FileFormat::ppm, out, header_only);
     }
     if (starts_with(data, size, "DDS ")) return DecodeError::unsupported;
+    if (!tga_data_suffices(data, size)) return DecodeError::malformed;
     return decode_with_stb(data, size, FileFormat::tga, out, header_only);
 }
 

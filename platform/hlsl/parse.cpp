@@ -5,6 +5,9 @@
 // tokens after it parse. A syntax error ends the parse (the classic compiler stops there too);
 // the checker reports everything after that.
 #include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -62,6 +65,23 @@ private:
     void expect(const char* text) {
         if (!accept(text)) unexpected();
     }
+    // Statements and expressions nested deeper than this are refused rather than followed
+    // down the stack (of this parser and of every stage after it).
+    static constexpr int kMaxNesting = 500;
+    int nesting_ = 0;
+    struct Nest {
+        Parser& p;
+        explicit Nest(Parser& parser) : p(parser) {
+            if (++p.nesting_ > kMaxNesting) {
+                --p.nesting_;
+                p.diag_.error(p.peek().pos, 3000, "syntax error: statements or expressions nest too deeply");
+                throw SyntaxError{};
+            }
+        }
+        ~Nest() { --p.nesting_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+    };
     std::string ident() {
         if (peek().kind != Tok::Ident) unexpected();
         return tok_[i_++].text;
@@ -612,6 +632,7 @@ std::unique_ptr<Stmt> Parser::decl_stmt() {
 //      | "do" stmt "while" "(" expr ")" ";" | "break" ";" | "continue" ";"
 //      | "return" expr? ";" | "discard" ";" | "typedef" ... | decl-stmt | expr? ";")
 std::unique_ptr<Stmt> Parser::stmt() {
+    Nest nest(*this);
     attributes();
     auto s = std::make_unique<Stmt>();
     s->pos = peek().pos;
@@ -726,6 +747,7 @@ std::unique_ptr<Expr> Parser::expr() {
 
 // assign = ternary (("=" | "+=" | "-=" | "*=" | "/=" | "%=" | "&=" | "|=" | "^=" | "<<=" | ">>=") assign)?
 std::unique_ptr<Expr> Parser::assign() {
+    Nest nest(*this);
     auto e = ternary();
     static const std::set<std::string> ops = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
     if (peek().kind == Tok::Punct && ops.count(peek().text)) {
@@ -777,6 +799,7 @@ std::unique_ptr<Expr> Parser::binary(int min) {
 
 // unary = ("+" | "-" | "!" | "~" | "++" | "--") unary | "(" qualifiers type-spec dims ")" unary | postfix
 std::unique_ptr<Expr> Parser::unary() {
+    Nest nest(*this);
     const Token& t = peek();
     if (t.kind == Tok::Punct && (t.text == "+" || t.text == "-" || t.text == "!" || t.text == "~")) {
         auto u = node(Ex::Unary, t.pos);
@@ -862,6 +885,10 @@ std::unique_ptr<Expr> Parser::primary() {
                 diag_.error(t.pos, 3000, "syntax error: bad number '" + t.text + "'");
                 throw SyntaxError{};
             }
+            if (!(std::fabs(e->value) <= FLT_MAX)) {
+                diag_.error(t.pos, 3000, "floating-point literal '" + t.text + "' is out of range");
+                throw SyntaxError{};
+            }
             e->type = scalar_type(Type::Float);
         } else {
             while (!text.empty() && (text.back() == 'u' || text.back() == 'U' || text.back() == 'l' ||
@@ -871,11 +898,17 @@ std::unique_ptr<Expr> Parser::primary() {
             int base = 10;
             if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) base = 16;
             else if (text.size() > 1 && text[0] == '0') base = 8;
-            e->value = static_cast<double>(std::strtoull(text.c_str(), &end, base));
+            errno = 0;
+            const unsigned long long value = std::strtoull(text.c_str(), &end, base);
             if (*end) {
                 diag_.error(t.pos, 3000, "syntax error: bad number '" + t.text + "'");
                 throw SyntaxError{};
             }
+            if (errno == ERANGE || value > 0xFFFFFFFFull) {
+                diag_.error(t.pos, 3000, "integer literal '" + t.text + "' is too large for 32 bits");
+                throw SyntaxError{};
+            }
+            e->value = static_cast<double>(value);
             e->type = scalar_type(Type::Int);
         }
         return e;

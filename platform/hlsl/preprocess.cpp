@@ -3,6 +3,7 @@
 // Expansion follows the hide-set rule: every token produced by expanding a macro carries the
 // names of the macros it came through, and a name in a token's own hide set is never expanded
 // again, which stops recursion without forbidding legitimate rescans.
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -43,6 +44,7 @@ private:
     std::set<std::string> once_;
     int include_depth_ = 0;
     size_t included_bytes_ = 0;
+    size_t expanded_ = 0;  // tokens made by macro expansion, weighted by their hide sets
 
     Token next() {
         Token t = in_.front();
@@ -454,6 +456,18 @@ bool Preprocessor::expand(const Token& t) {
     } else {
         result = substitute(m, {});
     }
+    // Expansion may double at every level (#define B A A, #define C B B …), and every token
+    // it makes carries a hide set: past a budget of both, far above any real shader's, the
+    // rest of the expansions are dropped with one error.
+    constexpr size_t kMaxExpansion = size_t(1) << 20;
+    const size_t cost = result.size() * (hidesets_[t.hide].size() + 1);
+    if (cost > kMaxExpansion - std::min(expanded_, kMaxExpansion)) {
+        if (expanded_ <= kMaxExpansion)
+            diag_.error(t.pos, 1511, "the expansion of macro '" + t.text + "' grows without bound");
+        expanded_ = kMaxExpansion + 1;
+        return true;
+    }
+    expanded_ += cost;
     for (Token& r : result) {
         std::set<std::string> hide = hidesets_[r.hide];
         hide.insert(hidesets_[t.hide].begin(), hidesets_[t.hide].end());

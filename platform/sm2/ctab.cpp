@@ -66,6 +66,10 @@ struct Reader {
   const uint8_t* data;
   size_t size;
   std::string* reason;
+  // Struct members resolved so far may not outnumber the table's bytes: type records can be
+  // shared, and a few levels of members that all point at the next level would otherwise
+  // expand a small table into billions of members.
+  size_t members_left = size;
 
   bool fail(const std::string& why) {
     *reason = "constant table: " + why;
@@ -103,6 +107,8 @@ struct Reader {
     t->rows = w[2];
     t->columns = w[3];
     t->elements = w[4];
+    if (w[5] > members_left) return fail("the structs have more members than the table can hold");
+    members_left -= w[5];
     t->members.resize(w[5]);
     for (uint16_t i = 0; i < w[5]; i++) {
       uint32_t name = 0, type_at = 0;
@@ -190,7 +196,7 @@ bool read_constant_table(const void* data, size_t bytes, ConstantTable* out, std
       size_t words = size_t(c.count) * 4;
       if (value > bytes || words > (bytes - value) / 4) return r.fail("a default value runs past the end");
       c.default_value.resize(words);
-      std::memcpy(c.default_value.data(), r.data + value, words * 4);
+      if (words) std::memcpy(c.default_value.data(), r.data + value, words * 4);
     }
   }
   if (out) *out = std::move(t);

@@ -78,6 +78,11 @@ bool read_relative(Reader& r, const Version& v, Relative* rel) {
   if (!r.param(&t)) return false;
   rel->reg = token_reg(t);
   rel->component = uint8_t(swizzle_component(uint8_t(t >> tok::kSwizzleShift), 0));
+  // The address token is a register and one replicated component, nothing else.
+  if (t != (reg_token(rel->reg) | uint32_t(replicate(rel->component)) << tok::kSwizzleShift)) {
+    *r.reason = format("address token %lu is more than a register and one component", r.pos - 1);
+    return false;
+  }
   return true;
 }
 
@@ -128,6 +133,13 @@ bool read_operands(Reader& r, const Version& v, const OpcodeInfo& info, Instruct
       if (!r.param(&t)) return false;
       ins->has_dst = true;
       if (!read_dst(r, v, &ins->dst)) return false;
+      uint32_t fields = ins->dst.reg.type == RegType::Sampler
+                            ? tok::kTextureTypeMask
+                            : tok::kUsageMask | tok::kUsageIndexMask;
+      if (t & ~(tok::kParam | fields)) {
+        *r.reason = format("dcl at token %lu has reserved bits set", r.start);
+        return false;
+      }
       if (ins->dst.reg.type == RegType::Sampler) {
         uint32_t type = (t & tok::kTextureTypeMask) >> tok::kTextureTypeShift;
         ins->decl.texture = TextureType(type);
@@ -254,10 +266,25 @@ bool decode(const uint32_t* tokens, size_t bytes, Program* out, std::string* rea
 }
 
 size_t stream_size(const uint32_t* tokens, size_t max_bytes) {
-  Program p;
-  std::string reason;
-  if (!decode(tokens, max_bytes, &p, &reason)) return 0;
-  return p.token_count * 4;
+  // 2_0 and later give every instruction's length, so the end token is found by stepping over
+  // them, without decoding (and keeping) a program that may be megabytes of garbage.
+  const size_t n = tokens ? max_bytes / 4 : 0;
+  Version v;
+  if (n == 0 || !version_from_token(tokens[0], &v)) return 0;
+  if (v.major < 2) {
+    Program p;
+    std::string reason;
+    return decode(tokens, max_bytes, &p, &reason) ? p.token_count * 4 : 0;
+  }
+  for (size_t pos = 1; pos < n;) {
+    const uint32_t t = tokens[pos];
+    if (t == tok::kEnd) return (pos + 1) * 4;
+    const size_t words = (t & tok::kOpcodeMask) == tok::kCommentOpcode
+                             ? (t & tok::kCommentSizeMask) >> tok::kCommentSizeShift
+                             : (t & tok::kLengthMask) >> tok::kLengthShift;
+    pos += 1 + words;
+  }
+  return 0;
 }
 
 namespace {

@@ -124,7 +124,8 @@ HRESULT validate(const uint32_t* tokens, size_t bytes, std::string* reason, Prog
 HRESULT validate(const Program& program, std::string* reason);
 
 // Bytes from the version token up to and including the end token, found without reading past
-// max_bytes; 0 if there is no end token within them.
+// max_bytes; 0 if there is no end token within them. It checks no more than it needs to step
+// from token to token: validate() or decode() the stream it gives.
 size_t stream_size(const uint32_t* tokens, size_t max_bytes);
 
 // Slot counts of a program, as the validator counts them (ps: arithmetic and texture apart).

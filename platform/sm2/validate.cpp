@@ -65,6 +65,7 @@ struct Checker {
     if (rel.reg.type != RegType::Addr && rel.reg.type != RegType::Loop) {
       return fail("relative addressing must use a0 or aL");
     }
+    if (rel.reg.type == RegType::Loop && rel.component != 0) return fail("aL has only an x component");
     return check_range(rel.reg);
   }
 
@@ -192,6 +193,7 @@ HRESULT validate(const Program& p, std::string* reason) {
         const Dst& d = ins.dst;
         if (!c.check_range(d.reg)) return kInvalidCall;
         if (d.rel.used || d.shift) return c.fail("dcl takes a plain register"), kInvalidCall;
+        if (d.mask == 0) return c.fail("the write mask is empty"), kInvalidCall;
         if (vs) {
           if (d.reg.type != RegType::Input) return c.fail("vs_2_0 declares only input registers"), kInvalidCall;
           if (d.mods) return c.fail("dcl of a vertex input takes no modifier"), kInvalidCall;
@@ -328,6 +330,7 @@ HRESULT validate(const Program& p, std::string* reason) {
       if (t != RegType::Temp && t != RegType::Texture) return c.fail("texkill takes r# or t#"), kInvalidCall;
       if (!c.check_range(ins.dst.reg)) return kInvalidCall;
       if (ins.dst.mods || ins.dst.shift || ins.dst.rel.used) return c.fail("texkill takes no modifier"), kInvalidCall;
+      if (ins.dst.mask == 0) return c.fail("the write mask is empty"), kInvalidCall;
       if (t == RegType::Texture && !(declared_textures & (1u << ins.dst.reg.index))) {
         return c.fail(c.name(ins.dst.reg) + " is used but not declared"), kInvalidCall;
       }

@@ -1,0 +1,79 @@
+// The soak run's probes. Each line they write starts with "d3d9: soak:" so that
+// scripts/soak.sh can read its figures from standard error.
+#include "soak.h"
+
+#include "object.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace d3d9 {
+
+namespace {
+
+unsigned g_gl_errors = 0;
+
+bool soak_on() {
+    const char* text = std::getenv("ORV_SOAK");
+    return text && *text && std::strcmp(text, "0") != 0;
+}
+
+unsigned resize_every() {
+    const char* text = std::getenv("ORV_RESIZE_EVERY");
+    return text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 0;
+}
+
+// VmRSS of /proc/self/status, in kB; 0 where there is none.
+unsigned long resident_kb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    unsigned long kb = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::strtoul(line + 6, nullptr, 10);
+    }
+    std::fclose(f);
+    return kb;
+}
+
+void GLAPIENTRY on_gl_message(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
+    if (type != GL_DEBUG_TYPE_ERROR) return;
+    if (++g_gl_errors <= 10) std::fprintf(stderr, "d3d9: soak: GL error: %s\n", message);
+}
+
+}  // namespace
+
+bool soak_debug_context() { return soak_on(); }
+
+void soak_watch_gl_errors() {
+    if (!soak_on()) return;
+    if (!epoxy_has_gl_extension("GL_KHR_debug")) {
+        std::fprintf(stderr, "d3d9: soak: the driver has no GL_KHR_debug; GL errors are not counted\n");
+        return;
+    }
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(on_gl_message, nullptr);
+}
+
+void soak_after_present(HWND window, unsigned presents, unsigned last) {
+    static const bool on = soak_on();
+    static const unsigned every = resize_every();
+    if (every && presents % every == 0) {
+        // Client sizes that grow, shrink and change shape; the device goes on without a reset.
+        static const SIZE sizes[] = {{800, 600}, {640, 360}, {1024, 768}, {333, 777}, {1, 1}, {1280, 200}};
+        const SIZE s = sizes[(presents / every) % (sizeof sizes / sizeof sizes[0])];
+        QuietJournal quiet;
+        SetWindowPos(window, nullptr, 0, 0, s.cx, s.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (!on) return;
+    if (presents == 1000 || presents == last) {
+        std::fprintf(stderr, "d3d9: soak: after %u frames: resident memory %lu kB, %u GL errors\n", presents,
+                     resident_kb(), g_gl_errors);
+    }
+}
+
+}  // namespace d3d9
