@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_window.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,33 +52,15 @@ struct Bitmap {
     }
 };
 
-LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 // In the child: the file's info, and a texture from it on a device of its own, as the demo
 // makes its textures.
 std::string load(const std::string& path) {
     D3DXIMAGE_INFO info;
     std::string report = DXGetErrorString9A(D3DXGetImageInfoFromFileA(path.c_str(), &info));
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "HostileBitmaps";
-    RegisterClassExA(&wc);
-    HWND window = CreateWindowExA(0, "HostileBitmaps", "", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr, wc.hInstance,
-                                  nullptr);
+    TestWindow window(16, 16);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = window;
-    p.Windowed = TRUE;
     IDirect3DDevice9* device = nullptr;
-    if (!d3d || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                                  &device) != D3D_OK)
+    if (!d3d || window.create_device(d3d, window.parameters(), &device) != D3D_OK)
         return report + " no device";
     IDirect3DTexture9* texture = nullptr;
     report += std::string(" ") + DXGetErrorString9A(D3DXCreateTextureFromFileA(device, path.c_str(), &texture));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_window.h"
+
 #include <sm2.h>
 
 #include <cstdint>
@@ -29,10 +31,6 @@ std::vector<uint32_t> assembled(const char* text) {
     return r.tokens;
 }
 
-LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 // In the child: every call that reads the stream, with its result.
 std::string read_all(const DWORD* function) {
     std::string report;
@@ -44,24 +42,10 @@ std::string read_all(const DWORD* function) {
     if (listing) listing->Release();
     report += " size " + std::to_string(D3DXGetShaderSize(function));
 
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "HostileBytecode";
-    RegisterClassExA(&wc);
-    HWND window = CreateWindowExA(0, "HostileBytecode", "", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr, wc.hInstance,
-                                  nullptr);
+    TestWindow window(16, 16);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = window;
-    p.Windowed = TRUE;
     IDirect3DDevice9* device = nullptr;
-    if (!d3d || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                                  &device) != D3D_OK)
+    if (!d3d || window.create_device(d3d, window.parameters(), &device) != D3D_OK)
         return report + " no device";
     IDirect3DVertexShader9* vs = nullptr;
     IDirect3DPixelShader9* ps = nullptr;
