@@ -56,7 +56,7 @@ Result compile(const std::string& source, const std::string& file, const Options
         return result;
     }
     Program program;
-    parse(tokens, (options.flags & (1u << 3)) != 0, program, diag);
+    parse(tokens, (options.flags & kFlagRowMajorMatrices) != 0, program, diag);
     if (diag.errors) {
         result.messages = diag.text;
         return result;
@@ -67,7 +67,8 @@ Result compile(const std::string& source, const std::string& file, const Options
         return result;
     }
     IR ir;
-    if (lower(program, entry, profile, ir, diag) && !diag.errors) codegen(ir, options, result, diag);
+    const bool ieee_strict = (options.flags & kFlagIeeeStrict) != 0;
+    if (lower(program, entry, profile, ieee_strict, ir, diag) && !diag.errors) codegen(ir, options, result, diag);
     result.ok = diag.errors == 0 && !result.code.empty();
     result.messages = diag.text;
     return result;

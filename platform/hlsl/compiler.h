@@ -260,7 +260,7 @@ struct IR {
 int register_count(const Type& type, bool row_major);
 void uniform_layout(const Type& type, bool row_major, int base, std::vector<std::pair<int, int>>& out);
 
-bool lower(Program& program, Function* entry, Profile profile, IR& ir, Diagnostics& diag);
+bool lower(Program& program, Function* entry, Profile profile, bool ieee_strict, IR& ir, Diagnostics& diag);
 
 //
 // codegen.cpp

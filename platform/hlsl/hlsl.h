@@ -24,6 +24,10 @@ public:
                       std::string* text) = 0;
 };
 
+// The bits of Options::flags that the compiler reads, with D3DX's values.
+inline constexpr uint32_t kFlagRowMajorMatrices = 1u << 3;
+inline constexpr uint32_t kFlagIeeeStrict = 1u << 13;  // no rewrites exact only to within rounding
+
 struct Options {
     std::string entry = "main";
     std::string profile;  // "vs_2_0" or "ps_2_0"

@@ -138,7 +138,8 @@ Semantic parse_semantic(const std::string& s) {
 
 class Lowerer {
 public:
-    Lowerer(Program& p, Profile profile, IR& ir, Diagnostics& d) : prog_(p), ps_(profile == Profile::Pixel), ir_(ir), diag_(d) {
+    Lowerer(Program& p, Profile profile, bool ieee_strict, IR& ir, Diagnostics& d)
+        : prog_(p), ps_(profile == Profile::Pixel), ieee_strict_(ieee_strict), ir_(ir), diag_(d) {
         ir_.profile = profile;
     }
     bool run(Function* entry);
@@ -146,6 +147,7 @@ public:
 private:
     Program& prog_;
     bool ps_;
+    bool ieee_strict_;  // no rewrites that are exact only to within rounding
     IR& ir_;
     Diagnostics& diag_;
     std::map<Var*, Comps> env_;
@@ -318,6 +320,18 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
             break;
         case Op::Mad:
             if (all_equal(src[0], 0) || all_equal(src[1], 0)) return slice(src[2], 0, width);
+            break;
+        case Op::Rcp:
+            // 1 / (1 / x) is x to within rounding: a length that is then divided by (as in
+            // normalising by hand) costs one reciprocal, not two.
+            if (!ieee_strict_ && !src[0][0].is_const) {
+                const Comp outer = src[0][0];
+                const Inst& def = ir_.insts[static_cast<size_t>(outer.val)];
+                if (def.op == Op::Rcp && !def.sat && def.width == 1) {
+                    const Comp inner = def.src[0][0];
+                    return Comps(static_cast<size_t>(width), outer.neg ? negate(inner) : inner);
+                }
+            }
             break;
         default: break;
         }
@@ -1616,8 +1630,8 @@ bool Lowerer::run(Function* entry) {
 
 }  // namespace
 
-bool lower(Program& program, Function* entry, Profile profile, IR& ir, Diagnostics& diag) {
-    Lowerer l(program, profile, ir, diag);
+bool lower(Program& program, Function* entry, Profile profile, bool ieee_strict, IR& ir, Diagnostics& diag) {
+    Lowerer l(program, profile, ieee_strict, ir, diag);
     return l.run(entry);
 }
 

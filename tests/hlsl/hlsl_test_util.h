@@ -24,11 +24,13 @@ struct Compiled {
 };
 
 inline Compiled compile(const std::string& source, const std::string& profile,
-                        std::vector<hlsl::Macro> macros = {}, const std::string& entry = "main") {
+                        std::vector<hlsl::Macro> macros = {}, const std::string& entry = "main",
+                        uint32_t flags = 0) {
     Compiled c;
     hlsl::Options o;
     o.profile = profile;
     o.entry = entry;
+    o.flags = flags;
     o.macros = std::move(macros);
     c.result = hlsl::compile(source, "test.hlsl", o);
     if (!c.result.ok) return c;

@@ -355,4 +355,25 @@ TEST(Run, PixelShaderFeatures) {
     EXPECT_TRUE(run(d, di).killed);
 }
 
+// Dividing by a length computed with rsq and rcp must not take the reciprocal twice: the
+// quotient reads the rsq, as a hand-written normalisation would. With strict IEEE results
+// asked for, the two reciprocals stay.
+TEST(Run, DividingByALengthTakesOneReciprocal) {
+    const std::string src = std::string(kPrelude) +
+                            "float4 main() : COLOR { float d = length(a.xyz); return float4(-a.xyz / -d, d); }";
+    const float length = std::sqrt(A[0] * A[0] + A[1] * A[1] + A[2] * A[2]);
+    const F4 want{A[0] / length, A[1] / length, A[2] / length, length};
+    for (auto [flags, reciprocals] : {std::pair{0u, 1}, std::pair{hlsl::kFlagIeeeStrict, 2}}) {
+        SCOPED_TRACE(flags);
+        Compiled k = compile(src, "ps_2_0", {}, "main", flags);
+        ASSERT_TRUE(k.ok) << k.result.messages;
+        int rcp = 0;
+        for (const sm2::Instruction& ins : k.program.instructions) rcp += ins.op == sm2::Opcode::Rcp;
+        EXPECT_EQ(rcp, reciprocals) << listing(k);
+        sm2::Inputs in;
+        set(in, k.table, "a", {A[0], A[1], A[2], A[3]});
+        EXPECT_TRUE(near4(f4(run(k, in).color[0]), want)) << listing(k);
+    }
+}
+
 }  // namespace
