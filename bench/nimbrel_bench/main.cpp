@@ -1,11 +1,12 @@
 // nimbrel-bench: the demo's frame rate beside the ceiling's, in one process.
 //
-// The demo and the ceiling take turns: run k of one follows run k of the other, and the
-// order flips every run, so that a drift of the shared machine's speed falls on both. The
-// figure that counts is the ratio of each adjacent pair of runs, demo over ceiling, and
-// its median over the runs is the last line printed.
+// The demo and the ceiling take turns: each run's frames are drawn in blocks (100 frames
+// unless --block says otherwise) that alternate between the two, the order flipping every
+// block, so that a drift of the shared machine's speed falls on both. The figure that
+// counts is each run's ratio, demo over ceiling, and its median over the runs is the last
+// line printed.
 //
-//   nimbrel-bench [--size WxH] [--grid RxC] [--runs N] [--frames N] [--warmup N]
+//   nimbrel-bench [--size WxH] [--grid RxC] [--runs N] [--frames N] [--warmup N] [--block N]
 //   nimbrel-bench --table [--runs N] [--frames N]        every size and grid of the table; a
 //                                                        run of a slow variant is cut to ~2 s
 //   nimbrel-bench --callgrind N                          N demo frames, instrumented alone
@@ -36,6 +37,7 @@ struct Options {
     int runs = 5;
     int frames = 2000;
     int warmup = 300;
+    int block = 100;  // frames of one before the other takes its turn
     bool table = false;
     int callgrind_frames = 0;
     int startups = 0;
@@ -71,25 +73,33 @@ double percentile(std::vector<double>& v, double p) {
     return v[i];
 }
 
-template <class Frame, class Finish>
-Run timed_run(int frames, std::vector<double>& times, Frame frame, Finish finish) {
-    times.assign(static_cast<size_t>(frames), 0.0);
-    const bench::Seconds start = bench::now();
-    bench::Seconds last = start;
-    for (int i = 0; i < frames; ++i) {
-        frame();
-        const bench::Seconds t = bench::now();
-        times[static_cast<size_t>(i)] = (t - last) * 1000.0;
-        last = t;
+// Frames timed one by one, added to a run that may be measured in several blocks.
+struct Timing {
+    std::vector<double> times;  // milliseconds, one per frame
+    double seconds = 0;
+
+    template <class Frame, class Finish>
+    void block(int frames, Frame frame, Finish finish) {
+        const bench::Seconds start = bench::now();
+        bench::Seconds last = start;
+        for (int i = 0; i < frames; ++i) {
+            frame();
+            const bench::Seconds t = bench::now();
+            times.push_back((t - last) * 1000.0);
+            last = t;
+        }
+        finish();
+        seconds += bench::now() - start;
     }
-    finish();
-    const double seconds = bench::now() - start;
-    Run run;
-    run.fps = frames / seconds;
-    run.p50 = percentile(times, 0.50);
-    run.p99 = percentile(times, 0.99);
-    return run;
-}
+
+    Run run() {
+        Run r;
+        r.fps = static_cast<double>(times.size()) / seconds;
+        r.p50 = percentile(times, 0.50);
+        r.p99 = percentile(times, 0.99);
+        return r;
+    }
+};
 
 long peak_resident_kib() {
     FILE* f = std::fopen("/proc/self/status", "r");
@@ -127,8 +137,8 @@ bool measure(const Options& o, bool verbose, Result* result) {
         std::fprintf(stderr, "nimbrel-bench: %s\n", error.c_str());
         return false;
     }
-    std::vector<double> times;
-    timed_run(o.warmup, times, [&] { demo.frame(); }, [&] { demo.finish(); });
+    Timing warmup;
+    warmup.block(o.warmup, [&] { demo.frame(); }, [&] { demo.finish(); });
     if (verbose) {
         print_startup(demo.startup());
         std::printf("peak resident memory after the demo's start-up and %d frames: %.1f MiB\n", o.warmup,
@@ -147,46 +157,53 @@ bool measure(const Options& o, bool verbose, Result* result) {
         return false;
     }
     if (verbose) print_ceiling_startup(ceiling->startup());
-    auto ceiling_run = [&](int frames) {
+    auto ceiling_block = [&](Timing& timing, int frames) {
         ceiling->begin();
-        Run r = timed_run(frames, times, [&] { ceiling->frame(); }, [&] { ceiling->finish(); });
+        timing.block(frames, [&] { ceiling->frame(); }, [&] { ceiling->finish(); });
         ceiling->end();
-        return r;
     };
-    ceiling_run(o.warmup);
+    Timing ceiling_warmup;
+    ceiling_block(ceiling_warmup, o.warmup);
 
     int frames = o.frames;
     if (o.max_run_seconds > 0) {
-        Run probe = ceiling_run(100);
-        frames = std::clamp(static_cast<int>(probe.fps * o.max_run_seconds), std::min(300, o.frames), o.frames);
+        Timing probe;
+        ceiling_block(probe, 100);
+        frames = std::clamp(static_cast<int>(probe.run().fps * o.max_run_seconds), std::min(300, o.frames), o.frames);
     }
     result->frames = frames;
 
+    // Each run's frames go in blocks that alternate between the two, the order flipping
+    // every block, so that a change of the machine's speed within the run falls on both.
     uint64_t mallocs = 0, news = 0;
-    auto demo_run = [&]() {
-        const bench::Allocations before = bench::allocations();
-        Run r = timed_run(frames, times, [&] { demo.frame(); }, [&] { demo.finish(); });
-        const bench::Allocations after = bench::allocations();
-        mallocs += after.malloc_calls - before.malloc_calls;
-        news += after.new_calls - before.new_calls;
-        return r;
-    };
+    const int block = std::min(o.block, frames);
     for (int k = 0; k < o.runs; ++k) {
-        Run d, c;
-        if (k % 2 == 0) {
-            d = demo_run();
-            c = ceiling_run(frames);
-        } else {
-            c = ceiling_run(frames);
-            d = demo_run();
+        Timing d, c;
+        for (int done = 0, n = 0; done < frames; done += block, ++n) {
+            const int count = std::min(block, frames - done);
+            auto demo_block = [&] {
+                const bench::Allocations before = bench::allocations();
+                d.block(count, [&] { demo.frame(); }, [&] { demo.finish(); });
+                const bench::Allocations after = bench::allocations();
+                mallocs += after.malloc_calls - before.malloc_calls;
+                news += after.new_calls - before.new_calls;
+            };
+            if ((k + n) % 2 == 0) {
+                demo_block();
+                ceiling_block(c, count);
+            } else {
+                ceiling_block(c, count);
+                demo_block();
+            }
         }
-        result->demo.push_back(d);
-        result->ceiling.push_back(c);
-        result->ratios.push_back(d.fps / c.fps);
+        const Run dr = d.run(), cr = c.run();
+        result->demo.push_back(dr);
+        result->ceiling.push_back(cr);
+        result->ratios.push_back(dr.fps / cr.fps);
         if (verbose)
             std::printf("run %d: demo %.1f fps (p50 %.3f ms, p99 %.3f ms), ceiling %.1f fps (p50 %.3f ms, p99 %.3f ms), "
                         "ratio %.3f\n",
-                        k + 1, d.fps, d.p50, d.p99, c.fps, c.p50, c.p99, d.fps / c.fps);
+                        k + 1, dr.fps, dr.p50, dr.p99, cr.fps, cr.p50, cr.p99, dr.fps / cr.fps);
     }
     const double all_frames = static_cast<double>(o.runs) * frames;
     result->demo_mallocs_per_frame = static_cast<double>(mallocs) / all_frames;
@@ -325,12 +342,13 @@ int main(int argc, char** argv) {
         else if (arg == "--runs") ok = (o.runs = std::atoi(value)) > 0;
         else if (arg == "--frames") ok = (o.frames = std::atoi(value)) > 0;
         else if (arg == "--warmup") ok = (o.warmup = std::atoi(value)) > 0;
+        else if (arg == "--block") ok = (o.block = std::atoi(value)) > 0;
         else if (arg == "--callgrind") ok = (o.callgrind_frames = std::atoi(value)) > 0;
         else if (arg == "--startup") ok = (o.startups = std::atoi(value)) > 0;
         else ok = false;
         if (!ok) {
             std::fprintf(stderr, "usage: nimbrel-bench [--table] [--size WxH] [--grid RxC] [--runs N] [--frames N] "
-                                 "[--warmup N] [--callgrind N] [--startup N]\n");
+                                 "[--warmup N] [--block N] [--callgrind N] [--startup N]\n");
             return 2;
         }
         ++i;
