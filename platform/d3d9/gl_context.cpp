@@ -18,6 +18,7 @@ struct GlContext::Impl {
     HWND handle = nullptr;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    unsigned long long destroyed_windows = 0;  // the count when the window was last seen
 };
 
 namespace {
@@ -55,7 +56,7 @@ GlContext* GlContext::create(HWND window, int depth_bits, std::string* error) {
     }
     soak_watch_gl_errors();
     GlContext* result = new GlContext();
-    result->impl_ = new Impl{window, sdl_window, context};
+    result->impl_ = new Impl{window, sdl_window, context, win32::destroyed_windows()};
     g_current = result->impl_;
     return result;
 }
@@ -68,11 +69,14 @@ GlContext::~GlContext() {
 }
 
 bool GlContext::make_current() {
-    if (impl_->window && win32::sdl_window(impl_->handle) != impl_->window) {
-        // The window was destroyed before the device: carry on without a surface where the
-        // driver allows it (EGL), else give up the GL.
-        impl_->window = nullptr;
-        g_current = nullptr;
+    if (impl_->window && impl_->destroyed_windows != win32::destroyed_windows()) {
+        impl_->destroyed_windows = win32::destroyed_windows();
+        if (win32::sdl_window(impl_->handle) != impl_->window) {
+            // The window was destroyed before the device: carry on without a surface where
+            // the driver allows it (EGL), else give up the GL.
+            impl_->window = nullptr;
+            g_current = nullptr;
+        }
     }
     if (g_current == impl_) return true;
     if (SDL_GL_MakeCurrent(impl_->window, impl_->context) != 0) return false;

@@ -21,4 +21,8 @@ bool has_display();
 // The SDL window behind a handle; nullptr for an unknown or destroyed one.
 SDL_Window* sdl_window(HWND window);
 
+// How many windows have been destroyed so far: while it is unchanged, an SDL window found
+// through sdl_window is still there, and need not be looked up again.
+unsigned long long destroyed_windows();
+
 }  // namespace win32

@@ -50,9 +50,12 @@ void set_client_size(Window& window, int width, int height) {
     window.outer.bottom = window.outer.top + height + (window.framed ? kFrameTop + kFrameBottom : 0);
 }
 
+unsigned long long g_destroyed_windows = 0;
+
 void release(HWND handle) {
     auto it = windows().find(handle);
     if (it == windows().end()) return;
+    ++g_destroyed_windows;
     Window& window = *it->second;
     forget_messages(handle);
     if (window.sdl) back::destroy_window(window.sdl);
@@ -77,6 +80,8 @@ bool destroy(HWND handle) {
 }
 
 }  // namespace
+
+unsigned long long destroyed_windows() { return g_destroyed_windows; }
 
 Window* find_window(HWND handle) {
     if (!handle) return nullptr;
