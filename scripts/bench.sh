@@ -4,10 +4,10 @@
 # memory and heap allocations, the compiler, and the instructions our own code spends per
 # frame under callgrind, split by library. Takes a few minutes.
 #
-#   scripts/bench.sh [runs] [frames]      (defaults: 5 runs of 2000 frames per variant)
+#   scripts/bench.sh [runs] [frames]      (defaults: 9 runs of 2000 frames per variant)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-5}
+runs=${1:-9}
 frames=${2:-2000}
 callgrind_frames=50
 bash "$root/scripts/build.sh" >/dev/null
@@ -57,13 +57,13 @@ compile_us() { awk -F, -v k="\"CompileFile/$1\"" '$1 == k { printf "%.0f", $3 }'
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(date -u +%Y-%m-%d)"
 echo
-echo "Frame rate, median of $runs runs after a warm-up, the demo and the ceiling alternating (a run of a slow variant is cut to about 2 s):"
+echo "Frame rate, median of $runs runs after a warm-up, the demo and the ceiling alternating in blocks of 100 frames (a run of a slow variant is cut to about 2 s):"
 echo
 grep '^|' "$out/table.txt"
 echo
 echo "| measure | result |"
 echo "|---|---|"
-echo "| demo/ceiling at 784 × 561 (median of the run pairs) | $(line 'demo/ceiling = ' "$out/default.txt") |"
+echo "| demo/ceiling at 784 × 561 (median of the runs) | $(line 'demo/ceiling = ' "$out/default.txt") |"
 echo "| demo frame time p50 / p99 | $(grep -m1 '^demo    ' "$out/default.txt" | sed 's/.*frame p50 \([0-9.]*\) ms, p99 \([0-9.]*\) ms.*/\1 ms \/ \2 ms/') |"
 echo "| start-up to the first frame, first in the process | $(line 'demo start-up to the first frame: ' "$out/default.txt") |"
 echo "| start-up stages, first in the process (ms) | $(line 'demo start-up (ms): ' "$out/default.txt") |"
