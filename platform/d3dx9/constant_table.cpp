@@ -432,6 +432,13 @@ private:
         take = std::min(take, count);
         UINT regs = d.RegisterCount;
         if (regs == 0) return take;
+        if (regs == 1 && (d.Class == D3DXPC_SCALAR || d.Class == D3DXPC_VECTOR)) {
+            // The usual case, set every frame: the values in order, the rest of the register 0.
+            float one[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (UINT c = 0; c < take && c < 4; ++c) one[c] = v[c];
+            write_f(device, d.RegisterIndex, one, 1);
+            return take;
+        }
         // Registers of one element go through a buffer on the stack when they fit, so
         // that setting a constant in a frame allocates nothing.
         float local[4 * 16];
