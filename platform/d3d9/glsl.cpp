@@ -122,12 +122,14 @@ struct Translator {
             const int32_t* v = def_i_values[n];
             return "ivec4(" + num(v[0]) + ", " + num(v[1]) + ", " + num(v[2]) + ", " + num(v[3]) + ")";
         }
+        uses_int_block = true;
         return std::string(vs ? "vi[" : "pi[") + num(n) + "]";
     }
 
     std::string bool_const(uint32_t n) {
         if (n >= 16) return "false";
         if (def_b[n]) return def_b_values[n] ? "true" : "false";
+        uses_int_block = true;
         return std::string("(") + (vs ? "vb[" : "pb[") + num(n / 4) + "][" + num(n % 4) + "] != 0)";
     }
 
@@ -265,6 +267,11 @@ struct Translator {
     }
 
     bool run();
+
+    // Whether the program reads integer or boolean registers that no def gives. A block
+    // declared stays bound to the program even unread, and the driver rebinds every bound
+    // block whenever one of the shared buffers changes.
+    bool uses_int_block = false;
 };
 
 // ---- Emitters ---------------------------------------------------------------------------
@@ -495,7 +502,7 @@ bool Translator::run() {
     std::string s = kHeader;
     if (vs) {
         s += "layout(std140) uniform OrvVertexFloat { vec4 vc[256]; };\n";
-        s += "layout(std140) uniform OrvVertexInt { ivec4 vi[16]; ivec4 vb[4]; };\n";
+        if (uses_int_block) s += "layout(std140) uniform OrvVertexInt { ivec4 vi[16]; ivec4 vb[4]; };\n";
         for (const VertexInput& input : out->inputs)
             s += "layout(location = " + num(input.reg) + ") in vec4 orv_v" + num(input.reg) + ";\n";
         s += "out vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
@@ -506,7 +513,7 @@ bool Translator::run() {
         s += "ivec4 a0 = ivec4(0);\nint aL = 0;\n";
     } else {
         s += "layout(std140) uniform OrvPixelFloat { vec4 pc[224]; };\n";
-        s += "layout(std140) uniform OrvPixelInt { ivec4 pi[16]; ivec4 pb[4]; };\n";
+        if (uses_int_block) s += "layout(std140) uniform OrvPixelInt { ivec4 pi[16]; ivec4 pb[4]; };\n";
         s += "in vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
         s += "layout(location = 0) out vec4 orv_color;\n";
         s += "vec4 v0, v1, t0, t1, t2, t3, t4, t5, t6, t7;\n";

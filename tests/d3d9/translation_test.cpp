@@ -225,4 +225,55 @@ TEST_F(D3D9, TranslationAgreesWithTheInterpreter) {
     declaration->Release();
 }
 
+// Integer and boolean registers that no def gives come from the application, through the
+// device's shared registers: a shader reading them must still see each draw's values.
+TEST_F(D3D9, LoopCountsAndBranchesFollowTheApplicationsRegisters) {
+    make_device();
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(kClipVertexElements, &declaration), D3D_OK);
+    device->SetVertexDeclaration(declaration);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    std::vector<DWORD> vs_tokens = assemble(
+        "vs_2_0\ndcl_position v0\nmov r0, c1\nrep i0\nadd r0, r0, c2\nendrep\n"
+        "if b3\nadd r0, r0, c3\nendif\nmov oD0, r0\nmov oPos, v0\n");
+    std::vector<DWORD> ps_tokens = assemble("ps_2_0\ndcl v0\nmov oC0, v0\n");
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(vs_tokens.data(), &vs), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps_tokens.data(), &ps), D3D_OK);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    const float c[3][4] = {{0, 0, 0, 1}, {0.25f, 0, 0, 0}, {0, 0.5f, 0, 0}};
+    device->SetVertexShaderConstantF(1, &c[0][0], 3);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    device->BeginScene();
+    struct Draw {
+        int count;
+        BOOL branch;
+        D3DCOLOR expected;
+    };
+    const Draw draws[] = {{2, TRUE, 0x808000}, {3, FALSE, 0xbf0000}, {0, TRUE, 0x008000}};
+    for (int i = 0; i < 3; ++i) {
+        const int counts[4] = {draws[i].count, 0, 1, 0};
+        device->SetVertexShaderConstantI(0, counts, 1);
+        device->SetVertexShaderConstantB(3, &draws[i].branch, 1);
+        const float x0 = i * 4 - 0.5f, y0 = -0.5f;
+        ClipVertex v[4] = {at_pixel(x0, y0, 0.5f, kWidth, kHeight), at_pixel(x0 + 4, y0, 0.5f, kWidth, kHeight),
+                           at_pixel(x0, y0 + 4, 0.5f, kWidth, kHeight), at_pixel(x0 + 4, y0 + 4, 0.5f, kWidth, kHeight)};
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    }
+    device->EndScene();
+    std::vector<D3DCOLOR> pixels = read_back();
+    for (int i = 0; i < 3; ++i) {
+        const D3DCOLOR got = pixel(pixels, i * 4 + 1, 1) & 0xffffff;
+        EXPECT_TRUE(near_color(got, draws[i].expected)) << i << ": " << std::hex << got;
+    }
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetVertexDeclaration(nullptr);
+    vs->Release();
+    ps->Release();
+    declaration->Release();
+}
+
 }  // namespace
