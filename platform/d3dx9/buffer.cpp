@@ -5,40 +5,18 @@
 
 #include "journal.h"
 #include "shader_internal.h"
+#include "unknown.h"
 
 namespace d3dx9 {
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public Unknown<ID3DXBuffer> {
 public:
-    explicit Buffer(size_t size) : bytes_(size) {}
+    explicit Buffer(size_t size)
+        : Unknown({"ID3DXBuffer::QueryInterface", "ID3DXBuffer::AddRef", "ID3DXBuffer::Release"}, IID_ID3DXBuffer),
+          bytes_(size) {}
 
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        journal::Call call("ID3DXBuffer::QueryInterface");
-        call.obj(this);
-        if (!object) return call.ret(E_POINTER);
-        if (riid == IID_IUnknown || riid == IID_ID3DXBuffer) {
-            *object = static_cast<ID3DXBuffer*>(this);
-            ++refs_;
-            return call.ret(S_OK);
-        }
-        *object = nullptr;
-        return call.ret(E_NOINTERFACE);
-    }
-    ULONG AddRef() override {
-        journal::Call call("ID3DXBuffer::AddRef");
-        call.obj(this);
-        return static_cast<ULONG>(call.ret_value(++refs_));
-    }
-    ULONG Release() override {
-        journal::Call call("ID3DXBuffer::Release");
-        call.obj(this);
-        ULONG left = --refs_;
-        call.ret_value(left);
-        if (left == 0) delete this;
-        return left;
-    }
     LPVOID GetBufferPointer() override {
         journal::Call call("ID3DXBuffer::GetBufferPointer");
         call.obj(this).done();
@@ -51,9 +29,6 @@ public:
     }
 
     std::vector<unsigned char> bytes_;
-
-private:
-    ULONG refs_ = 1;
 };
 
 }  // namespace

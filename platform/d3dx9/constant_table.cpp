@@ -17,6 +17,7 @@
 #include "journal.h"
 #include "shader_internal.h"
 #include "sm2.h"
+#include "unknown.h"
 
 namespace d3dx9 {
 
@@ -45,10 +46,12 @@ unsigned register_count(const sm2::TypeInfo& t) {
     return per * (t.elements ? t.elements : 1);
 }
 
-class ConstantTable final : public ID3DXConstantTable {
+class ConstantTable final : public Unknown<ID3DXConstantTable> {
 public:
     ConstantTable(const uint32_t* data, size_t bytes, const sm2::ConstantTable& table, bool vertex)
-        : raw_(reinterpret_cast<const unsigned char*>(data), reinterpret_cast<const unsigned char*>(data) + bytes),
+        : Unknown({"ID3DXConstantTable::QueryInterface", "ID3DXConstantTable::AddRef", "ID3DXConstantTable::Release"},
+                  IID_ID3DXConstantTable),
+          raw_(reinterpret_cast<const unsigned char*>(data), reinterpret_cast<const unsigned char*>(data) + bytes),
           creator_(table.creator), version_(table.version), vertex_(vertex) {
         for (const sm2::ConstantInfo& c : table.constants) {
             unsigned index = c.index;
@@ -60,33 +63,6 @@ public:
             }
             top_.push_back(n);
         }
-    }
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        journal::Call call("ID3DXConstantTable::QueryInterface");
-        call.obj(this);
-        if (!object) return call.ret(E_POINTER);
-        if (riid == IID_IUnknown || riid == IID_ID3DXConstantTable) {
-            *object = static_cast<ID3DXConstantTable*>(this);
-            ++refs_;
-            return call.ret(S_OK);
-        }
-        *object = nullptr;
-        return call.ret(E_NOINTERFACE);
-    }
-    ULONG AddRef() override {
-        journal::Call call("ID3DXConstantTable::AddRef");
-        call.obj(this);
-        return static_cast<ULONG>(call.ret_value(++refs_));
-    }
-    ULONG Release() override {
-        journal::Call call("ID3DXConstantTable::Release");
-        call.obj(this);
-        ULONG left = --refs_;
-        call.ret_value(left);
-        if (left == 0) delete this;
-        return left;
     }
 
     LPVOID GetBufferPointer() override {
@@ -297,7 +273,6 @@ private:
     std::string creator_;
     DWORD version_;
     bool vertex_;
-    ULONG refs_ = 1;
     std::vector<std::unique_ptr<Node>> nodes_;
     std::set<const void*> handles_;
     std::vector<Node*> top_;

@@ -4,6 +4,7 @@
 // leaves every device state a program can observe as it found it: what it changes is
 // read first and put back after.
 #include "font_internal.h"
+#include "unknown.h"
 
 #include <d3dx9.h>
 #include <journal.h>
@@ -165,10 +166,13 @@ private:
     bool have_sampler_[kSamplerStateCount] = {};
 };
 
-class Font final : public ID3DXFont {
+class Font final : public d3dx9::Unknown<ID3DXFont> {
 public:
     Font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, std::unique_ptr<Face> face)
-        : device_(device), desc_(desc), face_(std::move(face)) {
+        : Unknown({"ID3DXFont::QueryInterface", "ID3DXFont::AddRef", "ID3DXFont::Release"}, IID_ID3DXFont),
+          device_(device),
+          desc_(desc),
+          face_(std::move(face)) {
         journal::Quiet quiet;  // the font's own device calls are not the program's
         device_->AddRef();
         glyphs_.resize(face_->glyph_count());
@@ -194,33 +198,6 @@ public:
             release(vertex_shader_);
         }
         return hr;
-    }
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        journal::Call call("ID3DXFont::QueryInterface");
-        call.obj(this);
-        if (!object) return call.ret(E_POINTER);
-        if (riid == IID_IUnknown || riid == IID_ID3DXFont) {
-            AddRef();
-            *object = static_cast<ID3DXFont*>(this);
-            return call.ret(S_OK);
-        }
-        *object = nullptr;
-        return call.ret(E_NOINTERFACE);
-    }
-    ULONG AddRef() override {
-        journal::Call call("ID3DXFont::AddRef");
-        call.obj(this);
-        return static_cast<ULONG>(call.ret_value(++refs_));
-    }
-    ULONG Release() override {
-        journal::Call call("ID3DXFont::Release");
-        call.obj(this);
-        ULONG left = --refs_;
-        call.ret_value(left);
-        if (left == 0) delete this;
-        return left;
     }
 
     // ID3DXFont
@@ -528,7 +505,6 @@ private:
         return hr;
     }
 
-    ULONG refs_ = 1;
     IDirect3DDevice9* device_;
     D3DXFONT_DESCA desc_;
     std::unique_ptr<Face> face_;
