@@ -24,23 +24,17 @@ constexpr int kSize = 64;
 
 class SceneOnDevice : public ::testing::Test {
 protected:
-
-
     void SetUp() override {
-        ASSERT_NE(window, nullptr);
+        ASSERT_NE(test_window.handle, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS p = {};
+        D3DPRESENT_PARAMETERS p = test_window.parameters();
         p.BackBufferWidth = kSize;
         p.BackBufferHeight = kSize;
         p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                                    &device),
-                  D3D_OK);
+        p.EnableAutoDepthStencil = FALSE;
+        p.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+        ASSERT_EQ(test_window.create_device(d3d, p, &device), D3D_OK);
     }
 
     void TearDown() override {
@@ -93,7 +87,6 @@ protected:
     std::vector<D3DCOLOR> read_back() { return ReadBackBuffer(device); }
 
     TestWindow test_window{kSize, kSize};
-    HWND window = test_window.handle;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     std::vector<IUnknown*> made;

@@ -17,28 +17,16 @@ namespace {
 constexpr int kWidth = 96;
 constexpr int kHeight = 48;
 
-
 class FontOnDevice : public testing::Test {
 protected:
-
     void SetUp() override {
-        ASSERT_NE(window, nullptr);
+        ASSERT_NE(test_window.handle, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS p = {};
+        D3DPRESENT_PARAMETERS p = test_window.parameters();
         p.BackBufferWidth = kWidth;
         p.BackBufferHeight = kHeight;
-        p.BackBufferFormat = D3DFMT_UNKNOWN;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D16;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                    &p, &device),
-                  D3D_OK);
+        ASSERT_EQ(test_window.create_device(d3d, p, &device), D3D_OK);
         ASSERT_EQ(D3DXCreateFontA(device, -12, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial", &font),
                   S_OK);
@@ -63,7 +51,6 @@ protected:
     std::vector<D3DCOLOR> read_back() { return ReadBackBuffer(device); }
 
     TestWindow test_window{kWidth, kHeight};
-    HWND window = test_window.handle;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     ID3DXFont* font = nullptr;

@@ -28,21 +28,14 @@ using fixtures::pack_rows;
 
 class TextureFromFile : public ::testing::Test {
 protected:
-
-
     void SetUp() override {
-        ASSERT_NE(window, nullptr);
+        ASSERT_NE(test_window.handle, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferFormat = D3DFMT_UNKNOWN;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                                    &device),
-                  D3D_OK);
+        D3DPRESENT_PARAMETERS p = test_window.parameters();
+        p.EnableAutoDepthStencil = FALSE;
+        p.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+        ASSERT_EQ(test_window.create_device(d3d, p, &device), D3D_OK);
     }
 
     void TearDown() override {
@@ -78,7 +71,6 @@ protected:
 
     Scratch dir;
     TestWindow test_window{64, 64};
-    HWND window = test_window.handle;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
 };
