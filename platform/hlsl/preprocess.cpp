@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <tuple>
+#include <unordered_map>
 
 #include "compiler.h"
 
@@ -30,6 +32,7 @@ class Preprocessor {
 public:
     Preprocessor(const Options& options, Diagnostics& diag) : options_(options), diag_(diag) {
         hidesets_.push_back({});
+        hideset_index_[{}] = 0;
     }
 
     std::vector<Token> run(std::vector<Token> tokens);
@@ -38,13 +41,22 @@ private:
     const Options& options_;
     Diagnostics& diag_;
     std::map<std::string, MacroDef> macros_;
+    // Hide sets are interned: a few distinct sets serve every token of every expansion.
     std::vector<std::set<std::string>> hidesets_;
+    std::map<std::set<std::string>, int> hideset_index_;
+    std::map<std::tuple<int, int, std::string>, int> unions_;
     std::deque<Token> in_;
     std::vector<Cond> conds_;
     std::set<std::string> once_;
     int include_depth_ = 0;
     size_t included_bytes_ = 0;
-    size_t expanded_ = 0;  // tokens made by macro expansion, weighted by their hide sets
+    size_t expanded_ = 0;  // tokens made by macro expansion
+
+    // Expansion may double at every level (#define B A A, #define C B B …), and a parameter
+    // may copy a long argument many times over: past a budget of tokens, far above any real
+    // shader's, the rest of the expansions are dropped with one error.
+    static constexpr size_t kMaxExpansion = size_t(1) << 18;
+    size_t expansion_room() const { return kMaxExpansion - std::min(expanded_, kMaxExpansion); }
 
     Token next() {
         Token t = in_.front();
@@ -58,9 +70,10 @@ private:
     bool expand(const Token& t);
     bool read_args(const MacroDef& m, std::vector<std::vector<Token>>& args, const Token& name);
     std::vector<Token> expand_list(std::vector<Token> tokens);
-    std::vector<Token> substitute(const MacroDef& m, const std::vector<std::vector<Token>>& args);
+    bool substitute(const MacroDef& m, const std::vector<std::vector<Token>>& args, std::vector<Token>& out);
     bool paste(Token& left, const Token& right);
     bool hidden(const Token& t) const { return hidesets_[t.hide].count(t.text) != 0; }
+    int hide_union(int from, int call, const std::string& name);
     long long eval_if(std::vector<Token> line, Pos pos);
     void define(std::vector<Token> line, Pos pos);
     void include(std::vector<Token> line, const Token& hash);
@@ -380,20 +393,26 @@ bool Preprocessor::paste(Token& left, const Token& right) {
     return true;
 }
 
-std::vector<Token> Preprocessor::substitute(const MacroDef& m, const std::vector<std::vector<Token>>& args) {
+// The body of `m` with its parameters replaced; false when that is over the expansion budget.
+bool Preprocessor::substitute(const MacroDef& m, const std::vector<std::vector<Token>>& args,
+                              std::vector<Token>& out) {
     auto param = [&](const Token& t) -> int {
         if (t.kind != Tok::Ident) return -1;
         for (size_t i = 0; i < m.params.size(); ++i)
             if (m.params[i] == t.text) return static_cast<int>(i);
         return -1;
     };
-    std::vector<Token> out;
     const std::vector<Token>& body = m.body;
+    // A string made of an argument costs as much as the argument's tokens.
+    size_t stringified = 0;
     for (size_t i = 0; i < body.size(); ++i) {
+        if (out.size() + stringified > expansion_room()) return false;
         const Token& t = body[i];
         if (t.text == "#" && i + 1 < body.size() && param(body[i + 1]) >= 0) {
             std::string s;
-            for (const Token& a : args[param(body[i + 1])]) s += (s.empty() || !a.space ? "" : " ") + a.text;
+            const std::vector<Token>& arg = args[param(body[i + 1])];
+            stringified += arg.size();
+            for (const Token& a : arg) s += (s.empty() || !a.space ? "" : " ") + a.text;
             Token str = t;
             str.kind = Tok::String;
             str.text = quote(s);
@@ -424,7 +443,19 @@ std::vector<Token> Preprocessor::substitute(const MacroDef& m, const std::vector
         }
         out.push_back(t);
     }
-    return out;
+    return out.size() + stringified <= expansion_room();
+}
+
+int Preprocessor::hide_union(int from, int call, const std::string& name) {
+    auto [it, fresh] = unions_.try_emplace({from, call, name}, 0);
+    if (!fresh) return it->second;
+    std::set<std::string> hide = hidesets_[from];
+    hide.insert(hidesets_[call].begin(), hidesets_[call].end());
+    hide.insert(name);
+    auto [known, added] = hideset_index_.try_emplace(hide, static_cast<int>(hidesets_.size()));
+    if (added) hidesets_.push_back(std::move(hide));
+    it->second = known->second;
+    return it->second;
 }
 
 // Expands a macro name at the front of the input; false when `t` is no macro call.
@@ -447,33 +478,27 @@ bool Preprocessor::expand(const Token& t) {
     auto it = macros_.find(t.text);
     if (it == macros_.end()) return false;
     const MacroDef& m = it->second;
-    std::vector<Token> result;
+    std::vector<std::vector<Token>> args;
     if (m.function) {
         if (peek().text != "(") return false;
-        std::vector<std::vector<Token>> args;
         if (!read_args(m, args, t)) return true;
-        result = substitute(m, args);
-    } else {
-        result = substitute(m, {});
     }
-    // Expansion may double at every level (#define B A A, #define C B B …), and every token
-    // it makes carries a hide set: past a budget of both, far above any real shader's, the
-    // rest of the expansions are dropped with one error.
-    constexpr size_t kMaxExpansion = size_t(1) << 20;
-    const size_t cost = result.size() * (hidesets_[t.hide].size() + 1);
-    if (cost > kMaxExpansion - std::min(expanded_, kMaxExpansion)) {
+    std::vector<Token> result;
+    bool within = substitute(m, args, result);
+    if (!within || result.size() > expansion_room()) {
         if (expanded_ <= kMaxExpansion)
             diag_.error(t.pos, 1511, "the expansion of macro '" + t.text + "' grows without bound");
         expanded_ = kMaxExpansion + 1;
         return true;
     }
-    expanded_ += cost;
+    expanded_ += result.size();
+    // The tokens of one expansion come from few hide sets: the body's own and those of the
+    // arguments.
+    std::unordered_map<int, int> made;
     for (Token& r : result) {
-        std::set<std::string> hide = hidesets_[r.hide];
-        hide.insert(hidesets_[t.hide].begin(), hidesets_[t.hide].end());
-        hide.insert(t.text);
-        hidesets_.push_back(std::move(hide));
-        r.hide = static_cast<int>(hidesets_.size() - 1);
+        auto [seen, fresh] = made.try_emplace(r.hide, 0);
+        if (fresh) seen->second = hide_union(r.hide, t.hide, t.text);
+        r.hide = seen->second;
         r.pos = t.pos;
         r.bol = false;
     }

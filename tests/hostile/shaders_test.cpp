@@ -41,6 +41,11 @@ std::vector<HostileFile> HostileShaderSources() {
         doubling += "#define X" + std::to_string(i) + " X" + std::to_string(i - 1) + " + X" + std::to_string(i - 1) + "\n";
     c.push_back({"a macro that doubles forty times", doubling + ps("return X40;")});
     c.push_back({"a macro that calls itself", "#define F(x) F(F(x))\n" + ps("return F(1);")});
+    const std::string long_argument = "(" + repeat("uv.x + ", 20000) + "1)";
+    c.push_back({"a parameter that copies a long argument many times",
+                 "#define R(x) " + repeat("x ", 2000) + "\n" + ps("return R" + long_argument + ";")});
+    c.push_back({"a parameter made a string many times",
+                 "#define S(x) " + repeat("#x ", 2000) + "\n" + ps("return S" + long_argument + ";")});
     c.push_back({"a 100,000-character identifier", ps("return " + repeat("a", 100000) + ";")});
     c.push_back({"an integer literal out of range", ps("int i = 99999999999999999999999999; return i;")});
     c.push_back({"a float literal out of range", ps("return 1e99999;")});
