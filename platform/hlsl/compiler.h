@@ -48,6 +48,7 @@ struct Token {
     Tok kind = Tok::Eof;
     std::string text;
     Pos pos;
+    Pos origin;          // where it was read, whatever #line has said since
     bool bol = false;    // first on its line
     bool space = false;  // preceded by white space
     int hide = 0;        // index of the preprocessor's hide set

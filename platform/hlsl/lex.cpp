@@ -72,7 +72,7 @@ std::vector<Token> tokenize(const std::string& src, int file, Diagnostics& diag)
             continue;
         }
         Token t;
-        t.pos = {file, line, col};
+        t.pos = t.origin = {file, line, col};
         t.bol = bol;
         t.space = space;
         bol = false;
@@ -127,7 +127,7 @@ std::vector<Token> tokenize(const std::string& src, int file, Diagnostics& diag)
     }
     Token eof;
     eof.kind = Tok::Eof;
-    eof.pos = {file, line, col};
+    eof.pos = eof.origin = {file, line, col};
     eof.bol = true;
     out.push_back(eof);
     return out;

@@ -4,6 +4,7 @@
 // names of the macros it came through, and a name in a token's own hide set is never expanded
 // again, which stops recursion without forbidding legitimate rescans.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -58,11 +59,21 @@ private:
     static constexpr size_t kMaxExpansion = size_t(1) << 18;
     size_t expansion_room() const { return kMaxExpansion - std::min(expanded_, kMaxExpansion); }
 
+    // What #line says of the lines of a file from `from` on.
+    struct LineMap {
+        int from;
+        int number;
+        int file;
+    };
+    std::map<int, std::vector<LineMap>> line_maps_;  // by the file a token was read from
+
     Token next() {
         Token t = in_.front();
         if (t.kind != Tok::Eof) in_.pop_front();
+        if (!line_maps_.empty()) t.pos = place(t.origin);
         return t;
     }
+    Pos place(Pos origin) const;
     const Token& peek() const { return in_.front(); }
     std::vector<Token> read_line();
     void directive(const Token& hash);
@@ -120,6 +131,18 @@ std::vector<Token> Preprocessor::run(std::vector<Token> tokens) {
         out.push_back(t);
     }
     return out;
+}
+
+Pos Preprocessor::place(Pos origin) const {
+    auto maps = line_maps_.find(origin.file);
+    if (maps == line_maps_.end()) return origin;
+    // Directives are read in order, so the maps of a file are sorted by their first line.
+    const std::vector<LineMap>& m = maps->second;
+    auto after = std::upper_bound(m.begin(), m.end(), origin.line, [](int line, const LineMap& l) { return line < l.from; });
+    if (after == m.begin()) return origin;
+    const LineMap& l = after[-1];
+    long long line = static_cast<long long>(l.number) + (origin.line - l.from);
+    return {l.file, static_cast<int>(std::min<long long>(line, INT_MAX)), origin.col};
 }
 
 std::vector<Token> Preprocessor::read_line() {
@@ -216,13 +239,9 @@ void Preprocessor::directive(const Token& hash) {
         int number = std::atoi(l[0].text.c_str());
         int file = hash.pos.file;
         if (l.size() > 1 && l[1].kind == Tok::String) file = diag_.add_file(unquote(l[1].text));
-        int from_file = hash.pos.file;
-        int next_line = hash.pos.line + 1;
-        for (Token& t : in_) {
-            if (t.pos.file != from_file || t.pos.line < next_line) continue;
-            t.pos.line = number + (t.pos.line - next_line);
-            t.pos.file = file;
-        }
+        // Tokens take their line from the map as they are read: rewriting the rest of the
+        // input here would make a file of many #line directives quadratic.
+        line_maps_[hash.origin.file].push_back({hash.origin.line + 1, number, file});
     } else if (d == "pragma") {
         if (line.empty()) return;
         const std::string& p = line[0].text;
@@ -500,6 +519,7 @@ bool Preprocessor::expand(const Token& t) {
         if (fresh) seen->second = hide_union(r.hide, t.hide, t.text);
         r.hide = seen->second;
         r.pos = t.pos;
+        r.origin = t.origin;
         r.bol = false;
     }
     if (!result.empty()) result[0].space = t.space;

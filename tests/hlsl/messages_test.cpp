@@ -151,6 +151,8 @@ TEST(Preprocessor, DirectivesAndMacros) {
         {"#define X 1\n#undef X\n#ifdef X\nreturn 1;\n#endif\nreturn 2;", 2},
         {"#define LONG 1 + \\\n 2\nreturn LONG;", 3},
         {"#line 100\nreturn __LINE__;", 100},
+        {"#line 50\n\n#line 60\n\nreturn __LINE__;", 61},
+        {"#define L __LINE__\n#line 70\nreturn L;", 70},
         {"return FROM_CALLER + FLAG;", 8},
         {"#define V(...) float2(__VA_ARGS__)\nreturn V(1, 2).y;", 2},
     };

@@ -46,6 +46,7 @@ std::vector<HostileFile> HostileShaderSources() {
                  "#define R(x) " + repeat("x ", 2000) + "\n" + ps("return R" + long_argument + ";")});
     c.push_back({"a parameter made a string many times",
                  "#define S(x) " + repeat("#x ", 2000) + "\n" + ps("return S" + long_argument + ";")});
+    c.push_back({"100,000 #line directives", repeat("#line 1\nx\n", 100000)});
     c.push_back({"a 100,000-character identifier", ps("return " + repeat("a", 100000) + ";")});
     c.push_back({"an integer literal out of range", ps("int i = 99999999999999999999999999; return i;")});
     c.push_back({"a float literal out of range", ps("return 1e99999;")});
