@@ -529,21 +529,47 @@ bool Preprocessor::expand(const Token& t) {
 
 namespace {
 
-// Integer constant expressions of #if, by precedence climbing.
+// Integer constant expressions of #if, by precedence climbing. No expression is undefined:
+// the arithmetic wraps round at 64 bits, a shift by 64 or more gives what shifting one bit at
+// a time would, and a negative count shifts the other way.
 struct IfEval {
     std::vector<Token> t;
     size_t i = 0;
     bool bad = false;
+    bool deep = false;  // nested past kMaxDepth
+    int depth = 0;
+    static constexpr int kMaxDepth = 500;
 
     const std::string& peek() const {
         static const std::string end;
         return i < t.size() ? t[i].text : end;
     }
+    // Each nested operand or ?: is a few frames of the native stack.
+    struct Nest {
+        IfEval& e;
+        explicit Nest(IfEval& e) : e(e) {
+            if (++e.depth > kMaxDepth) e.deep = e.bad = true;
+        }
+        ~Nest() { --e.depth; }
+    };
+
+    static long long wrap(unsigned long long v) { return static_cast<long long>(v); }
+    static long long shift_left(long long l, long long r) {
+        if (r < 0) return shift_right(l, r == LLONG_MIN ? LLONG_MAX : -r);
+        return r >= 64 ? 0 : wrap(static_cast<unsigned long long>(l) << r);
+    }
+    static long long shift_right(long long l, long long r) {
+        if (r < 0) return shift_left(l, r == LLONG_MIN ? LLONG_MAX : -r);
+        return r >= 64 ? (l < 0 ? -1 : 0) : l >> r;
+    }
+
     long long primary() {
-        if (i >= t.size()) {
+        if (i >= t.size() || deep) {
             bad = true;
             return 0;
         }
+        Nest nest(*this);
+        if (deep) return 0;
         const Token& k = t[i++];
         if (k.text == "(") {
             long long v = ternary();
@@ -551,7 +577,7 @@ struct IfEval {
             ++i;
             return v;
         }
-        if (k.text == "-") return -primary();
+        if (k.text == "-") return wrap(0ull - static_cast<unsigned long long>(primary()));
         if (k.text == "+") return primary();
         if (k.text == "!") return !primary();
         if (k.text == "~") return ~primary();
@@ -587,17 +613,20 @@ struct IfEval {
             else if (op == ">") l = l > r;
             else if (op == "<=") l = l <= r;
             else if (op == ">=") l = l >= r;
-            else if (op == "<<") l <<= r;
-            else if (op == ">>") l >>= r;
-            else if (op == "+") l += r;
-            else if (op == "-") l -= r;
-            else if (op == "*") l *= r;
+            else if (op == "<<") l = shift_left(l, r);
+            else if (op == ">>") l = shift_right(l, r);
+            else if (op == "+") l = wrap(static_cast<unsigned long long>(l) + static_cast<unsigned long long>(r));
+            else if (op == "-") l = wrap(static_cast<unsigned long long>(l) - static_cast<unsigned long long>(r));
+            else if (op == "*") l = wrap(static_cast<unsigned long long>(l) * static_cast<unsigned long long>(r));
             else if (r == 0) bad = true;
+            else if (r == -1) l = op == "/" ? wrap(0ull - static_cast<unsigned long long>(l)) : 0;
             else if (op == "/") l /= r;
             else l %= r;
         }
     }
     long long ternary() {
+        Nest nest(*this);
+        if (deep) return 0;
         long long c = binary(1);
         if (peek() != "?") return c;
         ++i;
@@ -637,6 +666,10 @@ long long Preprocessor::eval_if(std::vector<Token> line, Pos pos) {
         return 0;
     }
     long long v = e.ternary();
+    if (e.deep) {
+        diag_.error(pos, 1017, "the #if expression is nested more than 500 deep");
+        return 0;
+    }
     if (e.bad || e.i != e.t.size()) {
         diag_.error(pos, 1017, "invalid preprocessor expression");
         return 0;

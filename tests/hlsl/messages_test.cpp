@@ -150,6 +150,8 @@ TEST(Preprocessor, DirectivesAndMacros) {
         {"#ifndef NOPE\n#if 0\n#error skipped\n#endif\nreturn 5;\n#endif", 5},
         {"#define X 1\n#undef X\n#ifdef X\nreturn 1;\n#endif\nreturn 2;", 2},
         {"#define LONG 1 + \\\n 2\nreturn LONG;", 3},
+        {"#if (1 << 70) == 0 && (-8 >> 70) == -1 && (1 << -1) == 0 && (8 >> -1) == 16\nreturn 6;\n#endif", 6},
+        {"#if 9223372036854775807 + 1 < 0 && (-9223372036854775807 - 1) / -1 < 0 && 5 % -1 == 0\nreturn 7;\n#endif", 7},
         {"#line 100\nreturn __LINE__;", 100},
         {"#line 50\n\n#line 60\n\nreturn __LINE__;", 61},
         {"#define L __LINE__\n#line 70\nreturn L;", 70},

@@ -46,6 +46,8 @@ std::vector<HostileFile> HostileShaderSources() {
                  "#define R(x) " + repeat("x ", 2000) + "\n" + ps("return R" + long_argument + ";")});
     c.push_back({"a parameter made a string many times",
                  "#define S(x) " + repeat("#x ", 2000) + "\n" + ps("return S" + long_argument + ";")});
+    c.push_back({"a deeply nested #if expression", "#if " + repeat("(", 100000) + "1" + repeat(")", 100000) + "\n#endif\n"});
+    c.push_back({"a chain of 100,000 ?: in #if", "#if " + repeat("1 ? 1 : ", 100000) + "1\n#endif\n"});
     c.push_back({"100,000 #line directives", repeat("#line 1\nx\n", 100000)});
     c.push_back({"a 100,000-character identifier", ps("return " + repeat("a", 100000) + ";")});
     c.push_back({"an integer literal out of range", ps("int i = 99999999999999999999999999; return i;")});
