@@ -49,7 +49,7 @@ private:
     std::deque<Token> in_;
     std::vector<Cond> conds_;
     std::set<std::string> once_;
-    int include_depth_ = 0;
+    std::vector<int> include_depth_;  // by file: how many includes deep it was read
     size_t included_bytes_ = 0;
     size_t expanded_ = 0;  // tokens made by macro expansion
 
@@ -327,10 +327,16 @@ void Preprocessor::include(std::vector<Token> line, const Token& hash) {
         diag_.error(hash.pos, 1005, "#include expects \"file\" or <file>");
         return;
     }
+    constexpr int kMaxIncludeDepth = 1024;
+    const size_t from_file = static_cast<size_t>(hash.origin.file);
+    const int depth = from_file < include_depth_.size() ? include_depth_[from_file] : 0;
+    if (depth >= kMaxIncludeDepth) {
+        diag_.error(hash.pos, 1507, "'" + name + "': #include nested more than 1024 deep");
+        return;
+    }
     std::string text;
     const std::string& from = diag_.files[hash.pos.file];
-    if (!options_.include || include_depth_ > 1024 ||
-        !options_.include->open(system, name, from, &text)) {
+    if (!options_.include || !options_.include->open(system, name, from, &text)) {
         diag_.error(hash.pos, 1507, "failed to open source file: '" + name + "'");
         return;
     }
@@ -344,9 +350,10 @@ void Preprocessor::include(std::vector<Token> line, const Token& hash) {
     }
     included_bytes_ += text.size();
     int file = diag_.add_file(name);
+    include_depth_.resize(std::max(include_depth_.size(), static_cast<size_t>(file) + 1), 0);
+    include_depth_[file] = depth + 1;
     std::vector<Token> tokens = tokenize(text, file, diag_);
     tokens.pop_back();
-    ++include_depth_;
     in_.insert(in_.begin(), tokens.begin(), tokens.end());
 }
 

@@ -194,6 +194,31 @@ TEST(Preprocessor, IncludeHandler) {
     EXPECT_EQ(r.messages, "main.fx(1,1): error X1507: failed to open source file: 'missing.h'\n");
 }
 
+// The nesting limit counts includes inside includes, not includes one after another.
+TEST(Preprocessor, IncludeDepthIsNestingNotCount) {
+    struct Files : hlsl::IncludeHandler {
+        int opened = 0;
+        bool open(bool, const std::string& name, const std::string&, std::string* text) override {
+            ++opened;
+            *text = name == "deep.h" ? "#include \"deep.h\"\n" : "// nothing\n";
+            return true;
+        }
+    } files;
+    hlsl::Options o;
+    o.profile = "ps_2_0";
+    o.include = &files;
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "#include \"piece.h\"\n";
+    hlsl::Result r = hlsl::compile(many + "float4 main() : COLOR { return 1; }", "main.fx", o);
+    EXPECT_TRUE(r.ok) << r.messages;
+    EXPECT_EQ(files.opened, 2000);
+
+    files.opened = 0;
+    r = hlsl::compile("#include \"deep.h\"\nfloat4 main() : COLOR { return 1; }", "main.fx", o);
+    EXPECT_EQ(files.opened, 1024);
+    EXPECT_EQ(r.messages, "deep.h(1,1): error X1507: 'deep.h': #include nested more than 1024 deep\n");
+}
+
 }  // namespace
 
 namespace {
