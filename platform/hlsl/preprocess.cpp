@@ -236,7 +236,9 @@ void Preprocessor::directive(const Token& hash) {
             diag_.error(name.pos, 1005, "#line expects a line number");
             return;
         }
-        int number = std::atoi(l[0].text.c_str());
+        // atoi would wrap a number past the range of int.
+        long long asked = std::strtoll(l[0].text.c_str(), nullptr, 10);
+        int number = static_cast<int>(std::clamp<long long>(asked, 0, INT_MAX));
         int file = hash.pos.file;
         if (l.size() > 1 && l[1].kind == Tok::String) file = diag_.add_file(unquote(l[1].text));
         // Tokens take their line from the map as they are read: rewriting the rest of the

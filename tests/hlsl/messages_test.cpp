@@ -155,6 +155,7 @@ TEST(Preprocessor, DirectivesAndMacros) {
         {"#line 100\nreturn __LINE__;", 100},
         {"#line 50\n\n#line 60\n\nreturn __LINE__;", 61},
         {"#define L __LINE__\n#line 70\nreturn L;", 70},
+        {"#line 99999999999\nreturn __LINE__ == 2147483647;", 1},
         {"return FROM_CALLER + FLAG;", 8},
         {"#define V(...) float2(__VA_ARGS__)\nreturn V(1, 2).y;", 2},
     };
