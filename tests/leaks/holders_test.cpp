@@ -8,49 +8,30 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-namespace {
+#include "test_window.h"
 
-LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
+namespace {
 
 class Holders : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Procedure;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "Holders";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
-        window = CreateWindowExA(0, "Holders", "holders", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, wc.hInstance,
-                                 nullptr);
-        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window.handle, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                                    &device),
-                  D3D_OK);
+        D3DPRESENT_PARAMETERS p = window.parameters();
+        p.EnableAutoDepthStencil = FALSE;
+        ASSERT_EQ(window.create_device(d3d, p, &device), D3D_OK);
     }
     void TearDown() override {
         journal::stop_recording();
         EXPECT_EQ(d3d9::live_objects(), 0u);
-        DestroyWindow(window);
-        UnregisterClassA("Holders", GetModuleHandleA(nullptr));
     }
 
     std::string id(const void* object) { return "#" + std::to_string(journal::object_id(object)); }
 
-    HWND window = nullptr;
+    TestWindow window{32, 32};
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
 };
