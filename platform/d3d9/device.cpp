@@ -197,6 +197,8 @@ HRESULT Device::build(std::string* error) {
         glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_fbo_);
     }
     exit_after_presents_ = env_unsigned("ORV_EXIT_AFTER_FRAMES");
+    if (const char* latency = std::getenv("ORV_MAX_FRAME_LATENCY"); latency && *latency)
+        max_frame_latency_ = std::min(env_unsigned("ORV_MAX_FRAME_LATENCY"), kMaxFrameLatency);
     bind_back_buffer();
     return build_draw_path(error);
 }
@@ -204,6 +206,8 @@ HRESULT Device::build(std::string* error) {
 Device::~Device() {
     if (gl_ && gl_->make_current()) {
         release_draw_path();
+        for (GLsync& fence : frame_fences_)
+            if (fence) glDeleteSync(fence);
         if (!screenshot_path_.empty()) write_screenshot();
         delete back_buffer_;
         delete depth_stencil_surface_;
@@ -529,8 +533,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         // A window resized since the last frame no longer fits the back buffer: from the
         // next frame on the device draws offscreen and scales, as below.
         if (window_width != width || window_height != height) leave_window_framebuffer();
-        ++presents_;
-        if (exit_after_presents_ && presents_ == exit_after_presents_) PostMessageA(window_, WM_CLOSE, 0, 0);
+        after_present();
         return call.ret(D3D_OK);
     }
     // The back buffer goes to the whole client area as it is now: a window that has been
@@ -564,14 +567,29 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
                       same_size ? GL_NEAREST : GL_LINEAR);
     gl_->swap_buffers();
     bind_back_buffer();
+    after_present();
+    return call.ret(D3D_OK);
+}
 
+void Device::after_present() {
+    // A swap chain lets the CPU run only a few frames ahead of the GPU. Without this bound
+    // nothing waits for a driver that queues (llvmpipe offscreen), and it queues frame after
+    // frame, gigabytes of them.
+    if (max_frame_latency_) {
+        GLsync& slot = frame_fences_[presents_ % max_frame_latency_];
+        if (slot) {
+            while (glClientWaitSync(slot, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u) == GL_TIMEOUT_EXPIRED) {
+            }
+            glDeleteSync(slot);
+        }
+        slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
     ++presents_;
     if (exit_after_presents_ && presents_ == exit_after_presents_) {
         QuietJournal quiet;
         PostMessageA(window_, WM_CLOSE, 0, 0);
     }
     soak_after_present(window_, presents_, exit_after_presents_);
-    return call.ret(D3D_OK);
 }
 
 void Device::bind_back_buffer() { glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_framebuffer()); }
@@ -586,13 +604,25 @@ void Device::leave_window_framebuffer() {
     if (depth_stencil_) {
         const GLint width = static_cast<GLint>(present_.BackBufferWidth);
         const GLint height = static_cast<GLint>(present_.BackBufferHeight);
-        while (glGetError() != GL_NO_ERROR) {
-        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back_buffer_fbo_);
         glDisable(GL_SCISSOR_TEST);
-        glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        if (glGetError() != GL_NO_ERROR) {
+        // A depth blit between different formats is a GL error, so the formats are compared
+        // first rather than the error caught after.
+        const auto bits = [](GLenum framebuffer, GLenum attachment, GLenum size) {
+            GLint type = GL_NONE, value = 0;
+            glGetFramebufferAttachmentParameteriv(framebuffer, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+            if (type != GL_NONE) glGetFramebufferAttachmentParameteriv(framebuffer, attachment, size, &value);
+            return value;
+        };
+        const bool same_format =
+            bits(GL_READ_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) ==
+                bits(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) &&
+            bits(GL_READ_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) ==
+                bits(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
+        if (same_format) {
+            glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        } else {
             glDepthMask(GL_TRUE);
             glClearDepth(1.0);
             glClear(GL_DEPTH_BUFFER_BIT);

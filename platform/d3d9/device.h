@@ -173,6 +173,8 @@ private:
     ~Device() override;
     HRESULT build(std::string* error);
     void write_screenshot();
+    // What follows every frame, whichever way it was presented.
+    void after_present();
     void bind_back_buffer();
     // The framebuffer that holds the back buffer now: the window's own (0) or the device's.
     GLuint back_buffer_framebuffer() const { return window_is_back_buffer_ ? 0 : back_buffer_fbo_; }
@@ -222,6 +224,11 @@ private:
     // ORV_EXIT_AFTER_FRAMES
     unsigned exit_after_presents_ = 0;
     unsigned presents_ = 0;
+    // Frames in flight (ORV_MAX_FRAME_LATENCY, 0 for no bound): a fence after each Present;
+    // the next Present but this many waits for it.
+    static constexpr unsigned kMaxFrameLatency = 16;
+    unsigned max_frame_latency_ = 3;
+    GLsync frame_fences_[kMaxFrameLatency] = {};
 
     bool in_scene_ = false;
 

@@ -46,10 +46,13 @@ void GLAPIENTRY on_gl_message(GLenum, GLenum type, GLuint, GLenum, GLsizei, cons
 
 }  // namespace
 
-bool soak_debug_context() { return soak_on(); }
+bool soak_debug_context() {
+    const char* text = std::getenv("ORV_SOAK");
+    return text && std::strcmp(text, "debug") == 0;
+}
 
 void soak_watch_gl_errors() {
-    if (!soak_on()) return;
+    if (!soak_debug_context()) return;
     if (!epoxy_has_gl_extension("GL_KHR_debug")) {
         std::fprintf(stderr, "d3d9: soak: the driver has no GL_KHR_debug; GL errors are not counted\n");
         return;

@@ -7,7 +7,8 @@
 
 namespace d3d9 {
 
-// ORV_SOAK: the context is made with the debug flag and its errors are counted.
+// ORV_SOAK=debug: the context is made with the debug flag and its errors are counted. A
+// debug context is synchronous, so the memory figures come from a run without it.
 bool soak_debug_context();
 // Installs the error counter on the current (debug) context.
 void soak_watch_gl_errors();
