@@ -175,6 +175,7 @@ private:
     Comps frc(const Comps& a) { return cw(Op::Frc, {a}); }
     Comps floor_(const Comps& a) { return sub(a, frc(a)); }
     Comps trunc_(const Comps& a);
+    Comps int_div(const Comps& a, const Comps& b);
     Comps select(const Comps& cond, const Comps& a, const Comps& b);
     Comps lt(const Comps& a, const Comps& b);
     Comps ge(const Comps& a, const Comps& b);
@@ -491,6 +492,23 @@ Comps Lowerer::ne(const Comps& a, const Comps& b) {
     return cw(Op::Cmp, {negate(cw(Op::Abs, {sub(a, b)})), konst(0, n), konst(1, n)});
 }
 
+// The quotient of integers, truncated toward zero. Integers live in float registers, and
+// a * rcp(b) alone can fall just below an exact quotient (49 * rcp(49) is 0.99999994), which
+// truncation would turn into the integer below. So the quotient of the magnitudes is taken
+// down to an integer q, and the remainder |a| - q |b|, exact for integers below 2^24, moves
+// q up or down by one when it is outside [0, |b|). The sign of a * b goes on last.
+Comps Lowerer::int_div(const Comps& a_in, const Comps& b_in) {
+    size_t n = std::max(a_in.size(), b_in.size());
+    Comps a = broadcast(a_in, n), b = broadcast(b_in, n);
+    int m = static_cast<int>(n);
+    Comps ma = cw(Op::Abs, {a}), mb = cw(Op::Abs, {b});
+    Comps inv = all_const(mb) ? fold(Op::Rcp, m, {mb}) : rcp(mb);
+    Comps q = floor_(mul(ma, inv));
+    Comps r = mad(negate(q), mb, ma);
+    q = sub(add(q, ge(r, mb)), lt(r, konst(0, m)));
+    return select(ge(mul(a, b), konst(0, m)), q, negate(q));
+}
+
 // Truncation toward zero, as a conversion to int does.
 Comps Lowerer::trunc_(const Comps& a) {
     Comps down = floor_(a);
@@ -681,8 +699,13 @@ Comps Lowerer::binary(const std::string& op, const Comps& a, const Comps& b, con
     if (op == "-") return sub(a, b);
     if (op == "*") return mul(a, b);
     if (op == "/") {
-        Comps q = all_const(b) ? mul(a, fold(Op::Rcp, static_cast<int>(b.size()), {b})) : mul(a, rcp(b));
-        return integer ? trunc_(q) : q;
+        if (integer) return int_div(a, b);
+        return all_const(b) ? mul(a, fold(Op::Rcp, static_cast<int>(b.size()), {b})) : mul(a, rcp(b));
+    }
+    if (op == "%" && integer) {
+        // The remainder of the truncated quotient: the sign of the dividend, exact.
+        Comps bb = broadcast(b, std::max(a.size(), b.size()));
+        return mad(negate(int_div(a, b)), bb, broadcast(a, bb.size()));
     }
     if (op == "%") {
         // fmod: the remainder has the sign of the dividend.
