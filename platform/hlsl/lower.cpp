@@ -1114,8 +1114,14 @@ Comps Lowerer::intrinsic(Expr* e) {
     case I_frac: return frc(arg(0));
     case I_trunc: return trunc_(arg(0));
     case I_round: {
+        // To the nearest integer, halfway cases to the even one: floor(x + 0.5) moves an odd
+        // result of a tie back down by one.
         Comps x = arg(0);
-        return floor_(add(x, konst(0.5f, static_cast<int>(x.size()))));
+        int m = static_cast<int>(x.size());
+        Comps f = floor_(add(x, konst(0.5f, m)));
+        Comps tie = eq(sub(f, x), konst(0.5f, m));
+        Comps odd = ne(frc(mul(f, konst(0.5f, m))), konst(0, m));
+        return sub(f, mul(tie, odd));
     }
     case I_clamp: {
         Comps x = arg(0), lo = arg(1), hi = arg(2);
@@ -1269,6 +1275,11 @@ Comps Lowerer::intrinsic(Expr* e) {
         return select(Comps(m, lt(k2, {k(0)})[0]), konst(0, m), r);
     }
     case I_rsqrt: return cw(Op::Rsq, {arg(0)});
+    case I_dst: {
+        // As vs_2_0's dst defines it: (1, a.y * b.y, a.z, b.w).
+        Comps a = arg(0), b = arg(1);
+        return {k(1), mul({a[1]}, {b[1]})[0], a[2], b[3]};
+    }
     case I_D3DCOLORtoUBYTE4: {
         // A D3DCOLOR element arrives as (b, g, r, a) in [0, 1]: back to bytes, in r g b a order.
         Comps x = arg(0);
@@ -1282,9 +1293,10 @@ Comps Lowerer::intrinsic(Expr* e) {
     case I_sincos: {
         Comps x = arg(0);
         auto [s, c] = sincos_both(x);
+        const Type& t = e->args[0]->type;
         LRef rs, rc;
-        if (lref(e->args[1].get(), rs)) store(rs, s);
-        if (lref(e->args[2].get(), rc)) store(rc, c);
+        if (lref(e->args[1].get(), rs)) store(rs, convert(s, t, e->args[1]->type));
+        if (lref(e->args[2].get(), rc)) store(rc, convert(c, t, e->args[2]->type));
         return {};
     }
     case I_smoothstep: {
