@@ -335,6 +335,9 @@ void Checker::expr(Slot& e) {
             }
         }
         const Type& c = e->args[0]->type;
+        // A vector condition with scalar arms selects per component: the result takes the
+        // condition's shape.
+        if (is_numeric(c) && c.comps() > 1 && t.comps() == 1) t = with_base(c, t.base);
         if (!is_numeric(c)) {
             diag_.error(e->args[0]->pos, 3022, "scalar, vector, or matrix expected");
         } else if (c.comps() == 1) {
