@@ -383,7 +383,8 @@ void emit_Tex(Translator& t, const Instruction& ins) {
 }
 
 void emit_Texkill(Translator& t, const Instruction& ins) {
-    t.line("if (any(lessThan(" + t.reg(ins.dst.reg, ins.dst.rel) + ".xyz, vec3(0.0)))) discard;");
+    // ps_2_0 tests all four components; only ps_1_x looked at xyz alone.
+    t.line("if (any(lessThan(" + t.reg(ins.dst.reg, ins.dst.rel) + ", vec4(0.0)))) discard;");
 }
 
 void emit_If(Translator& t, const Instruction& ins) {

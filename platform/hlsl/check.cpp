@@ -5,6 +5,7 @@
 // component-wise operator have the same shape, an argument has its parameter's type, and an
 // assignment's right side has the type of its left.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -51,6 +52,7 @@ private:
     void convert(Slot& e, const Type& to, bool explicit_cast = false);
     bool convertible(const Type& from, const Type& to, bool explicit_cast, bool* truncates) const;
     Type common(const Type& a, const Type& b, Pos pos, bool* ok);
+    Type common_shape(const Type& a, const Type& b, Pos pos, bool* ok);
     void binary(Slot& e);
     void assign(Slot& e);
     void member(Slot& e);
@@ -64,8 +66,57 @@ private:
 };
 
 Type with_base(Type t, Type::Base b) {
+    if (b != Type::Int) t.is_unsigned = false;
     t.base = b;
     return t;
+}
+
+// Integer literals fold as 32-bit integers do, wrapping at 2^32, so that values past the
+// 24 bits a float register holds exactly still come out as the reference computes them.
+bool int_literal(const Expr* e) { return e->kind == Ex::Literal && e->type.base == Type::Int && e->type.scalar(); }
+
+uint32_t bits_of(double v) { return static_cast<uint32_t>(static_cast<int64_t>(v)); }
+
+double int_value(uint32_t bits, bool is_unsigned) {
+    return is_unsigned ? static_cast<double>(bits) : static_cast<double>(static_cast<int32_t>(bits));
+}
+
+void replace_with_literal(std::unique_ptr<Expr>& e, const Type& type, double value) {
+    auto lit = std::make_unique<Expr>();
+    lit->kind = Ex::Literal;
+    lit->pos = e->pos;
+    lit->type = type;
+    lit->value = value;
+    e = std::move(lit);
+}
+
+// op applied to two integer literals; false when it does not fold (division by zero).
+bool fold_int(const std::string& op, const Expr* x, const Expr* y, bool is_unsigned, double* out) {
+    uint32_t a = bits_of(x->value), b = bits_of(y->value);
+    int64_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
+    auto result = [&](uint32_t bits) {
+        *out = int_value(bits, is_unsigned);
+        return true;
+    };
+    auto truth = [&](bool v) {
+        *out = v ? 1 : 0;
+        return true;
+    };
+    if (op == "+") return result(a + b);
+    if (op == "-") return result(a - b);
+    if (op == "*") return result(static_cast<uint32_t>(static_cast<uint64_t>(a) * b));
+    if (op == "/" || op == "%") {
+        if (b == 0) return false;
+        if (is_unsigned) return result(op == "/" ? a / b : a % b);
+        return result(static_cast<uint32_t>(static_cast<int64_t>(op == "/" ? sa / sb : sa % sb)));
+    }
+    if (op == "<") return truth(is_unsigned ? a < b : sa < sb);
+    if (op == ">") return truth(is_unsigned ? a > b : sa > sb);
+    if (op == "<=") return truth(is_unsigned ? a <= b : sa <= sb);
+    if (op == ">=") return truth(is_unsigned ? a >= b : sa >= sb);
+    if (op == "==") return truth(a == b);
+    if (op == "!=") return truth(a != b);
+    return false;
 }
 
 bool is_numeric(const Type& t) { return t.numeric(); }
@@ -126,6 +177,11 @@ bool Checker::convertible(const Type& from, const Type& to, bool explicit_cast, 
 }
 
 void Checker::convert(Slot& e, const Type& to, bool explicit_cast) {
+    if (int_literal(e.get()) && to.base == Type::Int && to.scalar()) {
+        e->value = int_value(bits_of(e->value), to.is_unsigned);
+        e->type = to;
+        return;
+    }
     const Type& from = e->type;
     if (same_type(from, to) && from.base != Type::Sampler && from.base != Type::Texture) return;
     if ((from.base == Type::Sampler && to.base == Type::Sampler) ||
@@ -163,8 +219,15 @@ int Checker::conversion_cost(const Type& from, const Type& to) const {
     return cost;
 }
 
-// The type two operands of a component-wise operator are brought to.
+// The type two operands of a component-wise operator are brought to: unsigned when either
+// integer operand is, as in C.
 Type Checker::common(const Type& a, const Type& b, Pos pos, bool* ok) {
+    Type t = common_shape(a, b, pos, ok);
+    t.is_unsigned = t.base == Type::Int && ((a.base == Type::Int && a.is_unsigned) || (b.base == Type::Int && b.is_unsigned));
+    return t;
+}
+
+Type Checker::common_shape(const Type& a, const Type& b, Pos pos, bool* ok) {
     *ok = true;
     if (!is_numeric(a) || !is_numeric(b)) {
         *ok = false;
@@ -241,14 +304,27 @@ void Checker::expr(Slot& e) {
         }
         e->type = t.base == Type::Bool ? with_base(t, Type::Int) : t;
         convert(e->args[0], e->type);
+        if (int_literal(e->args[0].get()) && (e->op == "-" || e->op == "+")) {
+            uint32_t bits = bits_of(e->args[0]->value);
+            replace_with_literal(e, e->type, int_value(e->op == "-" ? 0u - bits : bits, e->type.is_unsigned));
+        }
         return;
     }
     case Ex::Binary: return binary(e);
     case Ex::Assign: return assign(e);
     case Ex::Ternary: {
         for (auto& a : e->args) expr(a);
+        const Type& x = e->args[1]->type;
+        const Type& y = e->args[2]->type;
+        if (x.mat && y.mat && (x.rows != y.rows || x.cols != y.cols)) {
+            // Unlike the arithmetic operators, a selection does not truncate matrices to a
+            // common shape.
+            diag_.error(e->pos, 3020, "type mismatch between conditional values");
+            e->type = x;
+            return;
+        }
         bool ok;
-        Type t = common(e->args[1]->type, e->args[2]->type, e->pos, &ok);
+        Type t = common(x, y, e->pos, &ok);
         if (!ok) {
             if (same_type(e->args[1]->type, e->args[2]->type)) {
                 t = e->args[1]->type;
@@ -259,6 +335,9 @@ void Checker::expr(Slot& e) {
             }
         }
         const Type& c = e->args[0]->type;
+        // A vector condition with scalar arms selects per component: the result takes the
+        // condition's shape.
+        if (is_numeric(c) && c.comps() > 1 && t.comps() == 1) t = with_base(c, t.base);
         if (!is_numeric(c)) {
             diag_.error(e->args[0]->pos, 3022, "scalar, vector, or matrix expected");
         } else if (c.comps() == 1) {
@@ -280,6 +359,9 @@ void Checker::expr(Slot& e) {
         Type from = e->args[0]->type;
         if (is_numeric(to) && is_numeric(from) && from.base == to.base && same_type(from, to)) {
             e = std::move(e->args[0]);
+            // (uint)-1: the same registers, but a literal takes the value of its new type.
+            if (int_literal(e.get())) e->value = int_value(bits_of(e->value), to.is_unsigned);
+            e->type.is_unsigned = to.is_unsigned;
             return;
         }
         Pos pos = e->pos;
@@ -340,6 +422,10 @@ void Checker::binary(Slot& e) {
     convert(e->args[0], t);
     convert(e->args[1], t);
     e->type = (logical || compare) ? with_base(t, Type::Bool) : t;
+    double v;
+    if (int_literal(e->args[0].get()) && int_literal(e->args[1].get()) &&
+        fold_int(op, e->args[0].get(), e->args[1].get(), t.is_unsigned, &v))
+        replace_with_literal(e, e->type, v);
 }
 
 void Checker::assign(Slot& e) {
@@ -647,6 +733,16 @@ bool Checker::intrinsic(Slot& e, int id) {
         e->type = t;
         return true;
     }
+    case I_dst: {
+        if (n != 2) return false;
+        Type t = vector_type(Type::Float, 4);
+        for (auto& a : args) {
+            if (a->type.comps() != 1 && !(a->type.vec && a->type.cols == 4)) return false;
+            convert(a, t);
+        }
+        e->type = t;
+        return true;
+    }
     case I_D3DCOLORtoUBYTE4: {
         if (n != 1) return false;
         convert(args[0], vector_type(Type::Float, 4));
@@ -694,6 +790,8 @@ bool Checker::intrinsic(Slot& e, int id) {
     case I_reflect: case I_faceforward: case I_refract: {
         size_t want = id == I_reflect ? 2 : 3;
         if (n != want) return false;
+        // refract has only vector forms.
+        if (id == I_refract && (args[0]->type.scalar() || args[1]->type.scalar())) return false;
         bool ok;
         Type t = common(args[0]->type, args[1]->type, e->pos, &ok);
         if (!ok || t.mat) return false;
@@ -711,6 +809,8 @@ bool Checker::intrinsic(Slot& e, int id) {
     }
     case I_lit: {
         if (n != 3) return false;
+        for (auto& a : args)
+            if (a->type.comps() != 1) return false;
         for (auto& a : args) convert(a, f1);
         e->type = vector_type(Type::Float, 4);
         return true;
@@ -728,9 +828,11 @@ bool Checker::intrinsic(Slot& e, int id) {
         if (n != 3) return false;
         Type t = fl(args[0]->type);
         convert(args[0], t);
+        // The outputs may be of another numeric type of the same shape (int s, c): the
+        // results are converted as they are stored.
         for (size_t i = 1; i < 3; ++i) {
             require_lvalue(args[i].get(), "out parameter");
-            if (!same_type(args[i]->type, t)) return false;
+            if (!same_type(with_base(args[i]->type, Type::Float), t)) return false;
         }
         e->type = Type{};
         return true;

@@ -1101,7 +1101,9 @@ void Codegen::plan_merges() {
             }
             if (!ok) continue;
             // Every component of v once, at the same distance from its place in v.
+            // (An offset may come out negative, so "none yet" is a flag of its own.)
             int off = -1;
+            bool have_off = false;
             std::vector<int> seen(in.width, 0);
             for (size_t k = 0; k < c.size() && ok; ++k) {
                 const Comp& x = c[k];
@@ -1109,7 +1111,8 @@ void Codegen::plan_merges() {
                 if (x.neg || x.comp >= in.width) ok = false;
                 else {
                     int o = static_cast<int>(k) - x.comp;
-                    if (off < 0) off = o;
+                    if (!have_off) off = o;
+                    have_off = true;
                     ok = o == off && ++seen[x.comp] == 1;
                 }
             }

@@ -78,6 +78,7 @@ struct Type {
     StructDef* st = nullptr;
     std::shared_ptr<Type> elem;  // arrays
     int length = 0;
+    bool is_unsigned = false;  // Int only: uint, dword; kept in float registers like int
 
     bool numeric() const { return base == Bool || base == Int || base == Float; }
     bool scalar() const { return numeric() && !vec && !mat; }

@@ -175,6 +175,7 @@ private:
     Comps frc(const Comps& a) { return cw(Op::Frc, {a}); }
     Comps floor_(const Comps& a) { return sub(a, frc(a)); }
     Comps trunc_(const Comps& a);
+    Comps int_div(const Comps& a, const Comps& b);
     Comps select(const Comps& cond, const Comps& a, const Comps& b);
     Comps lt(const Comps& a, const Comps& b);
     Comps ge(const Comps& a, const Comps& b);
@@ -491,6 +492,23 @@ Comps Lowerer::ne(const Comps& a, const Comps& b) {
     return cw(Op::Cmp, {negate(cw(Op::Abs, {sub(a, b)})), konst(0, n), konst(1, n)});
 }
 
+// The quotient of integers, truncated toward zero. Integers live in float registers, and
+// a * rcp(b) alone can fall just below an exact quotient (49 * rcp(49) is 0.99999994), which
+// truncation would turn into the integer below. So the quotient of the magnitudes is taken
+// down to an integer q, and the remainder |a| - q |b|, exact for integers below 2^24, moves
+// q up or down by one when it is outside [0, |b|). The sign of a * b goes on last.
+Comps Lowerer::int_div(const Comps& a_in, const Comps& b_in) {
+    size_t n = std::max(a_in.size(), b_in.size());
+    Comps a = broadcast(a_in, n), b = broadcast(b_in, n);
+    int m = static_cast<int>(n);
+    Comps ma = cw(Op::Abs, {a}), mb = cw(Op::Abs, {b});
+    Comps inv = all_const(mb) ? fold(Op::Rcp, m, {mb}) : rcp(mb);
+    Comps q = floor_(mul(ma, inv));
+    Comps r = mad(negate(q), mb, ma);
+    q = sub(add(q, ge(r, mb)), lt(r, konst(0, m)));
+    return select(ge(mul(a, b), konst(0, m)), q, negate(q));
+}
+
 // Truncation toward zero, as a conversion to int does.
 Comps Lowerer::trunc_(const Comps& a) {
     Comps down = floor_(a);
@@ -681,8 +699,13 @@ Comps Lowerer::binary(const std::string& op, const Comps& a, const Comps& b, con
     if (op == "-") return sub(a, b);
     if (op == "*") return mul(a, b);
     if (op == "/") {
-        Comps q = all_const(b) ? mul(a, fold(Op::Rcp, static_cast<int>(b.size()), {b})) : mul(a, rcp(b));
-        return integer ? trunc_(q) : q;
+        if (integer) return int_div(a, b);
+        return all_const(b) ? mul(a, fold(Op::Rcp, static_cast<int>(b.size()), {b})) : mul(a, rcp(b));
+    }
+    if (op == "%" && integer) {
+        // The remainder of the truncated quotient: the sign of the dividend, exact.
+        Comps bb = broadcast(b, std::max(a.size(), b.size()));
+        return mad(negate(int_div(a, b)), bb, broadcast(a, bb.size()));
     }
     if (op == "%") {
         // fmod: the remainder has the sign of the dividend.
@@ -1091,8 +1114,14 @@ Comps Lowerer::intrinsic(Expr* e) {
     case I_frac: return frc(arg(0));
     case I_trunc: return trunc_(arg(0));
     case I_round: {
+        // To the nearest integer, halfway cases to the even one: floor(x + 0.5) moves an odd
+        // result of a tie back down by one.
         Comps x = arg(0);
-        return floor_(add(x, konst(0.5f, static_cast<int>(x.size()))));
+        int m = static_cast<int>(x.size());
+        Comps f = floor_(add(x, konst(0.5f, m)));
+        Comps tie = eq(sub(f, x), konst(0.5f, m));
+        Comps odd = ne(frc(mul(f, konst(0.5f, m))), konst(0, m));
+        return sub(f, mul(tie, odd));
     }
     case I_clamp: {
         Comps x = arg(0), lo = arg(1), hi = arg(2);
@@ -1246,6 +1275,11 @@ Comps Lowerer::intrinsic(Expr* e) {
         return select(Comps(m, lt(k2, {k(0)})[0]), konst(0, m), r);
     }
     case I_rsqrt: return cw(Op::Rsq, {arg(0)});
+    case I_dst: {
+        // As vs_2_0's dst defines it: (1, a.y * b.y, a.z, b.w).
+        Comps a = arg(0), b = arg(1);
+        return {k(1), mul({a[1]}, {b[1]})[0], a[2], b[3]};
+    }
     case I_D3DCOLORtoUBYTE4: {
         // A D3DCOLOR element arrives as (b, g, r, a) in [0, 1]: back to bytes, in r g b a order.
         Comps x = arg(0);
@@ -1259,9 +1293,10 @@ Comps Lowerer::intrinsic(Expr* e) {
     case I_sincos: {
         Comps x = arg(0);
         auto [s, c] = sincos_both(x);
+        const Type& t = e->args[0]->type;
         LRef rs, rc;
-        if (lref(e->args[1].get(), rs)) store(rs, s);
-        if (lref(e->args[2].get(), rc)) store(rc, c);
+        if (lref(e->args[1].get(), rs)) store(rs, convert(s, t, e->args[1]->type));
+        if (lref(e->args[2].get(), rc)) store(rc, convert(c, t, e->args[2]->type));
         return {};
     }
     case I_smoothstep: {

@@ -144,24 +144,27 @@ private:
 bool Parser::builtin_type(const std::string& n, Type* out) const {
     static const std::map<std::string, Type::Base> scalars = {
         {"bool", Type::Bool}, {"int", Type::Int}, {"uint", Type::Int}, {"dword", Type::Int},
-        {"half", Type::Float}, {"float", Type::Float}, {"double", Type::Float},
-        {"min16float", Type::Float}, {"min10float", Type::Float}, {"min16int", Type::Int}};
+        {"DWORD", Type::Int}, {"half", Type::Float}, {"float", Type::Float}, {"double", Type::Float},
+        {"min16float", Type::Float}, {"min10float", Type::Float}, {"min16int", Type::Int},
+        {"min12int", Type::Int}, {"min16uint", Type::Int}};
     for (const auto& [name, base] : scalars) {
         if (n.compare(0, name.size(), name) != 0) continue;
         std::string rest = n.substr(name.size());
+        bool found = false;
         if (rest.empty()) {
             *out = scalar_type(base);
-            return true;
-        }
-        if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
+            found = true;
+        } else if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
             *out = vector_type(base, rest[0] - '0');
-            return true;
-        }
-        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' &&
-            rest[2] <= '4') {
+            found = true;
+        } else if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' &&
+                   rest[2] <= '4') {
             *out = matrix_type(base, rest[0] - '0', rest[2] - '0');
-            return true;
+            found = true;
         }
+        if (!found) continue;
+        out->is_unsigned = name == "uint" || name == "dword" || name == "DWORD" || name == "min16uint";
+        return true;
     }
     static const std::map<std::string, std::pair<Type::Base, int>> objects = {
         {"sampler", {Type::Sampler, 0}}, {"sampler1D", {Type::Sampler, 1}},
@@ -205,7 +208,7 @@ bool Parser::is_type_start(int k) const {
     const Token& t = peek(k);
     if (t.kind != Tok::Ident) return false;
     Type dummy;
-    return t.text == "struct" || builtin_type(t.text, &dummy) || find_type(t.text);
+    return t.text == "struct" || t.text == "unsigned" || builtin_type(t.text, &dummy) || find_type(t.text);
 }
 
 bool Parser::is_qualifier(int k) const {
@@ -260,6 +263,14 @@ Type Parser::type_spec() {
         return matrix ? matrix_type(base.base, a, b) : vector_type(base.base, a);
     }
     Type out;
+    if (t.text == "unsigned") {  // "unsigned int", "unsigned int3": uint
+        ++i_;
+        const Token& u = peek();
+        if (u.kind != Tok::Ident || u.text.compare(0, 3, "int") != 0 || !builtin_type(u.text, &out)) unexpected();
+        ++i_;
+        out.is_unsigned = true;
+        return out;
+    }
     if (builtin_type(t.text, &out)) {
         ++i_;
         return out;
@@ -891,9 +902,12 @@ std::unique_ptr<Expr> Parser::primary() {
             }
             e->type = scalar_type(Type::Float);
         } else {
+            bool suffix_u = false;
             while (!text.empty() && (text.back() == 'u' || text.back() == 'U' || text.back() == 'l' ||
-                                     text.back() == 'L'))
+                                     text.back() == 'L')) {
+                suffix_u = suffix_u || text.back() == 'u' || text.back() == 'U';
                 text.pop_back();
+            }
             char* end = nullptr;
             int base = 10;
             if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) base = 16;
@@ -910,6 +924,8 @@ std::unique_ptr<Expr> Parser::primary() {
             }
             e->value = static_cast<double>(value);
             e->type = scalar_type(Type::Int);
+            // As in C: a u suffix, or a value past the range of int, makes the literal unsigned.
+            e->type.is_unsigned = suffix_u || value > 0x7FFFFFFFull;
         }
         return e;
     }

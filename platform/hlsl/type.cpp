@@ -63,7 +63,7 @@ std::string Type::name() const {
     case Array: return elem->name() + "[" + std::to_string(length) + "]";
     default: break;
     }
-    std::string s = base == Bool ? "bool" : base == Int ? "int" : "float";
+    std::string s = base == Bool ? "bool" : base == Int ? (is_unsigned ? "uint" : "int") : "float";
     if (mat) return s + std::to_string(rows) + "x" + std::to_string(cols);
     if (vec) return s + std::to_string(cols);
     return s;

@@ -407,7 +407,8 @@ struct Machine {
       }
       case Opcode::Texkill: {
         Vec4 x = reg_value(ins.dst.reg, 0);
-        if (x[0] < 0 || x[1] < 0 || x[2] < 0) out->killed = true;
+        // From ps_2_0 on, all four components count (ps_1_x tested only xyz).
+        if (x[0] < 0 || x[1] < 0 || x[2] < 0 || x[3] < 0) out->killed = true;
         return true;
       }
       // Static flow control.

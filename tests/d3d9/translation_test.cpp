@@ -68,7 +68,7 @@ const Case kCases[] = {
     {false, "dcl_2d s0\nmov r1, c1\ntexldp r0, r1, s0", {{3, 0, 0, 4}}, 1, 0},   // 3 / 4: white
     {false, "dcl_2d s0\nmov r1, c1\ntexldb r0, r1, s0", {{1.25f, 0, 0, 0.5f}}, 1, 0},
     {false, "mov r0, c2\nmov r1, c1\ntexkill r1", {{0.5f, -0.25f, 0, 0}, {1, 1, 1, 1}}, 1, 0},  // discarded
-    {false, "mov r0, c2\nmov r1, c1\ntexkill r1", {{0.5f, 0.25f, 0, -1}, {1, 1, 1, 1}}, 1, 0},  // w is not tested
+    {false, "mov r0, c2\nmov r1, c1\ntexkill r1", {{0.5f, 0.25f, 0, -1}, {1, 1, 1, 1}}, 1, 0},  // w counts too
     {true, "slt r0, c1, c2", {{0.5f, -1, 1.5f, 0.25f}, {0.5f, 0, 1, 1}}, 1, 0},
     {true, "sge r0, c1, c2", {{0.5f, -1, 1.5f, 0.25f}, {0.5f, 0, 1, 1}}, 1, 0},
     {true, "lit r0, c1", {{0.5f, 0.5f, 0, 2}}, 1, 0},
@@ -267,6 +267,55 @@ TEST_F(D3D9, LoopCountsAndBranchesFollowTheApplicationsRegisters) {
     for (int i = 0; i < 3; ++i) {
         const D3DCOLOR got = pixel(pixels, i * 4 + 1, 1) & 0xffffff;
         EXPECT_TRUE(near_color(got, draws[i].expected)) << i << ": " << std::hex << got;
+    }
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetVertexDeclaration(nullptr);
+    vs->Release();
+    ps->Release();
+    declaration->Release();
+}
+
+// ps_2_0's texkill discards when any of the four components is negative, w as much as the
+// others: a clip(float4) whose only negative component is w must leave the background.
+TEST_F(D3D9, TexkillDiscardsWhenAnyOfTheFourComponentsIsNegative) {
+    make_device();
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(kClipVertexElements, &declaration), D3D_OK);
+    device->SetVertexDeclaration(declaration);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    std::vector<DWORD> vs_tokens = assemble("vs_2_0\ndcl_position v0\nmov oPos, v0\n");
+    std::vector<DWORD> ps_tokens = assemble("ps_2_0\nmov r0, c0\ntexkill r0\nmov oC0, c1\n");
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(vs_tokens.data(), &vs), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps_tokens.data(), &ps), D3D_OK);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    const float white[4] = {1, 1, 1, 1};
+    device->SetPixelShaderConstantF(1, white, 1);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    device->BeginScene();
+    struct Draw {
+        float c0[4];
+        bool kept;
+    };
+    const Draw draws[] = {
+        {{0.5f, 0.25f, 0, 1}, true},   {{-0.5f, 0.25f, 0, 1}, false}, {{0.5f, 0.25f, -1, 1}, false},
+        {{0.5f, 0.25f, 0, -1}, false}, {{0, 0, 0, -0.0f}, true},
+    };
+    for (int i = 0; i < 5; ++i) {
+        device->SetPixelShaderConstantF(0, draws[i].c0, 1);
+        const float x0 = i * 4 - 0.5f, y0 = -0.5f;
+        ClipVertex v[4] = {at_pixel(x0, y0, 0.5f, kWidth, kHeight), at_pixel(x0 + 4, y0, 0.5f, kWidth, kHeight),
+                           at_pixel(x0, y0 + 4, 0.5f, kWidth, kHeight), at_pixel(x0 + 4, y0 + 4, 0.5f, kWidth, kHeight)};
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    }
+    device->EndScene();
+    std::vector<D3DCOLOR> pixels = read_back();
+    for (int i = 0; i < 5; ++i) {
+        const D3DCOLOR got = pixel(pixels, i * 4 + 1, 1) & 0xffffff;
+        EXPECT_EQ(got, draws[i].kept ? 0xffffffu : 0u) << i << ": " << std::hex << got;
     }
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);

@@ -240,7 +240,7 @@ TEST(Interpret, PixelTextureReadsAndKill) {
     expect_near(out.color[0], v4(k.coord[0], k.coord[1], float(k.sampler), 1), k.body);
   }
 
-  // texkill looks at x, y and z only.
+  // texkill in ps_2_0 looks at all four components; -0 is not below zero.
   struct Kill {
     Vec4 t0;
     bool killed;
@@ -248,7 +248,9 @@ TEST(Interpret, PixelTextureReadsAndKill) {
   const Kill kills[] = {
       {v4(0.5f, -0.1f, 0, 0), true},
       {v4(0, 0, -0.0f, 0), false},
-      {v4(0, 0, 0, -1), false},
+      {v4(0, 0, 0, -1), true},
+      {v4(0, 0, 0, -0.0f), false},
+      {v4(1, 1, 1, 1), false},
       {v4(1, 1, -2, 1), true},
   };
   for (const Kill& k : kills) {

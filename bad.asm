@@ -1,0 +1,3 @@
+ps_2_0
+mov r0, q0
+foo
