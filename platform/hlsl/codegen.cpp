@@ -95,8 +95,8 @@ Comps concat_comps(Comps a, const Comps& b) {
 
 class Codegen {
 public:
-    Codegen(IR& ir, Result& r, Diagnostics& d)
-        : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
+    Codegen(IR& ir, bool dump_ir, Result& r, Diagnostics& d)
+        : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel), dump_ir_(dump_ir) {}
     bool run();
 
 private:
@@ -104,6 +104,7 @@ private:
     Result& result_;
     Diagnostics& diag_;
     bool ps_;
+    bool dump_ir_;
     std::vector<bool> live_;
     std::vector<int> last_use_;
     std::vector<int> users_;
@@ -124,6 +125,8 @@ private:
     int order_[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     bool written_[12] = {};
     std::vector<int> scratch_;
+    std::vector<bool> feeds_tex_;  // values that a texld coordinate is computed from
+    bool feeding_ = false;         // the instruction being emitted is one of them
     std::vector<Pending> code_;
     std::vector<std::pair<sm2::Reg, std::pair<int, int>>> vs_inputs_;  // reg, usage/index
     std::map<uint32_t, uint8_t> ps_input_masks_;  // reg key -> mask
@@ -261,6 +264,14 @@ void Codegen::liveness() {
                 seen.insert(c.val);
             }
         for (int v : seen) ++users_[v];
+    }
+    feeds_tex_.assign(n, false);
+    for (size_t i = n; i-- > 0;) {
+        const Inst& in = ir_.insts[i];
+        if (!live_[i] || (in.op != Op::Tex && !feeds_tex_[i])) continue;
+        for (size_t s = 0; s < in.src.size() && (s == 0 || in.op != Op::Tex); ++s)
+            for (const Comp& c : in.src[s])
+                if (!c.is_const && !c.dontcare) feeds_tex_[c.val] = true;
     }
 }
 
@@ -419,17 +430,23 @@ void Codegen::track_order(const Pending& p) {
 }
 
 int Codegen::alloc_temp(bool for_texture) {
+    // The ps_2_0 rule counts dependent reads by register: a texld into a register written
+    // before, or from a coordinate register that a texld result reached, is one level deeper.
+    // So texld results and what their coordinates are made of take the fresh or shallowest
+    // registers, and everything else the registers that are deep already.
+    auto cost = [&](int t) {
+        if (for_texture) return written_[t] ? order_[t] + 2 : 0;
+        if (feeding_) return written_[t] ? order_[t] + 1 : -1;
+        return written_[t] ? -order_[t] - 2 : 0;
+    };
     int best = -1;
     for (int t = 0; t < 12; ++t) {
         if (temp_busy_[t]) continue;
-        if (!for_texture) {
+        if (!ps_) {
             best = t;
             break;
         }
-        // A texld into a register written before counts one level deeper: prefer fresh ones.
-        int cost = written_[t] ? order_[t] + 2 : 0;
-        int best_cost = best < 0 ? 1 << 30 : (written_[best] ? order_[best] + 2 : 0);
-        if (cost < best_cost) best = t;
+        if (best < 0 || cost(t) < cost(best)) best = t;
     }
     if (best >= 0) {
         temp_busy_[best] = true;
@@ -502,7 +519,7 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
     bool have = false;
     for (int i = 0; i < slots; ++i)
         if (needed[i]) {
-            if (have && v[i] != first) same = false;
+            if (have && !Comp::same_bits(v[i], first)) same = false;
             if (!have) first = v[i];
             have = true;
         }
@@ -519,13 +536,13 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
             if (needed && !needed[i]) continue;
             float want = needed ? v[i] : 0;
             for (int k = 0; k < 4 && comps[i] < 0; ++k)
-                if (d.set[k] && d.v[k] == want) {
+                if (d.set[k] && Comp::same_bits(d.v[k], want)) {
                     if (same) comps[i] = k;
                     else if (!ps_ || k == i) comps[i] = k;
                 }
             if (comps[i] < 0) {
                 // In ps, the value may also sit where a rotation finds it; try the identity slot.
-                if (ps_ && d.set[i] && d.v[i] == want) comps[i] = i;
+                if (ps_ && d.set[i] && Comp::same_bits(d.v[i], want)) comps[i] = i;
                 else ok = false;
             }
         }
@@ -553,19 +570,20 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
         // vs swizzles are free: pack the distinct values into one register with room.
         std::vector<float> distinct;
         for (int i = 0; i < slots; ++i)
-            if (needed[i] && std::find(distinct.begin(), distinct.end(), v[i]) == distinct.end()) distinct.push_back(v[i]);
+            if (needed[i] && std::none_of(distinct.begin(), distinct.end(), [&](float x) { return Comp::same_bits(x, v[i]); }))
+                distinct.push_back(v[i]);
         for (Def& d : defs_) {
             int missing = 0, free = 0;
             for (float x : distinct) {
                 bool found = false;
-                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && d.v[k] == x);
+                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && Comp::same_bits(d.v[k], x));
                 if (!found) ++missing;
             }
             for (int k = 0; k < 4; ++k) free += !d.set[k];
             if (missing > free) continue;
             for (float x : distinct) {
                 bool found = false;
-                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && d.v[k] == x);
+                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && Comp::same_bits(d.v[k], x));
                 for (int k = 0; k < 4 && !found; ++k)
                     if (!d.set[k]) {
                         d.set[k] = true;
@@ -578,7 +596,7 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
                 comps[i] = -1;
                 if (!needed[i]) continue;
                 for (int k = 0; k < 4; ++k)
-                    if (d.set[k] && d.v[k] == v[i]) {
+                    if (d.set[k] && Comp::same_bits(d.v[k], v[i])) {
                         comps[i] = k;
                         break;
                     }
@@ -798,6 +816,7 @@ void Codegen::emit_output(int i) {
 void Codegen::emit_inst(int i) {
     Inst& in = ir_.insts[i];
     pos_ = in.pos;
+    feeding_ = feeds_tex_[i] || in.op == Op::Tex || in.op == Op::Kill;
     if (in.op == Op::Output) return emit_output(i);
     if (in.op == Op::Input || in.op == Op::Uniform) return;
     if (in.op == Op::Mov && in.width == 0) return;
@@ -1122,12 +1141,14 @@ void Codegen::plan_merges() {
 }
 
 bool Codegen::run() {
-    fuse();
+    if (dump_ir_) result_.ir += "; after lower\n" + dump(ir_);
+    if (ir_.optimise) fuse();
+    if (dump_ir_) result_.ir += "; after fuse\n" + dump(ir_);
     liveness();
     direct_out_.assign(ir_.insts.size(), -1);
     written_directly_.assign(ir_.insts.size(), false);
     if (!place_inputs() || !place_uniforms()) return false;
-    if (!ps_) {
+    if (!ps_ && ir_.optimise) {
         // A vs output computed by one instruction is written by it, with no mov after.
         for (size_t i = 0; i < ir_.insts.size(); ++i) {
             const Inst& out = ir_.insts[i];
@@ -1149,6 +1170,7 @@ bool Codegen::run() {
         }
     }
     plan_merges();
+    if (!ir_.optimise) merge_into_.assign(ir_.insts.size(), -1);
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         if (!live_[i]) continue;
         emit_inst(static_cast<int>(i));
@@ -1221,8 +1243,7 @@ bool Codegen::run() {
 }  // namespace
 
 bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
-    (void)options;  // every flag is accepted; none changes the code
-    Codegen c(ir, result, diag);
+    Codegen c(ir, options.dump_ir, result, diag);
     return c.run();
 }
 
