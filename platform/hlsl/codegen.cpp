@@ -148,6 +148,7 @@ private:
     sm2::Src operand(Comps c, int slots, Need need);
     sm2::Src const_operand(const float* v, const bool* needed, int slots, Need need);
     sm2::Src gather(const Comps& c, int slots, Need need);
+    bool shifted_reads_direct(const Inst& in, int shift) const;
     void gather_into(sm2::Reg r, const Comps& c, int slots);
     void plan_merges();
     bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const;
@@ -623,6 +624,26 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
     return sm2::src(sm2::cf(d.reg), sm2::kNoSwizzle);
 }
 
+// Whether every operand of `in`, moved `shift` components up, is read by one swizzle.
+bool Codegen::shifted_reads_direct(const Inst& in, int shift) const {
+    for (const Comps& c : in.src) {
+        int comps[4] = {-1, -1, -1, -1};
+        int val = -1;
+        bool neg = false;
+        for (int k = 0; k < in.width; ++k) {
+            const Comp& x = c[std::min<size_t>(k, c.size() - 1)];
+            if (x.dontcare || x.is_const) continue;  // literals find a def register at any component
+            if (val >= 0 && (x.val != val || x.neg != neg)) return false;
+            val = x.val;
+            neg = x.neg;
+            comps[k + shift] = x.comp;
+        }
+        uint8_t swz;
+        if (val >= 0 && !pick_swizzle(comps, in.width + shift, Need::Any, &swz)) return false;
+    }
+    return true;
+}
+
 sm2::Src Codegen::gather(const Comps& c, int slots, Need need) {
     int t = alloc_temp();
     scratch_.push_back(t);
@@ -996,6 +1017,20 @@ void Codegen::emit_inst(int i) {
         put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX | sm2::kMaskY | sm2::kMaskZ, dmods), src);
         break;
     default: {
+        if (ps_ && shift > 0 && w == 2 && !shifted_reads_direct(in, shift)) {
+            // Computed at other components than its operands sit in, which ps_2_0 swizzles
+            // cannot shift: one instruction a component, with replicate swizzles, is cheaper
+            // than gathering the operands first.
+            free_dead();
+            assign_dst();
+            for (int k = 0; k < w; ++k) {
+                std::vector<sm2::Src> s;
+                for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));
+                fix_ports(s, s.size());
+                put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(1u << (k + shift)), dmods), s);
+            }
+            break;
+        }
         for (const Comps& s : in.src) src.push_back(operand(pad(s), w + shift, Need::Any));
         fix_ports(src, src.size());
         if (shareable(in.op, w)) {
@@ -1109,7 +1144,7 @@ void Codegen::plan_merges() {
             if (!x.is_const && !x.dontcare) values.insert(x.val);
         for (int v : values) {
             const Inst& in = ir_.insts[v];
-            bool ok = users_[v] == 1 && direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g);
+            bool ok = direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g);
             switch (in.op) {
             case Op::Add: case Op::Mul: case Op::Mad: case Op::Min: case Op::Max: case Op::Frc:
             case Op::Abs: case Op::Cmp: case Op::Slt: case Op::Sge: case Op::Lrp: case Op::Dp3:
@@ -1134,6 +1169,9 @@ void Codegen::plan_merges() {
             }
             for (int k : seen) ok = ok && k == 1;
             if (!ok || off < 0 || off + in.width > 4) continue;
+            // A value read elsewhere too stays where its readers look for it (its own
+            // components, unshifted) and lives no longer than the gather's register.
+            if (users_[v] > 1 && (off != 0 || last_use_[v] > last_use_[g] || direct_out_[g] >= 0)) continue;
             merge_into_[v] = static_cast<int>(g);
             merge_off_[v] = off;
         }
