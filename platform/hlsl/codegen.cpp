@@ -95,8 +95,8 @@ Comps concat_comps(Comps a, const Comps& b) {
 
 class Codegen {
 public:
-    Codegen(IR& ir, Result& r, Diagnostics& d)
-        : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
+    Codegen(IR& ir, bool dump_ir, Result& r, Diagnostics& d)
+        : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel), dump_ir_(dump_ir) {}
     bool run();
 
 private:
@@ -104,6 +104,7 @@ private:
     Result& result_;
     Diagnostics& diag_;
     bool ps_;
+    bool dump_ir_;
     std::vector<bool> live_;
     std::vector<int> last_use_;
     std::vector<int> users_;
@@ -124,6 +125,8 @@ private:
     int order_[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     bool written_[12] = {};
     std::vector<int> scratch_;
+    std::vector<bool> feeds_tex_;  // values that a texld coordinate is computed from
+    bool feeding_ = false;         // the instruction being emitted is one of them
     std::vector<Pending> code_;
     std::vector<std::pair<sm2::Reg, std::pair<int, int>>> vs_inputs_;  // reg, usage/index
     std::map<uint32_t, uint8_t> ps_input_masks_;  // reg key -> mask
@@ -145,6 +148,7 @@ private:
     sm2::Src operand(Comps c, int slots, Need need);
     sm2::Src const_operand(const float* v, const bool* needed, int slots, Need need);
     sm2::Src gather(const Comps& c, int slots, Need need);
+    bool shifted_reads_direct(const Inst& in, int shift) const;
     void gather_into(sm2::Reg r, const Comps& c, int slots);
     void plan_merges();
     bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const;
@@ -261,6 +265,14 @@ void Codegen::liveness() {
                 seen.insert(c.val);
             }
         for (int v : seen) ++users_[v];
+    }
+    feeds_tex_.assign(n, false);
+    for (size_t i = n; i-- > 0;) {
+        const Inst& in = ir_.insts[i];
+        if (!live_[i] || (in.op != Op::Tex && !feeds_tex_[i])) continue;
+        for (size_t s = 0; s < in.src.size() && (s == 0 || in.op != Op::Tex); ++s)
+            for (const Comp& c : in.src[s])
+                if (!c.is_const && !c.dontcare) feeds_tex_[c.val] = true;
     }
 }
 
@@ -419,17 +431,23 @@ void Codegen::track_order(const Pending& p) {
 }
 
 int Codegen::alloc_temp(bool for_texture) {
+    // The ps_2_0 rule counts dependent reads by register: a texld into a register written
+    // before, or from a coordinate register that a texld result reached, is one level deeper.
+    // So texld results and what their coordinates are made of take the fresh or shallowest
+    // registers, and everything else the registers that are deep already.
+    auto cost = [&](int t) {
+        if (for_texture) return written_[t] ? order_[t] + 2 : 0;
+        if (feeding_) return written_[t] ? order_[t] + 1 : -1;
+        return written_[t] ? -order_[t] - 2 : 0;
+    };
     int best = -1;
     for (int t = 0; t < 12; ++t) {
         if (temp_busy_[t]) continue;
-        if (!for_texture) {
+        if (!ps_) {
             best = t;
             break;
         }
-        // A texld into a register written before counts one level deeper: prefer fresh ones.
-        int cost = written_[t] ? order_[t] + 2 : 0;
-        int best_cost = best < 0 ? 1 << 30 : (written_[best] ? order_[best] + 2 : 0);
-        if (cost < best_cost) best = t;
+        if (best < 0 || cost(t) < cost(best)) best = t;
     }
     if (best >= 0) {
         temp_busy_[best] = true;
@@ -502,7 +520,7 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
     bool have = false;
     for (int i = 0; i < slots; ++i)
         if (needed[i]) {
-            if (have && v[i] != first) same = false;
+            if (have && !Comp::same_bits(v[i], first)) same = false;
             if (!have) first = v[i];
             have = true;
         }
@@ -519,13 +537,13 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
             if (needed && !needed[i]) continue;
             float want = needed ? v[i] : 0;
             for (int k = 0; k < 4 && comps[i] < 0; ++k)
-                if (d.set[k] && d.v[k] == want) {
+                if (d.set[k] && Comp::same_bits(d.v[k], want)) {
                     if (same) comps[i] = k;
                     else if (!ps_ || k == i) comps[i] = k;
                 }
             if (comps[i] < 0) {
                 // In ps, the value may also sit where a rotation finds it; try the identity slot.
-                if (ps_ && d.set[i] && d.v[i] == want) comps[i] = i;
+                if (ps_ && d.set[i] && Comp::same_bits(d.v[i], want)) comps[i] = i;
                 else ok = false;
             }
         }
@@ -553,19 +571,20 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
         // vs swizzles are free: pack the distinct values into one register with room.
         std::vector<float> distinct;
         for (int i = 0; i < slots; ++i)
-            if (needed[i] && std::find(distinct.begin(), distinct.end(), v[i]) == distinct.end()) distinct.push_back(v[i]);
+            if (needed[i] && std::none_of(distinct.begin(), distinct.end(), [&](float x) { return Comp::same_bits(x, v[i]); }))
+                distinct.push_back(v[i]);
         for (Def& d : defs_) {
             int missing = 0, free = 0;
             for (float x : distinct) {
                 bool found = false;
-                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && d.v[k] == x);
+                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && Comp::same_bits(d.v[k], x));
                 if (!found) ++missing;
             }
             for (int k = 0; k < 4; ++k) free += !d.set[k];
             if (missing > free) continue;
             for (float x : distinct) {
                 bool found = false;
-                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && d.v[k] == x);
+                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && Comp::same_bits(d.v[k], x));
                 for (int k = 0; k < 4 && !found; ++k)
                     if (!d.set[k]) {
                         d.set[k] = true;
@@ -578,7 +597,7 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
                 comps[i] = -1;
                 if (!needed[i]) continue;
                 for (int k = 0; k < 4; ++k)
-                    if (d.set[k] && d.v[k] == v[i]) {
+                    if (d.set[k] && Comp::same_bits(d.v[k], v[i])) {
                         comps[i] = k;
                         break;
                     }
@@ -603,6 +622,26 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
     }
     defs_.push_back(d);
     return sm2::src(sm2::cf(d.reg), sm2::kNoSwizzle);
+}
+
+// Whether every operand of `in`, moved `shift` components up, is read by one swizzle.
+bool Codegen::shifted_reads_direct(const Inst& in, int shift) const {
+    for (const Comps& c : in.src) {
+        int comps[4] = {-1, -1, -1, -1};
+        int val = -1;
+        bool neg = false;
+        for (int k = 0; k < in.width; ++k) {
+            const Comp& x = c[std::min<size_t>(k, c.size() - 1)];
+            if (x.dontcare || x.is_const) continue;  // literals find a def register at any component
+            if (val >= 0 && (x.val != val || x.neg != neg)) return false;
+            val = x.val;
+            neg = x.neg;
+            comps[k + shift] = x.comp;
+        }
+        uint8_t swz;
+        if (val >= 0 && !pick_swizzle(comps, in.width + shift, Need::Any, &swz)) return false;
+    }
+    return true;
 }
 
 sm2::Src Codegen::gather(const Comps& c, int slots, Need need) {
@@ -798,6 +837,7 @@ void Codegen::emit_output(int i) {
 void Codegen::emit_inst(int i) {
     Inst& in = ir_.insts[i];
     pos_ = in.pos;
+    feeding_ = feeds_tex_[i] || in.op == Op::Tex || in.op == Op::Kill;
     if (in.op == Op::Output) return emit_output(i);
     if (in.op == Op::Input || in.op == Op::Uniform) return;
     if (in.op == Op::Mov && in.width == 0) return;
@@ -977,6 +1017,20 @@ void Codegen::emit_inst(int i) {
         put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX | sm2::kMaskY | sm2::kMaskZ, dmods), src);
         break;
     default: {
+        if (ps_ && shift > 0 && w == 2 && !shifted_reads_direct(in, shift)) {
+            // Computed at other components than its operands sit in, which ps_2_0 swizzles
+            // cannot shift: one instruction a component, with replicate swizzles, is cheaper
+            // than gathering the operands first.
+            free_dead();
+            assign_dst();
+            for (int k = 0; k < w; ++k) {
+                std::vector<sm2::Src> s;
+                for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));
+                fix_ports(s, s.size());
+                put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(1u << (k + shift)), dmods), s);
+            }
+            break;
+        }
         for (const Comps& s : in.src) src.push_back(operand(pad(s), w + shift, Need::Any));
         fix_ports(src, src.size());
         if (shareable(in.op, w)) {
@@ -1090,7 +1144,7 @@ void Codegen::plan_merges() {
             if (!x.is_const && !x.dontcare) values.insert(x.val);
         for (int v : values) {
             const Inst& in = ir_.insts[v];
-            bool ok = users_[v] == 1 && direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g);
+            bool ok = direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g);
             switch (in.op) {
             case Op::Add: case Op::Mul: case Op::Mad: case Op::Min: case Op::Max: case Op::Frc:
             case Op::Abs: case Op::Cmp: case Op::Slt: case Op::Sge: case Op::Lrp: case Op::Dp3:
@@ -1118,6 +1172,9 @@ void Codegen::plan_merges() {
             }
             for (int k : seen) ok = ok && k == 1;
             if (!ok || off < 0 || off + in.width > 4) continue;
+            // A value read elsewhere too stays where its readers look for it (its own
+            // components, unshifted) and lives no longer than the gather's register.
+            if (users_[v] > 1 && (off != 0 || last_use_[v] > last_use_[g] || direct_out_[g] >= 0)) continue;
             merge_into_[v] = static_cast<int>(g);
             merge_off_[v] = off;
         }
@@ -1125,12 +1182,14 @@ void Codegen::plan_merges() {
 }
 
 bool Codegen::run() {
-    fuse();
+    if (dump_ir_) result_.ir += "; after lower\n" + dump(ir_);
+    if (ir_.optimise) fuse();
+    if (dump_ir_) result_.ir += "; after fuse\n" + dump(ir_);
     liveness();
     direct_out_.assign(ir_.insts.size(), -1);
     written_directly_.assign(ir_.insts.size(), false);
     if (!place_inputs() || !place_uniforms()) return false;
-    if (!ps_) {
+    if (!ps_ && ir_.optimise) {
         // A vs output computed by one instruction is written by it, with no mov after.
         for (size_t i = 0; i < ir_.insts.size(); ++i) {
             const Inst& out = ir_.insts[i];
@@ -1152,6 +1211,7 @@ bool Codegen::run() {
         }
     }
     plan_merges();
+    if (!ir_.optimise) merge_into_.assign(ir_.insts.size(), -1);
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         if (!live_[i]) continue;
         emit_inst(static_cast<int>(i));
@@ -1224,8 +1284,7 @@ bool Codegen::run() {
 }  // namespace
 
 bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
-    (void)options;  // every flag is accepted; none changes the code
-    Codegen c(ir, result, diag);
+    Codegen c(ir, options.dump_ir, result, diag);
     return c.run();
 }
 

@@ -3,6 +3,8 @@
 // conversions), lowered into straight-line vector code and turned into SM2 tokens.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -213,9 +215,16 @@ struct Comp {
     int comp = 0;
     bool neg = false;
     bool dontcare = false;  // padding whose value nothing reads (texld coordinates)
+    // Literals are the same when their bits are: 0 and -0 differ, a NaN equals itself.
     bool operator==(const Comp& o) const {
         return is_const == o.is_const &&
-               (is_const ? c == o.c : (val == o.val && comp == o.comp && neg == o.neg));
+               (is_const ? same_bits(c, o.c) : (val == o.val && comp == o.comp && neg == o.neg));
+    }
+    static bool same_bits(float a, float b) { return float_bits(a) == float_bits(b); }
+    static uint32_t float_bits(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
     }
 };
 using Comps = std::vector<Comp>;
@@ -254,6 +263,9 @@ struct IR {
     std::vector<std::pair<Var*, int>> samplers;
     std::map<Var*, std::vector<float>> defaults;  // initial values of uniforms
     Pos entry_pos;
+    // Off (D3DXSHADER_SKIPOPTIMIZATION): literals still fold, as unrolling needs, and dead
+    // code still goes, but no identity, merge, split or fusion rewrites the program.
+    bool optimise = true;
 };
 
 // Where each flattened component of a uniform lives: register offset and component.
@@ -263,6 +275,13 @@ int register_count(const Type& type, bool row_major);
 void uniform_layout(const Type& type, bool row_major, int base, std::vector<std::pair<int, int>>& out);
 
 bool lower(Program& program, Function* entry, Profile profile, bool ieee_strict, IR& ir, Diagnostics& diag);
+
+//
+// ir.cpp
+//
+
+const char* op_name(Op op);
+std::string dump(const IR& ir);  // one line per instruction
 
 //
 // codegen.cpp

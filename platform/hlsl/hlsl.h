@@ -25,6 +25,7 @@ public:
 };
 
 // The bits of Options::flags that the compiler reads, with D3DX's values.
+inline constexpr uint32_t kFlagSkipOptimization = 1u << 2;  // the unoptimised code to compare against
 inline constexpr uint32_t kFlagRowMajorMatrices = 1u << 3;
 inline constexpr uint32_t kFlagIeeeStrict = 1u << 13;  // no rewrites exact only to within rounding
 
@@ -34,12 +35,14 @@ struct Options {
     uint32_t flags = 0;
     std::vector<Macro> macros;
     IncludeHandler* include = nullptr;
+    bool dump_ir = false;  // fill Result::ir with the IR after each stage of the back end
 };
 
 struct Result {
     bool ok = false;
     std::vector<uint32_t> code;  // with the constant table as its 'CTAB' comment block
     std::string messages;  // errors and warnings, one per line
+    std::string ir;        // with Options::dump_ir: "; after <stage>" and the IR, for each stage
 };
 
 // Compiles `source`, naming it `file` in messages.

@@ -82,9 +82,16 @@ bool all_const(const Comps& v) {
         if (!c.is_const) return false;
     return true;
 }
+// Every component is the literal x, bit for bit (x * -0 is not x * 0).
 bool all_equal(const Comps& v, float x) {
     for (const Comp& c : v)
-        if (!c.is_const || c.c != x) return false;
+        if (!c.is_const || !Comp::same_bits(c.c, x)) return false;
+    return true;
+}
+// Every component is a zero of either sign: adding it changes at most the sign of a zero.
+bool all_zero(const Comps& v) {
+    for (const Comp& c : v)
+        if (!c.is_const || c.c != 0) return false;
     return true;
 }
 Comps slice(const Comps& v, int from, int n) { return Comps(v.begin() + from, v.begin() + from + n); }
@@ -157,13 +164,14 @@ private:
     std::set<Var*> uniforms_;
     Pos pos_;  // of the expression being lowered, for instructions and messages
     std::vector<Comp> branch_;  // conditions of the enclosing branches, for side effects
-    std::map<std::string, int> cse_;  // instructions already made, by operation and operands
+    std::map<std::vector<uint32_t>, int> cse_;  // instructions already made, by operation and operands
     static constexpr size_t kMaxInsts = 50000;
     bool too_big_ = false;
     long iterations_ = 0;  // loop iterations unrolled so far, all loops together
 
     // Instructions
     Comps emit(Op op, int width, std::vector<Comps> src, bool sat = false);
+    Comps instruction(Op op, int width, std::vector<Comps> src, bool sat);
     Comps fold(Op op, int width, const std::vector<Comps>& src);
     Comps cw(Op op, std::vector<Comps> src, bool sat = false);  // component-wise, any length
     Comps pack(const Comps& v);
@@ -302,6 +310,7 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
             for (Comp& c : r) c.c = c.c < 0 ? 0 : c.c > 1 ? 1 : c.c;
         return r;
     }
+    if (!ir_.optimise) return instruction(op, width, std::move(src), sat);
     if (!sat) {
         // Identities that need no instruction.
         switch (op) {
@@ -309,18 +318,18 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
             if (one_source(src[0])) return slice(src[0], 0, width);
             break;
         case Op::Add:
-            if (all_equal(src[0], 0)) return slice(src[1], 0, width);
-            if (all_equal(src[1], 0)) return slice(src[0], 0, width);
+            if (all_zero(src[0])) return slice(src[1], 0, width);
+            if (all_zero(src[1])) return slice(src[0], 0, width);
             break;
         case Op::Mul:
             if (all_equal(src[0], 1)) return slice(src[1], 0, width);
             if (all_equal(src[1], 1)) return slice(src[0], 0, width);
             if (all_equal(src[0], -1)) return negate(slice(src[1], 0, width));
             if (all_equal(src[1], -1)) return negate(slice(src[0], 0, width));
-            if (all_equal(src[0], 0) || all_equal(src[1], 0)) return konst(0, width);
+            if (all_zero(src[0]) || all_zero(src[1])) return konst(0, width);
             break;
         case Op::Mad:
-            if (all_equal(src[0], 0) || all_equal(src[1], 0)) return slice(src[2], 0, width);
+            if (all_zero(src[0]) || all_zero(src[1])) return slice(src[2], 0, width);
             break;
         case Op::Rcp:
             // 1 / (1 / x) is x to within rounding: a length that is then divided by (as in
@@ -340,7 +349,7 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
     if (op == Op::Mad) {
         if (all_equal(src[0], 1)) return emit(Op::Add, width, {src[1], src[2]}, sat);
         if (all_equal(src[1], 1)) return emit(Op::Add, width, {src[0], src[2]}, sat);
-        if (all_equal(src[2], 0)) return emit(Op::Mul, width, {src[0], src[1]}, sat);
+        if (all_zero(src[2])) return emit(Op::Mul, width, {src[0], src[1]}, sat);
     }
     // Operands gathered from several places cost a mov per place; past the width of the
     // operation, computing each component on its own is cheaper (the code generator then
@@ -382,21 +391,27 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
             return pack(out);
         }
     }
+    return instruction(op, width, std::move(src), sat);
+}
+
+Comps Lowerer::instruction(Op op, int width, std::vector<Comps> src, bool sat) {
     // An operand gathered from several places becomes a value of its own, so that the
     // gather is made once however often the operand is used.
     if (op != Op::Mov)
         for (Comps& s : src)
             if (!one_source(s)) s = emit(Op::Mov, static_cast<int>(s.size()), {s});
-    std::string key = std::to_string(static_cast<int>(op)) + "/" + std::to_string(width) + (sat ? "s" : "");
+    // Keyed on the operation and the exact bits of every operand: two literals that differ
+    // anywhere are two instructions.
+    std::vector<uint32_t> key = {static_cast<uint32_t>(op), static_cast<uint32_t>(width), sat ? 1u : 0u};
     for (const Comps& s : src) {
-        key += "|";
+        key.push_back(static_cast<uint32_t>(s.size()));
         for (const Comp& c : s) {
-            if (c.is_const) key += "k" + std::to_string(c.c) + (c.dontcare ? "?" : "");
-            else key += "v" + std::to_string(c.val) + "." + std::to_string(c.comp) + (c.neg ? "-" : "");
-            key += ",";
+            key.push_back((c.is_const ? 1u : 0u) | (c.dontcare ? 2u : 0u) | (c.neg ? 4u : 0u));
+            key.push_back(c.is_const ? Comp::float_bits(c.c) : static_cast<uint32_t>(c.val));
+            key.push_back(c.is_const ? 0u : static_cast<uint32_t>(c.comp));
         }
     }
-    auto found = cse_.find(key);
+    auto found = ir_.optimise ? cse_.find(key) : cse_.end();
     int v;
     if (found != cse_.end()) {
         v = found->second;

@@ -1,5 +1,7 @@
 // shaderc's HLSL mode:
-//   shaderc -T vs_2_0 -E main [-D NAME[=VALUE]]... [-I folder]... [-l] file -o out.bin
+//   shaderc -T vs_2_0 -E main [-D NAME[=VALUE]]... [-I folder]... [-Od] [-l] file -o out.bin
+// -Od compiles without optimisation (D3DXSHADER_SKIPOPTIMIZATION); --dump-ir prints the IR
+// after each stage of the back end on standard error.
 // #include names are looked up beside the including file, then in each -I folder in turn.
 // The code is checked with the runtime's own validator; the exit code is 0 only when it is
 // valid. -l prints the listing on standard output.
@@ -52,7 +54,7 @@ private:
 };
 
 int usage() {
-    std::fputs("usage: shaderc -T vs_2_0|ps_2_0 [-E entry] [-D NAME[=VALUE]] [-I folder] [-l] file -o out.bin\n", stderr);
+    std::fputs("usage: shaderc -T vs_2_0|ps_2_0 [-E entry] [-D NAME[=VALUE]] [-I folder] [-Od] [--dump-ir] [-l] file -o out.bin\n", stderr);
     return 1;
 }
 
@@ -77,6 +79,10 @@ int compile_main(int argc, char** argv) {
             folders.push_back(argv[++i]);
         } else if (arg == "-o" && i + 1 < argc) {
             output = argv[++i];
+        } else if (arg == "--dump-ir") {
+            o.dump_ir = true;
+        } else if (arg == "-Od") {
+            o.flags |= hlsl::kFlagSkipOptimization;
         } else if (arg == "-l") {
             listing = true;
         } else if (!arg.empty() && arg[0] != '-' && input.empty()) {
@@ -85,7 +91,7 @@ int compile_main(int argc, char** argv) {
             return usage();
         }
     }
-    if (o.profile.empty() || input.empty() || (output.empty() && !listing)) return usage();
+    if (o.profile.empty() || input.empty() || (output.empty() && !listing && !o.dump_ir)) return usage();
     std::string source;
     if (!slurp(input, &source)) {
         std::fprintf(stderr, "%s: error X1505: could not open source file\n", input.c_str());
@@ -94,6 +100,7 @@ int compile_main(int argc, char** argv) {
     Folders includes(input, folders);
     o.include = &includes;
     hlsl::Result r = hlsl::compile(source, input, o);
+    std::fputs(r.ir.c_str(), stderr);
     std::fputs(r.messages.c_str(), stderr);
     if (!r.ok) return 1;
     std::string why;
