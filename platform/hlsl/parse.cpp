@@ -128,6 +128,7 @@ private:
     void state_block();
     void state();
     void state_value();
+    void state_call();
     void state_object_decl();
     void buffer_decl();
     void global_vars(const Qualifiers& q, const Type& base, std::string name, Pos pos);
@@ -667,11 +668,10 @@ void Parser::state_block() {
 // state = ident ("[" expr "]")? "=" state-value ";" | ident "(" args ")" ";"
 // Any name with any value: the names belong to the effect runtime, not to the language.
 void Parser::state() {
-    Pos pos = peek().pos;
     ident();
     if (is("(")) {  // SetVertexShader(CompileShader(vs_4_0, VS())) and the like
-        auto call = node(Ex::Call, pos);
-        call_args(call.get());
+        --i_;
+        state_call();
         expect(";");
         return;
     }
@@ -684,14 +684,15 @@ void Parser::state() {
     expect(";");
 }
 
-// state-value = "compile" ident assign | "asm" "{" ... "}" | "<" ident ">" | sampler-state
+// state-value = "compile" ident state-call | "asm" "{" ... "}" | "<" ident ("[" expr "]")? ">"
+//             | ("sampler_state" | "stateblock_state") state-block | state-call
 //             | "{" state-value ("," state-value)* ","? "}" | string-literal | assign
 void Parser::state_value() {
     if (is_word("compile")) {
         ++i_;
         ident();  // the profile
         if (peek().kind != Tok::Ident || !is("(", 1)) unexpected();
-        assign();
+        state_call();
     } else if (is_word("asm")) {
         ++i_;
         skip_braces();
@@ -702,8 +703,9 @@ void Parser::state_value() {
             expect("]");
         }
         expect(">");
-    } else if (is_word("sampler_state")) {
-        sampler_state();
+    } else if (is_word("sampler_state") || is_word("stateblock_state")) {
+        ++i_;
+        state_block();
     } else if (accept("{")) {
         while (!accept("}")) {
             state_value();
@@ -711,8 +713,23 @@ void Parser::state_value() {
         }
     } else if (peek().kind == Tok::String) {
         string_literal();
+    } else if (peek().kind == Tok::Ident && is("(", 1)) {
+        state_call();
+        if (!is(";") && !is(",") && !is(")") && !is("}")) unexpected();
     } else {
         assign();
+    }
+}
+
+// state-call = ident "(" (state-value ("," state-value)*)? ")"
+// Shader calls and constructors in states: CompileShader(vs_4_0, VS()), float4(0, 0, 0, 0),
+// ConstructGSWithSO(CompileShader(gs_4_0, GS()), "POSITION.xyz").
+void Parser::state_call() {
+    ident();
+    expect("(");
+    while (!accept(")")) {
+        state_value();
+        if (!is(")")) expect(",");
     }
 }
 
@@ -772,8 +789,14 @@ void Parser::global_vars(const Qualifiers& q, const Type& base, std::string name
         Type leaf = v->type;
         while (leaf.base == Type::Array) leaf = *leaf.elem;
         // sampler2D s { ... }, SamplerState s { ... }: the D3D10 form of sampler_state.
-        if ((leaf.base == Type::Sampler || leaf.base == Type::Texture) && is("{")) state_block();
-        else if (accept("=")) v->init = initializer();
+        const bool object = leaf.base == Type::Sampler || leaf.base == Type::Texture;
+        if (object && is("{")) {
+            state_block();
+        } else if (accept("=")) {
+            v->init = initializer();
+            if (v->init->op == "sampler_state" && leaf.base != Type::Sampler)
+                diag_.error(v->init->pos, 3017, "cannot initialize '" + v->type.name() + "' with sampler_state");
+        }
         prog_.globals.push_back(v);
         if (!accept(",")) break;
         pos = peek().pos;

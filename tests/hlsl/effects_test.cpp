@@ -165,6 +165,10 @@ TEST(Effects, EffectSyntaxAroundTheEntryIsIgnored) {
          " float h(float x < string s = \"a\"; >) { return x; }"},
         {"constant buffers", "cbuffer cb : register(b0) { float4 unused; float4 other : packoffset(c7); };"
                              " tbuffer tb { float u2; } cbuffer { struct S { float a; }; float v; };"},
+        {"stream output and state blocks",
+         "GeometryShader gs = ConstructGSWithSO(CompileShader(gs_4_0, main()), \"POSITION.xyz\");"
+         " stateblock sb = stateblock_state { ZEnable = true; };"
+         " technique10 T { pass { SetGeometryShader(ConstructGSWithSO(CompileShader(gs_4_0, main()), \"SV_POSITION.xy\")); } }"},
         {"semicolons after blocks", "technique T { pass P { }; }; cbuffer c { float x; };;"},
     };
     for (const Row& r : rows)
@@ -236,6 +240,11 @@ TEST(Effects, MalformedEffectSyntaxIsRejectedWhereItGoesWrong) {
          "test.hlsl(1,15): error X3000: syntax error: unexpected token 'float4'"},
         {"compile without a function", "technique T { pass { PixelShader = compile ps_2_0; } }\nfloat4 main() : COLOR { return 1; }",
          "test.hlsl(1,50): error X3000: syntax error: unexpected token ';'"},
+        {"arithmetic on a compiled shader",
+         "technique T { pass { PixelShader = compile ps_2_0 main() + 1; } }\nfloat4 main() : COLOR { return 1; }",
+         "test.hlsl(1,58): error X3000: syntax error: unexpected token '+'"},
+        {"sampler_state for a number", "float4 k = sampler_state { MinFilter = LINEAR; };\nfloat4 main() : COLOR { return k; }",
+         "test.hlsl(1,12): error X3017: cannot initialize 'float4' with sampler_state"},
         {"unterminated technique", "float4 main() : COLOR { return 1; }\ntechnique T { pass P { }",
          "test.hlsl(2,25): error X3000: syntax error: unexpected end of file"},
         {"sampler state without its semicolon",

@@ -78,6 +78,8 @@ float4 PS(PS_INPUT input) : COLOR0
     return lerp(g_vFogColor, c, input.Shade.y);
 }
 
+GeometryShader gsStreamOut = ConstructGSWithSO(CompileShader(gs_4_0, VS()), "POSITION.xyzw; TEXCOORD0.xy");
+
 technique10 Render
 {
     pass P0
