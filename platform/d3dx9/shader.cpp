@@ -18,18 +18,21 @@ namespace {
 // Text as a buffer: NUL-terminated, as callers print it directly.
 ID3DXBuffer* text_buffer(const std::string& text) { return d3dx9::new_buffer(text.c_str(), text.size() + 1); }
 
-// #include through the caller's ID3DXInclude. With no handler every #include fails, from a
-// file as from memory, and the message names the file asked for.
+// #include through the caller's ID3DXInclude. With no handler, a shader compiled from a file
+// finds its includes as D3DX does, beside the file that includes them; from memory every
+// #include then fails, and the message names the file asked for.
 class Includes final : public hlsl::IncludeHandler {
 public:
-    explicit Includes(ID3DXInclude* handler) : handler_(handler) {}
+    Includes(ID3DXInclude* handler, const char* file) : handler_(handler) {
+        if (file) paths_[file] = file;
+    }
     ~Includes() override {
         for (auto& [name, data] : opened_)
             if (data) handler_->Close(data);
     }
 
     bool open(bool system, const std::string& name, const std::string& from, std::string* text) override {
-        if (!handler_) return false;
+        if (!handler_) return open_beside(name, from, text);
         // The parent's data, as the handler gave it, tells it where the including file was.
         LPCVOID parent = nullptr;
         auto it = opened_.find(from);
@@ -47,16 +50,35 @@ public:
 private:
     ID3DXInclude* handler_;
     std::map<std::string, LPCVOID> opened_;
+    std::map<std::string, std::string> paths_;  // file name as the shader says it -> where it was read
+
+    bool open_beside(const std::string& name, const std::string& from, std::string* text) {
+        auto it = paths_.find(from);
+        if (it == paths_.end()) return false;
+        std::string path = name;
+        const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+        size_t slash = it->second.find_last_of("/\\");
+        if (!absolute && slash != std::string::npos) path = it->second.substr(0, slash + 1) + name;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        std::ostringstream s;
+        s << in.rdbuf();
+        if (in.bad()) return false;
+        *text = s.str();
+        paths_[name] = path;
+        return true;
+    }
 };
 
 HRESULT compile(const std::string& source, const std::string& name, const D3DXMACRO* defines, ID3DXInclude* include,
-                LPCSTR function, LPCSTR profile, DWORD flags, LPD3DXBUFFER* code, LPD3DXBUFFER* errors, LPD3DXCONSTANTTABLE* table) {
+                LPCSTR function, LPCSTR profile, DWORD flags, LPD3DXBUFFER* code, LPD3DXBUFFER* errors, LPD3DXCONSTANTTABLE* table,
+                const char* file = nullptr) {
     hlsl::Options o;
     o.entry = function;
     o.profile = profile;
     o.flags = flags;
     for (const D3DXMACRO* m = defines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
-    Includes includes(include);
+    Includes includes(include, file);
     o.include = &includes;
     hlsl::Result r;
     try {
@@ -134,7 +156,7 @@ extern "C" HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, CONST D3DX
         return call.ret(E_FAIL);
     }
     hr = compile(text.str(), pSrcFile, pDefines, pInclude, pFunctionName, pProfile, Flags, ppShader, ppErrorMsgs,
-                 ppConstantTable);
+                 ppConstantTable, pSrcFile);
     record_outputs(call, ppShader, ppErrorMsgs, ppConstantTable);
     return call.ret(hr);
 }
@@ -154,7 +176,7 @@ extern "C" HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, C
     if (pDefines || pInclude || directives) {
         hlsl::Options o;
         for (const D3DXMACRO* m = pDefines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
-        Includes includes(pInclude);
+        Includes includes(pInclude, nullptr);
         o.include = &includes;
         std::string out, messages;
         if (!hlsl::preprocess_text(text, "memory", o, &out, &messages)) {

@@ -1028,12 +1028,9 @@ Function* Checker::run(const std::string& entry) {
     // prototypes work.
     for (auto& f : prog_.functions) functions_[f->name];
     size_t gi = 0;
-    auto before = [](Pos a, Pos b) {
-        return a.file != b.file ? a.file < b.file : a.line != b.line ? a.line < b.line : a.col < b.col;
-    };
     for (auto& fp : prog_.functions) {
         Function* f = fp.get();
-        while (gi < prog_.globals.size() && before(prog_.globals[gi]->pos, f->pos)) {
+        while (gi < prog_.globals.size() && prog_.globals[gi]->order < f->order) {
             Var* g = prog_.globals[gi++];
             var_init(g);
             declare(g);

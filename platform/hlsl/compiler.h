@@ -162,6 +162,7 @@ struct Var {
     char reg_set = 0;  // 'c', 's', 'i', 'b' from register()
     int reg_index = -1;
     std::unique_ptr<Expr> init;
+    int order = 0;  // globals: place among the top-level declarations, includes expanded
 };
 
 struct Function {
@@ -172,6 +173,7 @@ struct Function {
     std::vector<Var*> params;
     std::unique_ptr<Stmt> body;  // null for a prototype
     Function* definition = nullptr;
+    int order = 0;  // place among the top-level declarations, includes expanded
 };
 
 struct Program {

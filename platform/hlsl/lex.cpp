@@ -1,7 +1,8 @@
 // The lexer: source text into tokens, each with its file, line and column.
 //
 // A backslash before a newline is white space that keeps the line going, so a directive
-// continued over several lines still reads as one line to the preprocessor.
+// continued over several lines still reads as one line to the preprocessor. A UTF-8 byte-order
+// mark before the text and NULs after it (a length that counts the terminator) are not part of it.
 #include <cctype>
 #include <cstring>
 
@@ -24,6 +25,8 @@ bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 std::vector<Token> tokenize(const std::string& src, int file, Diagnostics& diag) {
     std::vector<Token> out;
     size_t i = 0, n = src.size();
+    if (src.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+    while (n > i && src[n - 1] == '\0') --n;
     int line = 1, col = 1;
     bool bol = true, space = false;
     auto advance = [&](size_t k) {
@@ -68,6 +71,12 @@ std::vector<Token> tokenize(const std::string& src, int file, Diagnostics& diag)
                 break;
             }
             advance(2);
+            space = true;
+            continue;
+        }
+        if (c == '\0') {
+            diag.error({file, line, col}, 3000, "syntax error: unexpected NUL character");
+            advance(1);
             space = true;
             continue;
         }

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "compiler.h"
@@ -40,6 +41,7 @@ private:
     size_t i_ = 0;
     std::vector<std::map<std::string, Type>> scopes_;  // type names
     bool default_row_major_ = false;
+    int order_ = 0;  // top-level declarations read so far
 
     const Token& peek(int k = 0) const {
         size_t j = i_ + k;
@@ -116,6 +118,22 @@ private:
     Type array_dims(Type t);
     void annotations();
     void skip_braces();
+    bool is_word(const char* word, int k = 0) const;
+    bool is_object_name(int k = 0) const;
+    bool is_technique() const;
+    bool is_state_object() const;
+    void technique();
+    void fxgroup();
+    void pass();
+    void state_block();
+    void state();
+    void state_value();
+    void state_call();
+    void state_object_decl();
+    void buffer_decl();
+    void global_vars(const Qualifiers& q, const Type& base, std::string name, Pos pos);
+    void packoffset(Var* v);
+    std::unique_ptr<Expr> string_literal();
     void post_declarator(Var* v);
     void post_function(Function* f);
     void top_decl();
@@ -166,20 +184,27 @@ bool Parser::builtin_type(const std::string& n, Type* out) const {
         out->is_unsigned = name == "uint" || name == "dword" || name == "DWORD" || name == "min16uint";
         return true;
     }
+    // Sampler and texture type names are read in any letter case, as the classic compiler does.
     static const std::map<std::string, std::pair<Type::Base, int>> objects = {
-        {"sampler", {Type::Sampler, 0}}, {"sampler1D", {Type::Sampler, 1}},
-        {"sampler2D", {Type::Sampler, 2}}, {"sampler3D", {Type::Sampler, 3}},
-        {"samplerCUBE", {Type::Sampler, 4}}, {"texture", {Type::Texture, 0}},
-        {"Texture", {Type::Texture, 0}}, {"texture1D", {Type::Texture, 1}},
-        {"texture2D", {Type::Texture, 2}}, {"texture3D", {Type::Texture, 3}},
-        {"textureCUBE", {Type::Texture, 4}}, {"Texture1D", {Type::Texture, 1}},
-        {"Texture2D", {Type::Texture, 2}}, {"Texture3D", {Type::Texture, 3}},
-        {"TextureCube", {Type::Texture, 4}}, {"string", {Type::String, 0}},
-        {"void", {Type::Void, 0}}};
-    auto it = objects.find(n);
+        {"sampler", {Type::Sampler, 0}}, {"sampler1d", {Type::Sampler, 1}},
+        {"sampler2d", {Type::Sampler, 2}}, {"sampler3d", {Type::Sampler, 3}},
+        {"samplercube", {Type::Sampler, 4}}, {"samplerstate", {Type::Sampler, 0}},
+        {"samplercomparisonstate", {Type::Sampler, 0}}, {"texture", {Type::Texture, 0}},
+        {"texture1d", {Type::Texture, 1}}, {"texture2d", {Type::Texture, 2}},
+        {"texture3d", {Type::Texture, 3}}, {"texturecube", {Type::Texture, 4}},
+        {"texture1darray", {Type::Texture, 1}}, {"texture2darray", {Type::Texture, 2}},
+        {"texture2dms", {Type::Texture, 2}}, {"texture2dmsarray", {Type::Texture, 2}},
+        {"texturecubearray", {Type::Texture, 4}}};
+    std::string lower = n;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto it = objects.find(lower);
     if (it != objects.end()) {
         out->base = it->second.first;
         out->dim = it->second.second;
+        return true;
+    }
+    if (n == "string" || n == "void") {
+        out->base = n == "string" ? Type::String : Type::Void;
         return true;
     }
     if (n == "vector") {
@@ -273,6 +298,12 @@ Type Parser::type_spec() {
     }
     if (builtin_type(t.text, &out)) {
         ++i_;
+        if (out.base == Type::Texture && is("<")) {  // Texture2D<float4>, Texture2DMS<float4, 4>
+            ++i_;
+            type_spec();
+            if (accept(",")) const_int(unary().get());
+            expect(">");
+        }
         return out;
     }
     if (const Type* named = find_type(t.text)) {
@@ -381,16 +412,25 @@ Type Parser::array_dims(Type t) {
     return t;
 }
 
-// annotations = "<" ... ">"
+// annotations = "<" (type-spec ident "=" (string-literal | initializer) ";")* ">"
 void Parser::annotations() {
     if (!accept("<")) return;
-    int depth = 1;
-    while (depth > 0) {
-        if (peek().kind == Tok::Eof) unexpected();
-        if (is("<")) ++depth;
-        if (is(">")) --depth;
-        ++i_;
+    while (!accept(">")) {
+        type_spec();
+        ident();
+        expect("=");
+        if (peek().kind == Tok::String) string_literal();
+        else initializer();
+        expect(";");
     }
+}
+
+// string-literal = string+ (adjacent strings are one)
+std::unique_ptr<Expr> Parser::string_literal() {
+    auto e = node(Ex::Literal, peek().pos);
+    e->type.base = Type::String;
+    while (peek().kind == Tok::String) e->op += tok_[i_++].text;
+    return e;
 }
 
 void Parser::skip_braces() {
@@ -430,14 +470,39 @@ void Parser::post_declarator(Var* v) {
             }
             expect(")");
         } else if (is("packoffset")) {
-            ++i_;
-            expect("(");
-            while (!accept(")")) ++i_;
+            packoffset(v);
         } else {
             v->semantic = ident();
         }
     }
     annotations();
+}
+
+// packoffset = "packoffset" "(" ident ("." ident)? ")"
+// SM2 has no constant buffers: the offset names the constant register the member starts at.
+// A constant table gives a register and no component, so a start past .x cannot be described
+// to the application and is refused rather than placed where SetFloat would not write.
+void Parser::packoffset(Var* v) {
+    expect("packoffset");
+    expect("(");
+    Pos pos = peek().pos;
+    std::string r = ident();
+    bool digits = r.size() > 1 && r[0] == 'c';
+    for (size_t k = 1; k < r.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(r[k]));
+    std::string comp;
+    if (accept(".")) comp = ident();
+    if (!digits || (!comp.empty() && (comp.size() != 1 || std::string("xyzw").find(comp[0]) == std::string::npos))) {
+        diag_.error(pos, 3530, "invalid packoffset specification, expected c<register>[.x|.y|.z|.w]");
+        throw SyntaxError{};
+    }
+    if (!comp.empty() && comp != "x") {
+        diag_.error(pos, 3530, "packoffset(" + r + "." + comp +
+                                   "): a shader model 2 constant cannot start past the x component of its register");
+        throw SyntaxError{};
+    }
+    v->reg_set = 'c';
+    v->reg_index = std::atoi(r.c_str() + 1);
+    expect(")");
 }
 
 void Parser::apply(Var* v, const Qualifiers& q) {
@@ -453,19 +518,22 @@ void Parser::apply(Var* v, const Qualifiers& q) {
     }
 }
 
-// sampler-state = "sampler_state" "{" (ident "=" (expr | "<" ident ">") ";")* "}"
+// sampler-state = "sampler_state" state-block
+// The states only matter to an effect; a compiled shader takes its sampler as the application
+// sets it, so they are read and dropped.
 std::unique_ptr<Expr> Parser::sampler_state() {
     Pos pos = peek().pos;
     ++i_;
-    skip_braces();
+    state_block();
     auto e = node(Ex::InitList, pos);
     e->op = "sampler_state";
     return e;
 }
 
-// initializer = "{" initializer ("," initializer)* ","? "}" | sampler-state | assign
+// initializer = "{" initializer ("," initializer)* ","? "}" | sampler-state | string-literal | assign
 std::unique_ptr<Expr> Parser::initializer() {
-    if (is("sampler_state")) return sampler_state();
+    if (is_word("sampler_state")) return sampler_state();
+    if (peek().kind == Tok::String) return string_literal();
     if (is("{")) {
         auto e = node(Ex::InitList, peek().pos);
         ++i_;
@@ -509,6 +577,7 @@ Var* Parser::param() {
 // function = qualifiers type-spec ident "(" (param ("," param)*)? ")" (":" semantic)? (compound-stmt | ";")
 Function* Parser::function(Qualifiers, Type ret, const std::string& name, Pos pos) {
     auto f = std::make_unique<Function>();
+    f->order = ++order_;
     f->name = name;
     f->pos = pos;
     f->ret = ret;
@@ -533,7 +602,222 @@ Function* Parser::function(Qualifiers, Type ret, const std::string& name, Pos po
     return raw;
 }
 
-// top-decl = typedef | "technique" ... | function | qualifiers type-spec declarator ("," declarator)* ";"
+// Effect-file keywords, read in any letter case as the classic compiler reads them.
+bool Parser::is_word(const char* word, int k) const {
+    const Token& t = peek(k);
+    if (t.kind != Tok::Ident || t.text.size() != std::strlen(word)) return false;
+    for (size_t j = 0; j < t.text.size(); ++j)
+        if (std::tolower(static_cast<unsigned char>(t.text[j])) != word[j]) return false;
+    return true;
+}
+
+// Sampler and texture types have no constructors and take no casts, and their names (in any
+// letter case) are also used for variables: "sampler Texture", "tex2D(Texture, uv)".
+bool Parser::is_object_name(int k) const {
+    Type t;
+    return peek(k).kind == Tok::Ident && builtin_type(peek(k).text, &t) &&
+           (t.base == Type::Sampler || t.base == Type::Texture);
+}
+
+bool Parser::is_technique() const {
+    return is_word("technique") || is_word("technique9") || is_word("technique10") || is_word("technique11");
+}
+
+// The effect objects a shader cannot use: shaders, state blocks and views.
+bool Parser::is_state_object() const {
+    static const char* const words[] = {
+        "vertexshader", "pixelshader", "geometryshader", "hullshader", "domainshader", "computeshader",
+        "blendstate", "depthstencilstate", "rasterizerstate", "stateblock", "depthstencilview",
+        "rendertargetview"};
+    for (const char* w : words)
+        if (is_word(w)) return true;
+    return false;
+}
+
+// technique = ("technique" | "technique9" | "technique10" | "technique11") ident? annotations
+//             "{" pass* "}"
+// An effect's techniques only name its entry points and states: they are checked for syntax
+// and dropped.
+void Parser::technique() {
+    ++i_;
+    if (peek().kind == Tok::Ident) ++i_;
+    annotations();
+    expect("{");
+    while (!accept("}")) {
+        if (!is_word("pass")) unexpected();
+        pass();
+        accept(";");
+    }
+}
+
+// fxgroup = "fxgroup" ident annotations "{" technique* "}"
+void Parser::fxgroup() {
+    ++i_;
+    ident();
+    annotations();
+    expect("{");
+    while (!accept("}")) {
+        if (!is_technique()) unexpected();
+        technique();
+    }
+}
+
+// pass = "pass" ident? annotations state-block
+void Parser::pass() {
+    ++i_;
+    if (peek().kind == Tok::Ident) ++i_;
+    annotations();
+    state_block();
+}
+
+// state-block = "{" state* "}"
+void Parser::state_block() {
+    expect("{");
+    while (!accept("}")) state();
+}
+
+// state = ident ("[" expr "]")? "=" state-value ";" | ident "(" args ")" ";"
+// Any name with any value: the names belong to the effect runtime, not to the language.
+void Parser::state() {
+    ident();
+    if (is("(")) {  // SetVertexShader(CompileShader(vs_4_0, VS())) and the like
+        --i_;
+        state_call();
+        expect(";");
+        return;
+    }
+    if (accept("[")) {
+        expr();
+        expect("]");
+    }
+    expect("=");
+    state_value();
+    expect(";");
+}
+
+// state-value = "compile" ident state-call | "asm" "{" ... "}" | "<" ident ("[" expr "]")? ">"
+//             | ("sampler_state" | "stateblock_state") state-block | state-call
+//             | "{" state-value ("," state-value)* ","? "}" | string-literal | assign
+void Parser::state_value() {
+    if (is_word("compile")) {
+        ++i_;
+        ident();  // the profile
+        if (peek().kind != Tok::Ident || !is("(", 1)) unexpected();
+        state_call();
+    } else if (is_word("asm")) {
+        ++i_;
+        skip_braces();
+    } else if (accept("<")) {
+        ident();
+        if (accept("[")) {
+            expr();
+            expect("]");
+        }
+        expect(">");
+    } else if (is_word("sampler_state") || is_word("stateblock_state")) {
+        ++i_;
+        state_block();
+    } else if (accept("{")) {
+        while (!accept("}")) {
+            state_value();
+            if (!is("}")) expect(",");
+        }
+    } else if (peek().kind == Tok::String) {
+        string_literal();
+    } else if (peek().kind == Tok::Ident && is("(", 1)) {
+        state_call();
+        if (!is(";") && !is(",") && !is(")") && !is("}")) unexpected();
+    } else {
+        assign();
+    }
+}
+
+// state-call = ident "(" (state-value ("," state-value)*)? ")"
+// Shader calls and constructors in states: CompileShader(vs_4_0, VS()), float4(0, 0, 0, 0),
+// ConstructGSWithSO(CompileShader(gs_4_0, GS()), "POSITION.xyz").
+void Parser::state_call() {
+    ident();
+    expect("(");
+    while (!accept(")")) {
+        state_value();
+        if (!is(")")) expect(",");
+    }
+}
+
+// state-object-decl = state-object ident dims annotations? (state-block | "=" state-value)?
+//                     ("," ...)* ";"
+void Parser::state_object_decl() {
+    ++i_;
+    do {
+        ident();
+        array_dims(scalar_type(Type::Float));
+        annotations();
+        if (is("{")) state_block();
+        else if (accept("=")) state_value();
+    } while (accept(","));
+    expect(";");
+}
+
+// buffer = ("cbuffer" | "tbuffer") ident? (":" "register" "(" ... ")")? "{" member* "}" ";"?
+// member = qualifiers type-spec declarator ("," declarator)* ";"
+// Shader model 2 has no constant buffers: the members are globals like any other.
+void Parser::buffer_decl() {
+    ++i_;
+    if (peek().kind == Tok::Ident) ++i_;
+    if (accept(":")) {
+        expect("register");
+        expect("(");
+        while (!accept(")")) {
+            if (peek().kind == Tok::Eof) unexpected();
+            ++i_;
+        }
+    }
+    annotations();
+    expect("{");
+    while (!accept("}")) {
+        Qualifiers q = qualifiers();
+        unknown_type();
+        Type base = type_spec();
+        if (base.base == Type::Struct && accept(";")) continue;
+        Pos pos = peek().pos;
+        std::string name = ident();
+        global_vars(q, base, name, pos);
+    }
+    accept(";");
+}
+
+// declarator = ident dims post-declarator (state-block | "=" initializer)?
+void Parser::global_vars(const Qualifiers& q, const Type& base, std::string name, Pos pos) {
+    for (;;) {
+        Var* v = new_var();
+        v->order = ++order_;
+        v->name = name;
+        v->pos = pos;
+        v->type = array_dims(base);
+        v->global = true;
+        apply(v, q);
+        post_declarator(v);
+        Type leaf = v->type;
+        while (leaf.base == Type::Array) leaf = *leaf.elem;
+        // sampler2D s { ... }, SamplerState s { ... }: the D3D10 form of sampler_state.
+        const bool object = leaf.base == Type::Sampler || leaf.base == Type::Texture;
+        if (object && is("{")) {
+            state_block();
+        } else if (accept("=")) {
+            v->init = initializer();
+            if (v->init->op == "sampler_state" && leaf.base != Type::Sampler)
+                diag_.error(v->init->pos, 3017, "cannot initialize '" + v->type.name() + "' with sampler_state");
+        }
+        prog_.globals.push_back(v);
+        if (!accept(",")) break;
+        pos = peek().pos;
+        name = ident();
+    }
+    expect(";");
+}
+
+// top-decl = typedef | technique | fxgroup | buffer | state-object-decl | function
+//          | qualifiers type-spec declarator ("," declarator)* ";"
 void Parser::top_decl() {
     if (peek().kind == Tok::Pragma) {
         default_row_major_ = peek().text == "row_major";
@@ -542,13 +826,10 @@ void Parser::top_decl() {
     }
     if (accept(";")) return;
     if (is("typedef")) return typedef_decl();
-    if (is("technique") || is("technique9") || is("technique10") || is("technique11")) {
-        ++i_;
-        if (peek().kind == Tok::Ident) ++i_;
-        annotations();
-        skip_braces();
-        return;
-    }
+    if (is_technique()) return technique();
+    if (is("fxgroup")) return fxgroup();
+    if (is("cbuffer") || is("tbuffer")) return buffer_decl();
+    if (is_state_object() && !find_type(peek().text) && peek(1).kind == Tok::Ident) return state_object_decl();
     Qualifiers q = qualifiers();
     unknown_type();
     Type base = type_spec();
@@ -559,21 +840,7 @@ void Parser::top_decl() {
         function(q, base, name, pos);
         return;
     }
-    for (;;) {
-        Var* v = new_var();
-        v->name = name;
-        v->pos = pos;
-        v->type = array_dims(base);
-        v->global = true;
-        apply(v, q);
-        post_declarator(v);
-        if (accept("=")) v->init = initializer();
-        prog_.globals.push_back(v);
-        if (!accept(",")) break;
-        pos = peek().pos;
-        name = ident();
-    }
-    expect(";");
+    global_vars(q, base, name, pos);
 }
 
 // program = top-decl*
@@ -825,7 +1092,7 @@ std::unique_ptr<Expr> Parser::unary() {
         u->args.push_back(unary());
         return u;
     }
-    if (is("(") && (is_type_start(1) || (is_qualifier(1) && peek(1).text == "const"))) {
+    if (is("(") && ((is_type_start(1) && !is_object_name(1)) || (is_qualifier(1) && peek(1).text == "const"))) {
         // A cast, unless the type name is the start of a constructor call: "(float3(a))".
         size_t save = i_;
         ++i_;
@@ -941,7 +1208,7 @@ std::unique_ptr<Expr> Parser::primary() {
         expect(")");
         return e;
     }
-    if (is_type_start() && !is("struct")) {
+    if (is_type_start() && !is("struct") && !is_object_name()) {
         auto e = node(Ex::Construct, t.pos);
         e->type = type_spec();
         if (!is("(")) unexpected();

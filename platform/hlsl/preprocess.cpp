@@ -337,7 +337,7 @@ void Preprocessor::include(std::vector<Token> line, const Token& hash) {
         return;
     }
     std::string text;
-    const std::string& from = diag_.files[hash.pos.file];
+    const std::string& from = diag_.files[hash.origin.file];
     if (!options_.include || !options_.include->open(system, name, from, &text)) {
         diag_.error(hash.pos, 1507, "failed to open source file: '" + name + "'");
         return;

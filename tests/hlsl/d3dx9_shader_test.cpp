@@ -5,7 +5,9 @@
 #include <d3dx9.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -247,11 +249,10 @@ TEST(D3DXShader, FilesAndIncludes) {
         std::ofstream("common.h") << "float4 tint() { return float4(1, 0.5, 0.25, 1); }\n";
         std::ofstream("uses_include.cg") << "#include \"common.h\"\nfloat4 main() : COLOR { return tint(); }\n";
     }
-    Compiled f;
+    Compiled f;  // with no handler, the include is found beside the file
     f.hr = D3DXCompileShaderFromFileA("uses_include.cg", nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &f.code,
                                       &f.errors, &f.table);
-    EXPECT_EQ(f.hr, E_FAIL);
-    EXPECT_EQ(f.text(), "uses_include.cg(1,1): error X1507: failed to open source file: 'common.h'\n");
+    EXPECT_EQ(f.hr, S_OK) << f.text();
     std::ofstream("plain.cg") << "float4 tint;\nfloat4 main() : COLOR { return tint; }\n";
     Compiled plain;
     plain.hr = D3DXCompileShaderFromFileA("plain.cg", nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &plain.code,
@@ -286,6 +287,74 @@ TEST(D3DXShader, FilesAndIncludes) {
     Compiled no_handler;
     compile(no_handler, src, "ps_2_0");
     EXPECT_EQ(no_handler.text(), "memory(1,1): error X1507: failed to open source file: 'k.h'\n");
+}
+
+// A fresh folder for files a test writes, removed with everything in it.
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        char name[] = "/tmp/d3dx9_shader_XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~TempFolder() {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+    std::string write(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(std::filesystem::path(path + "/" + name).parent_path());
+        std::ofstream(path + "/" + name, std::ios::binary) << text;
+        return path + "/" + name;
+    }
+};
+
+// With no handler, D3DXCompileShaderFromFileA opens "x" beside the file that includes it, as
+// D3DX does, however deep; from memory there is no file to be beside.
+TEST(D3DXShader, IncludesAreFoundBesideTheIncludingFile) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    dir.write("lib/colors.h", "#include \"detail/base.h\"\nfloat4 tint() { return base() * 2; }\n");
+    dir.write("lib/detail/base.h", "static const float4 kBase = float4(0.25, 0.125, 0.5, 0.5);\nfloat4 base() { return kBase; }\n");
+    dir.write("fx/detail/base.h", "float4 base() { return 0; }\n");  // what a lookup beside the top file finds
+    const std::string top = dir.write("fx/main.fx", "#include \"../lib/colors.h\"\nfloat4 main() : COLOR { return tint(); }\n");
+    Compiled c;
+    c.hr = D3DXCompileShaderFromFileA(top.c_str(), nullptr, nullptr, "main", "ps_2_0", 0, &c.code, &c.errors, &c.table);
+    ASSERT_EQ(c.hr, S_OK) << c.text();
+    sm2::Program program;
+    std::string why;
+    ASSERT_EQ(sm2::validate(static_cast<const uint32_t*>(c.code->GetBufferPointer()), c.code->GetBufferSize(), &why, &program),
+              S_OK) << why;
+    sm2::Inputs in;
+    sm2::Outputs out;
+    ASSERT_TRUE(sm2::execute(program, in, &out, &why)) << why;
+    EXPECT_EQ(out.color[0], (sm2::Vec4{0.5f, 0.25f, 1, 1}));
+
+    const std::string missing = dir.write("fx/missing.fx", "#include \"nowhere.h\"\nfloat4 main() : COLOR { return 1; }\n");
+    Compiled m;
+    m.hr = D3DXCompileShaderFromFileA(missing.c_str(), nullptr, nullptr, "main", "ps_2_0", 0, &m.code, &m.errors, nullptr);
+    EXPECT_EQ(m.hr, E_FAIL);
+    EXPECT_EQ(m.text(), missing + "(1,1): error X1507: failed to open source file: 'nowhere.h'\n");
+}
+
+// A length that counts the terminator, as sizeof of a string gives it, compiles as on
+// Windows; so does a file that ends in a NUL. A NUL before the end stays an error.
+TEST(D3DXShader, ATrailingNulIsNotPartOfTheSource) {
+    static const char src[] = "float4 k;\nfloat4 main() : COLOR { return k; }";
+    Compiled c;
+    c.hr = D3DXCompileShader(src, sizeof(src), nullptr, nullptr, "main", "ps_2_0", 0, &c.code, &c.errors, &c.table);
+    EXPECT_EQ(c.hr, S_OK) << c.text();
+    EXPECT_NE(c.table->GetConstantByName(nullptr, "k"), nullptr);
+
+    TempFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string file = dir.write("nul.fx", std::string("\xEF\xBB\xBF") + src + std::string(1, '\0'));
+    Compiled f;
+    f.hr = D3DXCompileShaderFromFileA(file.c_str(), nullptr, nullptr, "main", "ps_2_0", 0, &f.code, &f.errors, nullptr);
+    EXPECT_EQ(f.hr, S_OK) << f.text();
+
+    static const char inner[] = "float4 main() : COLOR {\0 return 1; }";
+    Compiled bad;
+    bad.hr = D3DXCompileShader(inner, sizeof(inner), nullptr, nullptr, "main", "ps_2_0", 0, &bad.code, &bad.errors, nullptr);
+    EXPECT_EQ(bad.hr, E_FAIL);
+    EXPECT_EQ(bad.text(), "memory(1,24): error X3000: syntax error: unexpected NUL character\n");
 }
 
 TEST(D3DXShader, AssembleAndDisassemble) {
