@@ -1197,7 +1197,16 @@ Function* Checker::run(const std::string& entry) {
             merged = true;
         }
         if (!merged) list.push_back(f);
-        if (f->body) function(f);
+        if (f->body) {
+            function(f);
+        } else {
+            // A prototype's defaults stand for its definition's parameters.
+            for (Var* p : f->params)
+                if (p->init) {
+                    expr(p->init);
+                    convert(p->init, p->type);
+                }
+        }
     }
     while (gi < prog_.globals.size()) {
         Var* g = prog_.globals[gi++];

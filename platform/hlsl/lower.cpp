@@ -203,6 +203,7 @@ private:
     Comps binary(const std::string& op, const Comps& a, const Comps& b, const Type& t);
     Comps intrinsic(Expr* e);
     Comps call(Expr* e);
+    Expr* default_argument(Function* f, size_t i);
     Comps init_value(Var* v);
     Comps uniform_relative(Var* v, const Type& elem, const Comps& index);
     Comps index_dynamic(const Comps& whole, const Comps& index, int count, int elem_size);
@@ -957,6 +958,15 @@ Comps Lowerer::init_value(Var* v) {
     return rv(v->init.get());
 }
 
+// The default of parameter i of f, given with the definition or with a prototype of it.
+Expr* Lowerer::default_argument(Function* f, size_t i) {
+    if (f->params[i]->init) return f->params[i]->init.get();
+    for (auto& g : prog_.functions)
+        if (g->definition == f && g->params.size() == f->params.size() && g->params[i]->init)
+            return g->params[i]->init.get();
+    return nullptr;
+}
+
 Comps Lowerer::call(Expr* e) {
     Function* f = e->fn->definition ? e->fn->definition : e->fn;
     if (!f->body) {
@@ -981,7 +991,8 @@ Comps Lowerer::call(Expr* e) {
                 values[i] = rv(a);
             }
         } else {
-            values[i] = p->init ? rv(p->init.get()) : konst(0, p->type.size());
+            Expr* d = default_argument(f, i);
+            values[i] = d ? rv(d) : konst(0, p->type.size());
         }
     }
     Comp g = alive();

@@ -140,7 +140,10 @@ TEST(Decl, DefaultParameters) {
     check_cases({
         {"defaults fill the missing arguments", "return float4(fog(a.xyz), fog(a.xyz, 0).x);", {0.75f, -0.625f, 1, A[0]}},
         {"an explicit argument replaces a default", "return float4(fog(a.xyz, 1, float3(0, 0, 9)), 0);", {0, 0, 9, 0}},
-    }, "float3 fog(float3 c, float amount = 0.5, float3 tint = float3(1, 0, 0)) { return lerp(c, tint, amount); }");
+        {"a default given with the prototype", "return scale(a);", {A[0] * 2, A[1] * 2, A[2] * 2, A[3] * 2}},
+    }, "float3 fog(float3 c, float amount = 0.5, float3 tint = float3(1, 0, 0)) { return lerp(c, tint, amount); }\n"
+       "float4 scale(float4 v, float k = 2);\n"
+       "float4 scale(float4 v, float k) { return v * k; }");
 
     // A uniform parameter of the entry with a default: a constant with that default value.
     Compiled c = compile("float4 main(float4 t : TEXCOORD0, uniform float4 tint = float4(1, 2, 3, 4)) : COLOR { return t * tint; }",
