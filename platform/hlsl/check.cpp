@@ -5,6 +5,8 @@
 // component-wise operator have the same shape, an argument has its parameter's type, and an
 // assignment's right side has the type of its left.
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -27,6 +29,7 @@ class Checker {
 public:
     Checker(Program& p, Diagnostics& d) : prog_(p), diag_(d) {}
     Function* run(const std::string& entry);
+    void set_profile(Profile p) { profile_ = p; }
 
 private:
     Program& prog_;
@@ -35,6 +38,8 @@ private:
     std::map<std::string, std::vector<Function*>> functions_;
     Function* current_ = nullptr;
     int loops_ = 0;
+    int switches_ = 0;
+    Profile profile_ = Profile::Vertex;
 
     Var* lookup(const std::string& name) {
         for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
@@ -46,6 +51,11 @@ private:
     void declare(Var* v);
     void function(Function* f);
     void stmt(Stmt* s);
+    void switch_stmt(Stmt* s);
+    void attributes(Stmt* s);
+    bool constant(const Expr* e, double* v) const;
+    void implicit_size(Var* v);
+    void profile_registers(Var* v);
     void var_init(Var* v);
     void init_list(Expr* e, const Type& t);
     void expr(Slot& e);
@@ -463,7 +473,7 @@ void Checker::member(Slot& e) {
     const std::string& name = e->op;
     if (t.base == Type::Struct) {
         const auto& ms = t.st->members;
-        for (size_t i = 0; i < ms.size(); ++i) {
+        for (size_t i = ms.size(); i-- > 0;) {
             if (ms[i].name == name) {
                 e->member = static_cast<int>(i);
                 e->type = ms[i].type;
@@ -910,7 +920,93 @@ void Checker::init_list(Expr* e, const Type& t) {
     e->type = t;
 }
 
+// The value of a checked expression made of literals and constants, where it has one.
+bool Checker::constant(const Expr* e, double* v) const {
+    switch (e->kind) {
+    case Ex::Literal: *v = e->value; return true;
+    case Ex::Ident:
+        if (!e->var || !e->var->is_const || !e->var->init || e->var->init->kind == Ex::InitList) return false;
+        if (e->var->global && !e->var->is_static) return false;  // a uniform: set by the application
+        return constant(e->var->init.get(), v);
+    case Ex::Convert:
+        if (!constant(e->args[0].get(), v)) return false;
+        if (e->type.base == Type::Int) *v = std::trunc(*v);
+        if (e->type.base == Type::Bool) *v = *v != 0;
+        return e->type.comps() == 1;
+    case Ex::Unary:
+        if (!constant(e->args[0].get(), v)) return false;
+        if (e->op == "-") *v = -*v;
+        else if (e->op == "!") *v = *v == 0;
+        return true;
+    case Ex::Binary: {
+        double a, b;
+        if (!constant(e->args[0].get(), &a) || !constant(e->args[1].get(), &b)) return false;
+        const std::string& op = e->op;
+        bool integer = e->type.base == Type::Int;
+        if (op == "+") *v = a + b;
+        else if (op == "-") *v = a - b;
+        else if (op == "*") *v = a * b;
+        else if (op == "/" && b != 0) *v = integer ? std::trunc(a / b) : a / b;
+        else if (op == "%" && b != 0) *v = std::fmod(a, b);
+        else if (op == "<") *v = a < b;
+        else if (op == ">") *v = a > b;
+        else if (op == "<=") *v = a <= b;
+        else if (op == ">=") *v = a >= b;
+        else if (op == "==") *v = a == b;
+        else if (op == "!=") *v = a != b;
+        else if (op == "&&") *v = a != 0 && b != 0;
+        else if (op == "||") *v = a != 0 || b != 0;
+        else return false;
+        return true;
+    }
+    case Ex::Ternary: {
+        double c;
+        if (!constant(e->args[0].get(), &c)) return false;
+        return constant(e->args[c != 0 ? 1 : 2].get(), v);
+    }
+    default: return false;
+    }
+}
+
+// float a[] = { ... }: the outer dimension from the number of components the initializer has.
+void Checker::implicit_size(Var* v) {
+    if (v->type.base != Type::Array || v->type.length != 0) return;
+    const Type& elem = *v->type.elem;
+    if (!v->init || (v->init->kind == Ex::InitList && v->init->op == "sampler_state")) {
+        diag_.error(v->pos, 3074, "'" + v->name + "': implicit array missing initial value");
+        v->type.length = 1;
+        return;
+    }
+    if (v->init->kind != Ex::InitList) {
+        expr(v->init);
+        const Type& t = v->init->type;
+        v->type.length = t.base == Type::Array ? t.length : 1;
+        return;
+    }
+    int total = 0;
+    std::function<void(Expr*)> walk = [&](Expr* x) {
+        for (auto& a : x->args) {
+            if (a->kind == Ex::InitList) {
+                walk(a.get());
+            } else {
+                expr(a);  // checking again when the initializer is checked changes nothing
+                total += a->type.size();
+            }
+        }
+    };
+    walk(v->init.get());
+    int per = elem.size();
+    if (total == 0 || per == 0 || total % per != 0) {
+        diag_.error(v->pos, 3075, "'" + v->name + "': implicit array initializer does not match the element type '" +
+                                      elem.name() + "'");
+        v->type.length = 1;
+        return;
+    }
+    v->type.length = total / per;
+}
+
 void Checker::var_init(Var* v) {
+    implicit_size(v);
     if (!v->init) return;
     if (v->init->kind == Ex::InitList) {
         if (v->init->op == "sampler_state") {
@@ -924,7 +1020,107 @@ void Checker::var_init(Var* v) {
     convert(v->init, v->type);
 }
 
+// Statement attributes. Known ones in a place where they mean nothing pass silently, as with
+// the classic compiler; unknown ones, and any before a statement that is not a loop, a
+// branch or a declaration, are a warning.
+void Checker::attributes(Stmt* s) {
+    static const std::set<std::string> known = {"unroll", "loop", "fastopt", "allow_uav_condition",
+                                                "branch", "flatten", "forcecase", "call"};
+    bool control = s->kind == St::For || s->kind == St::While || s->kind == St::Do || s->kind == St::If ||
+                   s->kind == St::Switch || s->kind == St::Decl || s->kind == St::Block;
+    bool loop = s->kind == St::For || s->kind == St::While || s->kind == St::Do;
+    std::set<std::string> seen;
+    for (Attribute& a : s->attrs) {
+        if (!known.count(a.name) || !control) {
+            diag_.warning(a.pos, 3554, "unknown attribute " + a.name + ", or attribute invalid for this statement");
+            continue;
+        }
+        if (!seen.insert(a.name).second) {
+            diag_.error(a.pos, 3524, "duplicate attribute " + a.name);
+            continue;
+        }
+        if ((a.name == "loop" && seen.count("unroll")) || (a.name == "unroll" && seen.count("loop")))
+            diag_.error(a.pos, 3524, "can't use loop and unroll attributes together");
+        if ((a.name == "branch" && seen.count("flatten")) || (a.name == "flatten" && seen.count("branch")))
+            diag_.error(a.pos, 3524, "can't use branch and flatten attributes together");
+        if ((a.name == "call" || a.name == "forcecase") && s->kind == St::Switch)
+            diag_.error(a.pos, 3112, std::string("can't use call or forcecase attributes on switch statements in ") +
+                                         (profile_ == Profile::Vertex ? "vs_2_0" : "ps_2_0") + " programs");
+        if (a.name != "unroll" || a.args.empty()) continue;
+        // [unroll(n)]: at most n iterations, n a literal count.
+        expr(a.args[0]);
+        double n = 0;
+        bool literal = constant(a.args[0].get(), &n);
+        if (!literal) {
+            diag_.error(a.pos, 3084, "non-literal parameter(s) found for attribute unroll");
+        } else if (a.args[0]->type.base == Type::Float && n != std::trunc(n)) {
+            diag_.warning(a.pos, 3554, "cannot match attribute unroll, parameter 1 is expected to be of type int");
+        } else if (n < 0 || a.args.size() > 1) {
+            diag_.error(a.pos, 3084, "cannot match attribute unroll, non-uint parameters found");
+        } else if (loop) {
+            s->unroll = n > 1e9 ? 1000000000 : static_cast<int>(n);
+        }
+    }
+}
+
+// The statement ends in a jump out of its case: a following label is not reached from it.
+bool ends_in_jump(const Stmt* s) {
+    switch (s->kind) {
+    case St::Break:
+    case St::Continue:
+    case St::Return: return true;
+    case St::Block: return !s->body.empty() && ends_in_jump(s->body.back().get());
+    case St::If: return s->other && ends_in_jump(s->then.get()) && ends_in_jump(s->other.get());
+    default: return false;
+    }
+}
+
+void Checker::switch_stmt(Stmt* s) {
+    expr(s->cond);
+    const Type& t = s->cond->type;
+    if (!is_numeric(t) || t.comps() != 1)
+        diag_.error(s->cond->pos, 3022, "scalar expected in the switch condition");
+    else
+        convert(s->cond, scalar_type(Type::Int));
+    ++switches_;
+    scopes_.emplace_back();
+    std::set<int> values;
+    bool have_default = false;
+    bool open = false;  // a group of statements after a label that can run into the next label
+    for (size_t i = 0; i < s->body.size(); ++i) {
+        Stmt* b = s->body[i].get();
+        if (b->kind != St::Case) {
+            if (i == 0) diag_.error(b->pos, 3000, "syntax error: a statement in a switch must follow a case or default label");
+            stmt(b);
+            open = !ends_in_jump(b);
+            continue;
+        }
+        if (open)
+            diag_.error(b->pos, 3537,
+                        "fall-throughs in switch statements are not supported: a case that runs into the next must be empty");
+        open = false;
+        if (!b->expr) {
+            if (have_default) diag_.error(b->pos, 3532, "duplicate default statement");
+            have_default = true;
+            continue;
+        }
+        expr(b->expr);
+        double v = 0;
+        if (!is_numeric(b->expr->type) || b->expr->type.comps() != 1 || !constant(b->expr.get(), &v) || v != std::trunc(v) ||
+            std::fabs(v) > 4294967295.0) {
+            diag_.error(b->expr->pos, 3000, "syntax error: a case value must be a literal integer expression");
+            continue;
+        }
+        // Case values compare as 32-bit integers: 4294967295u is the case of -1.
+        b->case_value = static_cast<int>(static_cast<uint32_t>(static_cast<long long>(v)));
+        if (!values.insert(b->case_value).second) diag_.error(b->pos, 3532, "duplicate case " + std::to_string(b->case_value));
+    }
+    scopes_.pop_back();
+    --switches_;
+}
+
 void Checker::stmt(Stmt* s) {
+    if (!s->attrs.empty()) attributes(s);
     switch (s->kind) {
     case St::Block:
         scopes_.emplace_back();
@@ -968,11 +1164,13 @@ void Checker::stmt(Stmt* s) {
         scopes_.pop_back();
         return;
     case St::Break:
-    case St::Continue:
-        if (loops_ == 0)
-            diag_.error(s->pos, 3000, std::string("syntax error: '") + (s->kind == St::Break ? "break" : "continue") +
-                                          "' outside a loop");
+        if (loops_ == 0 && switches_ == 0) diag_.error(s->pos, 3518, "break must be inside a loop or a switch");
         return;
+    case St::Continue:
+        if (loops_ == 0) diag_.error(s->pos, 3519, "continue must be inside a loop");
+        return;
+    case St::Switch: switch_stmt(s); return;
+    case St::Case: return;  // labels belong to their switch
     case St::Return:
         if (s->expr) {
             expr(s->expr);
@@ -989,6 +1187,20 @@ void Checker::stmt(Stmt* s) {
     }
 }
 
+// Whether a break in s leaves the switch around it (not a loop or switch inside s).
+bool breaks_out(const Stmt* s) {
+    if (!s) return false;
+    switch (s->kind) {
+    case St::Break: return true;
+    case St::Block:
+        for (const auto& b : s->body)
+            if (breaks_out(b.get())) return true;
+        return false;
+    case St::If: return breaks_out(s->then.get()) || breaks_out(s->other.get());
+    default: return false;
+    }
+}
+
 // Whether every path through s ends in a return (or a discard).
 bool always_returns(const Stmt* s) {
     if (!s) return false;
@@ -1000,6 +1212,18 @@ bool always_returns(const Stmt* s) {
             if (always_returns(b.get())) return true;
         return false;
     case St::If: return s->other && always_returns(s->then.get()) && always_returns(s->other.get());
+    case St::Switch: {
+        bool have_default = false, returns = false;
+        for (const auto& b : s->body) {
+            if (b->kind == St::Case) {
+                have_default = have_default || !b->expr;
+                continue;
+            }
+            if (breaks_out(b.get())) return false;
+            returns = always_returns(b.get());
+        }
+        return have_default && returns;
+    }
     default: return false;
     }
 }
@@ -1021,7 +1245,24 @@ void Checker::function(Function* f) {
     current_ = nullptr;
 }
 
+// register(vs, c4) binds only when the target is a vertex shader; it overrides a plain register().
+void Checker::profile_registers(Var* v) {
+    for (const Var::ProfileRegister& r : v->profile_regs) {
+        std::string p;
+        for (char c : r.profile) p += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool vs = p == "vs" || p == "vs_2_0";
+        bool ps = p == "ps" || p == "ps_2_0";
+        if ((profile_ == Profile::Vertex && vs) || (profile_ == Profile::Pixel && ps)) {
+            v->reg_set = r.set;
+            v->reg_index = r.index;
+        }
+    }
+}
+
 Function* Checker::run(const std::string& entry) {
+    for (Var* g : prog_.globals) profile_registers(g);
+    for (auto& f : prog_.functions)
+        for (Var* p : f->params) profile_registers(p);
     scopes_.emplace_back();
     // Globals and functions share one scope, in source order; a function sees only what
     // was declared before it, but every function name is known to every body so that
@@ -1054,7 +1295,16 @@ Function* Checker::run(const std::string& entry) {
             merged = true;
         }
         if (!merged) list.push_back(f);
-        if (f->body) function(f);
+        if (f->body) {
+            function(f);
+        } else {
+            // A prototype's defaults stand for its definition's parameters.
+            for (Var* p : f->params)
+                if (p->init) {
+                    expr(p->init);
+                    convert(p->init, p->type);
+                }
+        }
     }
     while (gi < prog_.globals.size()) {
         Var* g = prog_.globals[gi++];
@@ -1082,8 +1332,8 @@ Function* Checker::run(const std::string& entry) {
 }  // namespace
 
 Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag) {
-    (void)profile;  // the checker's rules are the same in both profiles
     Checker c(program, diag);
+    c.set_profile(profile);
     return c.run(entry);
 }
 

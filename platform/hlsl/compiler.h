@@ -138,7 +138,15 @@ struct Expr {
     bool lvalue = false;
 };
 
-enum class St { Block, Decl, Expr, If, For, While, Do, Break, Continue, Return, Discard, Empty };
+// A Switch holds its labels and statements in one list, in source order; a Case is a label
+// (its expr null for default).
+enum class St { Block, Decl, Expr, If, For, While, Do, Break, Continue, Return, Discard, Empty, Switch, Case };
+
+struct Attribute {  // [name(args)] before a statement
+    std::string name;
+    Pos pos;
+    std::vector<std::unique_ptr<Expr>> args;
+};
 
 struct Stmt {
     St kind;
@@ -147,6 +155,10 @@ struct Stmt {
     std::vector<Var*> vars;                   // declarations
     std::unique_ptr<Expr> cond, step, expr;
     std::unique_ptr<Stmt> then, other;
+    std::vector<Attribute> attrs;
+    // Checker results: the count of [unroll(n)] (0 without one) and a case label's value.
+    int unroll = 0;
+    int case_value = 0;
 };
 
 struct Var {
@@ -161,6 +173,14 @@ struct Var {
     std::string semantic;
     char reg_set = 0;  // 'c', 's', 'i', 'b' from register()
     int reg_index = -1;
+    // register(vs, c4), register(ps_2_0, s1): bindings for one profile only, which the
+    // checker moves into reg_set and reg_index when the profile is the target's.
+    struct ProfileRegister {
+        std::string profile;
+        char set = 0;
+        int index = -1;
+    };
+    std::vector<ProfileRegister> profile_regs;
     std::unique_ptr<Expr> init;
     int order = 0;  // globals: place among the top-level declarations, includes expanded
 };

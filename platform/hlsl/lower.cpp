@@ -212,6 +212,7 @@ private:
     Comps binary(const std::string& op, const Comps& a, const Comps& b, const Type& t);
     Comps intrinsic(Expr* e);
     Comps call(Expr* e);
+    Expr* default_argument(Function* f, size_t i);
     Comps init_value(Var* v);
     Comps uniform_relative(Var* v, const Type& elem, const Comps& index);
     Comps index_dynamic(const Comps& whole, const Comps& index, int count, int elem_size);
@@ -223,6 +224,7 @@ private:
     // Statements
     void stmt(Stmt* s);
     void loop(Stmt* s);
+    void switch_stmt(Stmt* s);
     void merge(const Comp& cond, const std::map<Var*, Comps>& before, const std::map<Var*, Comps>& a,
                const std::map<Var*, Comps>& b);
 
@@ -994,6 +996,15 @@ Comps Lowerer::init_value(Var* v) {
     return rv(v->init.get());
 }
 
+// The default of parameter i of f, given with the definition or with a prototype of it.
+Expr* Lowerer::default_argument(Function* f, size_t i) {
+    if (f->params[i]->init) return f->params[i]->init.get();
+    for (auto& g : prog_.functions)
+        if (g->definition == f && g->params.size() == f->params.size() && g->params[i]->init)
+            return g->params[i]->init.get();
+    return nullptr;
+}
+
 Comps Lowerer::call(Expr* e) {
     Function* f = e->fn->definition ? e->fn->definition : e->fn;
     if (!f->body) {
@@ -1018,7 +1029,8 @@ Comps Lowerer::call(Expr* e) {
                 values[i] = rv(a);
             }
         } else {
-            values[i] = p->init ? rv(p->init.get()) : konst(0, p->type.size());
+            Expr* d = default_argument(f, i);
+            values[i] = d ? rv(d) : konst(0, p->type.size());
         }
     }
     Comp g = alive();
@@ -1430,7 +1442,7 @@ void Lowerer::loop(Stmt* s) {
     Comps saved_brk = env_[&brk_flag_], saved_cont = env_[&cont_flag_];
     for (auto& init : s->body) stmt(init.get());
     env_[&brk_flag_] = {k(1)};
-    const int limit = 1024;
+    const int limit = s->unroll > 0 ? s->unroll : 1024;
     int i = 0;
     // The step and the condition run as if no break or return had happened: the iterations
     // after one are guarded anyway, and the counter stays a literal that ends the unrolling.
@@ -1443,7 +1455,7 @@ void Lowerer::loop(Stmt* s) {
         env_[&brk_flag_] = brk;
         return r;
     };
-    for (; i < limit; ++i) {
+    for (;; ++i) {
         if (too_big_ || ++iterations_ > 65536) {
             if (!too_big_) diag_.error(s->pos, 3511, "unable to unroll loops: more than 65536 iterations in all");
             too_big_ = true;
@@ -1456,6 +1468,12 @@ void Lowerer::loop(Stmt* s) {
                 break;
             }
             if (c[0].c == 0) break;
+        }
+        // Only an iteration past the limit is one too many: a loop of exactly the limit ends.
+        if (i == limit) {
+            diag_.error(s->pos, 3511, "unable to unroll loop, loop does not appear to terminate in a timely manner (" +
+                                          std::to_string(limit) + " iterations)");
+            break;
         }
         env_[&cont_flag_] = {k(1)};
         stmt(s->then.get());
@@ -1473,10 +1491,51 @@ void Lowerer::loop(Stmt* s) {
             if (c[0].c == 0) break;
         }
     }
-    if (i == limit)
-        diag_.error(s->pos, 3511, "unable to unroll loop, loop does not appear to terminate in a timely manner (1024 iterations)");
     env_[&brk_flag_] = saved_brk;
     env_[&cont_flag_] = saved_cont;
+}
+
+// A switch is flattened like a chain of ifs. The checker allows no case to run into the next
+// one unless it is empty, so the statements after each run of labels form a group that runs
+// alone, guarded by "one of these labels matches"; default's condition is "no value matches".
+// A break ends the group; the next group starts from the break flag the switch found.
+void Lowerer::switch_stmt(Stmt* s) {
+    Comp sel = rv(s->cond.get())[0];
+    Comps saved_brk = env_[&brk_flag_];
+    Comp none = k(1);
+    for (auto& b : s->body)
+        if (b->kind == St::Case && b->expr) none = mul({none}, not_(eq({sel}, {k(static_cast<float>(b->case_value))})))[0];
+    Comp guard = k(0);
+    bool labels = false;  // the statement before was a label
+    size_t i = 0;
+    while (i < s->body.size() && !too_big_) {
+        Stmt* b = s->body[i].get();
+        if (b->kind == St::Case) {
+            Comp m = b->expr ? eq({sel}, {k(static_cast<float>(b->case_value))})[0] : none;
+            guard = labels ? cw(Op::Max, {{guard}, {m}})[0] : m;
+            labels = true;
+            ++i;
+            continue;
+        }
+        labels = false;
+        size_t end = i;
+        while (end < s->body.size() && s->body[end]->kind != St::Case) ++end;
+        env_[&brk_flag_] = saved_brk;
+        if (guard.is_const) {
+            if (guard.c != 0)
+                for (size_t j = i; j < end; ++j) stmt(s->body[j].get());
+        } else {
+            std::map<Var*, Comps> before = env_;
+            branch_.push_back(guard);
+            for (size_t j = i; j < end; ++j) stmt(s->body[j].get());
+            branch_.pop_back();
+            std::map<Var*, Comps> after = env_;
+            env_ = before;
+            merge(guard, before, after, before);
+        }
+        i = end;
+    }
+    env_[&brk_flag_] = saved_brk;
 }
 
 void Lowerer::stmt(Stmt* s) {
@@ -1515,7 +1574,28 @@ void Lowerer::stmt(Stmt* s) {
     }
     case St::For:
     case St::While:
-    case St::Do: loop(s); return;
+    case St::Do:
+        if (g.is_const) {
+            loop(s);
+            return;
+        }
+        {
+            // After a return, break or continue that depends on run-time values, the loop runs
+            // as the branch "nothing has jumped yet": unrolled as if alive, then merged. Its
+            // counters stay literals that end the unrolling, and the guard is not lost (a
+            // loop's break flag starts anew).
+            std::map<Var*, Comps> before = env_;
+            env_[&ret_flag_] = env_[&brk_flag_] = env_[&cont_flag_] = {k(1)};
+            branch_.push_back(g);
+            loop(s);
+            branch_.pop_back();
+            std::map<Var*, Comps> after = env_;
+            env_ = before;
+            merge(g, before, after, before);
+        }
+        return;
+    case St::Switch: switch_stmt(s); return;
+    case St::Case: return;
     case St::Break: set_flag(&brk_flag_, 0); return;
     case St::Continue: set_flag(&cont_flag_, 0); return;
     case St::Return:
@@ -1547,7 +1627,29 @@ void Lowerer::stmt(Stmt* s) {
     }
 }
 
+// The semantic `step` registers on from s: TEXCOORD0 and 2 give TEXCOORD2.
+std::string semantic_after(const std::string& s, int step) {
+    size_t end = s.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(s[end - 1]))) --end;
+    int index = end < s.size() ? std::atoi(s.c_str() + end) : 0;
+    return s.substr(0, end) + std::to_string(index + step);
+}
+
+// Registers an input or output of this type takes: one per matrix row, one per array element.
+int io_registers(const Type& t) {
+    if (t.base == Type::Array) return t.length * io_registers(*t.elem);
+    return t.mat ? t.rows : 1;
+}
+
 Comps Lowerer::input(const Type& t, const std::string& semantic, Pos pos, const std::string& what) {
+    if (t.base == Type::Array && !semantic.empty() && t.elem->base != Type::Struct) {
+        // float4 t[3] : TEXCOORD0 is TEXCOORD0, 1 and 2.
+        Comps out;
+        int step = io_registers(*t.elem);
+        for (int e = 0; e < t.length; ++e)
+            out = concat(out, input(*t.elem, semantic_after(semantic, e * step), pos, what));
+        return out;
+    }
     if (t.base == Type::Struct) {
         Comps out;
         for (const Member& m : t.st->members)
@@ -1590,6 +1692,12 @@ Comps Lowerer::input(const Type& t, const std::string& semantic, Pos pos, const 
 }
 
 void Lowerer::output(const Type& t, const std::string& semantic, const Comps& v, Pos pos, const std::string& what) {
+    if (t.base == Type::Array && !semantic.empty() && t.elem->base != Type::Struct) {
+        int step = io_registers(*t.elem), size = t.elem->size();
+        for (int e = 0; e < t.length; ++e)
+            output(*t.elem, semantic_after(semantic, e * step), slice(v, e * size, size), pos, what);
+        return;
+    }
     if (t.base == Type::Struct) {
         int off = 0;
         for (const Member& m : t.st->members) {

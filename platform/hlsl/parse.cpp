@@ -114,8 +114,8 @@ private:
     Qualifiers qualifiers();
     Type type_spec();
     Type struct_spec();
-    int const_int(Expr* e);
-    Type array_dims(Type t);
+    long long const_int(Expr* e);
+    Type array_dims(Type t, bool implicit = false);
     void annotations();
     void skip_braces();
     bool is_word(const char* word, int k = 0) const;
@@ -147,7 +147,9 @@ private:
     std::unique_ptr<Stmt> stmt();
     std::unique_ptr<Stmt> compound_stmt();
     std::unique_ptr<Stmt> decl_stmt();
-    void attributes();
+    std::vector<Attribute> attributes();
+    std::unique_ptr<Stmt> switch_stmt();
+    std::unique_ptr<Stmt> plain_stmt();
 
     std::unique_ptr<Expr> expr();
     std::unique_ptr<Expr> assign();
@@ -274,8 +276,8 @@ Type Parser::type_spec() {
         Type base = type_spec();
         if (!base.scalar()) unexpected();
         expect(",");
-        int a = const_int(unary().get());
-        int b = 1;
+        long long a = const_int(unary().get());
+        long long b = 1;
         if (matrix) {
             expect(",");
             b = const_int(unary().get());
@@ -285,7 +287,8 @@ Type Parser::type_spec() {
             diag_.error(t.pos, 3052, "vector and matrix dimensions must be between 1 and 4");
             throw SyntaxError{};
         }
-        return matrix ? matrix_type(base.base, a, b) : vector_type(base.base, a);
+        return matrix ? matrix_type(base.base, static_cast<int>(a), static_cast<int>(b))
+                      : vector_type(base.base, static_cast<int>(a));
     }
     Type out;
     if (t.text == "unsigned") {  // "unsigned int", "unsigned int3": uint
@@ -313,20 +316,35 @@ Type Parser::type_spec() {
     unexpected();
 }
 
-// struct-spec = "struct" ident? ("{" (qualifiers type-spec ident dims (":" semantic)? ("," ...)* ";")* "}")?
+// struct-spec = "struct" ident? (":" type-name)? ("{" (qualifiers type-spec ident dims (":" semantic)? ("," ...)* ";")* "}")?
 Type Parser::struct_spec() {
     expect("struct");
     std::string name;
     if (peek().kind == Tok::Ident && !is("{")) name = ident();
-    if (!is("{")) {
+    if (!is("{") && !is(":")) {
         const Type* t = find_type(name);
         if (!t || t->base != Type::Struct) unexpected();
         return *t;
+    }
+    const StructDef* base = nullptr;
+    if (accept(":")) {
+        // struct Derived : Base { ... }: the base's members come first, and a member of the
+        // same name in the derived struct hides the base's for lookups.
+        Pos pos = peek().pos;
+        const Type* t = peek().kind == Tok::Ident ? find_type(peek().text) : nullptr;
+        if (!t || t->base != Type::Struct) {
+            diag_.error(pos, 3094, "base type is not a struct, class or interface");
+            throw SyntaxError{};
+        }
+        ++i_;
+        base = t->st;
     }
     expect("{");
     prog_.structs.push_back(std::make_unique<StructDef>());
     StructDef* s = prog_.structs.back().get();
     s->name = name.empty() ? "<unnamed>" : name;
+    if (base) s->members = base->members;
+    const size_t own = s->members.size();
     while (!accept("}")) {
         Qualifiers q = qualifiers();
         Type base = type_spec();
@@ -337,8 +355,8 @@ Type Parser::struct_spec() {
             m.row_major = q.row_major;
             m.column_major = q.column_major;
             if (accept(":")) m.semantic = ident();
-            for (const Member& other : s->members)
-                if (other.name == m.name) diag_.error(peek().pos, 3003, "redefinition of '" + m.name + "'");
+            for (size_t k = own; k < s->members.size(); ++k)
+                if (s->members[k].name == m.name) diag_.error(peek().pos, 3003, "redefinition of '" + m.name + "'");
             s->members.push_back(m);
         } while (accept(","));
         expect(";");
@@ -350,7 +368,7 @@ Type Parser::struct_spec() {
     return t;
 }
 
-int Parser::const_int(Expr* e) {
+long long Parser::const_int(Expr* e) {
     // Array sizes and template arguments: literals and arithmetic on them.
     std::function<bool(Expr*, double*)> eval = [&](Expr* x, double* v) -> bool {
         switch (x->kind) {
@@ -368,8 +386,19 @@ int Parser::const_int(Expr* e) {
             else if (x->op == "-") *v = a - b;
             else if (x->op == "*") *v = a * b;
             else if (x->op == "/" && b != 0) *v = static_cast<long long>(a / b);
+            else if (x->op == "%" && static_cast<long long>(b) != 0)
+                *v = static_cast<double>(static_cast<long long>(a) % static_cast<long long>(b));
             else return false;
             return true;
+        }
+        case Ex::Cast:
+            if (!x->type.scalar() || !eval(x->args[0].get(), v)) return false;
+            if (x->type.base != Type::Float) *v = static_cast<double>(static_cast<long long>(*v));
+            return true;
+        case Ex::Ternary: {
+            double c;
+            if (!eval(x->args[0].get(), &c)) return false;
+            return eval(x->args[c != 0 ? 1 : 2].get(), v);
         }
         case Ex::Ident:
             for (auto it = prog_.vars.rbegin(); it != prog_.vars.rend(); ++it) {
@@ -385,22 +414,34 @@ int Parser::const_int(Expr* e) {
         diag_.error(e->pos, 3058, "array dimensions must be literal scalar expressions");
         throw SyntaxError{};
     }
-    return static_cast<int>(v);
+    return std::fabs(v) < 1e15 ? static_cast<long long>(v) : (v < 0 ? -1 : 1LL << 50);
 }
 
 // dims = ("[" expr? "]")*
-Type Parser::array_dims(Type t) {
+// An empty first dimension (length 0 here) takes its size from the initializer, where
+// implicit is set (variables); elsewhere it is an error.
+Type Parser::array_dims(Type t, bool implicit) {
     std::vector<int> dims;
     while (is("[")) {
         Pos pos = peek().pos;
         ++i_;
-        int n = const_int(expr().get());
+        if (accept("]")) {
+            if (!implicit || !dims.empty()) {
+                diag_.error(pos, dims.empty() ? 3072 : 3073,
+                            dims.empty() ? "array dimensions of this type must be explicit"
+                                         : "secondary array dimensions must be explicit");
+                throw SyntaxError{};
+            }
+            dims.push_back(0);
+            continue;
+        }
+        long long n = const_int(expr().get());
         expect("]");
-        if (n < 1) {
+        if (n < 1 || n > 65536) {
             diag_.error(pos, 3059, "array dimension must be between 1 and 65536");
             throw SyntaxError{};
         }
-        dims.push_back(n);
+        dims.push_back(static_cast<int>(n));
     }
     for (auto d = dims.rbegin(); d != dims.rend(); ++d) {
         Type a;
@@ -450,8 +491,10 @@ void Parser::post_declarator(Var* v) {
         if (is("register")) {
             ++i_;
             expect("(");
+            std::string profile;
             if (peek().kind == Tok::Ident && (is(",", 1))) {  // a profile name first
-                i_ += 2;
+                profile = ident();
+                ++i_;
             }
             Pos pos = peek().pos;
             std::string r = ident();
@@ -460,6 +503,8 @@ void Parser::post_declarator(Var* v) {
             for (size_t k = 1; k < r.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(r[k]));
             if (!digits || (set != 'c' && set != 's' && set != 'b' && set != 'i')) {
                 diag_.error(pos, 3530, "invalid register specification, expected 'b', 'c', 'i' or 's' binding");
+            } else if (!profile.empty()) {
+                v->profile_regs.push_back({profile, set, std::atoi(r.c_str() + 1)});
             } else {
                 v->reg_set = set;
                 v->reg_index = std::atoi(r.c_str() + 1);
@@ -590,6 +635,12 @@ Function* Parser::function(Qualifiers, Type ret, const std::string& name, Pos po
     } else {
         ++i_;
     }
+    for (size_t k = 1; k < f->params.size(); ++k)
+        if (f->params[k - 1]->init && !f->params[k]->init) {
+            diag_.error(f->params[k]->pos, 3044,
+                        "'" + name + "': missing default value for parameter '" + f->params[k]->name + "'");
+            break;
+        }
     expect(")");
     while (accept(":")) f->semantic = ident();
     annotations();
@@ -793,7 +844,7 @@ void Parser::global_vars(const Qualifiers& q, const Type& base, std::string name
         v->order = ++order_;
         v->name = name;
         v->pos = pos;
-        v->type = array_dims(base);
+        v->type = array_dims(base, true);
         v->global = true;
         apply(v, q);
         post_declarator(v);
@@ -851,17 +902,53 @@ void Parser::program() {
     }
 }
 
-// attributes = ("[" ident ("(" expr ")")? "]")*
-void Parser::attributes() {
+// attributes = ("[" ident ("(" (assign ("," assign)*)? ")")? "]")*
+std::vector<Attribute> Parser::attributes() {
+    std::vector<Attribute> out;
     while (is("[")) {
         ++i_;
-        ident();
+        Attribute a;
+        a.pos = peek().pos;
+        a.name = ident();
         if (accept("(")) {
-            expr();
-            expect(")");
+            while (!accept(")")) {
+                a.args.push_back(assign());
+                if (!is(")")) expect(",");
+            }
         }
         expect("]");
+        out.push_back(std::move(a));
     }
+    return out;
+}
+
+// switch-stmt = "switch" "(" expr ")" "{" ("case" ternary ":" | "default" ":" | stmt)* "}"
+std::unique_ptr<Stmt> Parser::switch_stmt() {
+    auto s = std::make_unique<Stmt>();
+    s->kind = St::Switch;
+    s->pos = peek().pos;
+    expect("switch");
+    expect("(");
+    s->cond = expr();
+    expect(")");
+    expect("{");
+    scopes_.emplace_back();
+    while (!accept("}")) {
+        if (peek().kind == Tok::Eof) unexpected();
+        if (is("case") || is("default")) {
+            auto label = std::make_unique<Stmt>();
+            label->kind = St::Case;
+            label->pos = peek().pos;
+            if (accept("case")) label->expr = ternary();
+            else ++i_;
+            expect(":");
+            s->body.push_back(std::move(label));
+            continue;
+        }
+        s->body.push_back(stmt());
+    }
+    scopes_.pop_back();
+    return s;
 }
 
 // compound-stmt = "{" stmt* "}"
@@ -895,7 +982,7 @@ std::unique_ptr<Stmt> Parser::decl_stmt() {
         Var* v = new_var();
         v->pos = peek().pos;
         v->name = ident();
-        v->type = array_dims(base);
+        v->type = array_dims(base, true);
         apply(v, q);
         post_declarator(v);
         if (accept("=")) v->init = initializer();
@@ -905,13 +992,21 @@ std::unique_ptr<Stmt> Parser::decl_stmt() {
     return s;
 }
 
-// stmt = attributes (compound-stmt | "if" "(" expr ")" stmt ("else" stmt)?
-//      | "for" "(" (decl-stmt | expr? ";") expr? ";" expr? ")" stmt | "while" "(" expr ")" stmt
-//      | "do" stmt "while" "(" expr ")" ";" | "break" ";" | "continue" ";"
-//      | "return" expr? ";" | "discard" ";" | "typedef" ... | decl-stmt | expr? ";")
+// stmt = attributes plain-stmt
 std::unique_ptr<Stmt> Parser::stmt() {
     Nest nest(*this);
-    attributes();
+    std::vector<Attribute> attrs = attributes();
+    std::unique_ptr<Stmt> s = plain_stmt();
+    s->attrs = std::move(attrs);
+    return s;
+}
+
+// plain-stmt = compound-stmt | "if" "(" expr ")" stmt ("else" stmt)? | switch-stmt
+//      | "for" "(" (decl-stmt | expr? ";") expr? ";" expr? ")" stmt | "while" "(" expr ")" stmt
+//      | "do" stmt "while" "(" expr ")" ";" | "break" ";" | "continue" ";"
+//      | "return" expr? ";" | "discard" ";" | "typedef" ... | decl-stmt | expr? ";"
+std::unique_ptr<Stmt> Parser::plain_stmt() {
+    if (is("switch")) return switch_stmt();
     auto s = std::make_unique<Stmt>();
     s->pos = peek().pos;
     if (peek().kind == Tok::Pragma) {
