@@ -225,7 +225,8 @@ void Parser::unknown_type() {
     const Token& t = peek();
     if (t.kind != Tok::Ident || is_type_start() || is_qualifier() || peek(1).kind != Tok::Ident) return;
     static const std::set<std::string> words = {"return", "if", "else", "for", "while", "do", "discard",
-                                                "typedef", "struct", "technique", "break", "continue"};
+                                                "typedef", "struct", "technique", "break", "continue",
+                                                "switch", "case", "default"};
     if (words.count(t.text)) return;
     diag_.error(t.pos, 3000, "unrecognized identifier '" + t.text + "'");
     throw SyntaxError{};
@@ -370,6 +371,7 @@ Type Parser::struct_spec() {
 
 long long Parser::const_int(Expr* e) {
     // Array sizes and template arguments: literals and arithmetic on them.
+    auto whole = [](double v) { return std::fabs(v) < 1e15 ? std::trunc(v) : v; };
     std::function<bool(Expr*, double*)> eval = [&](Expr* x, double* v) -> bool {
         switch (x->kind) {
         case Ex::Literal: *v = x->value; return true;
@@ -385,15 +387,14 @@ long long Parser::const_int(Expr* e) {
             if (x->op == "+") *v = a + b;
             else if (x->op == "-") *v = a - b;
             else if (x->op == "*") *v = a * b;
-            else if (x->op == "/" && b != 0) *v = static_cast<long long>(a / b);
-            else if (x->op == "%" && static_cast<long long>(b) != 0)
-                *v = static_cast<double>(static_cast<long long>(a) % static_cast<long long>(b));
+            else if (x->op == "/" && b != 0) *v = whole(a / b);
+            else if (x->op == "%" && whole(b) != 0) *v = std::fmod(whole(a), whole(b));
             else return false;
             return true;
         }
         case Ex::Cast:
             if (!x->type.scalar() || !eval(x->args[0].get(), v)) return false;
-            if (x->type.base != Type::Float) *v = static_cast<double>(static_cast<long long>(*v));
+            if (x->type.base != Type::Float) *v = whole(*v);
             return true;
         case Ex::Ternary: {
             double c;

@@ -179,6 +179,8 @@ TEST(Decl, StructInheritance) {
 
 TEST(Decl, Switch) {
     const char* helpers = R"(
+        static const int MODE_COPY = 0;
+        static const int MODE_BLUR = MODE_COPY + 3;
         float pick(int k) {
             switch (k) {
             case 0: return 1;
@@ -223,6 +225,8 @@ TEST(Decl, Switch) {
          " return r;",
          {1, 1, 0, 0}},
         {"returns in every case", "return pick((int)(s * 10)) + pick(0) * 10;", {A[3] + 10, A[3] + 10, A[3] + 10, A[3] + 10}},
+        {"named constants as case values",
+         "float4 r = 0; switch ((int)(s * 10)) { case MODE_COPY: r = 1; break; case MODE_BLUR: r = a; break; } return r;", A},
         {"a literal selector", "float4 r = 0; switch (2) { case 2: r = a; break; default: r = 1; } return r;", A},
         {"nested switches",
          "float4 r = 0; int k = (int)(s * 10); switch (k) { case 3: switch (k - 3) { case 0: r.x = 1; break; default: r.x = 2; break; }"
@@ -243,6 +247,8 @@ TEST(Decl, LoopsAndAttributes) {
         {"a loop after a continue in the loop around it",
          "float4 r = 0; for (int i = 0; i < 3; i++) { if (a[i] < 0) continue; int j = 0; while (j < 2) { r.y += 1; j++; } } return r;",
          {0, 4, 0, 0}},
+        {"a while loop after a return that depends on a uniform", "return walk(a) + walk(-a) * 10;",
+         {A[0] + 30, A[1] + 30, A[2] + 30, A[3] + 30}},
         {"unroll with exactly its count", "float r = 0; [unroll(4)] for (int i = 0; i < 4; i++) r += a[i]; return r;",
          {A[0] + A[1] + A[2] + A[3], A[0] + A[1] + A[2] + A[3], A[0] + A[1] + A[2] + A[3], A[0] + A[1] + A[2] + A[3]}},
         {"unroll raises the iteration limit", "float r = 0; [unroll(1500)] for (int i = 0; i < 1500; i++) r += 1; return r;",
@@ -251,7 +257,7 @@ TEST(Decl, LoopsAndAttributes) {
          {A[0] * 2, A[1] * 2, A[2] * 2, A[3] * 2}},
         {"known attributes where they mean nothing", "float4 r = 0; [unroll] if (s > 0) r = a; [flatten] for (int i = 0; i < 1; i++) r.x += 1; return r;",
          {A[0] + 1, A[1], A[2], A[3]}},
-    });
+    }, "float4 walk(float4 v) { if (v.x > 0) return v; float4 r = 0; int j = 0; while (j < 3) { r += 1; j++; } return r; }");
 }
 
 // Struct inputs and outputs with semantics on their members (nested and inherited too), and
