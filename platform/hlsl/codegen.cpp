@@ -368,6 +368,11 @@ bool Codegen::place_uniforms() {
                     error(4550, "too many samplers: ps_2_0 has 16 sampler registers");
                     continue;
                 }
+                for (int j = 0; j < n; ++j)
+                    if (sampler_busy[s + j]) {
+                        error(4500, "overlapping register semantics not yet implemented 's" + std::to_string(s + j) + "'");
+                        break;
+                    }
                 for (int j = 0; j < n; ++j) sampler_busy[s + j] = true;
                 sampler_reg_[v] = s;
                 continue;
@@ -388,6 +393,12 @@ bool Codegen::place_uniforms() {
                                 " constant registers");
                 continue;
             }
+            // Two register() bindings that share a register would read each other's values.
+            for (int k = 0; k < count; ++k)
+                if (const_busy_[base + k]) {
+                    error(4500, "overlapping register semantics not yet implemented 'c" + std::to_string(base + k) + "'");
+                    break;
+                }
             for (int k = 0; k < count; ++k) const_busy_[base + k] = true;
             const_base_[v] = base;
         }

@@ -111,6 +111,9 @@ TEST(Decl, RegisterBindings) {
         sampler2D detail : register(s2);
     )";
     Compiled vs = compile(std::string(globals) + "float4 main() : POSITION { return tint + fade + glow; }", "vs_2_0");
+    // An unused binding takes no register, so it overlaps nothing.
+    Compiled unused = compile("float4 a : register(c0); float4 b : register(c0); float4 main() : POSITION { return a; }", "vs_2_0");
+    EXPECT_TRUE(unused.ok) << unused.result.messages;
     Compiled ps = compile(std::string(globals) +
                               "float4 main(float2 uv : TEXCOORD0) : COLOR { return tint + fade + glow + tex2D(detail, uv); }",
                           "ps_2_0");
@@ -397,6 +400,13 @@ TEST(Decl, Refused) {
          "float f(int k) { switch (k) { case 0: return 1; case 1: break; default: return 2; } }\n"
          "float4 main() : COLOR { return f(1); }",
          "test.hlsl(1,7): error X3507: 'f': Not all control paths return a value"},
+        {"two bindings of one register", "vs_2_0",
+         "float4 tint : register(c3);\nfloat4 fog[2] : register(c2);\nfloat4 main() : POSITION { return tint + fog[0]; }",
+         "test.hlsl(2,8): error X4500: overlapping register semantics not yet implemented 'c3'"},
+        {"two bindings of one sampler", "ps_2_0",
+         "sampler2D base : register(s1);\nsampler2D detail : register(s1);\n"
+         "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(base, uv) * tex2D(detail, uv); }",
+         "test.hlsl(2,11): error X4500: overlapping register semantics not yet implemented 's1'"},
         {"a base that is not a struct", "ps_2_0", "struct S : float4 { float k; };\nfloat4 main() : COLOR { return 1; }",
          "test.hlsl(1,12): error X3094: base type is not a struct, class or interface"},
         {"an input struct member without a semantic", "vs_2_0",
