@@ -54,7 +54,7 @@ private:
     void switch_stmt(Stmt* s);
     void attributes(Stmt* s);
     bool constant(const Expr* e, double* v) const;
-    void implicit_size(Var* v);
+    bool implicit_size(Var* v);
     void profile_registers(Var* v);
     void var_init(Var* v);
     void init_list(Expr* e, const Type& t);
@@ -969,19 +969,19 @@ bool Checker::constant(const Expr* e, double* v) const {
 }
 
 // float a[] = { ... }: the outer dimension from the number of components the initializer has.
-void Checker::implicit_size(Var* v) {
-    if (v->type.base != Type::Array || v->type.length != 0) return;
+bool Checker::implicit_size(Var* v) {
+    if (v->type.base != Type::Array || v->type.length != 0) return true;
     const Type& elem = *v->type.elem;
     if (!v->init || (v->init->kind == Ex::InitList && v->init->op == "sampler_state")) {
         diag_.error(v->pos, 3074, "'" + v->name + "': implicit array missing initial value");
         v->type.length = 1;
-        return;
+        return false;
     }
     if (v->init->kind != Ex::InitList) {
         expr(v->init);
         const Type& t = v->init->type;
         v->type.length = t.base == Type::Array ? t.length : 1;
-        return;
+        return true;
     }
     int total = 0;
     std::function<void(Expr*)> walk = [&](Expr* x) {
@@ -1000,13 +1000,14 @@ void Checker::implicit_size(Var* v) {
         diag_.error(v->pos, 3075, "'" + v->name + "': implicit array initializer does not match the element type '" +
                                       elem.name() + "'");
         v->type.length = 1;
-        return;
+        return false;
     }
     v->type.length = total / per;
+    return true;
 }
 
 void Checker::var_init(Var* v) {
-    implicit_size(v);
+    if (!implicit_size(v)) return;  // one message is enough
     if (!v->init) return;
     if (v->init->kind == Ex::InitList) {
         if (v->init->op == "sampler_state") {
