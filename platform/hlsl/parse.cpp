@@ -636,6 +636,9 @@ Function* Parser::function(Qualifiers, Type ret, const std::string& name, Pos po
     } else {
         ++i_;
     }
+    for (Var* p : f->params)
+        if (p->init && p->out && !p->in)
+            diag_.error(p->pos, 3045, "'" + p->name + "': output parameters cannot have default values");
     for (size_t k = 1; k < f->params.size(); ++k)
         if (f->params[k - 1]->init && !f->params[k]->init) {
             diag_.error(f->params[k]->pos, 3044,
@@ -643,7 +646,10 @@ Function* Parser::function(Qualifiers, Type ret, const std::string& name, Pos po
             break;
         }
     expect(")");
-    while (accept(":")) f->semantic = ident();
+    while (accept(":")) {
+        if (ret.base == Type::Void) diag_.error(peek().pos, 3076, "'" + name + "': void function cannot have semantic");
+        f->semantic = ident();
+    }
     annotations();
     Function* raw = f.get();
     prog_.functions.push_back(std::move(f));
