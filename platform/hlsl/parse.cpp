@@ -133,6 +133,7 @@ private:
     void buffer_decl();
     void global_vars(const Qualifiers& q, const Type& base, std::string name, Pos pos);
     void packoffset(Var* v);
+    void object_init(Var* v, const Type& leaf);
     std::unique_ptr<Expr> string_literal();
     void post_declarator(Var* v);
     void post_function(Function* f);
@@ -502,7 +503,11 @@ void Parser::post_declarator(Var* v) {
             char set = static_cast<char>(std::tolower(static_cast<unsigned char>(r[0])));
             bool digits = r.size() > 1;
             for (size_t k = 1; k < r.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(r[k]));
-            if (!digits || (set != 'c' && set != 's' && set != 'b' && set != 'i')) {
+            Type leaf = v->type;
+            while (leaf.base == Type::Array) leaf = *leaf.elem;
+            if (digits && set == 't' && leaf.base == Type::Texture) {
+                // A texture's slot in shader model 4 files: shader model 2 binds only samplers.
+            } else if (!digits || (set != 'c' && set != 's' && set != 'b' && set != 'i')) {
                 diag_.error(pos, 3530, "invalid register specification, expected 'b', 'c', 'i' or 's' binding");
             } else if (!profile.empty()) {
                 v->profile_regs.push_back({profile, set, std::atoi(r.c_str() + 1)});
@@ -863,8 +868,7 @@ void Parser::global_vars(const Qualifiers& q, const Type& base, std::string name
             state_block();
         } else if (accept("=")) {
             v->init = initializer();
-            if (v->init->op == "sampler_state" && leaf.base != Type::Sampler)
-                diag_.error(v->init->pos, 3017, "cannot initialize '" + v->type.name() + "' with sampler_state");
+            object_init(v, leaf);
         }
         prog_.globals.push_back(v);
         if (!accept(",")) break;
@@ -872,6 +876,27 @@ void Parser::global_vars(const Qualifiers& q, const Type& base, std::string name
         name = ident();
     }
     expect(";");
+}
+
+// sampler_state only initialises samplers. Arrays of samplers and of strings take lists of
+// sampler states and of strings; as neither reaches a constant register, they are dropped.
+void Parser::object_init(Var* v, const Type& leaf) {
+    auto fits = [&](const Expr* e) {
+        return leaf.base == Type::Sampler ? e->op == "sampler_state"
+                                          : e->kind == Ex::Literal && e->type.base == Type::String;
+    };
+    const Expr* init = v->init.get();
+    if (init->op == "sampler_state" && leaf.base != Type::Sampler) {
+        diag_.error(init->pos, 3017, "cannot initialize '" + v->type.name() + "' with sampler_state");
+        return;
+    }
+    if (v->type.base != Type::Array || init->kind != Ex::InitList || init->op == "sampler_state" ||
+        (leaf.base != Type::Sampler && leaf.base != Type::String))
+        return;
+    for (const auto& e : init->args)
+        if (!fits(e.get())) return;  // the checker says what is wrong
+    if (static_cast<int>(init->args.size()) != v->type.length) return;
+    v->init.reset();
 }
 
 // top-decl = typedef | technique | fxgroup | buffer | state-object-decl | function

@@ -169,6 +169,9 @@ TEST(Effects, EffectSyntaxAroundTheEntryIsIgnored) {
          "GeometryShader gs = ConstructGSWithSO(CompileShader(gs_4_0, main()), \"POSITION.xyz\");"
          " stateblock sb = stateblock_state { ZEnable = true; };"
          " technique10 T { pass { SetGeometryShader(ConstructGSWithSO(CompileShader(gs_4_0, main()), \"SV_POSITION.xy\")); } }"},
+        {"arrays of strings and sampler states, texture slots",
+         "string names[2] = {\"a\", \"b\"}; sampler ss[2] = { sampler_state { MinFilter = Linear; },"
+         " sampler_state { MinFilter = Point; } }; Texture2D t2 : register(t0); Texture2D ts[2] : register(t1);"},
         {"semicolons after blocks", "technique T { pass P { }; }; cbuffer c { float x; };;"},
     };
     for (const Row& r : rows)
