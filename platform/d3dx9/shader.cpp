@@ -56,9 +56,11 @@ private:
         auto it = paths_.find(from);
         if (it == paths_.end()) return false;
         std::string path = name;
+        for (char& c : path)
+            if (c == '\\') c = '/';  // "..\common.h", as written on Windows
         const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
         size_t slash = it->second.find_last_of("/\\");
-        if (!absolute && slash != std::string::npos) path = it->second.substr(0, slash + 1) + name;
+        if (!absolute && slash != std::string::npos) path = it->second.substr(0, slash + 1) + path;
         std::ifstream in(path, std::ios::binary);
         if (!in) return false;
         std::ostringstream s;

@@ -327,6 +327,14 @@ TEST(D3DXShader, IncludesAreFoundBesideTheIncludingFile) {
     ASSERT_TRUE(sm2::execute(program, in, &out, &why)) << why;
     EXPECT_EQ(out.color[0], (sm2::Vec4{0.5f, 0.25f, 1, 1}));
 
+    // After #line names another file, includes are still found beside the file read; a
+    // backslash separates folders as on Windows.
+    const std::string renamed = dir.write("fx/renamed.fx", "#line 20 \"elsewhere/other.fx\"\n#include \"..\\lib\\colors.h\"\n"
+                                                           "float4 main() : COLOR { return tint(); }\n");
+    Compiled r;
+    r.hr = D3DXCompileShaderFromFileA(renamed.c_str(), nullptr, nullptr, "main", "ps_2_0", 0, &r.code, &r.errors, nullptr);
+    EXPECT_EQ(r.hr, S_OK) << r.text();
+
     const std::string missing = dir.write("fx/missing.fx", "#include \"nowhere.h\"\nfloat4 main() : COLOR { return 1; }\n");
     Compiled m;
     m.hr = D3DXCompileShaderFromFileA(missing.c_str(), nullptr, nullptr, "main", "ps_2_0", 0, &m.code, &m.errors, nullptr);

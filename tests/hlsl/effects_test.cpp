@@ -158,7 +158,8 @@ TEST(Effects, EffectSyntaxAroundTheEntryIsIgnored) {
                              " PixelShader ps = NULL, ps2; VertexShader table[2] = { compile vs_2_0 f(), NULL };"
                              " PixelShader pa = asm { ps_2_0 mov oC0, c0 };"},
         {"strings", "string s = \"a\"; string t < string u = \"v\"; > = \"w\" \"x\"; string Description;"},
-        {"texture spellings", "texture a; Texture b; teXture c; texture2D d; Texture2D e; TEXTURE2D f; textureCUBE g;"
+        {"texture spellings", "texture Texture; sampler TextureSampler = sampler_state { Texture = <Texture>; };"
+                              " texture a; Texture b; teXture c; texture2D d; Texture2D e; TEXTURE2D f; textureCUBE g;"
                               " Texture2D<float4> h; TextureCube i; Texture3D j;"},
         {"annotations on globals and parameters",
          "float4 g : SEMANTIC < string UIName = \"g\"; >; float4x4 m : WORLD < string Space = \"World\"; > = 1;"
@@ -255,6 +256,9 @@ TEST(Effects, MalformedEffectSyntaxIsRejectedWhereItGoesWrong) {
          "test.hlsl(1,54): error X3000: syntax error: unexpected token '}'"},
         {"unterminated constant buffer", "float4 main() : COLOR { return 1; }\ncbuffer cb { float4 a;",
          "test.hlsl(2,23): error X3000: syntax error: unexpected end of file"},
+        {"two members packed at one register read by the shader",
+         "cbuffer cb { float a : packoffset(c4); float b : packoffset(c4.x); }\nfloat4 main() : COLOR { return a + b; }",
+         "test.hlsl(1,46): error X4500: overlapping register semantics not yet implemented 'c4'"},
         {"packoffset outside c registers", "cbuffer cb { float4 a : packoffset(b1); }\nfloat4 main() : COLOR { return a; }",
          "test.hlsl(1,36): error X3530: invalid packoffset specification, expected c<register>[.x|.y|.z|.w]"},
         {"packoffset with a bad component", "cbuffer cb { float a : packoffset(c1.q); }\nfloat4 main() : COLOR { return a; }",
