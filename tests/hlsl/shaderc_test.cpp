@@ -52,4 +52,26 @@ TEST(Shaderc, CompilesWithMacrosAndIncludeFolders) {
     EXPECT_EQ(shaderc("-T vs_2_0"), 1);
 }
 
+// An effect file whose includes sit beside it, named with Windows separators, and in a -I
+// folder, compiled for each of its entry points.
+TEST(Shaderc, CompilesEachEntryOfAnEffectFile) {
+    char name[] = "/tmp/shaderc_fx_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string dir = name;
+    std::system(("mkdir -p " + dir + "/fx " + dir + "/lib " + dir + "/inc").c_str());
+    std::ofstream(dir + "/lib/common.fxh") << "#include \"tone.fxh\"\nfloat4 g_Tint < string UIName = \"Tint\"; >;\n";
+    std::ofstream(dir + "/lib/tone.fxh") << "float4 tone(float4 c) { return c * 0.5; }\n";
+    std::ofstream(dir + "/inc/shared.fxh") << "float4x4 g_WorldViewProj : WORLDVIEWPROJECTION;\n";
+    std::ofstream(dir + "/fx/tinted.fx")
+        << "\xEF\xBB\xBF#include \"..\\lib\\common.fxh\"\n#include <shared.fxh>\n"
+           "float4 VS(float4 p : POSITION) : POSITION { return mul(p, g_WorldViewProj); }\n"
+           "float4 PS() : COLOR { return tone(g_Tint); }\n"
+           "technique Tinted { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n";
+    const std::string common = " -I " + dir + "/inc " + dir + "/fx/tinted.fx -o " + dir + "/out.bin";
+    EXPECT_EQ(shaderc("-T vs_2_0 -E VS" + common), 0) << read("hlsl_err.txt");
+    EXPECT_EQ(shaderc("-T ps_2_0 -E PS" + common), 0) << read("hlsl_err.txt");
+    EXPECT_EQ(read("hlsl_err.txt"), "");
+    std::system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace

@@ -36,10 +36,13 @@ public:
     Folders(std::string top, std::vector<std::string> extra) : extra_(std::move(extra)) { paths_[top] = top; }
 
     bool open(bool, const std::string& name, const std::string& from, std::string* text) override {
+        std::string file = name;
+        for (char& c : file)
+            if (c == '\\') c = '/';  // "..\common.h", as written on Windows
         std::vector<std::string> tries;
         auto it = paths_.find(from);
-        tries.push_back(folder_of(it != paths_.end() ? it->second : from) + name);
-        for (const std::string& f : extra_) tries.push_back(f + (f.empty() || f.back() == '/' ? "" : "/") + name);
+        tries.push_back(file[0] == '/' ? file : folder_of(it != paths_.end() ? it->second : from) + file);
+        for (const std::string& f : extra_) tries.push_back(f + (f.empty() || f.back() == '/' ? "" : "/") + file);
         for (const std::string& path : tries)
             if (slurp(path, text)) {
                 paths_[name] = path;
