@@ -455,15 +455,14 @@ Type Parser::array_dims(Type t, bool implicit) {
     return t;
 }
 
-// annotations = "<" (type-spec ident "=" (string-literal | initializer) ";")* ">"
+// annotations = "<" (type-spec ident "=" state-value ";")* ">"
 void Parser::annotations() {
     if (!accept("<")) return;
     while (!accept(">")) {
         type_spec();
         ident();
         expect("=");
-        if (peek().kind == Tok::String) string_literal();
-        else initializer();
+        state_value();
         expect(";");
     }
 }
@@ -760,7 +759,7 @@ void Parser::state() {
 
 // state-value = "compile" ident state-call | "asm" "{" ... "}" | "<" ident ("[" expr "]")? ">"
 //             | ("sampler_state" | "stateblock_state") state-block | state-call
-//             | "{" state-value ("," state-value)* ","? "}" | string-literal | assign
+//             | "{" state-value ("," state-value)* ","? "}" | "("? string-literal ")"? | assign
 void Parser::state_value() {
     if (is_word("compile")) {
         ++i_;
@@ -787,6 +786,10 @@ void Parser::state_value() {
         }
     } else if (peek().kind == Tok::String) {
         string_literal();
+    } else if (is("(") && peek(1).kind == Tok::String) {  // string Space = (LIGHT_COORDS);
+        ++i_;
+        string_literal();
+        expect(")");
     } else if (peek().kind == Tok::Ident && is("(", 1)) {
         state_call();
         if (!is(";") && !is(",") && !is(")") && !is("}")) unexpected();

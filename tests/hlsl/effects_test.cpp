@@ -136,6 +136,9 @@ TEST(Effects, EffectSyntaxAroundTheEntryIsIgnored) {
         {"annotations on techniques and passes",
          "technique T < string name = \"x\"; float f = 1; int n = -2; bool b = true; float2 v = {1, 2};"
          " float3 w = float3(1, 2, 3); > { pass P < string s = \"a\" \"b\"; > { } }"},
+        {"annotation strings from macros",
+         "#define LIGHT_COORDS \"World\"\nfloat4 lamp : POSITION < string Object = \"PointLight0\";"
+         " string Space = (LIGHT_COORDS); float UIMin = -10; > = {-0.5f, 2.0f, 1.25f, 1.0f};"},
         {"technique10 and technique11",
          "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, main())); SetGeometryShader(NULL);"
          " SetPixelShader(CompileShader(ps_4_0, main())); } } technique11 U { pass { SetBlendState(B, float4(0, 0, 0, 0), 0xFFFFFFFF); } }"},
