@@ -841,6 +841,11 @@ void Parser::buffer_decl() {
     annotations();
     expect("{");
     while (!accept("}")) {
+        if (peek().kind == Tok::Pragma) {
+            default_row_major_ = peek().text == "row_major";
+            ++i_;
+            continue;
+        }
         Qualifiers q = qualifiers();
         unknown_type();
         Type base = type_spec();

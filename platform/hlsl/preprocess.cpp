@@ -260,7 +260,7 @@ void Preprocessor::directive(const Token& hash) {
             t.text = order;
             in_.push_front(t);
         } else if (p == "once") {
-            once_.insert(diag_.files[hash.pos.file]);
+            once_.insert(diag_.files[hash.origin.file]);
         } else if (p == "warning") {
             // warning(disable: 3206 3571) turns those warnings off from here on.
             bool disable = false;

@@ -112,6 +112,33 @@ TEST(Effects, ConstantBufferMembersLiveAtTheirPackoffset) {
     EXPECT_TRUE(near4(f4(run(ps, pin).color[0]), {0.85f, 0.2f, 0.05f, 0.95f}));
 }
 
+// Members take the matrix packing in force where they are declared, inside the buffer too.
+TEST(Effects, ConstantBufferMembersFollowPackMatrix) {
+    const char* src =
+        "cbuffer cbTransforms {\n"
+        "    float4 g_Offset : packoffset(c0);\n"
+        "#pragma pack_matrix(row_major)\n"
+        "    float4x4 g_Rows : packoffset(c2);\n"
+        "};\n"
+        "float4 main() : RESULT { return mul(float4(1, 2, 3, 4), g_Rows) + g_Offset; }\n";
+    for (bool ps : {false, true}) {
+        SCOPED_TRACE(ps ? "ps_2_0" : "vs_2_0");
+        std::string text = src;
+        text.replace(text.find("RESULT"), 6, ps ? "COLOR" : "POSITION");
+        Compiled c = compile(text, ps ? "ps_2_0" : "vs_2_0");
+        ASSERT_TRUE(c.ok) << c.result.messages;
+        const sm2::ConstantInfo* m = find(c.table, "g_Rows");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->index, 2);
+        EXPECT_EQ(m->type.cls, sm2::ParamClass::MatrixRows);
+        sm2::Inputs in;
+        set(in, c.table, "g_Rows", {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 1, 1, 1, 1});
+        set(in, c.table, "g_Offset", {0.5f, 0, 0, -1});
+        sm2::Outputs out = run(c, in);
+        EXPECT_TRUE(near4(f4(ps ? out.color[0] : out.pos), {5.5f, 8, 13, 3}));
+    }
+}
+
 TEST(Effects, BloomBrightPassRunsOnItsSampler) {
     Compiled c = compile(read_effect("bloom.fx"), "ps_2_0", {}, "PS_BrightPass");
     ASSERT_TRUE(c.ok) << c.result.messages;
