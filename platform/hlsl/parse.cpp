@@ -3,7 +3,9 @@
 //
 // Names are not resolved here, except type names: a typedef or struct name changes how the
 // tokens after it parse. A syntax error ends the parse (the classic compiler stops there too);
-// the checker reports everything after that.
+// the checker reports everything after that. What an effect file has around its shaders
+// (techniques, passes, states, annotations, state objects) is read for its syntax only and
+// leaves nothing in the tree.
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
