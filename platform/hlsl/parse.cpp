@@ -763,6 +763,7 @@ void Parser::state() {
 //             | ("sampler_state" | "stateblock_state") state-block | state-call
 //             | "{" state-value ("," state-value)* ","? "}" | "("? string-literal ")"? | assign
 void Parser::state_value() {
+    Nest nest(*this);
     if (is_word("compile")) {
         ++i_;
         ident();  // the profile

@@ -295,6 +295,14 @@ TEST(Effects, MalformedEffectSyntaxIsRejectedWhereItGoesWrong) {
          "test.hlsl(1,35): error X3530: invalid packoffset specification, expected c<register>[.x|.y|.z|.w]"},
     };
     for (const Bad& b : rows) expect_rejected(b);
+    // Nesting in states is bounded like nesting in expressions, not followed down the stack.
+    const std::string deep = "technique T { pass { FogColor = " + std::string(100000, '{') + "0" +
+                             std::string(100000, '}') + "; } }\nfloat4 main() : COLOR { return 1; }";
+    Compiled c = compile(deep, "ps_2_0");
+    EXPECT_FALSE(c.ok);
+    EXPECT_NE(c.result.messages.find("error X3000: syntax error: statements or expressions nest too deeply"),
+              std::string::npos)
+        << c.result.messages.substr(0, 200);
 }
 
 // A constant table says which register a constant starts at but not which component: a
