@@ -291,8 +291,10 @@ Type Parser::type_spec() {
             diag_.error(t.pos, 3052, "vector and matrix dimensions must be between 1 and 4");
             throw SyntaxError{};
         }
-        return matrix ? matrix_type(base.base, static_cast<int>(a), static_cast<int>(b))
-                      : vector_type(base.base, static_cast<int>(a));
+        Type shaped = matrix ? matrix_type(base.base, static_cast<int>(a), static_cast<int>(b))
+                             : vector_type(base.base, static_cast<int>(a));
+        shaped.is_unsigned = base.is_unsigned;
+        return shaped;
     }
     Type out;
     if (t.text == "unsigned") {  // "unsigned int", "unsigned int3": uint
