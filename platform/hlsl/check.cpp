@@ -679,7 +679,7 @@ bool Checker::intrinsic(Slot& e, int id) {
     case I_acos: case I_asin: case I_atan: case I_ceil: case I_cos: case I_cosh: case I_degrees:
     case I_exp: case I_exp2: case I_floor: case I_frac: case I_log: case I_log10: case I_log2:
     case I_radians: case I_round: case I_rsqrt: case I_saturate: case I_sin: case I_sinh:
-    case I_sqrt: case I_tan: case I_tanh: case I_trunc: {
+    case I_sqrt: case I_tan: case I_tanh: case I_trunc: case I_ddx: case I_ddy: case I_fwidth: {
         if (n != 1) return false;
         Type t = fl(args[0]->type);
         convert(args[0], t);
@@ -741,6 +741,23 @@ bool Checker::intrinsic(Slot& e, int id) {
         if (!keep_int) t = fl(t);
         for (auto& a : args) convert(a, t);
         e->type = t;
+        return true;
+    }
+    case I_noise: {
+        if (n != 1 || args[0]->type.mat) return false;
+        convert(args[0], fl(args[0]->type));
+        e->type = f1;
+        return true;
+    }
+    case I_tex1Dlod: case I_tex2Dlod: case I_tex3Dlod: case I_texCUBElod:
+    case I_tex1Dgrad: case I_tex2Dgrad: case I_tex3Dgrad: case I_texCUBEgrad: {
+        bool grad = id >= I_tex1Dgrad;
+        if (n != (grad ? 4u : 2u) || args[0]->type.base != Type::Sampler) return false;
+        int dim = (id - (grad ? I_tex1Dgrad : I_tex1Dlod)) + 1;
+        int coords = dim == 4 ? 3 : dim;
+        convert(args[1], grad ? (coords == 1 ? f1 : vector_type(Type::Float, coords)) : vector_type(Type::Float, 4));
+        for (size_t i = 2; i < n; ++i) convert(args[i], coords == 1 ? f1 : vector_type(Type::Float, coords));
+        e->type = vector_type(Type::Float, 4);
         return true;
     }
     case I_dst: {

@@ -1302,6 +1302,12 @@ Comps Lowerer::intrinsic(Expr* e) {
         return select(Comps(m, lt(k2, {k(0)})[0]), konst(0, m), r);
     }
     case I_rsqrt: return cw(Op::Rsq, {arg(0)});
+    case I_ddx: case I_ddy: case I_fwidth: case I_noise:
+    case I_tex1Dlod: case I_tex2Dlod: case I_tex3Dlod: case I_texCUBElod:
+    case I_tex1Dgrad: case I_tex2Dgrad: case I_tex3Dgrad: case I_texCUBEgrad:
+        // Derivatives and explicit levels need ps_2_x or later; noise is for texture shaders.
+        error(4532, std::string("cannot map expression to ") + (ps_ ? "ps_2_0" : "vs_2_0") + " instruction set");
+        return konst(0, n);
     case I_dst: {
         // As vs_2_0's dst defines it: (1, a.y * b.y, a.z, b.w).
         Comps a = arg(0), b = arg(1);
