@@ -1163,11 +1163,17 @@ Comps Lowerer::intrinsic(Expr* e) {
     case I_tanh: {
         Comps x = arg(0);
         int m = static_cast<int>(x.size());
+        if (e->intrinsic == I_tanh) {
+            // tanh from e^-2|x|, which stays in (0, 1]: e^x itself overflows past 88, and
+            // inf / inf would make tanh(100) NaN rather than 1.
+            Comps t = exp2_(mul(cw(Op::Abs, {x}), konst(-2.88539008f, m)));
+            t = mul(sub(konst(1, m), t), rcp(add(konst(1, m), t)));
+            return select(lt(x, konst(0, m)), negate(t), t);
+        }
         Comps ep = exp2_(mul(x, konst(1.44269504f, m)));
         Comps en = exp2_(mul(negate(x), konst(1.44269504f, m)));
         if (e->intrinsic == I_cosh) return mul(add(ep, en), konst(0.5f, m));
-        if (e->intrinsic == I_sinh) return mul(sub(ep, en), konst(0.5f, m));
-        return mul(sub(ep, en), rcp(add(ep, en)));
+        return mul(sub(ep, en), konst(0.5f, m));
     }
     case I_cross: {
         Comps a = arg(0), b = arg(1);

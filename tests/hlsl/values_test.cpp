@@ -217,6 +217,8 @@ TEST(Values, IntrinsicsAtTheirEdges) {
          {0.84375f, 1, 0, 0}, 1e-6f},
         {"normalize of an int vector", "int3 v = int3(3, 0, 4) * k; return float4(normalize(v), 0);", {0.6f, 0, 0.8f, 0}, 1e-6f},
         {"saturate", "return saturate(z);", {0, 0, 1, 0}},
+        {"tanh saturates instead of overflowing", "return tanh(float4(100, -100, 0.5, 0) * c.y);",
+         {1, -1, std::tanh(0.5f), 0}, 1e-5f},
         {"step at its edge", "return step(z, float4(0, -2, 3, 3.75));", {1, 1, 0, 1}},
         {"clamp of ints stays int", "return clamp(int4(-5, 0, 5, 9), -2, 4);", {-2, 0, 4, 4}},
         {"dst as the instruction defines it", "return dst(float4(9, 0.5, 0.25, 9) * c.y, float4(9, 0.5, 9, 0.75) * c.y);",
