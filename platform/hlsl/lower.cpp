@@ -480,7 +480,9 @@ Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
         }
     }
     if (where.empty()) return out;
-    Comps r = ps_ ? cw(Op::Cmp, {negate(cc), cb, ca}) : cw(Op::Lrp, {cc, ca, cb});
+    // vs_2_0 has no cmp. lrp would give c * (a - b) + b, which loses a small a beside a large
+    // b (0.001 against 1000); with c 0 or 1, c * a + (b - c * b) is exact in every case.
+    Comps r = ps_ ? cw(Op::Cmp, {negate(cc), cb, ca}) : mad(cc, ca, mad(negate(cc), cb, cb));
     for (size_t j = 0; j < where.size(); ++j) out[where[j]] = r[j];
     return out;
 }
