@@ -85,6 +85,21 @@ Type with_base(Type t, Type::Base b) {
 // 24 bits a float register holds exactly still come out as the reference computes them.
 bool int_literal(const Expr* e) { return e->kind == Ex::Literal && e->type.base == Type::Int && e->type.scalar(); }
 
+// An integer literal, or a constant whose value is one (static const uint M = 0xFFFFFFFF):
+// its value in *v. A const global without static is not one, as the application sets it.
+bool int_constant(const Expr* e, double* v) {
+    if (int_literal(e)) {
+        *v = e->value;
+        return true;
+    }
+    const Var* var = e->kind == Ex::Ident ? e->var : nullptr;
+    if (!var || !var->is_const || (var->global && !var->is_static) || !var->init || !int_literal(var->init.get()) ||
+        !(e->type.base == Type::Int && e->type.scalar()))
+        return false;
+    *v = var->init->value;
+    return true;
+}
+
 uint32_t bits_of(double v) { return static_cast<uint32_t>(static_cast<int64_t>(v)); }
 
 double int_value(uint32_t bits, bool is_unsigned) {
@@ -101,8 +116,8 @@ void replace_with_literal(std::unique_ptr<Expr>& e, const Type& type, double val
 }
 
 // op applied to two integer literals; false when it does not fold (division by zero).
-bool fold_int(const std::string& op, const Expr* x, const Expr* y, bool is_unsigned, double* out) {
-    uint32_t a = bits_of(x->value), b = bits_of(y->value);
+bool fold_int(const std::string& op, double x, double y, bool is_unsigned, double* out) {
+    uint32_t a = bits_of(x), b = bits_of(y);
     int64_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
     auto result = [&](uint32_t bits) {
         *out = int_value(bits, is_unsigned);
@@ -314,8 +329,9 @@ void Checker::expr(Slot& e) {
         }
         e->type = t.base == Type::Bool ? with_base(t, Type::Int) : t;
         convert(e->args[0], e->type);
-        if (int_literal(e->args[0].get()) && (e->op == "-" || e->op == "+")) {
-            uint32_t bits = bits_of(e->args[0]->value);
+        double x;
+        if ((e->op == "-" || e->op == "+") && int_constant(e->args[0].get(), &x)) {
+            uint32_t bits = bits_of(x);
             replace_with_literal(e, e->type, int_value(e->op == "-" ? 0u - bits : bits, e->type.is_unsigned));
         }
         return;
@@ -432,9 +448,8 @@ void Checker::binary(Slot& e) {
     convert(e->args[0], t);
     convert(e->args[1], t);
     e->type = (logical || compare) ? with_base(t, Type::Bool) : t;
-    double v;
-    if (int_literal(e->args[0].get()) && int_literal(e->args[1].get()) &&
-        fold_int(op, e->args[0].get(), e->args[1].get(), t.is_unsigned, &v))
+    double x, y, v;
+    if (int_constant(e->args[0].get(), &x) && int_constant(e->args[1].get(), &y) && fold_int(op, x, y, t.is_unsigned, &v))
         replace_with_literal(e, e->type, v);
 }
 

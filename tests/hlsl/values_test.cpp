@@ -138,6 +138,8 @@ TEST(Values, IntegerTypesLiteralsAndConversions) {
          {two32, 0, 2147483648.0f + 3, two32}},
         {"signed folding wraps at 2^31", "return float4(0x7FFFFFFF + 1, 2147483647 * 2, -2147483647 - 2, 65536 * 65536);",
          {-2147483648.0f, -2, 2147483647.0f, 0}},
+        {"constants fold like literals", "static const uint M = 0xFFFFFFFF; const int big = 0x7FFFFFFF; return float4(M + 1, big + 1, -M, 0);",
+         {0, -2147483648.0f, 1, 0}},
         {"unsigned comparisons of literals", "return float4(0xFFFFFFFF > 1, -1 < 0u, 1u == 1, -1 < 0);", {1, 0, 1, 1}},
         {"int modulo takes the sign of the dividend", "return n % int4(3, 3, 5, -5);", {1, -1, 0, 1}},
     }, [] {
@@ -202,7 +204,7 @@ TEST(Values, IntrinsicsAtTheirEdges) {
     check_cases({
         {"sign of zero is zero", "return sign(z);", {0, -1, 1, -1}},
         {"sign of ints", "return sign(int4(0, -3, 5, 0));", {0, -1, 1, 0}},
-        {"round halfway to even", "return round(h);", {0, 2, 2, -2}},
+        {"round halfway to even, as documented", "return round(h);", {0, 2, 2, -2}},
         {"round halfway to even, folded", "return round(float4(0.5, 1.5, 2.5, -2.5));", {0, 2, 2, -2}},
         {"round off the halfway points", "return round(z + 0.25);", {0, -2, 4, -4}},
         {"fmod takes the sign of the dividend", "return fmod(z, 1.5);", {0, -0.5f, 0.75f, -0.75f}, 1e-5f},
