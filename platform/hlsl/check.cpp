@@ -915,6 +915,8 @@ bool Checker::intrinsic(Slot& e, int id) {
     }
     // Texture lookups: tex1D/2D/3D/CUBE, their proj and bias forms.
     if (id >= I_tex1D && id <= I_texCUBEbias) {
+        // tex2D(s, t, ddx, ddy) is the gradient lookup under the plain name.
+        if (n == 4 && (id - I_tex1D) % 3 == 0) return intrinsic(e, I_tex1Dgrad + (id - I_tex1D) / 3);
         if (n != 2 || args[0]->type.base != Type::Sampler || !num(1)) return false;
         int kind = (id - I_tex1D) % 3;  // plain, proj, bias
         int dim = (id - I_tex1D) / 3 + 1;
