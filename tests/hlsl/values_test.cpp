@@ -252,6 +252,30 @@ TEST(Values, IntrinsicsAtTheirEdges) {
     }, u, "float4 rcp(float4 x) { return 1 / x; }\n");
 }
 
+// clip() tests what it is given: a float3 with a negative w beside it keeps the pixel now that
+// texkill looks at all four components.
+TEST(Values, ClipTestsTheComponentsItIsGiven) {
+    struct Clip {
+        const char* code;
+        bool killed;
+    };
+    const Clip cases[] = {
+        {"clip(c.xyz);", false}, {"clip(c);", true},           {"clip(c.w);", true},
+        {"clip(c.xy);", false},  {"clip(c.xyzz - 0.75);", true}, {"if (c.x > 1) clip(-1);", false},
+        {"float4 t = c; t.w = 0; clip(t);", false},
+    };
+    for (const Clip& k : cases) {
+        SCOPED_TRACE(k.code);
+        Uniforms u;
+        Compiled c = compile(std::string(kPrelude) + "float4 main() : COLOR { " + k.code + " return 1; }", "ps_2_0");
+        EXPECT_TRUE(c.ok) << c.result.messages;
+        if (!c.ok) continue;
+        sm2::Inputs in;
+        set(in, c.table, "c", {u.c[0], u.c[1], u.c[2], u.c[3]});
+        EXPECT_EQ(run(c, in).killed, k.killed) << listing(c);
+    }
+}
+
 struct Rejected {
     const char* name;
     const char* profile;
