@@ -41,7 +41,6 @@ struct Case {
     const char* code;  // an expression of the result, or statements with a return
     F4 want;
     float tol = 0;     // integer results are exact
-    bool vs = true, ps = true;
 };
 
 std::string program(const std::string& code, bool ps, const std::string& helpers) {
@@ -72,7 +71,6 @@ F4 run_in(const std::string& source, bool ps, const Uniforms& u, bool* ok) {
 void check_cases(const std::vector<Case>& cases, const Uniforms& u = {}, const std::string& helpers = "") {
     for (const Case& c : cases)
         for (bool ps : {false, true}) {
-            if (ps ? !c.ps : !c.vs) continue;
             SCOPED_TRACE(std::string(c.name) + (ps ? " (ps_2_0)" : " (vs_2_0)"));
             bool ok;
             std::string source = program(c.code, ps, helpers);
@@ -99,18 +97,19 @@ TEST(Values, IntegerDivisionAndModuloAreExact) {
     const size_t count = sizeof kDivisions / sizeof kDivisions[0];
     for (size_t i = 0; i < count; i += 4) {
         Uniforms u;
-        F4 q{}, r{};
+        F4 q{}, r{}, q49{}, r3{};
         for (size_t j = 0; j < 4; ++j) {
             const Pair& p = kDivisions[std::min(i + j, count - 1)];
             u.n[j] = static_cast<float>(p.n);
             u.d[j] = static_cast<float>(p.d);
             q[j] = static_cast<float>(p.n / p.d);
             r[j] = static_cast<float>(p.n % p.d);
+            q49[j] = static_cast<float>(p.n / 49);
+            r3[j] = static_cast<float>(p.n % -3);
         }
-        check_cases({{"n / d", "n / d", q}, {"n % d", "n % d", r}}, u);
+        check_cases({{"n / d", "n / d", q}, {"n % d", "n % d", r}, {"n / 49", "n / 49", q49}, {"n % -3", "n % -3", r3}}, u);
     }
 }
-
 
 F4 map(const F4& x, const std::function<float(float)>& f) { return {f(x[0]), f(x[1]), f(x[2]), f(x[3])}; }
 F4 zip(const F4& x, const F4& y, const std::function<float(float, float)>& f) {
@@ -123,6 +122,8 @@ TEST(Values, IntegerTypesLiteralsAndConversions) {
     check_cases({
         {"int division by a literal", "int4 q = n / 2; return q;", {3, -3, 0, 8}},
         {"int division by a uniform", "return n / k;", {2, -2, 0, 5}},
+        {"division of constants folds exactly", "int i = 49; int j = 49; int4 v = int4(98, -98, 6, 0); return v / j + i % j;",
+         {2, -2, 0, 0}},
         {"literal division folds exactly", "return float4(7 / 2, -7 / 2, 7 % -2, -7 % 2);", {3, -3, 1, -1}},
         {"float to int truncates toward zero", "int4 i = (int4)z; return i;", {0, -2, 3, -3}},
         {"int to float and back", "float f = n.x; int i = f * 0.5; return float4(f, i, (float)n.y, 0);", {7, 3, -7, 0}},
