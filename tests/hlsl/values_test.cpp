@@ -141,7 +141,7 @@ TEST(Values, IntegerTypesLiteralsAndConversions) {
          {-2147483648.0f, -2, 2147483647.0f, 0}},
         {"constants fold like literals", "static const uint M = 0xFFFFFFFF; const int big = 0x7FFFFFFF; return float4(M + 1, big + 1, -M, 0);",
          {0, -2147483648.0f, 1, 0}},
-        {"unsigned comparisons of literals", "return float4(0xFFFFFFFF > 1, -1 < 0u, 1u == 1, -1 < 0);", {1, 0, 1, 1}},
+        {"literal comparisons follow C's unsigned rule", "return float4(0xFFFFFFFF > 1, -1 < 0u, 1u == 1, -1 < 0);", {1, 0, 1, 1}},
         {"int modulo takes the sign of the dividend", "return n % int4(3, 3, 5, -5);", {1, -1, 0, 1}},
     }, [] {
         Uniforms u;
