@@ -1,3 +1,0 @@
-ps_2_0
-mov r0, q0
-foo
