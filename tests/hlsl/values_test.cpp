@@ -1,7 +1,8 @@
-// What compiled programs compute, run in the reference interpreter in both profiles against
-// values computed here: integer arithmetic (which lives in float registers and must still be
-// exact), comparisons, selections, compound assignments through masks, and the intrinsics'
-// edge values. Then the programs the reference rejects in these areas, with code and place.
+// What compiled programs compute, run in the reference interpreter in both profiles, optimised
+// and not, against values computed here: integer arithmetic (which lives in float registers
+// and must still be exact), comparisons, selections, compound assignments through masks, and
+// the intrinsics' edge values. Then the programs the reference rejects in these areas, with
+// code and place.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -49,10 +50,12 @@ std::string program(const std::string& code, bool ps, const std::string& helpers
            "\n}\n";
 }
 
-F4 run_in(const std::string& source, bool ps, const Uniforms& u, bool* ok) {
-    Compiled c = compile(source, ps ? "ps_2_0" : "vs_2_0");
+F4 run_in(const std::string& source, bool ps, uint32_t flags, const Uniforms& u, bool* ok) {
+    Compiled c = compile(source, ps ? "ps_2_0" : "vs_2_0", {}, "main", flags);
     *ok = c.ok;
-    EXPECT_TRUE(c.ok) << c.result.messages;
+    // Unoptimised code may run out of the profile's slots: then there is nothing to compare.
+    bool out_of_slots = c.result.messages.find("X5608") != std::string::npos;
+    EXPECT_TRUE(c.ok || (flags && out_of_slots)) << c.result.messages;
     if (!c.ok) return {};
     sm2::Inputs in;
     set(in, c.table, "a", {u.a[0], u.a[1], u.a[2], u.a[3]});
@@ -70,13 +73,16 @@ F4 run_in(const std::string& source, bool ps, const Uniforms& u, bool* ok) {
 
 void check_cases(const std::vector<Case>& cases, const Uniforms& u = {}, const std::string& helpers = "") {
     for (const Case& c : cases)
-        for (bool ps : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (ps ? " (ps_2_0)" : " (vs_2_0)"));
-            bool ok;
-            std::string source = program(c.code, ps, helpers);
-            F4 got = run_in(source, ps, u, &ok);
-            if (ok) EXPECT_TRUE(near4(got, c.want, c.tol)) << listing(compile(source, ps ? "ps_2_0" : "vs_2_0"));
-        }
+        for (bool ps : {false, true})
+            for (uint32_t flags : {0u, hlsl::kFlagSkipOptimization}) {
+                SCOPED_TRACE(std::string(c.name) + (ps ? " (ps_2_0" : " (vs_2_0") + (flags ? ", unoptimised)" : ")"));
+                bool ok;
+                std::string source = program(c.code, ps, helpers);
+                F4 got = run_in(source, ps, flags, u, &ok);
+                if (ok)
+                    EXPECT_TRUE(near4(got, c.want, c.tol))
+                        << listing(compile(source, ps ? "ps_2_0" : "vs_2_0", {}, "main", flags));
+            }
 }
 
 struct Pair {
