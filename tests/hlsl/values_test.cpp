@@ -137,6 +137,8 @@ TEST(Values, IntegerTypesLiteralsAndConversions) {
         {"int vectors", "int2 p = n.xy + int2(1, 2); int3 t = int3(n.xyz) * 2; return float4(p, t.xy);", {8, -5, 14, -14}},
         {"uint, dword, DWORD and unsigned int", "uint a1 = 7; dword a2 = 8; DWORD a3 = 9; unsigned int a4 = 10; return float4(a1, a2, a3, a4);",
          {7, 8, 9, 10}},
+        {"unsigned int in a cast and a struct", "struct S { unsigned int count; unsigned int2 pair; }; S s; s.count = (unsigned int)-1; s.pair = uint2(5, 6); return float4(s.count, s.pair, 0);",
+         {two32, 5, 6, 0}},
         {"uint vectors and bool2", "uint2 u2 = uint2(3, 4); bool2 b2 = bool2(true, false); return float4(u2, b2);", {3, 4, 1, 0}},
         {"half and min16float spellings", "half h1 = 0.5; min16float2 h2 = min16float2(1, 2); min10float h3 = 3; return float4(h1, h2, h3);",
          {0.5f, 1, 2, 3}},
