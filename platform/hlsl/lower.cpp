@@ -1143,14 +1143,10 @@ Comps Lowerer::intrinsic(Expr* e) {
     case I_frac: return frc(arg(0));
     case I_trunc: return trunc_(arg(0));
     case I_round: {
-        // To the nearest integer, halfway cases to the even one: floor(x + 0.5) moves an odd
-        // result of a tie back down by one.
+        // floor(x + 0.5), halfway cases upward, as the classic compiler computes round for
+        // these profiles (ties to even is an instruction of later shader models).
         Comps x = arg(0);
-        int m = static_cast<int>(x.size());
-        Comps f = floor_(add(x, konst(0.5f, m)));
-        Comps tie = eq(sub(f, x), konst(0.5f, m));
-        Comps odd = ne(frc(mul(f, konst(0.5f, m))), konst(0, m));
-        return sub(f, mul(tie, odd));
+        return floor_(add(x, konst(0.5f, static_cast<int>(x.size()))));
     }
     case I_clamp: {
         Comps x = arg(0), lo = arg(1), hi = arg(2);

@@ -213,9 +213,9 @@ TEST(Values, IntrinsicsAtTheirEdges) {
     check_cases({
         {"sign of zero is zero", "return sign(z);", {0, -1, 1, -1}},
         {"sign of ints", "return sign(int4(0, -3, 5, 0));", {0, -1, 1, 0}},
-        {"round halfway to even, as documented", "return round(h);", {0, 2, 2, -2}},
-        {"round halfway to even, folded", "return round(float4(0.5, 1.5, 2.5, -2.5));", {0, 2, 2, -2}},
-        {"round off the halfway points", "return round(z + 0.25);", {0, -2, 4, -4}},
+        {"round halfway upward, as the classic compiler's floor(x + 0.5)", "return round(h);", {1, 2, 3, -2}},
+        {"round halfway upward, folded", "return round(float4(0.5, 1.5, 2.5, -2.5));", {1, 2, 3, -2}},
+        {"round of a negative halfway point goes up", "return round(z + 0.25);", {0, -2, 4, -3}},
         {"fmod takes the sign of the dividend", "return fmod(z, 1.5);", {0, -0.5f, 0.75f, -0.75f}, 1e-5f},
         {"frac of negatives", "return frac(z);", {0, 0, 0.75f, 0.25f}},
         {"modf splits toward zero", "float4 ip; float4 f = modf(z, ip); return f + ip * 10;", {0, -20, 30.75f, -30.75f}},
