@@ -3,6 +3,8 @@
 // x along u to the right, y along v down the picture).
 #include <gtest/gtest.h>
 
+#include "scratch.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -64,8 +66,8 @@ Picture read_generated_bmp(const fs::path& path) {
 fs::path data_dir() { return fs::path(ORV_SOURCE_DIR) / "data"; }
 
 TEST(Bitmaps, GeneratorReproducesTheCommittedFiles) {
-    fs::path out = fs::temp_directory_path() / ("orv_bitmapgen_" + std::to_string(::getpid()));
-    fs::create_directories(out);
+    Scratch scratch;
+    fs::path out = scratch.root();
     std::string command = std::string("\"") + BITMAPGEN_PATH + "\" \"" + out.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* name : kBitmaps) {
@@ -74,7 +76,6 @@ TEST(Bitmaps, GeneratorReproducesTheCommittedFiles) {
         ASSERT_FALSE(committed.empty());
         EXPECT_TRUE(read_bytes(out / name) == committed);
     }
-    fs::remove_all(out);
 }
 
 TEST(Bitmaps, NormalMapsHoldUnitNormalsFacingOut) {

@@ -53,7 +53,7 @@ TEST(ImageInfo, RefusesWhatIsNoImage) {
     Scratch dir;
     D3DXIMAGE_INFO info = {};
     EXPECT_EQ(D3DXGetImageInfoFromFileA(dir.path("missing.bmp").c_str(), &info), D3DXERR_INVALIDDATA);
-    EXPECT_EQ(D3DXGetImageInfoFromFileA(dir.write("empty.bmp", {}).c_str(), &info), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(D3DXGetImageInfoFromFileA(dir.write("empty.bmp", "").c_str(), &info), D3DXERR_INVALIDDATA);
     EXPECT_EQ(D3DXGetImageInfoFromFileA(dir.write("huge.bmp", encode(Bmp{.width = 100000, .height = 100000})).c_str(),
                                         &info),
               D3DXERR_INVALIDDATA);

@@ -13,6 +13,7 @@
 
 #include "../d3dx9_font/soft_device.h"
 #include "journal.h"
+#include "scratch.h"
 #include "sm2.h"
 
 namespace {
@@ -245,17 +246,16 @@ TEST(D3DXShader, ErrorsAndWarnings) {
 }
 
 TEST(D3DXShader, FilesAndIncludes) {
-    {
-        std::ofstream("common.h") << "float4 tint() { return float4(1, 0.5, 0.25, 1); }\n";
-        std::ofstream("uses_include.cg") << "#include \"common.h\"\nfloat4 main() : COLOR { return tint(); }\n";
-    }
+    Scratch dir;
+    dir.write("common.h", "float4 tint() { return float4(1, 0.5, 0.25, 1); }\n");
+    const std::string uses = dir.write("uses_include.cg", "#include \"common.h\"\nfloat4 main() : COLOR { return tint(); }\n");
     Compiled f;  // with no handler, the include is found beside the file
-    f.hr = D3DXCompileShaderFromFileA("uses_include.cg", nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &f.code,
+    f.hr = D3DXCompileShaderFromFileA(uses.c_str(), nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &f.code,
                                       &f.errors, &f.table);
     EXPECT_EQ(f.hr, S_OK) << f.text();
-    std::ofstream("plain.cg") << "float4 tint;\nfloat4 main() : COLOR { return tint; }\n";
+    const std::string plain_file = dir.write("plain.cg", "float4 tint;\nfloat4 main() : COLOR { return tint; }\n");
     Compiled plain;
-    plain.hr = D3DXCompileShaderFromFileA("plain.cg", nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &plain.code,
+    plain.hr = D3DXCompileShaderFromFileA(plain_file.c_str(), nullptr, nullptr, "main", "ps_2_0", D3DXSHADER_DEBUG, &plain.code,
                                           &plain.errors, &plain.table);
     EXPECT_EQ(plain.hr, S_OK) << plain.text();
     EXPECT_NE(plain.table->GetConstantByName(nullptr, "tint"), nullptr);
@@ -289,28 +289,10 @@ TEST(D3DXShader, FilesAndIncludes) {
     EXPECT_EQ(no_handler.text(), "memory(1,1): error X1507: failed to open source file: 'k.h'\n");
 }
 
-// A fresh folder for files a test writes, removed with everything in it.
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        char name[] = "/tmp/d3dx9_shader_XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~TempFolder() {
-        if (!path.empty()) std::filesystem::remove_all(path);
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::filesystem::create_directories(std::filesystem::path(path + "/" + name).parent_path());
-        std::ofstream(path + "/" + name, std::ios::binary) << text;
-        return path + "/" + name;
-    }
-};
-
 // With no handler, D3DXCompileShaderFromFileA opens "x" beside the file that includes it, as
 // D3DX does, however deep; from memory there is no file to be beside.
 TEST(D3DXShader, IncludesAreFoundBesideTheIncludingFile) {
-    TempFolder dir;
-    ASSERT_FALSE(dir.path.empty());
+    Scratch dir;
     dir.write("lib/colors.h", "#include \"detail/base.h\"\nfloat4 tint() { return base() * 2; }\n");
     dir.write("lib/detail/base.h", "static const float4 kBase = float4(0.25, 0.125, 0.5, 0.5);\nfloat4 base() { return kBase; }\n");
     dir.write("fx/detail/base.h", "float4 base() { return 0; }\n");  // what a lookup beside the top file finds
@@ -351,8 +333,7 @@ TEST(D3DXShader, ATrailingNulIsNotPartOfTheSource) {
     EXPECT_EQ(c.hr, S_OK) << c.text();
     EXPECT_NE(c.table->GetConstantByName(nullptr, "k"), nullptr);
 
-    TempFolder dir;
-    ASSERT_FALSE(dir.path.empty());
+    Scratch dir;
     const std::string file = dir.write("nul.fx", std::string("\xEF\xBB\xBF") + src + std::string(1, '\0'));
     Compiled f;
     f.hr = D3DXCompileShaderFromFileA(file.c_str(), nullptr, nullptr, "main", "ps_2_0", 0, &f.code, &f.errors, nullptr);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hlsl_test_util.h"
+#include "scratch.h"
 
 namespace {
 
@@ -22,18 +23,20 @@ std::string read(const std::string& path) {
     return s.str();
 }
 
-int shaderc(const std::string& args) {
-    int status = std::system((kShaderc + " " + args + " >hlsl_out.txt 2>hlsl_err.txt").c_str());
+// Runs shaderc with the working directory `dir`, its output and errors kept there.
+int shaderc(const Scratch& dir, const std::string& args) {
+    int status = std::system(("cd '" + dir.root() + "' && " + kShaderc + " " + args + " >out.txt 2>err.txt").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Shaderc, CompilesWithMacrosAndIncludeFolders) {
-    std::system("mkdir -p hlsl_inc hlsl_src");
-    std::ofstream("hlsl_inc/light.h") << "#include \"detail.h\"\nfloat4 light() { return detail() * SCALE; }\n";
-    std::ofstream("hlsl_inc/detail.h") << "float4 detail() { return float4(0.25, 0.5, 1, 1); }\n";
-    std::ofstream("hlsl_src/main.fx") << "#include \"light.h\"\nfloat4 main() : COLOR { return light(); }\n";
-    ASSERT_EQ(shaderc("-T ps_2_0 -E main -D SCALE=2 -I hlsl_inc hlsl_src/main.fx -o hlsl.bin -l"), 0) << read("hlsl_err.txt");
-    std::string bin = read("hlsl.bin");
+    Scratch dir;
+    dir.write("hlsl_inc/light.h", "#include \"detail.h\"\nfloat4 light() { return detail() * SCALE; }\n");
+    dir.write("hlsl_inc/detail.h", "float4 detail() { return float4(0.25, 0.5, 1, 1); }\n");
+    dir.write("hlsl_src/main.fx", "#include \"light.h\"\nfloat4 main() : COLOR { return light(); }\n");
+    const std::string err = dir.path("err.txt");
+    ASSERT_EQ(shaderc(dir, "-T ps_2_0 -E main -D SCALE=2 -I hlsl_inc hlsl_src/main.fx -o hlsl.bin -l"), 0) << read(err);
+    std::string bin = read(dir.path("hlsl.bin"));
     ASSERT_EQ(bin.size() % 4, 0u);
     std::vector<uint32_t> code(bin.size() / 4);
     std::memcpy(code.data(), bin.data(), bin.size());
@@ -43,35 +46,32 @@ TEST(Shaderc, CompilesWithMacrosAndIncludeFolders) {
     sm2::Outputs out;
     ASSERT_TRUE(sm2::execute(p, sm2::Inputs{}, &out, &why)) << why;
     EXPECT_TRUE(near4(f4(out.color[0]), {0.5f, 1, 2, 2}));
-    EXPECT_NE(read("hlsl_out.txt").find("ps_2_0"), std::string::npos);
+    EXPECT_NE(read(dir.path("out.txt")).find("ps_2_0"), std::string::npos);
 
     // Without the folder the include is not found, and the message names it.
-    EXPECT_EQ(shaderc("-T ps_2_0 -D SCALE=2 hlsl_src/main.fx -o hlsl.bin"), 1);
-    EXPECT_EQ(read("hlsl_err.txt"), "hlsl_src/main.fx(1,1): error X1507: failed to open source file: 'light.h'\n");
-    EXPECT_EQ(shaderc("-T ps_2_0 hlsl_missing.fx -o hlsl.bin"), 1);
-    EXPECT_EQ(shaderc("-T vs_2_0"), 1);
+    EXPECT_EQ(shaderc(dir, "-T ps_2_0 -D SCALE=2 hlsl_src/main.fx -o hlsl.bin"), 1);
+    EXPECT_EQ(read(err), "hlsl_src/main.fx(1,1): error X1507: failed to open source file: 'light.h'\n");
+    EXPECT_EQ(shaderc(dir, "-T ps_2_0 hlsl_missing.fx -o hlsl.bin"), 1);
+    EXPECT_EQ(shaderc(dir, "-T vs_2_0"), 1);
 }
 
 // An effect file whose includes sit beside it, named with Windows separators, and in a -I
 // folder, compiled for each of its entry points.
 TEST(Shaderc, CompilesEachEntryOfAnEffectFile) {
-    char name[] = "/tmp/shaderc_fx_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string dir = name;
-    std::system(("mkdir -p " + dir + "/fx " + dir + "/lib " + dir + "/inc").c_str());
-    std::ofstream(dir + "/lib/common.fxh") << "#include \"tone.fxh\"\nfloat4 g_Tint < string UIName = \"Tint\"; >;\n";
-    std::ofstream(dir + "/lib/tone.fxh") << "float4 tone(float4 c) { return c * 0.5; }\n";
-    std::ofstream(dir + "/inc/shared.fxh") << "float4x4 g_WorldViewProj : WORLDVIEWPROJECTION;\n";
-    std::ofstream(dir + "/fx/tinted.fx")
-        << "\xEF\xBB\xBF#include \"..\\lib\\common.fxh\"\n#include <shared.fxh>\n"
-           "float4 VS(float4 p : POSITION) : POSITION { return mul(p, g_WorldViewProj); }\n"
-           "float4 PS() : COLOR { return tone(g_Tint); }\n"
-           "technique Tinted { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n";
-    const std::string common = " -I " + dir + "/inc " + dir + "/fx/tinted.fx -o " + dir + "/out.bin";
-    EXPECT_EQ(shaderc("-T vs_2_0 -E VS" + common), 0) << read("hlsl_err.txt");
-    EXPECT_EQ(shaderc("-T ps_2_0 -E PS" + common), 0) << read("hlsl_err.txt");
-    EXPECT_EQ(read("hlsl_err.txt"), "");
-    std::system(("rm -rf " + dir).c_str());
+    Scratch dir;
+    dir.write("lib/common.fxh", "#include \"tone.fxh\"\nfloat4 g_Tint < string UIName = \"Tint\"; >;\n");
+    dir.write("lib/tone.fxh", "float4 tone(float4 c) { return c * 0.5; }\n");
+    dir.write("inc/shared.fxh", "float4x4 g_WorldViewProj : WORLDVIEWPROJECTION;\n");
+    dir.write("fx/tinted.fx",
+              "\xEF\xBB\xBF#include \"..\\lib\\common.fxh\"\n#include <shared.fxh>\n"
+              "float4 VS(float4 p : POSITION) : POSITION { return mul(p, g_WorldViewProj); }\n"
+              "float4 PS() : COLOR { return tone(g_Tint); }\n"
+              "technique Tinted { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n");
+    const std::string common = " -I inc fx/tinted.fx -o out.bin";
+    const std::string err = dir.path("err.txt");
+    EXPECT_EQ(shaderc(dir, "-T vs_2_0 -E VS" + common), 0) << read(err);
+    EXPECT_EQ(shaderc(dir, "-T ps_2_0 -E PS" + common), 0) << read(err);
+    EXPECT_EQ(read(err), "");
 }
 
 }  // namespace

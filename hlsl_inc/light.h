@@ -1,2 +1,0 @@
-#include "detail.h"
-float4 light() { return detail() * SCALE; }

@@ -1,2 +1,0 @@
-#include "light.h"
-float4 main() : COLOR { return light(); }
