@@ -1,0 +1,245 @@
+// Conversions, initialiser lists, overloads, out arguments and matrix packing, run in the
+// reference interpreter in both profiles; the constant table that packing gives; and the
+// programs of this area that the classic compiler rejects, with its code and position.
+#include "hlsl_test_util.h"
+
+namespace {
+
+using namespace hlsl_test;
+
+// a = (1, 2, 3, 4), b = (5, 6, 7, 8); m is 1..16 row by row (m[r][c] = 4r + c + 1).
+const char* const kPrelude = R"(
+uniform float4 a;
+uniform float4 b;
+uniform float4x4 m;
+)";
+
+struct Case {
+    const char* name;
+    const char* code;     // an expression of the result, or statements with a return
+    F4 want;
+    const char* helpers = "";  // declarations before the entry
+    uint32_t flags = 0;
+};
+
+std::string program(const Case& c, bool ps) {
+    std::string body = std::string(c.code).find("return") != std::string::npos ? std::string(c.code)
+                                                                              : "return " + std::string(c.code) + ";";
+    return std::string(kPrelude) + c.helpers + "\nfloat4 main() : " + (ps ? "COLOR" : "POSITION") + " {\n" + body +
+           "\n}\n";
+}
+
+void check_cases(const std::vector<Case>& cases) {
+    std::vector<float> mv(16);
+    for (int i = 0; i < 16; ++i) mv[i] = float(i + 1);
+    for (const Case& c : cases) {
+        for (bool ps : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (ps ? " (ps_2_0)" : " (vs_2_0)"));
+            Compiled k = compile(program(c, ps), ps ? "ps_2_0" : "vs_2_0", {}, "main", c.flags);
+            EXPECT_TRUE(k.ok) << k.result.messages;
+            if (!k.ok) continue;
+            sm2::Inputs in;
+            set(in, k.table, "a", {1, 2, 3, 4});
+            set(in, k.table, "b", {5, 6, 7, 8});
+            set(in, k.table, "m", mv);
+            sm2::Outputs out = run(k, in);
+            EXPECT_TRUE(near4(f4(ps ? out.color[0] : out.pos), c.want)) << listing(k);
+        }
+    }
+}
+
+TEST(Conversions, CastsGoComponentByComponent) {
+    const char* st = "struct S { float x; float3 y; }; struct P { float2 p; float q; };";
+    check_cases({
+        {"matrix to vector", "float2x2 q = float2x2(a); return (float4)q;", {1, 2, 3, 4}},
+        {"vector to matrix, by rows", "float2x2 q = (float2x2)a; return float4(q[0], q[1]);", {1, 2, 3, 4}},
+        {"vector to matrix without a cast", "float2x2 q = a; return float4(q[1], q[0]);", {3, 4, 1, 2}},
+        {"matrix to vector without a cast", "float2x2 q = float2x2(a); float4 v = q; return v;", {1, 2, 3, 4}},
+        {"one-row matrix and vector", "float1x4 r = a; float4x1 c = b; return (float4)r + (float4)c;", {6, 8, 10, 12}},
+        {"vector to a matrix parameter", "return f(a);", {1, 2, 3, 4}, "float4 f(float2x2 q) { return float4(q[0], q[1]); }"},
+        {"upper-left corner of a matrix", "float3x3 t = (float3x3)m; return float4(t[2], t[1].z);", {9, 10, 11, 7}},
+        {"struct from zero", "S s = (S)0; return float4(s.x, s.y);", {0, 0, 0, 0}, st},
+        {"struct from a scalar", "S s = (S)a.y; return float4(s.y, s.x);", {2, 2, 2, 2}, st},
+        {"struct from a vector", "S s = (S)b; return float4(s.y, s.x);", {6, 7, 8, 5}, st},
+        {"vector from a struct", "S s = {a.x, a.yzw}; return (float4)s;", {1, 2, 3, 4}, st},
+        {"struct to a struct of the same layout", "S s = {a.w, b.xyz}; P t = (P)s; return float4(t.p, t.q, 0);",
+         {4, 5, 6, 0}, st},
+        {"struct into a struct of fewer components", "S s = (S)b; P t = (P)s; return float4(t.q, t.p, 1);",
+         {7, 5, 6, 1}, st},
+        {"struct from a matrix", "S s = (S)(float2x2)m; return float4(s.y, s.x);", {2, 5, 6, 1}, st},
+        {"array to vector", "float r[4] = {b.w, 2, 3, 4}; return (float4)r;", {8, 2, 3, 4}},
+        {"vector to array", "float r[3] = (float[3])b; return float4(r[2], r[1], r[0], 0);", {7, 6, 5, 0}},
+        {"struct members take their own types", "I i = (I)(a * 1.75); return float4(i.n, i.f, i.b, 0);",
+         {1, 3.5f, 5.25f, 0}, "struct I { int n; float f; float b; };"},
+        {"struct with an int member from a struct", "P p = {a.xy * 1.5, 2.5}; J j = (J)p; return float4(j.n, j.v, 0);",
+         {1, 3, 2.5f, 0}, "struct P { float2 p; float q; }; struct J { int n; float2 v; };"},
+    });
+}
+
+TEST(Conversions, InitialiserListsFlatten) {
+    check_cases({
+        {"struct", "S s = {1, 2, float2(3, a.w)}; return float4(s.x, s.y, s.z);", {1, 2, 3, 4},
+         "struct S { float x; float y; float2 z; };"},
+        {"matrix from vectors", "float2x2 q = {a.xy, a.zw}; return float4(q[1], q[0]);", {3, 4, 1, 2}},
+        {"nested braces", "float2 r[2] = {{1, 2}, {3, a.w}}; return float4(r[1], r[0]);", {3, 4, 1, 2}},
+        {"multi-level", "float4 v = {{1, 2}, {3, {a.w}}}; return v;", {1, 2, 3, 4}},
+        {"array of structs", "S s[2] = {{1, a.xy}, {b.w, 5, 6}}; return float4(s[1].y, s[0].x, s[1].x);",
+         {5, 6, 1, 8}, "struct S { float x; float2 y; };"},
+        {"structs and matrices as items", "S s = {b.x, b.yz}; S t[2] = {s, {a.x, (float2)(float2x1)a.zw}};"
+                                         "return float4(t[0].y, t[1].y);", {6, 7, 3, 4}, "struct S { float x; float2 y; };"},
+        {"the eighth element of a 3x3", "float3x3 q = {1, 2, 3, 4, 5, 6, 7, a.w * 2, 9}; return float4(q[2][1], q._m21, q[1].x, q._33);",
+         {8, 8, 4, 9}},
+        {"int components truncate", "int2 i = {2.7, a.y * 4.1}; return float4(i, -1.5 * a.x, 0);", {2, 8, -1.5f, 0}},
+        {"int array truncates", "int r[3] = {1.5, -a.z * 1.5, 3.9}; return float4(r[0], r[1], r[2], 0);", {1, -4, 3, 0}},
+        {"int member of a struct", "K k = {a.y * 1.6, a.y * 1.6}; return float4(k.n, k.f, 0, 0);", {3, 3.2f, 0, 0},
+         "struct K { int n; float f; };"},
+        {"bools", "bool3 t = {a.x - 1, 0.25, b.y}; return float4(t, 0);", {0, 1, 1, 0}},
+        {"static const table", "return float4(kTaps[1], kWeights[2], kCount);", {3, 4, 2, 2},
+         "static const float2 kTaps[2] = {{1, 2}, {3, 4}}; static const float kWeights[3] = {0.5, 0.25, 2}; static const int kCount = 2.9;"},
+    });
+}
+
+TEST(Conversions, CallsPickTheClosestOverload) {
+    check_cases({
+        {"exact shape first", "return f(a.x) + f(a.xy).xyxy;", {11, 21, 11, 21},
+         "float4 f(float x) { return x; } float2 f(float2 x) { return x * 10; }"},
+        {"int literal prefers the int overload", "return float4(f(2), f(2.0), f(a.x), f(2u));", {1, 2, 2, 1},
+         "float f(int x) { return 1; } float f(float x) { return 2; }"},
+        {"a widening beats a truncation", "return f(b.xyz);", {1, 1, 1, 1},
+         "float4 f(float3x1 x) { return 1; } float4 f(float2 x) { return 2; }"},
+        {"same count beats a broadcast", "return f(a.x);", {3, 3, 3, 3},
+         "float4 f(float1 x) { return 3; } float4 f(float2 x) { return 4; }"},
+        {"user lerp hides the intrinsic where it matches", "return float4(lerp(a.xyz, b.xyz, 0.5), lerp(a.x, b.x, 0.5));",
+         {6, 8, 10, 3}, "float3 lerp(float3 x, float3 y, float s) { return x + y; }"},
+        {"a helper named tex2D", "return tex2D(a.xy);", {1, 2, 0, 1}, "float4 tex2D(float2 uv) { return float4(uv, 0, 1); }"},
+        {"array parameter", "float4 t[3] = {a, b, a}; return f(t);", {7, 10, 13, 16},
+         "float4 f(float4 taps[3]) { return taps[0] + taps[1] + taps[2]; }"},
+        {"nine taps", "float4 t[9]; for (int i = 0; i < 9; i++) t[i] = a * i; return blur(t);", {36, 72, 108, 144},
+         "float4 blur(float4 taps[9]) { float4 s = 0; for (int i = 0; i < 9; i++) s += taps[i]; return s; }"},
+    });
+}
+
+TEST(Conversions, OutArgumentsConvertOnTheWayOut) {
+    check_cases({
+        {"out float2 into a mask", "float4 r = b; f(r.xy); return r;", {1, 2, 7, 8}, "void f(out float2 o) { o = float2(1, 2); }"},
+        {"out float2 into the middle", "float4 r = b; f(r.yz); return r;", {5, 1, 2, 8}, "void f(out float2 o) { o = float2(1, 2); }"},
+        {"out float4 into a float3", "float3 r = 9; f(r); return float4(r, 0);", {1, 2, 3, 0},
+         "void f(out float4 o) { o = float4(a.xyz, 4); }"},
+        {"out float into an int", "int n = 0; f(n); return float4(n, 0, 0, 0);", {2, 0, 0, 0}, "void f(out float o) { o = a.y * 1.4; }"},
+        {"inout float into an int", "int n = 3; f(n); return float4(n, 0, 0, 0);", {4, 0, 0, 0}, "void f(inout float o) { o = o * 1.5; }"},
+        {"inout float3 into a mask", "float4 r = a; f(r.zyx); return r;", {2, 3, 4, 4}, "void f(inout float3 o) { o += 1; }"},
+        {"out float into an array element", "float r[2] = {b.x, b.y}; f(r[1]); return float4(r[0], r[1], 0, 0);", {5, 9, 0, 0},
+         "void f(out float o) { o = 9; }"},
+    });
+}
+
+struct Bad {
+    const char* name;
+    const char* source;   // compiled for ps_2_0
+    const char* message;  // the whole first line of the messages
+};
+
+TEST(Conversions, RejectedPrograms) {
+    const Bad cases[] = {
+        // Casts between shapes the reference will not convert.
+        {"vector to a larger matrix", "float4 main(float4 v : TEXCOORD0) : COLOR { float3x3 m = (float3x3)v; return 1; }",
+         "test.hlsl(1,58): error X3017: cannot convert from 'float4' to 'float3x3'"},
+        {"vector to a longer vector", "float4 main(float4 v : TEXCOORD0) : COLOR { return (float4)v.xyz; }",
+         "test.hlsl(1,52): error X3017: cannot convert from 'float3' to 'float4'"},
+        {"vector to a matrix of another count", "float4 main(float4 v : TEXCOORD0) : COLOR { float2x2 m = (float2x2)v.xyz; return 1; }",
+         "test.hlsl(1,58): error X3017: cannot convert from 'float3' to 'float2x2'"},
+        {"matrix to a matrix with a larger dimension",
+         "float4 main() : COLOR { float3x2 m = 0; float2x3 n = (float2x3)m; return 1; }",
+         "test.hlsl(1,54): error X3017: cannot convert from 'float3x2' to 'float2x3'"},
+        {"vector to a larger struct", "struct S { float a, b, c; }; float4 main(float4 v : TEXCOORD0) : COLOR { S s = (S)v.xy; return s.a; }",
+         "test.hlsl(1,80): error X3017: cannot convert from 'float2' to 'struct S'"},
+        {"matrix to a struct of another size", "struct S { float a; float3 b; }; float4x4 m; float4 main() : COLOR { S s = (S)m; return s.a; }",
+         "test.hlsl(1,76): error X3017: cannot convert from 'float4x4' to 'struct S'"},
+        {"struct to a larger struct",
+         "struct S { float a; }; struct T { float a, b; }; float4 main() : COLOR { S s = (S)0; T t = (T)s; return t.a; }",
+         "test.hlsl(1,92): error X3017: cannot convert from 'struct S' to 'struct T'"},
+        {"struct without a cast", "struct S { float4 a; }; float4 main() : COLOR { S s = (S)0; float4 v = s; return v; }",
+         "test.hlsl(1,72): error X3017: cannot implicitly convert from 'struct S' to 'float4'"},
+        {"struct holding a sampler from zero", "struct S { float a; sampler2D s; }; float4 main() : COLOR { S x = (S)0; return 1; }",
+         "test.hlsl(1,67): error X3017: cannot convert from 'int' to 'struct S'"},
+        {"initialiser one short", "float4 main() : COLOR { float4 a[2] = {1, 2, 3, 4, 5, 6, 7}; return a[0]; }",
+         "test.hlsl(1,39): error X3017: initializer does not match type 'float4[2]'"},
+        {"initialiser one long", "struct S { float a; float2 b; }; float4 main() : COLOR { S s = {1, float3(2, 3, 4)}; return s.a; }",
+         "test.hlsl(1,64): error X3017: initializer does not match type 'struct S'"},
+        // Type names are not values.
+        {"vector type as a value", "float4 main() : COLOR { float4 x = float4; return x; }",
+         "test.hlsl(1,42): error X3000: syntax error: unexpected token ';'"},
+        {"struct type as a value", "struct S { float a; }; float4 main() : COLOR { S s = S; return 1; }",
+         "test.hlsl(1,55): error X3000: syntax error: unexpected token ';'"},
+        // Conditions need a truth value.
+        {"struct in if", "struct S { float a; }; float4 main() : COLOR { S s = (S)0; if (s) return 1; return 0; }",
+         "test.hlsl(1,64): error X3019: if statement conditional expressions must evaluate to a scalar"},
+        {"sampler in if", "sampler2D t; float4 main() : COLOR { if (t) return 1; return 0; }",
+         "test.hlsl(1,42): error X3019: if statement conditional expressions must evaluate to a scalar"},
+        {"struct in while", "struct S { float a; }; float4 main() : COLOR { S s = (S)0; while (s) { return 1; } return 0; }",
+         "test.hlsl(1,67): error X3019: while statement conditional expressions must evaluate to a scalar"},
+        {"array in for", "float4 main() : COLOR { float k[2] = {1, 0}; for (int i = 0; k; i++) return 1; return 0; }",
+         "test.hlsl(1,62): error X3019: for statement conditional expressions must evaluate to a scalar"},
+        {"struct in ?:", "struct S { float a; }; float4 main() : COLOR { S s = (S)0; return s ? 1 : 0; }",
+         "test.hlsl(1,67): error X3022: scalar, vector, or matrix expected"},
+        {"sampler in ?:", "sampler2D t; float4 main() : COLOR { return t ? 1 : 0; }",
+         "test.hlsl(1,45): error X3022: scalar, vector, or matrix expected"},
+        // Overload sets that cannot be told apart, and calls that cannot choose.
+        {"only the result type differs (chosen: X3003)",
+         "float f(float x) { return 1; } int f(float x) { return 1; } float4 main() : COLOR { return f(1); }",
+         "test.hlsl(1,36): error X3003: redefinition of 'f'"},
+        {"a prototype with another result type (chosen: X3003)",
+         "float f(float x); int f(float x) { return 1; } float4 main() : COLOR { return f(1); }",
+         "test.hlsl(1,23): error X3003: redefinition of 'f'"},
+        {"only in and out differ", "void f(in float x) { } void f(out float x) { x = 1; } float4 main() : COLOR { return 1; }",
+         "test.hlsl(1,29): error X3003: redefinition of 'f'"},
+        {"a prototype with another direction (chosen: X3003)",
+         "void f(float x); void f(inout float x) { x = 1; } float4 main() : COLOR { return 1; }",
+         "test.hlsl(1,23): error X3003: redefinition of 'f'"},
+        {"broadcast to either", "float f(float2 x) { return 1; } float f(float3 x) { return 2; } float4 main() : COLOR { return f(1); }",
+         "test.hlsl(1,96): error X3067: 'f': ambiguous function call"},
+        {"each better in one argument",
+         "float f(float x, int y) { return 1; } float f(int x, float y) { return 2; } float4 main() : COLOR { return f(1, 1); }",
+         "test.hlsl(1,108): error X3067: 'f': ambiguous function call"},
+        {"inout cannot widen on the way in (chosen)",
+         "void f(inout float4 v) { v += 1; } float4 main(float4 t : TEXCOORD0) : COLOR { float3 r = t.xyz; f(r); return r.x; }",
+         "test.hlsl(1,98): error X3013: 'f': no matching 1 parameter function (float3)"},
+        {"out cannot widen on the way out",
+         "void f(out float2 v) { v = 1; } float4 main(float4 t : TEXCOORD0) : COLOR { float3 r = t.xyz; f(r); return r.x; }",
+         "test.hlsl(1,95): error X3013: 'f': no matching 1 parameter function (float3)"},
+    };
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.name);
+        Compiled c = compile(b.source, "ps_2_0");
+        EXPECT_FALSE(c.result.ok);
+        std::string first = c.result.messages.substr(0, c.result.messages.find('\n'));
+        EXPECT_EQ(first, b.message) << c.result.messages;
+    }
+}
+
+// X3206 where a value loses components without a cast: at the expression that is cut.
+TEST(Conversions, ImplicitTruncationWarnsWhereItHappens) {
+    const Bad cases[] = {
+        {"returned value", "float3 f(float4 v) { return v; }\nfloat4 main(float4 t : TEXCOORD0) : COLOR { return f(t).xyzz; }",
+         "test.hlsl(1,29): warning X3206: implicit truncation of vector type"},
+        {"mul result", "float4x4 m;\nfloat4 main(float4 t : TEXCOORD0) : COLOR { float3 r = mul(t, m); return r.xyzz; }",
+         "test.hlsl(2,56): warning X3206: implicit truncation of vector type"},
+        {"mul operands", "float4x4 m;\nfloat4 main(float4 t : TEXCOORD0) : COLOR { return mul(t.xyz, m); }",
+         "test.hlsl(2,52): warning X3206: implicit truncation of vector type"},
+        {"out argument", "void f(out float4 o) { o = 1; }\nfloat4 main() : COLOR { float3 r; f(r); return r.xyzz; }",
+         "test.hlsl(2,37): warning X3206: implicit truncation of vector type"},
+        {"initialiser", "float4 main(float4 t : TEXCOORD0) : COLOR { float2 r = t; return r.xyxy; }",
+         "test.hlsl(1,56): warning X3206: implicit truncation of vector type"},
+        {"matrix corner", "float4x4 m;\nfloat4 main() : COLOR { float3x3 r = m; return r[0].xyzz; }",
+         "test.hlsl(2,38): warning X3206: implicit truncation of vector type"},
+    };
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.name);
+        Compiled c = compile(b.source, "ps_2_0");
+        EXPECT_TRUE(c.ok) << c.result.messages;
+        std::string first = c.result.messages.substr(0, c.result.messages.find('\n'));
+        EXPECT_EQ(first, b.message) << c.result.messages;
+    }
+}
+
+}  // namespace
