@@ -81,6 +81,9 @@ struct Type {
     std::shared_ptr<Type> elem;  // arrays
     int length = 0;
     bool is_unsigned = false;  // Int only: uint, dword; kept in float registers like int
+    // Matrices named through a typedef that gave a packing: 1 row_major, 2 column_major.
+    // It decides the layout of what is declared with the name; no type rule reads it.
+    int packing = 0;
 
     bool numeric() const { return base == Bool || base == Int || base == Float; }
     bool scalar() const { return numeric() && !vec && !mat; }

@@ -133,6 +133,111 @@ TEST(Conversions, OutArgumentsConvertOnTheWayOut) {
     });
 }
 
+// Matrix packing decides the constant table's class for a matrix and which registers hold
+// which of its components; the code must read what the table says.
+TEST(Conversions, MatrixPackingFollowsPragmaTypedefAndQualifiers) {
+    using sm2::ParamClass;
+    struct Row {
+        const char* name;
+        const char* source;  // declares a float4x4 uniform w used by mul(a, w)
+        ParamClass cls;
+        uint32_t flags = 0;
+    };
+    const Row rows[] = {
+        {"default", "float4x4 w;", ParamClass::MatrixColumns},
+        {"pragma row_major", "#pragma pack_matrix(row_major)\nfloat4x4 w;", ParamClass::MatrixRows},
+        {"pragma back to column_major", "#pragma pack_matrix(row_major)\n#pragma pack_matrix(column_major)\nfloat4x4 w;",
+         ParamClass::MatrixColumns},
+        {"flag", "float4x4 w;", ParamClass::MatrixRows, 1u << 3},
+        {"pragma over the flag", "#pragma pack_matrix(column_major)\nfloat4x4 w;", ParamClass::MatrixColumns, 1u << 3},
+        {"qualifier over the pragma", "#pragma pack_matrix(row_major)\ncolumn_major float4x4 w;", ParamClass::MatrixColumns},
+        {"typedef", "typedef row_major float4x4 RMat;\nRMat w;", ParamClass::MatrixRows},
+        {"typedef over the flag", "typedef column_major float4x4 CMat;\nCMat w;", ParamClass::MatrixColumns, 1u << 3},
+        {"typedef of a typedef", "typedef row_major float4x4 RMat;\ntypedef RMat World;\nWorld w;", ParamClass::MatrixRows},
+        {"typedef keeps its packing after the pragma", "typedef row_major float4x4 RMat;\n#pragma pack_matrix(column_major)\nRMat w;",
+         ParamClass::MatrixRows},
+        {"entry parameter", "#pragma pack_matrix(row_major)\n", ParamClass::MatrixRows},
+    };
+    std::vector<float> w(16);
+    for (int i = 0; i < 16; ++i) w[i] = float(i % 5) - 1.5f * float(i / 4);
+    for (const Row& r : rows) {
+        for (bool ps : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (ps ? " (ps_2_0)" : " (vs_2_0)"));
+            bool param = std::string(r.name) == "entry parameter";
+            std::string src = std::string(r.source) + "\nuniform float4 a;\nfloat4 main(" + (param ? "uniform float4x4 w" : "") +
+                              ") : " + (ps ? "COLOR" : "POSITION") + " { return mul(a, w); }\n";
+            Compiled c = compile(src, ps ? "ps_2_0" : "vs_2_0", {}, "main", r.flags);
+            ASSERT_TRUE(c.ok) << c.result.messages;
+            const char* name = param ? "$w" : "w";  // the table names entry parameters with a '$'
+            const sm2::ConstantInfo* info = find(c.table, name);
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->type.cls, r.cls);
+            sm2::Inputs in;
+            set(in, c.table, "a", {1, 2, 3, 4});
+            set(in, c.table, name, w);
+            F4 want{};
+            for (int col = 0; col < 4; ++col)
+                for (int k = 0; k < 4; ++k) want[col] += float(k + 1) * w[k * 4 + col];
+            sm2::Outputs out = run(c, in);
+            EXPECT_TRUE(near4(f4(ps ? out.color[0] : out.pos), want)) << listing(c);
+        }
+    }
+}
+
+// Struct members keep the packing in force where the struct is defined; arrays of a
+// typedef'd matrix take a register per row of each element.
+TEST(Conversions, MatrixPackingOfMembersAndArrays) {
+    struct Row {
+        const char* name;
+        const char* source;
+        std::vector<F4> regs;  // c0, c1, ...
+        F4 want;
+    };
+    const Row rows[] = {
+        {"member under the pragma",
+         "#pragma pack_matrix(row_major)\nstruct L { float2x2 m; float4 c; };\n#pragma pack_matrix(column_major)\nL l;\n"
+         "float4 f() { return float4(l.m[0], l.m[1]) + l.c; }",
+         {{1, 2, 0, 0}, {3, 4, 0, 0}, {10, 20, 30, 40}}, {11, 22, 33, 44}},
+        {"qualified member",
+         "struct L { row_major float2x2 m; column_major float2x2 n; };\nL l;\n"
+         "float4 f() { return float4(l.m[0], l.m[1]) + float4(l.n[0], l.n[1]) * 10; }",
+         {{1, 2, 0, 0}, {3, 4, 0, 0}, {1, 2, 0, 0}, {3, 4, 0, 0}}, {11, 32, 23, 44}},
+        {"typedef'd member", "typedef row_major float2x3 M23;\nstruct L { M23 m; };\nL l;\nfloat4 f() { return float4(l.m[1], l.m[0].z); }",
+         {{1, 2, 3, 0}, {4, 5, 6, 0}}, {4, 5, 6, 3}},
+        {"array of a typedef'd matrix",
+         "typedef row_major float2x2 R;\nR bones[2];\nfloat4 f() { return float4(bones[1][0], bones[1][1]); }",
+         {{1, 2, 0, 0}, {3, 4, 0, 0}, {5, 6, 0, 0}, {7, 8, 0, 0}}, {5, 6, 7, 8}},
+        {"column-major array", "float2x2 bones[2];\nfloat4 f() { return float4(bones[1][0], bones[1][1]); }",
+         {{1, 2, 0, 0}, {3, 4, 0, 0}, {5, 6, 0, 0}, {7, 8, 0, 0}}, {5, 7, 6, 8}},
+    };
+    for (const Row& r : rows) {
+        for (bool ps : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (ps ? " (ps_2_0)" : " (vs_2_0)"));
+            std::string src = std::string(r.source) + "\nfloat4 main() : " + (ps ? "COLOR" : "POSITION") + " { return f(); }\n";
+            Compiled c = compile(src, ps ? "ps_2_0" : "vs_2_0");
+            ASSERT_TRUE(c.ok) << c.result.messages;
+            ASSERT_EQ(c.table.constants.size(), 1u);
+            EXPECT_EQ(c.table.constants[0].index, 0u);
+            sm2::Inputs in;
+            for (size_t i = 0; i < r.regs.size(); ++i)
+                for (int k = 0; k < 4; ++k) in.c[i][k] = r.regs[i][k];
+            sm2::Outputs out = run(c, in);
+            EXPECT_TRUE(near4(f4(ps ? out.color[0] : out.pos), r.want)) << listing(c);
+        }
+    }
+}
+
+// Local and static matrices accept a packing, which changes nothing in their values.
+TEST(Conversions, PackingOfLocalsChangesNoValue) {
+    check_cases({
+        {"local", "row_major float2x2 q = {a}; column_major float2x2 p = {b}; return float4(q[1], p[0]);", {3, 4, 5, 6}},
+        {"static const", "return float4(kR[1], kC[0]);", {3, 4, 5, 6},
+         "static const row_major float2x2 kR = {1, 2, 3, 4}; static const column_major float2x2 kC = {5, 6, 7, 8};"},
+        {"static under the pragma", "return float4(mul(float2(1, 1), kR), kR._m01, kR._m10);", {4, 6, 2, 3},
+         "#pragma pack_matrix(row_major)\nstatic float2x2 kR = {1, 2, 3, 4};"},
+    });
+}
+
 struct Bad {
     const char* name;
     const char* source;   // compiled for ps_2_0
@@ -207,6 +312,21 @@ TEST(Conversions, RejectedPrograms) {
         {"out cannot widen on the way out",
          "void f(out float2 v) { v = 1; } float4 main(float4 t : TEXCOORD0) : COLOR { float3 r = t.xyz; f(r); return r.x; }",
          "test.hlsl(1,95): error X3013: 'f': no matching 1 parameter function (float3)"},
+        // Packing qualifiers apply to matrices only (chosen code: X3048).
+        {"row_major on a vector global", "row_major float4 k; float4 main() : COLOR { return k; }",
+         "test.hlsl(1,18): error X3048: 'k': row_major and column_major apply only to matrices"},
+        {"row_major on a function", "row_major float4x4 f() { return 0; } float4 main() : COLOR { return f()[0]; }",
+         "test.hlsl(1,20): error X3048: 'f': row_major and column_major apply only to matrices"},
+        {"row_major in a typedef of a vector", "typedef row_major float4 V; float4 main() : COLOR { return 1; }",
+         "test.hlsl(1,26): error X3048: 'V': row_major and column_major apply only to matrices"},
+        {"column_major on a member vector", "struct S { column_major float2 a; }; float4 main() : COLOR { return 1; }",
+         "test.hlsl(1,32): error X3048: 'a': row_major and column_major apply only to matrices"},
+        {"row_major on a parameter vector", "float4 main(row_major float4 v : TEXCOORD0) : COLOR { return v; }",
+         "test.hlsl(1,30): error X3048: 'v': row_major and column_major apply only to matrices"},
+        {"row_major on a local vector", "float4 main() : COLOR { row_major float3 v = 1; return v.x; }",
+         "test.hlsl(1,42): error X3048: 'v': row_major and column_major apply only to matrices"},
+        {"both packings", "row_major column_major float4x4 k; float4 main() : COLOR { return k[0]; }",
+         "test.hlsl(1,33): error X3048: 'k': row_major and column_major cannot both be given"},
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.name);
