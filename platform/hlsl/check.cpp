@@ -27,13 +27,14 @@ using Slot = std::unique_ptr<Expr>;
 
 class Checker {
 public:
-    Checker(Program& p, Diagnostics& d) : prog_(p), diag_(d) {}
+    Checker(Program& p, Diagnostics& d, bool compatibility) : prog_(p), diag_(d), compatibility_(compatibility) {}
     Function* run(const std::string& entry);
     void set_profile(Profile p) { profile_ = p; }
 
 private:
     Program& prog_;
     Diagnostics& diag_;
+    bool compatibility_;
     std::vector<std::map<std::string, Var*>> scopes_;
     std::map<std::string, std::vector<Function*>> functions_;
     Function* current_ = nullptr;
@@ -302,10 +303,14 @@ Type Checker::common_shape(const Type& a, const Type& b, Pos pos, bool* ok) {
 }
 
 void Checker::require_lvalue(Expr* e, const char* what) {
-    if (e->lvalue) return;
     Expr* root = e;
     while ((root->kind == Ex::Swizzle || root->kind == Ex::Member || root->kind == Ex::Index) && !root->args.empty())
         root = root->args[0].get();
+    if (e->lvalue) {
+        if (root->kind == Ex::Ident && root->var && root->var->global && !root->var->is_static)
+            root->var->assigned = true;
+        return;
+    }
     if (root->kind == Ex::Ident && root->var && root->var->is_const)
         diag_.error(root->pos, 3025, "l-value specifies const object");
     else if (root->kind == Ex::Ident && root->var && root->var->global && !root->var->is_static)
@@ -327,7 +332,7 @@ void Checker::expr(Slot& e) {
         e->var = v;
         e->type = v->type;
         // Uniforms are read-only inside a shader; statics, locals and parameters are not.
-        bool uniform = v->global && !v->is_static;
+        bool uniform = v->global && !v->is_static && !(compatibility_ && numeric_leaves(v->type));
         e->lvalue = !v->is_const && !uniform && !(v->param && v->is_uniform);
         if (v->param && !v->is_uniform) e->lvalue = !v->is_const;
         return;
@@ -1463,8 +1468,8 @@ Function* Checker::run(const std::string& entry) {
 
 }  // namespace
 
-Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag) {
-    Checker c(program, diag);
+Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag, bool compatibility) {
+    Checker c(program, diag, compatibility);
     c.set_profile(profile);
     return c.run(entry);
 }

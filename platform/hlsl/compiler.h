@@ -173,6 +173,7 @@ struct Var {
     bool row_major = false, column_major = false;
     bool global = false;
     bool param = false;
+    bool assigned = false;  // a uniform global the shader writes (compatibility mode)
     std::string semantic;
     char reg_set = 0;  // 'c', 's', 'i', 'b' from register()
     int reg_index = -1;
@@ -225,7 +226,9 @@ enum IntrinsicId {
 extern const char* const intrinsic_names[];
 
 // Types every expression of the entry point and of everything it calls; returns the entry.
-Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag);
+// compatibility: D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY, under which globals may be written.
+Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag,
+                bool compatibility = false);
 
 //
 // lower.cpp: straight-line vector code

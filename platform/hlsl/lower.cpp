@@ -682,9 +682,9 @@ Comps Lowerer::uniform(Var* v) {
 }
 
 Comps Lowerer::read_var(Var* v) {
-    if (uniforms_.count(v)) return uniform(v);
     auto it = env_.find(v);
     if (it != env_.end()) return it->second;
+    if (uniforms_.count(v)) return uniform(v);
     Type leaf = v->type;
     while (leaf.base == Type::Array) leaf = *leaf.elem;
     if (leaf.base == Type::Sampler) return uniform(v);
@@ -884,6 +884,7 @@ Comps Lowerer::rv(Expr* e) {
             }
             r = slice(whole, i * size, size);
         } else if (!ps_ && e->args[0]->kind == Ex::Ident && uniforms_.count(e->args[0]->var) &&
+                   !e->args[0]->var->assigned &&
                    t.base == Type::Array && e->type.numeric()) {
             r = uniform_relative(e->args[0]->var, e->type, index);
         } else {
@@ -1833,6 +1834,9 @@ bool Lowerer::run(Function* entry) {
     retval_.type = entry->ret;
     for (Var* g : prog_.globals)
         if (g->is_static) env_[g] = init_value(g);
+    // A uniform the shader writes starts as its registers and is a variable from there on.
+    for (Var* u : ir_.uniforms)
+        if (u->assigned) env_[u] = uniform(u);
     for (Var* p : entry->params) {
         if (p->is_uniform) continue;
         if (p->in) env_[p] = input(p->type, p->semantic, p->pos, p->name);

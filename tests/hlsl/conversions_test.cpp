@@ -1,6 +1,12 @@
 // Conversions, initialiser lists, overloads, out arguments and matrix packing, run in the
 // reference interpreter in both profiles; the constant table that packing gives; and the
 // programs of this area that the classic compiler rejects, with its code and position.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "hlsl_test_util.h"
 
 namespace {
@@ -236,6 +242,51 @@ TEST(Conversions, PackingOfLocalsChangesNoValue) {
         {"static under the pragma", "return float4(mul(float2(1, 1), kR), kR._m01, kR._m10);", {4, 6, 2, 3},
          "#pragma pack_matrix(row_major)\nstatic float2x2 kR = {1, 2, 3, 4};"},
     });
+}
+
+// Under D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY the entry may write its globals: each run
+// starts from the registers, and the writes are its own.
+TEST(Conversions, CompatibilityModeLetsTheShaderWriteGlobals) {
+    const uint32_t compat = 1u << 12;
+    check_cases({
+        {"write then read", "a.x = 10; return a + 1;", {11, 3, 4, 5}, "", compat},
+        {"write in a helper", "bump(); return b;", {5, 7, 7, 8}, "void bump() { b.y += 1; }", compat},
+        {"write in a branch", "if (a.x > 0.5) b = 0; return b;", {0, 0, 0, 0}, "", compat},
+        {"write in a branch not taken", "if (a.x > 5) b = 0; return b;", {5, 6, 7, 8}, "", compat},
+        {"matrix row", "m[0] = b; return mul(float4(1, 0, 0, 0), m);", {5, 6, 7, 8}, "", compat},
+        {"array element at a run-time index", "k[(int)a.y] = a; return k[(int)a.y] + k[0];", {1, 2, 3, 4}, "float4 k[3];", compat},
+    });
+    Compiled c = compile("float4 k;\nfloat4 main() : COLOR { k.x = 1; return k; }", "ps_2_0");
+    EXPECT_FALSE(c.ok);
+    EXPECT_NE(c.result.messages.find("test.hlsl(2,25): error X3025: global variables are implicitly constant"),
+              std::string::npos) << c.result.messages;
+    Compiled s = compile("static const float4 k = 1;\nfloat4 main() : COLOR { k.x = 1; return k; }", "ps_2_0", {}, "main", compat);
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.result.messages.find("test.hlsl(2,25): error X3025: l-value specifies const object"), std::string::npos)
+        << s.result.messages;
+}
+
+// shaderc's -Gec and -Zpr set the same flags.
+TEST(Conversions, ShadercFlagsForCompatibilityAndPacking) {
+    const std::string shaderc = std::string(ORV_BINARY_DIR) + "/bin/shaderc";
+    auto run_shaderc = [&](const std::string& args) {
+        int status = std::system((shaderc + " " + args + " >conv_out.txt 2>conv_err.txt").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto read = [](const char* path) {
+        std::ifstream in(path);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    std::ofstream("conv_old.fx") << "float4 tint;\nfloat4x4 w;\n"
+                                    "float4 main(float4 p : POSITION) : POSITION { tint *= 2; return mul(p, w) + tint; }\n";
+    EXPECT_EQ(run_shaderc("-T vs_2_0 conv_old.fx -l"), 1);
+    EXPECT_NE(read("conv_err.txt").find("conv_old.fx(3,47): error X3025"), std::string::npos) << read("conv_err.txt");
+    EXPECT_EQ(run_shaderc("-T vs_2_0 -Gec conv_old.fx -l"), 0) << read("conv_err.txt");
+    EXPECT_NE(read("conv_out.txt").find("//   float4x4 w;"), std::string::npos) << read("conv_out.txt");
+    EXPECT_EQ(run_shaderc("-T vs_2_0 -Gec -Zpr conv_old.fx -l"), 0) << read("conv_err.txt");
+    EXPECT_NE(read("conv_out.txt").find("//   row_major float4x4 w;"), std::string::npos) << read("conv_out.txt");
 }
 
 struct Bad {
