@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -118,6 +119,8 @@ TEST(Conversions, CallsPickTheClosestOverload) {
         {"user lerp hides the intrinsic where it matches", "return float4(lerp(a.xyz, b.xyz, 0.5), lerp(a.x, b.x, 0.5));",
          {6, 8, 10, 3}, "float3 lerp(float3 x, float3 y, float s) { return x + y; }"},
         {"a helper named tex2D", "return tex2D(a.xy);", {1, 2, 0, 1}, "float4 tex2D(float2 uv) { return float4(uv, 0, 1); }"},
+        {"a tex2D of the intrinsic's own form", "return tex2D(img, a.xy);", {1, 2, 1, 1},
+         "sampler2D img; float4 tex2D(sampler2D s, float2 uv) { return float4(uv, 1, 1); }"},
         {"array parameter", "float4 t[3] = {a, b, a}; return f(t);", {7, 10, 13, 16},
          "float4 f(float4 taps[3]) { return taps[0] + taps[1] + taps[2]; }"},
         {"nine taps", "float4 t[9]; for (int i = 0; i < 9; i++) t[i] = a * i; return blur(t);", {36, 72, 108, 144},
@@ -231,6 +234,31 @@ TEST(Conversions, MatrixPackingOfMembersAndArrays) {
             EXPECT_TRUE(near4(f4(ps ? out.color[0] : out.pos), r.want)) << listing(c);
         }
     }
+}
+
+// Defaults in the table take the layout of their packing and the types of their places.
+TEST(Conversions, DefaultsFollowPackingAndTypes) {
+    Compiled c = compile(R"(
+        typedef row_major float2x2 R;
+        R r = {1, 2, 3, 4};
+        float2x2 col = {1, 2, 3, 4};
+        int k = 8.1;
+        int2 k2 = {8.9, -2.5};
+        struct S { int n; float2 v; } s = {7.9, 1.5, 2.5};
+        float4 main() : COLOR { return float4(r[0], col[1]) + k + k2.xyxy + s.n + s.v.xyxy; }
+    )", "ps_2_0");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    auto floats = [&](const char* name) {
+        const sm2::ConstantInfo* info = find(c.table, name);
+        std::vector<float> f(info ? info->default_value.size() : 0);
+        if (info) std::memcpy(f.data(), info->default_value.data(), f.size() * 4);
+        return f;
+    };
+    EXPECT_EQ(floats("r"), (std::vector<float>{1, 2, 0, 0, 3, 4, 0, 0}));
+    EXPECT_EQ(floats("col"), (std::vector<float>{1, 3, 0, 0, 2, 4, 0, 0}));
+    EXPECT_EQ(floats("k"), (std::vector<float>{8, 0, 0, 0}));
+    EXPECT_EQ(floats("k2"), (std::vector<float>{8, -2, 0, 0}));
+    EXPECT_EQ(floats("s"), (std::vector<float>{7, 0, 0, 0, 1.5f, 2.5f, 0, 0}));
 }
 
 // Local and static matrices accept a packing, which changes nothing in their values.
