@@ -217,6 +217,12 @@ bool Checker::convertible(const Type& from, const Type& to, bool explicit_cast, 
         *truncates = true;
         return true;
     }
+    // A matrix of one row or one column is a vector that may lose components, either way.
+    const Type& m = from.mat ? from : to;
+    if ((m.rows == 1 || m.cols == 1) && to.comps() < from.comps()) {
+        *truncates = true;
+        return true;
+    }
     return false;
 }
 
