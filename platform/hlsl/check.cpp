@@ -989,9 +989,10 @@ bool Checker::intrinsic(Slot& e, int id) {
         }
         if (!a.mat && !b.mat) {
             int k = std::min(a.cols, b.cols);
+            // One warning for the call; the operands then shorten quietly.
             if (a.cols != b.cols) diag_.warning(e->pos, 3206, "implicit truncation of vector type");
-            convert(args[0], vector_type(base, k));
-            convert(args[1], vector_type(base, k));
+            convert(args[0], vector_type(base, k), true);
+            convert(args[1], vector_type(base, k), true);
             e->type = scalar_type(base);
             return true;
         }
@@ -1000,8 +1001,8 @@ bool Checker::intrinsic(Slot& e, int id) {
         int br = b.mat ? b.rows : b.cols, bc = b.mat ? b.cols : 1;
         int k = std::min(ac, br);
         if (ac != br) diag_.warning(e->pos, 3206, "implicit truncation of vector type");
-        convert(args[0], a.mat ? matrix_type(base, ar, k) : vector_type(base, k));
-        convert(args[1], b.mat ? matrix_type(base, k, bc) : vector_type(base, k));
+        convert(args[0], a.mat ? matrix_type(base, ar, k) : vector_type(base, k), true);
+        convert(args[1], b.mat ? matrix_type(base, k, bc) : vector_type(base, k), true);
         if (!a.mat) e->type = vector_type(base, bc);
         else if (!b.mat) e->type = vector_type(base, ar);
         else e->type = matrix_type(base, ar, bc);

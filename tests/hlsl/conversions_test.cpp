@@ -430,6 +430,10 @@ TEST(Conversions, ImplicitTruncationWarnsWhereItHappens) {
          "test.hlsl(2,56): warning X3206: implicit truncation of vector type"},
         {"mul operands", "float4x4 m;\nfloat4 main(float4 t : TEXCOORD0) : COLOR { return mul(t.xyz, m); }",
          "test.hlsl(2,52): warning X3206: implicit truncation of vector type"},
+        {"mul of a matrix and a longer vector", "float4x3 m;\nfloat4 main(float4 t : TEXCOORD0) : COLOR { return mul(m, t).xyzz; }",
+         "test.hlsl(2,52): warning X3206: implicit truncation of vector type"},
+        {"dot of a mul", "float4 main(float4 t : TEXCOORD0) : COLOR { return mul(t, t.xyz); }",
+         "test.hlsl(1,52): warning X3206: implicit truncation of vector type"},
         {"out argument", "void f(out float4 o) { o = 1; }\nfloat4 main() : COLOR { float3 r; f(r); return r.xyzz; }",
          "test.hlsl(2,37): warning X3206: implicit truncation of vector type"},
         {"initialiser", "float4 main(float4 t : TEXCOORD0) : COLOR { float2 r = t; return r.xyxy; }",
@@ -443,8 +447,7 @@ TEST(Conversions, ImplicitTruncationWarnsWhereItHappens) {
         SCOPED_TRACE(b.name);
         Compiled c = compile(b.source, "ps_2_0");
         EXPECT_TRUE(c.ok) << c.result.messages;
-        std::string first = c.result.messages.substr(0, c.result.messages.find('\n'));
-        EXPECT_EQ(first, b.message) << c.result.messages;
+        EXPECT_EQ(c.result.messages, std::string(b.message) + "\n");  // one warning, no more
     }
 }
 
