@@ -177,8 +177,9 @@ bool Checker::convertible(const Type& from, const Type& to, bool explicit_cast, 
     if (from.base == Type::Sampler && to.base == Type::Sampler) return true;
     if (from.base == Type::Texture && to.base == Type::Texture) return true;
     if (aggregate(from) || aggregate(to)) {
+        // Arrays of one length whose elements differ only in scalar type convert as they are.
         if (from.base == Type::Array && to.base == Type::Array && from.length == to.length &&
-            convertible(*from.elem, *to.elem, explicit_cast, truncates))
+            from.elem->size() == to.elem->size() && convertible(*from.elem, *to.elem, explicit_cast, truncates))
             return true;
         // Casts go component by component, flattened: (S)0 fills every member, and otherwise
         // the destination takes the first components of a source at least as large. A
