@@ -1253,10 +1253,11 @@ void Checker::switch_stmt(Stmt* s) {
     --switches_;
 }
 
-// The condition of if, while, for and do: anything numeric, as a bool.
+// The condition of if, while, for and do: one number, as a bool. A vector is refused rather
+// than cut to its first component.
 void Checker::condition(Slot& c, const char* statement) {
     expr(c);
-    if (!is_numeric(c->type)) {
+    if (!is_numeric(c->type) || c->type.comps() != 1) {
         diag_.error(c->pos, 3019, std::string(statement) + " statement conditional expressions must evaluate to a scalar");
         return;
     }
