@@ -27,13 +27,14 @@ using Slot = std::unique_ptr<Expr>;
 
 class Checker {
 public:
-    Checker(Program& p, Diagnostics& d) : prog_(p), diag_(d) {}
+    Checker(Program& p, Diagnostics& d, bool compatibility) : prog_(p), diag_(d), compatibility_(compatibility) {}
     Function* run(const std::string& entry);
     void set_profile(Profile p) { profile_ = p; }
 
 private:
     Program& prog_;
     Diagnostics& diag_;
+    bool compatibility_;
     std::vector<std::map<std::string, Var*>> scopes_;
     std::map<std::string, std::vector<Function*>> functions_;
     Function* current_ = nullptr;
@@ -70,7 +71,9 @@ private:
     void call(Slot& e);
     void construct(Slot& e);
     bool intrinsic(Slot& e, int id);
+    bool intrinsic_exact(const Expr* e, int id);
     void require_lvalue(Expr* e, const char* what);
+    void condition(Slot& c, const char* statement);
     void no_match(Expr* e, bool intrinsic);
     int conversion_cost(const Type& from, const Type& to) const;
 };
@@ -146,6 +149,19 @@ bool fold_int(const std::string& op, double x, double y, bool is_unsigned, doubl
 
 bool is_numeric(const Type& t) { return t.numeric(); }
 
+bool aggregate(const Type& t) { return t.base == Type::Struct || t.base == Type::Array; }
+
+// Whether every component of t, flattened, is a number: what component-wise conversions need.
+bool numeric_leaves(const Type& t) {
+    if (t.base == Type::Array) return numeric_leaves(*t.elem);
+    if (t.base == Type::Struct) {
+        for (const Member& m : t.st->members)
+            if (!numeric_leaves(m.type)) return false;
+        return !t.st->members.empty();
+    }
+    return t.numeric();
+}
+
 void Checker::declare(Var* v) {
     auto& scope = scopes_.back();
     if (scope.count(v->name)) {
@@ -160,16 +176,20 @@ bool Checker::convertible(const Type& from, const Type& to, bool explicit_cast, 
     if (same_type(from, to) && from.base != Type::Sampler) return true;
     if (from.base == Type::Sampler && to.base == Type::Sampler) return true;
     if (from.base == Type::Texture && to.base == Type::Texture) return true;
-    if (!is_numeric(from)) {
-        if (from.base == Type::Struct && to.base == Type::Struct) return from.st == to.st;
-        if (from.base == Type::Array && to.base == Type::Array)
-            return from.length == to.length && convertible(*from.elem, *to.elem, explicit_cast, truncates);
-        return false;
+    if (aggregate(from) || aggregate(to)) {
+        // Arrays of one length whose elements differ only in scalar type convert as they are.
+        if (from.base == Type::Array && to.base == Type::Array && from.length == to.length &&
+            from.elem->size() == to.elem->size() && convertible(*from.elem, *to.elem, explicit_cast, truncates))
+            return true;
+        // Casts go component by component, flattened: (S)0 fills every member, and otherwise
+        // the destination takes the first components of a source at least as large. A
+        // matrix fills a struct or an array of exactly its size.
+        if (!explicit_cast || !numeric_leaves(from) || !numeric_leaves(to)) return false;
+        if (is_numeric(from) && from.comps() == 1) return true;
+        if (from.mat) return from.comps() == to.size();
+        return to.size() <= from.size();
     }
-    if (!is_numeric(to)) {
-        // (S)0 fills a struct or an array from one scalar.
-        return explicit_cast && from.comps() == 1 && (to.base == Type::Struct || to.base == Type::Array);
-    }
+    if (!is_numeric(from) || !is_numeric(to)) return false;
     if (from.comps() == 1) {
         *truncates = false;
         return true;
@@ -183,7 +203,7 @@ bool Checker::convertible(const Type& from, const Type& to, bool explicit_cast, 
             *truncates = to.rows < from.rows || to.cols < from.cols;
             return true;
         }
-        return explicit_cast && from.comps() == to.comps();
+        return false;  // not even by a cast: neither dimension may grow
     }
     if (!from.mat && !to.mat) {
         if (to.cols <= from.cols) {
@@ -195,6 +215,12 @@ bool Checker::convertible(const Type& from, const Type& to, bool explicit_cast, 
     // Between a matrix and a vector: the same number of components, or a one-row matrix.
     if (from.comps() == to.comps()) return explicit_cast || from.rows == 1 || to.rows == 1 || from.cols == 1;
     if (from.mat && !to.mat && explicit_cast && to.cols <= from.comps()) {
+        *truncates = true;
+        return true;
+    }
+    // A matrix of one row or one column is a vector that may lose components, either way.
+    const Type& m = from.mat ? from : to;
+    if ((m.rows == 1 || m.cols == 1) && to.comps() < from.comps()) {
         *truncates = true;
         return true;
     }
@@ -231,17 +257,22 @@ void Checker::convert(Slot& e, const Type& to, bool explicit_cast) {
     e = std::move(c);
 }
 
+// How far an implicit conversion is from an exact match, for overload resolution; -1 when
+// there is none. The shape counts first (the same, the same count in another shape, a scalar
+// broadcast, a truncation), then the scalar type (the same, a widening to int or float, any
+// other change).
 int Checker::conversion_cost(const Type& from, const Type& to) const {
     if (same_type(from, to)) return 0;
     bool truncates;
     if (!convertible(from, to, false, &truncates)) return -1;
-    if (!is_numeric(from)) return 1;
-    int cost = 0;
-    if (from.base != to.base) cost += 1;
-    if (from.comps() == 1 && to.comps() > 1) cost += 4;
-    else if (truncates) cost += 8;
-    else if (from.mat != to.mat || from.vec != to.vec) cost += 2;
-    return cost;
+    if (!is_numeric(from) || !is_numeric(to)) return 3;
+    int shape = 0;
+    if (truncates) shape = 3;
+    else if (from.comps() == 1 && to.comps() > 1) shape = 2;
+    else if (from.mat != to.mat || from.vec != to.vec || from.rows != to.rows) shape = 1;
+    int base = 0;
+    if (from.base != to.base) base = to.base == Type::Float || (to.base == Type::Int && from.base == Type::Bool) ? 1 : 2;
+    return shape * 3 + base;
 }
 
 // The type two operands of a component-wise operator are brought to: unsigned when either
@@ -279,10 +310,14 @@ Type Checker::common_shape(const Type& a, const Type& b, Pos pos, bool* ok) {
 }
 
 void Checker::require_lvalue(Expr* e, const char* what) {
-    if (e->lvalue) return;
     Expr* root = e;
     while ((root->kind == Ex::Swizzle || root->kind == Ex::Member || root->kind == Ex::Index) && !root->args.empty())
         root = root->args[0].get();
+    if (e->lvalue) {
+        if (root->kind == Ex::Ident && root->var && root->var->global && !root->var->is_static)
+            root->var->assigned = true;
+        return;
+    }
     if (root->kind == Ex::Ident && root->var && root->var->is_const)
         diag_.error(root->pos, 3025, "l-value specifies const object");
     else if (root->kind == Ex::Ident && root->var && root->var->global && !root->var->is_static)
@@ -304,7 +339,7 @@ void Checker::expr(Slot& e) {
         e->var = v;
         e->type = v->type;
         // Uniforms are read-only inside a shader; statics, locals and parameters are not.
-        bool uniform = v->global && !v->is_static;
+        bool uniform = v->global && !v->is_static && !(compatibility_ && numeric_leaves(v->type));
         e->lvalue = !v->is_const && !uniform && !(v->param && v->is_uniform);
         if (v->param && !v->is_uniform) e->lvalue = !v->is_const;
         return;
@@ -392,8 +427,8 @@ void Checker::expr(Slot& e) {
         }
         Pos pos = e->pos;
         Slot inner = std::move(e->args[0]);
+        inner->pos = pos;  // a cast that cannot be made is reported where it is written
         convert(inner, to, true);
-        inner->pos = pos;
         e = std::move(inner);
         return;
     }
@@ -620,6 +655,28 @@ void Checker::no_match(Expr* e, bool intr) {
     e->type = scalar_type(Type::Float);
 }
 
+// Whether the intrinsic takes these arguments as they are, without converting any: tried on
+// stand-ins of their types, with whatever it says taken back.
+bool Checker::intrinsic_exact(const Expr* e, int id) {
+    auto probe = std::make_unique<Expr>();
+    probe->kind = Ex::Call;
+    probe->pos = e->pos;
+    probe->op = e->op;
+    for (const auto& a : e->args) {
+        auto stand_in = std::make_unique<Expr>();
+        stand_in->kind = Ex::Literal;
+        stand_in->pos = a->pos;
+        stand_in->type = a->type;
+        stand_in->lvalue = a->lvalue;
+        probe->args.push_back(std::move(stand_in));
+    }
+    Diagnostics saved = diag_;
+    bool ok = intrinsic(probe, id);
+    diag_ = saved;
+    for (const auto& a : probe->args) ok = ok && a->kind == Ex::Literal;
+    return ok;
+}
+
 void Checker::call(Slot& e) {
     for (auto& a : e->args) expr(a);
     auto it = functions_.find(e->op);
@@ -633,45 +690,85 @@ void Checker::call(Slot& e) {
         e->type = scalar_type(Type::Float);
         return;
     }
-    Function* best = nullptr;
-    int best_cost = 1 << 30;
-    bool ambiguous = false;
+    // A candidate wins when it is at least as close in every argument as each other
+    // candidate, and closer in one. An out argument converts from the parameter's type, an
+    // inout one both ways.
+    struct Candidate {
+        Function* f;
+        std::vector<int> costs;
+    };
+    std::vector<Candidate> viable;
     for (Function* f : it->second) {
         size_t required = 0;
         for (Var* p : f->params)
             if (!p->init) ++required;
         if (e->args.size() < required || e->args.size() > f->params.size()) continue;
-        int cost = 0;
-        for (size_t i = 0; i < e->args.size() && cost >= 0; ++i) {
-            int c = conversion_cost(e->args[i]->type, f->params[i]->type);
-            if (c < 0) cost = -1;
-            else cost += c;
+        Candidate c{f, {}};
+        for (size_t i = 0; i < e->args.size(); ++i) {
+            const Var* p = f->params[i];
+            const Type& at = e->args[i]->type;
+            int in = p->in ? conversion_cost(at, p->type) : 0;
+            int out = p->out ? conversion_cost(p->type, at) : 0;
+            if (in < 0 || out < 0) break;
+            c.costs.push_back(std::max(in, out));
         }
-        if (cost < 0) continue;
-        if (cost < best_cost) {
-            best = f;
-            best_cost = cost;
-            ambiguous = false;
-        } else if (cost == best_cost) {
-            ambiguous = true;
-        }
+        if (c.costs.size() == e->args.size()) viable.push_back(c);
     }
-    if (!best) {
+    auto better = [](const Candidate& x, const Candidate& y) {
+        bool strictly = false;
+        for (size_t i = 0; i < x.costs.size(); ++i) {
+            if (x.costs[i] > y.costs[i]) return false;
+            strictly = strictly || x.costs[i] < y.costs[i];
+        }
+        return strictly;
+    };
+    // A user function named like an intrinsic hides it where it takes the arguments, unless
+    // it needs conversions that the intrinsic does not.
+    int id = -1;
+    for (int i = 0; i < I_count; ++i)
+        if (e->op == intrinsic_names[i]) id = i;
+    bool user_exact = false;
+    for (const Candidate& c : viable)
+        user_exact = user_exact || std::all_of(c.costs.begin(), c.costs.end(), [](int k) { return k == 0; });
+    if (id >= 0 && (viable.empty() || (!user_exact && intrinsic_exact(e.get(), id)))) {
+        if (!intrinsic(e, id)) no_match(e.get(), true);
+        return;
+    }
+    if (viable.empty()) {
         no_match(e.get(), false);
         return;
     }
-    if (ambiguous) diag_.error(e->pos, 3067, "'" + e->op + "': ambiguous function call");
+    const Candidate* won = &viable[0];
+    for (const Candidate& c : viable)
+        if (better(c, *won)) won = &c;
+    for (const Candidate& c : viable)
+        if (&c != won && !better(*won, c)) {
+            diag_.error(e->pos, 3067, "'" + e->op + "': ambiguous function call");
+            break;
+        }
+    Function* best = won->f;
     Function* f = best->definition ? best->definition : best;
     e->fn = f;
     e->type = f->ret;
     for (size_t i = 0; i < e->args.size(); ++i) {
         Var* p = f->params[i];
         if (p->out) {
-            require_lvalue(e->args[i].get(), "out parameter");
-            if (e->args[i]->lvalue && !same_type(e->args[i]->type, p->type))
-                diag_.error(e->args[i]->pos, 3017,
-                            "cannot convert output parameter from '" + p->type.name() + "' to '" +
-                                e->args[i]->type.name() + "'");
+            // The argument stays the place written; the lowering converts the value on the
+            // way in (inout) and on the way out, as an assignment would.
+            Expr* a = e->args[i].get();
+            require_lvalue(a, "out parameter");
+            bool truncates = false;
+            if (!a->lvalue || same_type(a->type, p->type)) continue;
+            if (!convertible(p->type, a->type, false, &truncates)) {
+                diag_.error(a->pos, 3017,
+                            "cannot convert output parameter from '" + p->type.name() + "' to '" + a->type.name() + "'");
+            } else if (p->in && !convertible(a->type, p->type, false, &truncates)) {
+                diag_.error(a->pos, 3017,
+                            "cannot implicitly convert from '" + a->type.name() + "' to '" + p->type.name() + "'");
+            } else {
+                convertible(p->type, a->type, false, &truncates);
+                if (truncates) diag_.warning(a->pos, 3206, "implicit truncation of vector type");
+            }
         } else {
             convert(e->args[i], p->type);
         }
@@ -893,9 +990,10 @@ bool Checker::intrinsic(Slot& e, int id) {
         }
         if (!a.mat && !b.mat) {
             int k = std::min(a.cols, b.cols);
+            // One warning for the call; the operands then shorten quietly.
             if (a.cols != b.cols) diag_.warning(e->pos, 3206, "implicit truncation of vector type");
-            convert(args[0], vector_type(base, k));
-            convert(args[1], vector_type(base, k));
+            convert(args[0], vector_type(base, k), true);
+            convert(args[1], vector_type(base, k), true);
             e->type = scalar_type(base);
             return true;
         }
@@ -904,8 +1002,8 @@ bool Checker::intrinsic(Slot& e, int id) {
         int br = b.mat ? b.rows : b.cols, bc = b.mat ? b.cols : 1;
         int k = std::min(ac, br);
         if (ac != br) diag_.warning(e->pos, 3206, "implicit truncation of vector type");
-        convert(args[0], a.mat ? matrix_type(base, ar, k) : vector_type(base, k));
-        convert(args[1], b.mat ? matrix_type(base, k, bc) : vector_type(base, k));
+        convert(args[0], a.mat ? matrix_type(base, ar, k) : vector_type(base, k), true);
+        convert(args[1], b.mat ? matrix_type(base, k, bc) : vector_type(base, k), true);
         if (!a.mat) e->type = vector_type(base, bc);
         else if (!b.mat) e->type = vector_type(base, ar);
         else e->type = matrix_type(base, ar, bc);
@@ -941,12 +1039,13 @@ void Checker::init_list(Expr* e, const Type& t) {
                 continue;
             }
             expr(a);
-            if (!is_numeric(a->type)) {
+            // Items flatten: a struct or an array gives all its components in order. The
+            // lowering converts each component to the type of the place it fills.
+            if (!numeric_leaves(a->type)) {
                 diag_.error(a->pos, 3022, "scalar, vector, or matrix expected");
                 continue;
             }
-            convert(a, with_base(a->type, Type::Float));
-            total += a->type.comps();
+            total += a->type.size();
         }
     };
     walk(e);
@@ -1154,6 +1253,17 @@ void Checker::switch_stmt(Stmt* s) {
     --switches_;
 }
 
+// The condition of if, while, for and do: one number, as a bool. A vector is refused rather
+// than cut to its first component.
+void Checker::condition(Slot& c, const char* statement) {
+    expr(c);
+    if (!is_numeric(c->type) || c->type.comps() != 1) {
+        diag_.error(c->pos, 3019, std::string(statement) + " statement conditional expressions must evaluate to a scalar");
+        return;
+    }
+    convert(c, scalar_type(Type::Bool));
+}
+
 void Checker::stmt(Stmt* s) {
     if (!s->attrs.empty()) attributes(s);
     switch (s->kind) {
@@ -1170,8 +1280,7 @@ void Checker::stmt(Stmt* s) {
         return;
     case St::Expr: expr(s->expr); return;
     case St::If:
-        expr(s->cond);
-        convert(s->cond, scalar_type(Type::Bool));
+        condition(s->cond, "if");
         scopes_.emplace_back();
         stmt(s->then.get());
         scopes_.pop_back();
@@ -1186,10 +1295,7 @@ void Checker::stmt(Stmt* s) {
     case St::Do:
         scopes_.emplace_back();
         for (auto& b : s->body) stmt(b.get());
-        if (s->cond) {
-            expr(s->cond);
-            convert(s->cond, scalar_type(Type::Bool));
-        }
+        if (s->cond) condition(s->cond, s->kind == St::For ? "for" : s->kind == St::While ? "while" : "do");
         if (s->step) expr(s->step);
         ++loops_;
         scopes_.emplace_back();
@@ -1320,7 +1426,12 @@ Function* Checker::run(const std::string& entry) {
             for (size_t i = 0; i < f->params.size(); ++i)
                 same = same && same_type(other->params[i]->type, f->params[i]->type);
             if (!same) continue;
-            if (other->body && f->body) {
+            // Overloads differ by parameter types: a result type or a direction of its own
+            // makes the same function again.
+            bool differs = !same_type(other->ret, f->ret);
+            for (size_t i = 0; i < f->params.size(); ++i)
+                differs = differs || other->params[i]->in != f->params[i]->in || other->params[i]->out != f->params[i]->out;
+            if ((other->body && f->body) || differs) {
                 diag_.error(f->pos, 3003, "redefinition of '" + f->name + "'");
             } else if (f->body) {
                 other->definition = f;
@@ -1366,8 +1477,8 @@ Function* Checker::run(const std::string& entry) {
 
 }  // namespace
 
-Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag) {
-    Checker c(program, diag);
+Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag, bool compatibility) {
+    Checker c(program, diag, compatibility);
     c.set_profile(profile);
     return c.run(entry);
 }

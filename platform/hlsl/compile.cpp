@@ -61,7 +61,7 @@ Result compile(const std::string& source, const std::string& file, const Options
         result.messages = diag.text;
         return result;
     }
-    Function* entry = check(program, options.entry, profile, diag);
+    Function* entry = check(program, options.entry, profile, diag, (options.flags & kFlagBackwardsCompatibility) != 0);
     if (diag.errors || !entry) {
         result.messages = diag.text;
         return result;

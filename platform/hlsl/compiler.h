@@ -81,6 +81,9 @@ struct Type {
     std::shared_ptr<Type> elem;  // arrays
     int length = 0;
     bool is_unsigned = false;  // Int only: uint, dword; kept in float registers like int
+    // Matrices named through a typedef that gave a packing: 1 row_major, 2 column_major.
+    // It decides the layout of what is declared with the name; no type rule reads it.
+    int packing = 0;
 
     bool numeric() const { return base == Bool || base == Int || base == Float; }
     bool scalar() const { return numeric() && !vec && !mat; }
@@ -170,6 +173,7 @@ struct Var {
     bool row_major = false, column_major = false;
     bool global = false;
     bool param = false;
+    bool assigned = false;  // a uniform global the shader writes (compatibility mode)
     std::string semantic;
     char reg_set = 0;  // 'c', 's', 'i', 'b' from register()
     int reg_index = -1;
@@ -222,7 +226,9 @@ enum IntrinsicId {
 extern const char* const intrinsic_names[];
 
 // Types every expression of the entry point and of everything it calls; returns the entry.
-Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag);
+// compatibility: D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY, under which globals may be written.
+Function* check(Program& program, const std::string& entry, Profile profile, Diagnostics& diag,
+                bool compatibility = false);
 
 //
 // lower.cpp: straight-line vector code

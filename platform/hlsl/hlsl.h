@@ -27,6 +27,8 @@ public:
 // The bits of Options::flags that the compiler reads, with D3DX's values.
 inline constexpr uint32_t kFlagSkipOptimization = 1u << 2;  // the unoptimised code to compare against
 inline constexpr uint32_t kFlagRowMajorMatrices = 1u << 3;
+// Older shaders' rules: the entry may write to non-static globals (a copy local to the run).
+inline constexpr uint32_t kFlagBackwardsCompatibility = 1u << 12;
 inline constexpr uint32_t kFlagIeeeStrict = 1u << 13;  // no rewrites exact only to within rounding
 
 struct Options {

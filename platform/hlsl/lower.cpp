@@ -682,33 +682,66 @@ Comps Lowerer::uniform(Var* v) {
 }
 
 Comps Lowerer::read_var(Var* v) {
-    if (uniforms_.count(v)) return uniform(v);
     auto it = env_.find(v);
     if (it != env_.end()) return it->second;
+    if (uniforms_.count(v)) return uniform(v);
     Type leaf = v->type;
     while (leaf.base == Type::Array) leaf = *leaf.elem;
     if (leaf.base == Type::Sampler) return uniform(v);
     return konst(0, v->type.size());
 }
 
-Comps Lowerer::convert(Comps v, const Type& from, const Type& to) {
-    if (!from.numeric() || !to.numeric()) {
-        if (v.size() == 1 && to.size() > 1) return broadcast(v, to.size());
-        return v;
+// The scalar type of each component of t when flattened: structs member by member, arrays
+// element by element, matrices row by row.
+void leaf_bases(const Type& t, std::vector<Type::Base>& out) {
+    switch (t.base) {
+    case Type::Array:
+        for (int i = 0; i < t.length; ++i) leaf_bases(*t.elem, out);
+        return;
+    case Type::Struct:
+        for (const Member& m : t.st->members) leaf_bases(m.type, out);
+        return;
+    default: out.insert(out.end(), static_cast<size_t>(t.size()), t.base); return;
     }
+}
+
+// A value converted component by component: a scalar fills every component, a longer value
+// keeps its first ones (a smaller matrix its upper-left corner), and each component then
+// takes the scalar type of its place in `to`.
+Comps Lowerer::convert(Comps v, const Type& from, const Type& to) {
     Comps shaped;
-    if (from.comps() == 1) {
-        shaped = broadcast(v, to.comps());
-    } else if (from.mat && to.mat && (to.rows != from.rows || to.cols != from.cols) &&
-               to.rows <= from.rows && to.cols <= from.cols) {
+    if (v.size() == 1 && to.size() > 1) {
+        shaped = broadcast(v, to.size());
+    } else if (from.mat && to.mat && (to.rows != from.rows || to.cols != from.cols) && to.rows <= from.rows &&
+               to.cols <= from.cols) {
         for (int r = 0; r < to.rows; ++r)
             for (int c = 0; c < to.cols; ++c) shaped.push_back(v[r * from.cols + c]);
     } else {
-        shaped = slice(v, 0, std::min(to.comps(), static_cast<int>(v.size())));
+        shaped = slice(v, 0, std::min(to.size(), static_cast<int>(v.size())));
     }
-    if (to.base == Type::Bool && from.base != Type::Bool)
-        return ne(shaped, konst(0, static_cast<int>(shaped.size())));
-    if (to.base == Type::Int && from.base == Type::Float) return trunc_(shaped);
+    std::vector<Type::Base> fb, tb;
+    leaf_bases(from, fb);
+    leaf_bases(to, tb);
+    if (fb.empty()) return shaped;
+    // Gather the components that need the same operation, so each runs once, as wide as it can.
+    std::vector<int> to_bool, to_int;
+    for (size_t i = 0; i < shaped.size() && i < tb.size(); ++i) {
+        // A broadcast scalar or a matrix corner: every source component has the first's type.
+        Type::Base f = v.size() == 1 || from.mat ? fb[0] : fb[std::min(i, fb.size() - 1)];
+        if (tb[i] == Type::Bool && f != Type::Bool && f != Type::Sampler && f != Type::Texture)
+            to_bool.push_back(static_cast<int>(i));
+        else if (tb[i] == Type::Int && f == Type::Float)
+            to_int.push_back(static_cast<int>(i));
+    }
+    auto apply = [&](const std::vector<int>& where, const std::function<Comps(const Comps&)>& f) {
+        if (where.empty()) return;
+        Comps sub;
+        for (int i : where) sub.push_back(shaped[i]);
+        Comps r = f(sub);
+        for (size_t j = 0; j < where.size(); ++j) shaped[where[j]] = r[j];
+    };
+    apply(to_bool, [&](const Comps& x) { return ne(x, konst(0, static_cast<int>(x.size()))); });
+    apply(to_int, [&](const Comps& x) { return trunc_(x); });
     return shaped;
 }
 
@@ -851,6 +884,7 @@ Comps Lowerer::rv(Expr* e) {
             }
             r = slice(whole, i * size, size);
         } else if (!ps_ && e->args[0]->kind == Ex::Ident && uniforms_.count(e->args[0]->var) &&
+                   !e->args[0]->var->assigned &&
                    t.base == Type::Array && e->type.numeric()) {
             r = uniform_relative(e->args[0]->var, e->type, index);
         } else {
@@ -984,15 +1018,33 @@ void Lowerer::set_flag(Var* flag, float value) {
 Comps Lowerer::init_value(Var* v) {
     if (!v->init) return konst(0, v->type.size());
     if (v->init->kind == Ex::InitList) {
+        // The items flatten into one list; each component then takes the type of its place.
         Comps out;
+        std::vector<Type::Base> from, to;
         std::function<void(Expr*)> walk = [&](Expr* x) {
             for (auto& a : x->args) {
-                if (a->kind == Ex::InitList) walk(a.get());
-                else out = concat(out, rv(a.get()));
+                if (a->kind == Ex::InitList) {
+                    walk(a.get());
+                } else {
+                    out = concat(out, rv(a.get()));
+                    leaf_bases(a->type, from);
+                }
             }
         };
         walk(v->init.get());
         out.resize(v->type.size(), k(0));
+        leaf_bases(v->type, to);
+        from.resize(out.size(), Type::Float);
+        std::map<std::pair<Type::Base, Type::Base>, std::vector<size_t>> groups;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (from[i] != to[i]) groups[{from[i], to[i]}].push_back(i);
+        for (const auto& [bases, where] : groups) {
+            Comps part;
+            for (size_t i : where) part.push_back(out[i]);
+            int n = static_cast<int>(part.size());
+            part = convert(part, vector_type(bases.first, n), vector_type(bases.second, n));
+            for (size_t j = 0; j < where.size(); ++j) out[where[j]] = part[j];
+        }
         return out;
     }
     return rv(v->init.get());
@@ -1026,7 +1078,7 @@ Comps Lowerer::call(Expr* e) {
             Expr* a = e->args[i].get();
             if (p->out) {
                 if (!lref(a, refs[i])) return konst(0, f->ret.size());
-                values[i] = p->in ? rv(a) : konst(0, p->type.size());
+                values[i] = p->in ? convert(rv(a), a->type, p->type) : konst(0, p->type.size());
             } else {
                 values[i] = rv(a);
             }
@@ -1059,7 +1111,7 @@ Comps Lowerer::call(Expr* e) {
     env_[&retval_] = saved_val;
     for (auto& [p, v] : saved_params) env_[p] = v;
     for (size_t i = 0; i < f->params.size() && i < e->args.size(); ++i)
-        if (f->params[i]->out) store(refs[i], outs[i]);
+        if (f->params[i]->out) store(refs[i], convert(outs[i], f->params[i]->type, e->args[i]->type));
     return result;
 }
 
@@ -1782,6 +1834,9 @@ bool Lowerer::run(Function* entry) {
     retval_.type = entry->ret;
     for (Var* g : prog_.globals)
         if (g->is_static) env_[g] = init_value(g);
+    // A uniform the shader writes starts as its registers and is a variable from there on.
+    for (Var* u : ir_.uniforms)
+        if (u->assigned) env_[u] = uniform(u);
     for (Var* p : entry->params) {
         if (p->is_uniform) continue;
         if (p->in) env_[p] = input(p->type, p->semantic, p->pos, p->name);

@@ -146,6 +146,7 @@ private:
     std::unique_ptr<Expr> initializer();
     std::unique_ptr<Expr> sampler_state();
     void apply(Var* v, const Qualifiers& q);
+    bool packing(const Qualifiers& q, const Type& t, const std::string& name, Pos pos);
 
     std::unique_ptr<Stmt> stmt();
     std::unique_ptr<Stmt> compound_stmt();
@@ -352,14 +353,21 @@ Type Parser::struct_spec() {
     if (base) s->members = base->members;
     const size_t own = s->members.size();
     while (!accept("}")) {
+        if (peek().kind == Tok::Pragma) {
+            default_row_major_ = peek().text == "row_major";
+            ++i_;
+            continue;
+        }
         Qualifiers q = qualifiers();
         Type base = type_spec();
         do {
             Member m;
+            Pos mpos = peek().pos;
             m.name = ident();
             m.type = array_dims(base);
-            m.row_major = q.row_major;
-            m.column_major = q.column_major;
+            // A member's packing is fixed where the struct is defined.
+            m.row_major = packing(q, m.type, m.name, mpos);
+            m.column_major = !m.row_major;
             if (accept(":")) m.semantic = ident();
             for (size_t k = own; k < s->members.size(); ++k)
                 if (s->members[k].name == m.name) diag_.error(peek().pos, 3003, "redefinition of '" + m.name + "'");
@@ -559,13 +567,29 @@ void Parser::packoffset(Var* v) {
     expect(")");
 }
 
+// Whether a declaration of type t is packed by rows: its own qualifier, else the typedef
+// that named the type, else #pragma pack_matrix or the compile flag. The qualifiers apply
+// to matrices (and arrays of them) only.
+bool Parser::packing(const Qualifiers& q, const Type& t, const std::string& name, Pos pos) {
+    const Type* leaf = &t;
+    while (leaf->base == Type::Array) leaf = leaf->elem.get();
+    if (q.row_major && q.column_major)
+        diag_.error(pos, 3048, "'" + name + "': row_major and column_major cannot both be given");
+    else if ((q.row_major || q.column_major) && !leaf->mat && leaf->base != Type::Struct)
+        diag_.error(pos, 3048, "'" + name + "': row_major and column_major apply only to matrices");
+    if (q.row_major) return true;
+    if (q.column_major) return false;
+    if (leaf->packing) return leaf->packing == 1;
+    return default_row_major_;
+}
+
 void Parser::apply(Var* v, const Qualifiers& q) {
     v->is_static = q.is_static;
     v->is_const = q.is_const;
     v->is_uniform = q.is_uniform;
     v->is_extern = q.is_extern;
-    v->row_major = q.row_major || (default_row_major_ && !q.column_major);
-    v->column_major = q.column_major;
+    v->row_major = packing(q, v->type, v->name, v->pos);
+    v->column_major = !v->row_major && (q.column_major || v->type.packing == 2);
     if (q.in || q.out) {
         v->in = q.in;
         v->out = q.out;
@@ -603,11 +627,22 @@ std::unique_ptr<Expr> Parser::initializer() {
 // typedef = "typedef" qualifiers type-spec ident dims ("," ident dims)* ";"
 void Parser::typedef_decl() {
     expect("typedef");
-    qualifiers();
+    Qualifiers q = qualifiers();
     Type base = type_spec();
     do {
+        Pos pos = peek().pos;
         std::string name = ident();
-        scopes_.back()[name] = array_dims(base);
+        Type t = array_dims(base);
+        if (q.row_major || q.column_major) {
+            bool row = packing(q, t, name, pos);
+            Type* leaf = &t;
+            while (leaf->base == Type::Array) {
+                leaf->elem = std::make_shared<Type>(*leaf->elem);
+                leaf = leaf->elem.get();
+            }
+            if (leaf->mat) leaf->packing = row ? 1 : 2;
+        }
+        scopes_.back()[name] = t;
     } while (accept(","));
     expect(";");
 }
@@ -629,7 +664,9 @@ Var* Parser::param() {
 }
 
 // function = qualifiers type-spec ident "(" (param ("," param)*)? ")" (":" semantic)? (compound-stmt | ";")
-Function* Parser::function(Qualifiers, Type ret, const std::string& name, Pos pos) {
+Function* Parser::function(Qualifiers q, Type ret, const std::string& name, Pos pos) {
+    if (q.row_major || q.column_major)
+        diag_.error(pos, 3048, "'" + name + "': row_major and column_major apply only to matrices");
     auto f = std::make_unique<Function>();
     f->order = ++order_;
     f->name = name;

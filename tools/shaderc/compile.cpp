@@ -1,7 +1,9 @@
 // shaderc's HLSL mode:
-//   shaderc -T vs_2_0 -E main [-D NAME[=VALUE]]... [-I folder]... [-Od] [-l] file -o out.bin
+//   shaderc -T vs_2_0 -E main [-D NAME[=VALUE]]... [-I folder]... [-Od] [-Gec] [-Zpr|-Zpc] [-l] file -o out.bin
 // -Od compiles without optimisation (D3DXSHADER_SKIPOPTIMIZATION); --dump-ir prints the IR
-// after each stage of the back end on standard error.
+// after each stage of the back end on standard error. -Gec lets the shader write to its
+// globals, as older compilers did; -Zpr and -Zpc pack matrices by rows or by columns where
+// the source does not say.
 // #include names are looked up beside the including file, then in each -I folder in turn.
 // The code is checked with the runtime's own validator; the exit code is 0 only when it is
 // valid. -l prints the listing on standard output.
@@ -57,7 +59,8 @@ private:
 };
 
 int usage() {
-    std::fputs("usage: shaderc -T vs_2_0|ps_2_0 [-E entry] [-D NAME[=VALUE]] [-I folder] [-Od] [--dump-ir] [-l] file -o out.bin\n", stderr);
+    std::fputs("usage: shaderc -T vs_2_0|ps_2_0 [-E entry] [-D NAME[=VALUE]] [-I folder] [-Od] [--dump-ir] [-Gec] [-Zpr|-Zpc] [-l] file\n"
+               "               -o out.bin\n", stderr);
     return 1;
 }
 
@@ -88,6 +91,12 @@ int compile_main(int argc, char** argv) {
             o.flags |= hlsl::kFlagSkipOptimization;
         } else if (arg == "-l") {
             listing = true;
+        } else if (arg == "-Gec") {
+            o.flags |= hlsl::kFlagBackwardsCompatibility;
+        } else if (arg == "-Zpr") {
+            o.flags |= hlsl::kFlagRowMajorMatrices;
+        } else if (arg == "-Zpc") {
+            o.flags &= ~hlsl::kFlagRowMajorMatrices;
         } else if (!arg.empty() && arg[0] != '-' && input.empty()) {
             input = arg;
         } else {
