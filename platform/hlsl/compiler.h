@@ -243,6 +243,7 @@ struct Comp {
     int comp = 0;
     bool neg = false;
     bool dontcare = false;  // padding whose value nothing reads (texld coordinates)
+    const Var* unset = nullptr;  // a 0 standing for a component of this variable never written
     // Literals are the same when their bits are: 0 and -0 differ, a NaN equals itself.
     bool operator==(const Comp& o) const {
         return is_const == o.is_const &&

@@ -68,6 +68,13 @@ Comp k(float v) {
     return c;
 }
 Comps konst(float v, int n) { return Comps(n, k(v)); }
+// The value of a variable declared without one: zeros that remember whose they are, so that
+// an output still holding one is the reference's "not completely initialized".
+Comps unset(const Var* v) {
+    Comps out = konst(0, v->type.size());
+    for (Comp& c : out) c.unset = v;
+    return out;
+}
 Comp negate(Comp c) {
     if (c.is_const) c.c = -c.c;
     else c.neg = !c.neg;
@@ -129,6 +136,11 @@ Semantic parse_semantic(const std::string& s) {
     r.name = s;
     std::string up;
     for (char c : s) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // TEXCOORD1_centroid asks for centroid sampling of a multisampled target, which changes
+    // nothing without multisampling: it is the plain semantic here.
+    static const std::string centroid = "_CENTROID";
+    if (up.size() > centroid.size() && up.compare(up.size() - centroid.size(), centroid.size(), centroid) == 0)
+        up.resize(up.size() - centroid.size());
     size_t end = up.size();
     while (end > 0 && std::isdigit(static_cast<unsigned char>(up[end - 1]))) --end;
     std::string base = up.substr(0, end);
@@ -155,6 +167,8 @@ private:
     Program& prog_;
     bool ps_;
     bool ieee_strict_;  // no rewrites that are exact only to within rounding
+    bool wrote_position_ = false, foreign_output_ = false;
+    std::set<const Var*> reported_unset_;
     IR& ir_;
     Diagnostics& diag_;
     std::map<Var*, Comps> env_;
@@ -1163,20 +1177,30 @@ Comps Lowerer::intrinsic(Expr* e) {
     auto arg = [&](int i) { return rv(e->args[i].get()); };
     int n = e->type.numeric() ? e->type.comps() : 0;
     switch (e->intrinsic) {
-    case I_abs: return cw(Op::Abs, {arg(0)});
-    case I_acos: return acos_(arg(0));
-    case I_asin: {
-        Comps x = arg(0);
-        return sub(konst(kPi / 2, static_cast<int>(x.size())), acos_(x));
-    }
-    case I_atan: {
-        Comps x = arg(0);
-        return atan2_(x, konst(1, static_cast<int>(x.size())));
-    }
+    case I_acos:
+    case I_asin:
+    case I_atan:
     case I_atan2: {
-        Comps y = arg(0);
-        return atan2_(y, arg(1));
+        Comps a = arg(0);
+        Comps b = e->intrinsic == I_atan2 ? arg(1) : konst(1, static_cast<int>(a.size()));
+        // The expansions are polynomials good to about 1e-5; of literals (a PI made as
+        // atan(1) * 4) the value is computed exactly instead.
+        if (all_const(a) && all_const(b)) {
+            Comps out;
+            for (size_t i = 0; i < a.size(); ++i) {
+                const double v = a[i].c, w = b[i < b.size() ? i : 0].c;
+                const double r = e->intrinsic == I_acos ? std::acos(v)
+                                 : e->intrinsic == I_asin ? std::asin(v)
+                                                          : std::atan2(v, w);
+                out.push_back(k(static_cast<float>(r)));
+            }
+            return out;
+        }
+        if (e->intrinsic == I_acos) return acos_(a);
+        if (e->intrinsic == I_asin) return sub(konst(kPi / 2, static_cast<int>(a.size())), acos_(a));
+        return atan2_(a, b);
     }
+    case I_abs: return cw(Op::Abs, {arg(0)});
     case I_all:
     case I_any: {
         const Type& t = e->args[0]->type;
@@ -1610,7 +1634,7 @@ void Lowerer::stmt(Stmt* s) {
         for (auto& b : s->body) stmt(b.get());
         return;
     case St::Decl:
-        for (Var* v : s->vars) env_[v] = init_value(v);
+        for (Var* v : s->vars) env_[v] = v->init || v->is_static ? init_value(v) : unset(v);
         return;
     case St::Expr: rv(s->expr.get()); return;
     case St::If: {
@@ -1784,6 +1808,13 @@ void Lowerer::output(const Type& t, const std::string& semantic, const Comps& v,
         out.semantic = semantic;
         out.width = 0;
         Comps part = slice(v, r * per, per);
+        for (const Comp& c : part)
+            if (c.unset && reported_unset_.insert(c.unset).second)
+                diag_.error(pos, 4000, "variable '" + c.unset->name + "' used without having been completely initialized");
+        if (sem.usage == 0 && sem.index + r == 0) wrote_position_ = true;
+        // An output the profile has no register for is reported later, in its own words.
+        if (sem.usage != 0 && sem.usage != 4 && sem.usage != 5 && sem.usage != 10 && sem.usage != 11)
+            foreign_output_ = true;
         if (!one_source(part)) part = emit(Op::Mov, per, {part});
         out.src = {part};
         Pos saved = pos_;
@@ -1840,7 +1871,7 @@ bool Lowerer::run(Function* entry) {
     for (Var* p : entry->params) {
         if (p->is_uniform) continue;
         if (p->in) env_[p] = input(p->type, p->semantic, p->pos, p->name);
-        else env_[p] = konst(0, p->type.size());
+        else env_[p] = unset(p);
     }
     stack_.push_back(entry);
     stmt(entry->body.get());
@@ -1848,6 +1879,8 @@ bool Lowerer::run(Function* entry) {
     if (entry->ret.base != Type::Void) output(entry->ret, entry->semantic, env_[&retval_], entry->pos, entry->name);
     for (Var* p : entry->params)
         if (p->out && !p->is_uniform) output(p->type, p->semantic, env_[p], p->pos, p->name);
+    if (!ps_ && !wrote_position_ && !foreign_output_)
+        diag_.error(entry->pos, 4541, "vertex shader must minimally write all four components of POSITION");
     return diag_.errors == 0;
 }
 

@@ -248,8 +248,13 @@ bool Parser::is_qualifier(int k) const {
         "static", "const", "uniform", "extern", "volatile", "shared", "inline", "row_major",
         "column_major", "in", "out", "inout", "precise", "nointerpolation", "linear", "centroid",
         "noperspective", "sample", "groupshared"};
+    // The later shader models' modifiers are no keywords here: `sample += c;` and
+    // `float3 linear = ...; linear *= e;` use them as names, as older shaders do.
+    static const std::set<std::string> soft = {"precise", "nointerpolation", "linear", "centroid",
+                                               "noperspective", "sample", "groupshared"};
     const Token& t = peek(k);
-    return t.kind == Tok::Ident && q.count(t.text);
+    if (t.kind != Tok::Ident || !q.count(t.text)) return false;
+    return !soft.count(t.text) || peek(k + 1).kind == Tok::Ident;
 }
 
 Qualifiers Parser::qualifiers() {

@@ -265,6 +265,18 @@ TEST(Decl, LoopsAndAttributes) {
 
 // Struct inputs and outputs with semantics on their members (nested and inherited too), and
 // arrays that take one register per element from their semantic on.
+// The later profiles' modifier words stay names, at the start of a statement too.
+TEST(Decl, ModifierWordsAsNames) {
+    check_cases({
+        {"sample and linear", "float4 sample = 0; for (int i = 0; i < 2; i++) sample += a;\n"
+                              "float3 linear = a.xyz; linear *= 2; precise = 1; return sample + linear.x;",
+         {0.5f * 2 + 1, -1.25f * 2 + 1, 2 * 2 + 1, 3 * 2 + 1}},
+    }, "static float precise;");
+    // A written-out modifier still qualifies what follows it.
+    Compiled k = compile("float4 main(linear float4 t : TEXCOORD0_centroid) : COLOR { return t; }", "ps_2_0");
+    EXPECT_TRUE(k.ok) << k.result.messages;
+}
+
 TEST(Decl, EntryStructsAndArrays) {
     Compiled vs = compile(R"(
         struct VSBase { float4 pos : POSITION; };
@@ -420,6 +432,15 @@ TEST(Decl, Refused) {
         {"an output struct member without a semantic", "vs_2_0",
          "struct VSOut { float4 pos : POSITION; float2 uv; };\nVSOut main() { VSOut o; o.pos = 1; o.uv = 0; return o; }",
          "test.hlsl(2,7): error X3503: 'main.uv': output missing semantics"},
+        {"an output struct member never written", "ps_2_0",
+         "struct PO { float4 c : COLOR0; float4 d : COLOR1; };\nPO main() { PO o; o.c = 1; return o; }",
+         "test.hlsl(2,4): error X4000: variable 'o' used without having been completely initialized"},
+        {"an output component never written", "ps_2_0", "float4 main() : COLOR { float4 c; c.xyz = 1; return c; }",
+         "test.hlsl(1,8): error X4000: variable 'c' used without having been completely initialized"},
+        {"an out parameter of the entry never written", "ps_2_0", "float4 main(out float4 o : COLOR1) : COLOR { return 1; }",
+         "test.hlsl(1,24): error X4000: variable 'o' used without having been completely initialized"},
+        {"a vertex shader that writes no position", "vs_2_0", "float4 main(float4 p : POSITION) : COLOR { return p; }",
+         "test.hlsl(1,8): error X4541: vertex shader must minimally write all four components of POSITION"},
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.name);

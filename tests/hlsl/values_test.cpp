@@ -212,6 +212,8 @@ TEST(Values, IntrinsicsAtTheirEdges) {
     const float pi = 3.14159265f;
     check_cases({
         {"sign of zero is zero", "return sign(z);", {0, -1, 1, -1}},
+        {"inverse trigonometry of literals folds exactly", "return float4(atan(1) * 4, acos(0.3), asin(-0.9), atan2(-1, -1));",
+         {pi, 1.2661037f, -1.1197695f, -0.75f * pi}, 1e-7f},
         {"sign of ints", "return sign(int4(0, -3, 5, 0));", {0, -1, 1, 0}},
         {"round halfway upward, as the classic compiler's floor(x + 0.5)", "return round(h);", {1, 2, 3, -2}},
         {"round halfway upward, folded", "return round(float4(0.5, 1.5, 2.5, -2.5));", {1, 2, 3, -2}},
