@@ -313,10 +313,17 @@ struct Ceiling::Impl {
     Matrix view_projection = {};
     float angle = 0.0f;
     std::vector<TextVertex> text;
+    // The bound on frames in flight that the device keeps by default: a fence after each
+    // frame, waited for three frames on.
+    static constexpr unsigned kFramesInFlight = 3;
+    GLsync fences[kFramesInFlight] = {};
+    unsigned frames = 0;
 
     ~Impl() {
         if (context) {
             SDL_GL_MakeCurrent(window, context);
+            for (GLsync fence : fences)
+                if (fence) glDeleteSync(fence);
             glDeleteTextures(7, textures);
             glDeleteProgram(room_program);
             glDeleteProgram(torus_program);
@@ -578,6 +585,13 @@ void Ceiling::frame() {
     for (int i = 2; i < 5; ++i) glEnableVertexAttribArray(i);
 
     SDL_GL_SwapWindow(c.window);
+    GLsync& slot = c.fences[c.frames++ % Impl::kFramesInFlight];
+    if (slot) {
+        while (glClientWaitSync(slot, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u) == GL_TIMEOUT_EXPIRED) {
+        }
+        glDeleteSync(slot);
+    }
+    slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 void Ceiling::finish() { glFinish(); }
