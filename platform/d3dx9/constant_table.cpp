@@ -4,7 +4,15 @@
 //
 // A handle is the address of a node's name, so it reads as that name in a debugger. Any
 // handle argument that is not one of this table's nodes is taken as a name, as D3DX does.
+// An array's elements carry the array's own name, as D3DX reports them.
+//
+// Every Set call comes down to fill(): the caller's values are laid over the constant by its
+// own class and size (a vector set on a scalar gives one component, a 4x4 matrix set on a
+// float3x3 gives three registers of three), each converted to the constant's type (an int
+// constant in float registers holds whole numbers, a bool 1.0 or 0.0), and the registers
+// built are written to the register set the constant lives in.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,8 +36,21 @@ struct Node {
     D3DXCONSTANT_DESC desc{};
     std::vector<Node*> members;
     std::vector<Node*> elements;
-    std::vector<float> defaults;  // register layout, four floats per register
+    const float* defaults = nullptr;  // into the table's own bytes, four floats per register
+    unsigned default_registers = 0;
 };
+
+// What a constant of `type` holds for the value v: bools are 1 or 0, ints whole (cut towards
+// zero, as a C conversion does).
+float as_type(D3DXPARAMETER_TYPE type, float v) {
+    if (type == D3DXPT_BOOL) return v != 0.0f ? 1.0f : 0.0f;
+    if (type == D3DXPT_INT) {
+        if (!(v > -2147483648.0f)) return v != v ? 0.0f : -2147483648.0f;
+        if (!(v < 2147483648.0f)) return 2147483648.0f;
+        return std::trunc(v);
+    }
+    return v;
+}
 
 unsigned register_count(const sm2::TypeInfo& t) {
     unsigned per;
@@ -53,15 +74,21 @@ public:
                   IID_ID3DXConstantTable),
           raw_(reinterpret_cast<const unsigned char*>(data), reinterpret_cast<const unsigned char*>(data) + bytes),
           creator_(table.creator), version_(table.version), vertex_(vertex) {
-        for (const sm2::ConstantInfo& c : table.constants) {
-            unsigned index = c.index;
-            Node* n = build(c.name, c.type, static_cast<D3DXREGISTER_SET>(c.set), index, c.count);
-            if (!c.default_value.empty()) {
-                n->defaults.resize(c.default_value.size());
-                std::memcpy(n->defaults.data(), c.default_value.data(), c.default_value.size() * 4);
-                n->desc.DefaultValue = n->defaults.data();
+        // The records were checked by read_constant_table; a default's offset is read again
+        // here so that DefaultValue points into the table's own bytes, as D3DX's does.
+        uint32_t records = 0;
+        if (raw_.size() >= 20) std::memcpy(&records, raw_.data() + 16, 4);
+        for (size_t i = 0; i < table.constants.size(); ++i) {
+            const sm2::ConstantInfo& c = table.constants[i];
+            const float* defaults = nullptr;
+            uint32_t offset = 0;
+            if (!c.default_value.empty() && records + 20 * i + 20 <= raw_.size()) {
+                std::memcpy(&offset, raw_.data() + records + 20 * i + 16, 4);
+                if (offset && offset + c.default_value.size() * 4 <= raw_.size())
+                    defaults = reinterpret_cast<const float*>(raw_.data() + offset);
             }
-            top_.push_back(n);
+            top_.push_back(build(c.name, c.type, static_cast<D3DXREGISTER_SET>(c.set), c.index, c.count, defaults,
+                                 defaults ? c.count : 0));
         }
     }
 
@@ -148,9 +175,9 @@ public:
         if (journal::inject("ID3DXConstantTable::SetDefaults", &hr)) return call.ret(hr);
         if (!device) return call.ret(D3DERR_INVALIDCALL);
         for (Node* n : top_) {
-            if (n->defaults.empty() || n->desc.RegisterSet != D3DXRS_FLOAT4) continue;
-            UINT count = std::min<UINT>(n->desc.RegisterCount, static_cast<UINT>(n->defaults.size() / 4));
-            write_f(device, n->desc.RegisterIndex, n->defaults.data(), count);
+            if (!n->defaults || n->desc.RegisterSet == D3DXRS_SAMPLER) continue;
+            UINT count = std::min<UINT>(n->desc.RegisterCount, n->default_registers);
+            write_registers(device, n->desc.RegisterSet, n->desc.RegisterIndex, n->defaults, count);
         }
         return call.ret(S_OK);
     }
@@ -283,8 +310,9 @@ private:
         return call.ret_str(n ? n->name.c_str() : nullptr);
     }
 
+    // `defaults` holds `default_registers` registers of default values from `index` on.
     Node* build(const std::string& name, const sm2::TypeInfo& t, D3DXREGISTER_SET set, unsigned index,
-                unsigned count) {
+                unsigned count, const float* defaults, unsigned default_registers) {
         nodes_.push_back(std::make_unique<Node>());
         Node* n = nodes_.back().get();
         n->name = name;
@@ -301,6 +329,14 @@ private:
         d.Elements = t.elements ? t.elements : 1;
         d.StructMembers = static_cast<UINT>(t.members.size());
         d.Bytes = 4 * t.rows * t.columns * d.Elements;
+        if (defaults && default_registers) {
+            n->defaults = defaults;
+            n->default_registers = default_registers;
+            d.DefaultValue = defaults;
+        }
+        // The defaults of a part of the constant, `skip` registers in.
+        auto part = [&](unsigned skip) { return skip < default_registers ? defaults + 4 * skip : nullptr; };
+        auto left = [&](unsigned skip) { return skip < default_registers ? default_registers - skip : 0u; };
         sm2::TypeInfo one = t;
         one.elements = 1;
         unsigned per = register_count(one);
@@ -308,7 +344,8 @@ private:
             for (unsigned e = 0; e < d.Elements; ++e) {
                 unsigned start = index + e * per;
                 unsigned used = start >= index + count ? 0 : std::min(per, index + count - start);
-                Node* el = build(name + "[" + std::to_string(e) + "]", one, set, start, set == D3DXRS_SAMPLER ? 1 : used);
+                Node* el = build(name, one, set, start, set == D3DXRS_SAMPLER ? 1 : used, part(e * per),
+                                 left(e * per));
                 n->elements.push_back(el);
             }
         } else if (t.cls == sm2::ParamClass::Struct) {
@@ -316,7 +353,7 @@ private:
             for (const sm2::StructMember& m : t.members) {
                 unsigned regs = register_count(m.type);
                 unsigned used = at >= index + count ? 0 : std::min(regs, index + count - at);
-                n->members.push_back(build(m.name, m.type, set, at, used));
+                n->members.push_back(build(m.name, m.type, set, at, used, part(at - index), left(at - index)));
                 at += regs;
             }
         }
@@ -355,26 +392,63 @@ private:
         if (close == std::string_view::npos) return nullptr;
         unsigned i = 0;
         for (size_t k = cut + 1; k < close && path[k] >= '0' && path[k] <= '9'; ++k) i = i * 10 + (path[k] - '0');
-        if (i >= n->elements.size()) return nullptr;
-        Node* e = n->elements[i];
+        // "c[0]" of a constant that is no array is the constant itself, as in D3DX.
+        Node* e;
+        if (n->elements.empty()) {
+            if (i != 0) return nullptr;
+            e = n;
+        } else {
+            if (i >= n->elements.size()) return nullptr;
+            e = n->elements[i];
+        }
         if (close + 1 >= path.size()) return e;
         if (path[close + 1] == '.') return by_path(e->members, path.substr(close + 2));
         return nullptr;
     }
 
-    void write_f(IDirect3DDevice9* device, UINT reg, const float* data, UINT count) {
+    // Writes `count` registers of four floats to the register set given: int registers take
+    // the values cut to whole numbers, a bool register its first component as TRUE or FALSE.
+    void write_registers(IDirect3DDevice9* device, D3DXREGISTER_SET set, UINT reg, const float* data, UINT count) {
         if (count == 0) return;
-        if (vertex_) device->SetVertexShaderConstantF(reg, data, count);
-        else device->SetPixelShaderConstantF(reg, data, count);
+        if (set == D3DXRS_FLOAT4) {
+            if (vertex_) device->SetVertexShaderConstantF(reg, data, count);
+            else device->SetPixelShaderConstantF(reg, data, count);
+            return;
+        }
+        if (set == D3DXRS_INT4) {
+            int local[4 * 16];
+            std::vector<int> heap;
+            int* iv = local;
+            if (count > 16) {
+                heap.resize(count * 4);
+                iv = heap.data();
+            }
+            for (UINT i = 0; i < count * 4; ++i) iv[i] = static_cast<int>(as_type(D3DXPT_INT, data[i]));
+            if (vertex_) device->SetVertexShaderConstantI(reg, iv, count);
+            else device->SetPixelShaderConstantI(reg, iv, count);
+            return;
+        }
+        if (set == D3DXRS_BOOL) {
+            BOOL local[16];
+            std::vector<BOOL> heap;
+            BOOL* bv = local;
+            if (count > 16) {
+                heap.resize(count);
+                bv = heap.data();
+            }
+            for (UINT i = 0; i < count; ++i) bv[i] = data[4 * i] != 0.0f;
+            if (vertex_) device->SetVertexShaderConstantB(reg, bv, count);
+            else device->SetPixelShaderConstantB(reg, bv, count);
+        }
     }
 
     // Writes `count` logical values (matrices row by row, arrays element by element, structs
-    // member by member) into the registers of n. `vectors` lays each value of a float
-    // array out as a whole register, as SetVectorArray does.
+    // member by member) into the registers of n; values past the constant's size are not
+    // used. `vectors` takes the values four at a time, one group per element, as
+    // SetVector(Array) passes them: an element uses as many of the four as it has columns.
     HRESULT set_logical(IDirect3DDevice9* device, Node* n, const float* v, UINT count, bool vectors) {
         const D3DXCONSTANT_DESC& d = n->desc;
         if (d.RegisterSet == D3DXRS_SAMPLER || d.Class == D3DXPC_OBJECT) return D3DERR_INVALIDCALL;
-        if (d.RegisterSet != D3DXRS_FLOAT4) return write_int_or_bool(device, n, v, count);
         UINT used = 0;
         if (!n->elements.empty()) {
             for (Node* e : n->elements) {
@@ -407,13 +481,6 @@ private:
         take = std::min(take, count);
         UINT regs = d.RegisterCount;
         if (regs == 0) return take;
-        if (regs == 1 && (d.Class == D3DXPC_SCALAR || d.Class == D3DXPC_VECTOR)) {
-            // The usual case, set every frame: the values in order, the rest of the register 0.
-            float one[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            for (UINT c = 0; c < take && c < 4; ++c) one[c] = v[c];
-            write_f(device, d.RegisterIndex, one, 1);
-            return take;
-        }
         // Registers of one element go through a buffer on the stack when they fit, so
         // that setting a constant in a frame allocates nothing.
         float local[4 * 16];
@@ -437,33 +504,15 @@ private:
                     reg = r;
                     comp = c;
                 } else {
-                    reg = 0;
-                    comp = c;
+                    // A vector of bools or ints in their own registers takes one register a
+                    // component; in float registers it is one register.
+                    reg = d.RegisterSet == D3DXRS_BOOL ? c : 0;
+                    comp = d.RegisterSet == D3DXRS_BOOL ? 0 : c;
                 }
-                if (reg < regs) out[reg * 4 + comp] = v[i];
+                if (reg < regs) out[reg * 4 + comp] = as_type(d.Type, v[i]);
             }
-        if (vectors && d.Class != D3DXPC_MATRIX_COLUMNS && d.Class != D3DXPC_MATRIX_ROWS)
-            for (UINT c = cols; c < 4 && c < take; ++c) out[c] = v[c];
-        write_f(device, d.RegisterIndex, out, regs);
+        write_registers(device, d.RegisterSet, d.RegisterIndex, out, regs);
         return take;
-    }
-
-    HRESULT write_int_or_bool(IDirect3DDevice9* device, Node* n, const float* v, UINT count) {
-        const D3DXCONSTANT_DESC& d = n->desc;
-        if (d.RegisterSet == D3DXRS_BOOL) {
-            std::vector<BOOL> b(d.RegisterCount, FALSE);
-            for (UINT i = 0; i < b.size() && i < count; ++i) b[i] = v[i] != 0;
-            if (b.empty()) return S_OK;
-            if (vertex_) device->SetVertexShaderConstantB(d.RegisterIndex, b.data(), static_cast<UINT>(b.size()));
-            else device->SetPixelShaderConstantB(d.RegisterIndex, b.data(), static_cast<UINT>(b.size()));
-            return S_OK;
-        }
-        std::vector<int> iv(d.RegisterCount * 4, 0);
-        for (UINT i = 0; i < iv.size() && i < count; ++i) iv[i] = static_cast<int>(v[i]);
-        if (iv.empty()) return S_OK;
-        if (vertex_) device->SetVertexShaderConstantI(d.RegisterIndex, iv.data(), d.RegisterCount);
-        else device->SetPixelShaderConstantI(d.RegisterIndex, iv.data(), d.RegisterCount);
-        return S_OK;
     }
 
     HRESULT set_floats(IDirect3DDevice9* device, D3DXHANDLE h, const float* v, UINT count) {

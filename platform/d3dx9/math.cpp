@@ -832,9 +832,10 @@ extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionSlerp(D3DXQUATERNION* pOut, CONS
 extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionLn(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ) {
     if (pQ) journal::Call("D3DXQuaternionLn").floats(&pQ->x, 4).done();
     if (!pOut || !pQ) return NULL;
-    FLOAT w = pQ->w > 1.0f ? 1.0f : pQ->w < -1.0f ? -1.0f : pQ->w;
-    FLOAT angle = acosf(w), sine = sinf(angle);
-    FLOAT scale = sine == 0.0f ? 1.0f : angle / sine;
+    // At w = 1 or -1 the turn is whole or none and the vector part is taken as it is: the
+    // angle over the sine would divide by (nearly) zero.
+    FLOAT w = pQ->w;
+    FLOAT scale = w >= 1.0f || w <= -1.0f ? 1.0f : acosf(w) / sqrtf(1.0f - w * w);
     *pOut = D3DXQUATERNION(pQ->x * scale, pQ->y * scale, pQ->z * scale, 0.0f);
     return pOut;
 }
@@ -1173,4 +1174,93 @@ extern "C" FLOAT WINAPI D3DXFresnelTerm(FLOAT CosTheta, FLOAT RefractionIndex) {
     FLOAT a = (g - c) / (g + c);
     FLOAT b = (c * (g + c) - 1.0f) / (c * (g - c) + 1.0f);
     return 0.5f * a * a * (1.0f + b * b);
+}
+
+// ---- Projection to and from the viewport ----------------------------------------------------
+// A NULL matrix is the identity. A point goes through world, view and projection, the divide
+// by w, and the viewport's scale: x to the right, y down, z from MinZ to MaxZ.
+
+namespace {
+
+D3DXMATRIX world_view_projection(const D3DXMATRIX* projection, const D3DXMATRIX* view, const D3DXMATRIX* world) {
+    D3DXMATRIX m = identity();
+    if (world) m = *world;
+    if (view) m = multiply(m, *view);
+    if (projection) m = multiply(m, *projection);
+    return m;
+}
+
+D3DXVECTOR3 project(const D3DXVECTOR3& v, const D3DVIEWPORT9* vp, const D3DXMATRIX& m) {
+    D3DXVECTOR4 c = row_times(v.x, v.y, v.z, 1.0f, m);
+    D3DXVECTOR3 p(c.x / c.w, c.y / c.w, c.z / c.w);
+    if (!vp) return p;
+    return D3DXVECTOR3(vp->X + (1.0f + p.x) * vp->Width * 0.5f, vp->Y + (1.0f - p.y) * vp->Height * 0.5f,
+                       vp->MinZ + p.z * (vp->MaxZ - vp->MinZ));
+}
+
+// `inverse` is the inverse of world * view * projection.
+D3DXVECTOR3 unproject(const D3DXVECTOR3& v, const D3DVIEWPORT9* vp, const D3DXMATRIX& inverse) {
+    D3DXVECTOR3 p = v;
+    if (vp) {
+        p.x = 2.0f * (v.x - vp->X) / vp->Width - 1.0f;
+        p.y = 1.0f - 2.0f * (v.y - vp->Y) / vp->Height;
+        p.z = (v.z - vp->MinZ) / (vp->MaxZ - vp->MinZ);
+    }
+    D3DXVECTOR4 c = row_times(p.x, p.y, p.z, 1.0f, inverse);
+    return D3DXVECTOR3(c.x / c.w, c.y / c.w, c.z / c.w);
+}
+
+// The inverse of m; false when it has none.
+bool invert(const D3DXMATRIX& m, D3DXMATRIX* out) {
+    FLOAT det = determinant(m);
+    if (det == 0.0f) return false;
+    FLOAT scale = 1.0f / det;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out->m[j][i] = cofactor(m, i, j) * scale;
+    return true;
+}
+
+}  // namespace
+
+extern "C" D3DXVECTOR3* WINAPI D3DXVec3Project(D3DXVECTOR3* pOut, CONST D3DXVECTOR3* pV, CONST D3DVIEWPORT9* pViewport,
+                                               CONST D3DXMATRIX* pProjection, CONST D3DXMATRIX* pView,
+                                               CONST D3DXMATRIX* pWorld) {
+    if (pV) journal::Call("D3DXVec3Project").floats(&pV->x, 3).done();
+    if (!pOut || !pV) return NULL;
+    *pOut = project(*pV, pViewport, world_view_projection(pProjection, pView, pWorld));
+    return pOut;
+}
+
+extern "C" D3DXVECTOR3* WINAPI D3DXVec3Unproject(D3DXVECTOR3* pOut, CONST D3DXVECTOR3* pV,
+                                                 CONST D3DVIEWPORT9* pViewport, CONST D3DXMATRIX* pProjection,
+                                                 CONST D3DXMATRIX* pView, CONST D3DXMATRIX* pWorld) {
+    if (pV) journal::Call("D3DXVec3Unproject").floats(&pV->x, 3).done();
+    if (!pOut || !pV) return NULL;
+    D3DXMATRIX inverse;
+    if (!invert(world_view_projection(pProjection, pView, pWorld), &inverse)) return NULL;
+    *pOut = unproject(*pV, pViewport, inverse);
+    return pOut;
+}
+
+extern "C" D3DXVECTOR3* WINAPI D3DXVec3ProjectArray(D3DXVECTOR3* pOut, UINT OutStride, CONST D3DXVECTOR3* pV,
+                                                    UINT VStride, CONST D3DVIEWPORT9* pViewport,
+                                                    CONST D3DXMATRIX* pProjection, CONST D3DXMATRIX* pView,
+                                                    CONST D3DXMATRIX* pWorld, UINT n) {
+    journal::Call("D3DXVec3ProjectArray").arg(OutStride).arg(VStride).arg(n).done();
+    if (!pOut || !pV) return NULL;
+    const D3DXMATRIX m = world_view_projection(pProjection, pView, pWorld);
+    return for_each_strided(pOut, OutStride, pV, VStride, n,
+                            [&](const D3DXVECTOR3& v) { return project(v, pViewport, m); });
+}
+
+extern "C" D3DXVECTOR3* WINAPI D3DXVec3UnprojectArray(D3DXVECTOR3* pOut, UINT OutStride, CONST D3DXVECTOR3* pV,
+                                                      UINT VStride, CONST D3DVIEWPORT9* pViewport,
+                                                      CONST D3DXMATRIX* pProjection, CONST D3DXMATRIX* pView,
+                                                      CONST D3DXMATRIX* pWorld, UINT n) {
+    journal::Call("D3DXVec3UnprojectArray").arg(OutStride).arg(VStride).arg(n).done();
+    if (!pOut || !pV) return NULL;
+    D3DXMATRIX inverse;
+    if (!invert(world_view_projection(pProjection, pView, pWorld), &inverse)) return NULL;
+    return for_each_strided(pOut, OutStride, pV, VStride, n,
+                            [&](const D3DXVECTOR3& v) { return unproject(v, pViewport, inverse); });
 }

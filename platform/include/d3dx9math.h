@@ -681,6 +681,19 @@ D3DXVECTOR3* WINAPI D3DXVec3TransformCoordArray(D3DXVECTOR3* pOut, UINT OutStrid
                                                 UINT VStride, CONST D3DXMATRIX* pM, UINT n);
 D3DXVECTOR3* WINAPI D3DXVec3TransformNormalArray(D3DXVECTOR3* pOut, UINT OutStride, CONST D3DXVECTOR3* pV,
                                                  UINT VStride, CONST D3DXMATRIX* pM, UINT n);
+// Object space to the viewport (x, y in pixels, z from MinZ to MaxZ) and back; a NULL matrix
+// is the identity. Unproject returns NULL when world * view * projection has no inverse.
+D3DXVECTOR3* WINAPI D3DXVec3Project(D3DXVECTOR3* pOut, CONST D3DXVECTOR3* pV, CONST D3DVIEWPORT9* pViewport,
+                                    CONST D3DXMATRIX* pProjection, CONST D3DXMATRIX* pView, CONST D3DXMATRIX* pWorld);
+D3DXVECTOR3* WINAPI D3DXVec3Unproject(D3DXVECTOR3* pOut, CONST D3DXVECTOR3* pV, CONST D3DVIEWPORT9* pViewport,
+                                      CONST D3DXMATRIX* pProjection, CONST D3DXMATRIX* pView,
+                                      CONST D3DXMATRIX* pWorld);
+D3DXVECTOR3* WINAPI D3DXVec3ProjectArray(D3DXVECTOR3* pOut, UINT OutStride, CONST D3DXVECTOR3* pV, UINT VStride,
+                                         CONST D3DVIEWPORT9* pViewport, CONST D3DXMATRIX* pProjection,
+                                         CONST D3DXMATRIX* pView, CONST D3DXMATRIX* pWorld, UINT n);
+D3DXVECTOR3* WINAPI D3DXVec3UnprojectArray(D3DXVECTOR3* pOut, UINT OutStride, CONST D3DXVECTOR3* pV, UINT VStride,
+                                           CONST D3DVIEWPORT9* pViewport, CONST D3DXMATRIX* pProjection,
+                                           CONST D3DXMATRIX* pView, CONST D3DXMATRIX* pWorld, UINT n);
 
 D3DXVECTOR4* WINAPI D3DXVec4Cross(D3DXVECTOR4* pOut, CONST D3DXVECTOR4* pV1, CONST D3DXVECTOR4* pV2,
                                   CONST D3DXVECTOR4* pV3);

@@ -117,6 +117,15 @@ typedef struct _D3DXCONSTANT_DESC {
     LPCVOID DefaultValue;
 } D3DXCONSTANT_DESC, *LPD3DXCONSTANT_DESC;
 
+// One input or output of a shader: a D3DDECLUSAGE and its index.
+typedef struct _D3DXSEMANTIC {
+    UINT Usage;
+    UINT UsageIndex;
+} D3DXSEMANTIC, *LPD3DXSEMANTIC;
+
+// For D3DXGetShaderConstantTableEx: the table's handles are never taken as names.
+#define D3DXCONSTTABLE_LARGEADDRESSAWARE (1 << 17)
+
 DEFINE_GUID(IID_ID3DXConstantTable, 0xab3c758f, 0x093e, 0x4356, 0xb7, 0x62, 0x4d, 0xb1, 0x8f, 0x1b, 0x3a, 0x01);
 
 // The constants of one shader by name, and the device writes that set them. Every Set call
@@ -188,6 +197,18 @@ HRESULT WINAPI D3DXDisassembleShader(CONST DWORD* pShader, BOOL EnableColorCode,
                                      LPD3DXBUFFER* ppDisassembly);
 
 HRESULT WINAPI D3DXGetShaderConstantTable(CONST DWORD* pFunction, LPD3DXCONSTANTTABLE* ppConstantTable);
+HRESULT WINAPI D3DXGetShaderConstantTableEx(CONST DWORD* pFunction, DWORD Flags,
+                                            LPD3DXCONSTANTTABLE* ppConstantTable);
+// The data of the first comment block whose first word is FourCC, after that word:
+// S_FALSE (and NULL, 0) when the shader has none.
+HRESULT WINAPI D3DXFindShaderComment(CONST DWORD* pFunction, DWORD FourCC, LPCVOID* ppData, UINT* pSizeInBytes);
+// The names of the sampler constants in the shader's table, pointing into the shader's code;
+// with pSamplers NULL, only their number.
+HRESULT WINAPI D3DXGetShaderSamplers(CONST DWORD* pFunction, LPCSTR* pSamplers, UINT* pCount);
+// The semantics the shader reads (in the order it declares them) or writes (in the order it
+// first writes them). pSemantics, when not NULL, has room for MAXD3DDECLLENGTH of them.
+HRESULT WINAPI D3DXGetShaderInputSemantics(CONST DWORD* pFunction, D3DXSEMANTIC* pSemantics, UINT* pCount);
+HRESULT WINAPI D3DXGetShaderOutputSemantics(CONST DWORD* pFunction, D3DXSEMANTIC* pSemantics, UINT* pCount);
 // The version token of a shader, and its size in bytes up to and including the end token.
 DWORD WINAPI D3DXGetShaderVersion(CONST DWORD* pFunction);
 UINT WINAPI D3DXGetShaderSize(CONST DWORD* pFunction);

@@ -206,6 +206,35 @@ SAME_TYPE(D3DXVec4Dot(nullptr, nullptr), FLOAT);
 SAME_TYPE(D3DXPlaneDotCoord(nullptr, nullptr), FLOAT);
 SAME_TYPE(D3DXColorLerp(nullptr, nullptr, nullptr, 0.0f), D3DXCOLOR*);
 
+// ---- d3dx9math.h: projection -------------------------------------------------------------
+
+SAME_TYPE(&D3DXVec3Project, D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, const D3DXVECTOR3*, const D3DVIEWPORT9*,
+                                                  const D3DXMATRIX*, const D3DXMATRIX*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXVec3Unproject, D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, const D3DXVECTOR3*, const D3DVIEWPORT9*,
+                                                    const D3DXMATRIX*, const D3DXMATRIX*, const D3DXMATRIX*));
+SAME_TYPE(&D3DXVec3ProjectArray,
+          D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, UINT, const D3DXVECTOR3*, UINT, const D3DVIEWPORT9*, const D3DXMATRIX*,
+                                const D3DXMATRIX*, const D3DXMATRIX*, UINT));
+SAME_TYPE(&D3DXVec3UnprojectArray,
+          D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, UINT, const D3DXVECTOR3*, UINT, const D3DVIEWPORT9*, const D3DXMATRIX*,
+                                const D3DXMATRIX*, const D3DXMATRIX*, UINT));
+SAME_TYPE(&D3DXQuaternionLn, D3DXQUATERNION*(WINAPI*)(D3DXQUATERNION*, const D3DXQUATERNION*));
+SAME_TYPE(&D3DXPlaneFromPointNormal, D3DXPLANE*(WINAPI*)(D3DXPLANE*, const D3DXVECTOR3*, const D3DXVECTOR3*));
+
+// ---- d3dx9shader.h: reading shader code --------------------------------------------------
+
+static_assert(sizeof(D3DXSEMANTIC) == 8 && offsetof(D3DXSEMANTIC, UsageIndex) == 4);
+SAME_TYPE(lvalue<D3DXSEMANTIC>().Usage, UINT);
+static_assert(D3DXCONSTTABLE_LARGEADDRESSAWARE == (1 << 17));
+static_assert(MAXD3DDECLLENGTH == 64);
+SAME_TYPE(&D3DXGetShaderConstantTableEx, HRESULT(WINAPI*)(const DWORD*, DWORD, LPD3DXCONSTANTTABLE*));
+SAME_TYPE(&D3DXFindShaderComment, HRESULT(WINAPI*)(const DWORD*, DWORD, LPCVOID*, UINT*));
+SAME_TYPE(&D3DXGetShaderSamplers, HRESULT(WINAPI*)(const DWORD*, LPCSTR*, UINT*));
+SAME_TYPE(&D3DXGetShaderInputSemantics, HRESULT(WINAPI*)(const DWORD*, D3DXSEMANTIC*, UINT*));
+SAME_TYPE(&D3DXGetShaderOutputSemantics, HRESULT(WINAPI*)(const DWORD*, D3DXSEMANTIC*, UINT*));
+SAME_TYPE(&D3DXGetShaderVersion, DWORD(WINAPI*)(const DWORD*));
+SAME_TYPE(&D3DXGetShaderSize, UINT(WINAPI*)(const DWORD*));
+
 // ---- dxerr9.h ----------------------------------------------------------------------------
 
 SAME_TYPE(DXGetErrorString9A(S_OK), const char*);
