@@ -1,6 +1,7 @@
 // IUnknown for the kit's objects: a reference count that starts at 1, and every call
-// journalled under the interface's name. `Interface` is the one interface an object offers
-// besides IUnknown; the object is deleted by its last Release.
+// journalled under the interface's name. `Interface` is the interface an object offers
+// besides IUnknown (and, when given, the one it derives from); the object is deleted by its
+// last Release.
 #pragma once
 
 #include <windows.h>
@@ -23,7 +24,7 @@ public:
         journal::Call call(names_.query_interface);
         call.obj(this);
         if (!object) return call.ret(E_POINTER);
-        if (riid == IID_IUnknown || riid == iid_) {
+        if (riid == IID_IUnknown || riid == iid_ || (base_iid_ && riid == *base_iid_)) {
             ++refs_;
             *object = static_cast<Interface*>(this);
             return call.ret(S_OK);
@@ -46,12 +47,14 @@ public:
     }
 
 protected:
-    Unknown(const Names& names, const IID& iid) : names_(names), iid_(iid) {}
+    Unknown(const Names& names, const IID& iid, const IID* base_iid = nullptr)
+        : names_(names), iid_(iid), base_iid_(base_iid) {}
     virtual ~Unknown() = default;
 
 private:
     Names names_;
     const IID& iid_;
+    const IID* base_iid_;
     ULONG refs_ = 1;
 };
 

@@ -1,4 +1,4 @@
-// D3DX9, the utility kit: math, core objects (buffers, fonts), shaders and textures.
+// D3DX9, the utility kit: math, core objects (buffers, fonts), shaders, textures and meshes.
 #pragma once
 
 #include <windows.h>
@@ -30,3 +30,4 @@ enum _D3DXERR {
 #include <d3dx9core.h>
 #include <d3dx9shader.h>
 #include <d3dx9tex.h>
+#include <d3dx9mesh.h>

@@ -1,0 +1,681 @@
+// ID3DXMesh: a vertex buffer and an index buffer made on the device, one attribute (subset
+// id) a face kept here, and the attribute table that says which faces and vertices each
+// subset spans. Also the FVF helpers, D3DXCreateMesh(FVF) and D3DXComputeNormals.
+//
+// A writable lock of the attribute buffer drops the attribute table, as D3DX does, since
+// the table may no longer describe the faces; DrawSubset then draws the runs of faces that
+// carry the id, straight from the attribute buffer.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <new>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "journal.h"
+#include "mesh_internal.h"
+#include "shader_internal.h"
+#include "unknown.h"
+
+namespace d3dx9 {
+
+bool fvf_layout(DWORD fvf, FvfLayout* l) {
+    *l = FvfLayout{};
+    if (fvf & ~(D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
+                D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u))
+        return false;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+    case D3DFVF_XYZ: l->position_bytes = 12; break;
+    case D3DFVF_XYZRHW:
+    case D3DFVF_XYZW:
+    case D3DFVF_XYZB1: l->position_bytes = 16; break;
+    case D3DFVF_XYZB2: l->position_bytes = 20; break;
+    case D3DFVF_XYZB3: l->position_bytes = 24; break;
+    case D3DFVF_XYZB4: l->position_bytes = 28; break;
+    default: return false;
+    }
+    UINT at = l->position_bytes;
+    if (fvf & D3DFVF_NORMAL) l->normal = at, at += 12;
+    if (fvf & D3DFVF_PSIZE) l->psize = at, at += 4;
+    if (fvf & D3DFVF_DIFFUSE) l->diffuse = at, at += 4;
+    if (fvf & D3DFVF_SPECULAR) l->specular = at, at += 4;
+    l->textures = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (l->textures > 8) return false;
+    for (UINT i = 0; i < l->textures; ++i) {
+        // Two bits a set from bit 16: 0 is two floats, 1 three, 2 four, 3 one.
+        static const UINT kFloats[4] = {2, 3, 4, 1};
+        l->texture[i] = at;
+        l->texture_floats[i] = kFloats[(fvf >> (16 + 2 * i)) & 3];
+        at += 4 * l->texture_floats[i];
+    }
+    l->size = at;
+    return true;
+}
+
+std::vector<DWORD> adjacency_of(const unsigned char* vertices, UINT stride, DWORD vertex_count,
+                                const std::vector<uint32_t>& indices, float epsilon) {
+    auto position = [&](uint32_t v) {
+        const float* p = reinterpret_cast<const float*>(vertices + size_t(v) * stride);
+        return D3DXVECTOR3(p[0], p[1], p[2]);
+    };
+    // Each vertex stands for the first vertex of its position (within epsilon), found by
+    // walking the vertices sorted by x.
+    std::vector<uint32_t> order(vertex_count), rep(vertex_count);
+    for (uint32_t i = 0; i < vertex_count; ++i) order[i] = rep[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        float xa = position(a).x, xb = position(b).x;
+        return xa < xb || (xa == xb && a < b);
+    });
+    for (size_t i = 0; i < order.size(); ++i) {
+        D3DXVECTOR3 p = position(order[i]);
+        for (size_t j = i + 1; j < order.size(); ++j) {
+            D3DXVECTOR3 q = position(order[j]);
+            if (q.x - p.x > epsilon) break;
+            if (std::fabs(q.y - p.y) <= epsilon && std::fabs(q.z - p.z) <= epsilon)
+                rep[order[j]] = std::min(rep[order[j]], rep[order[i]]);
+        }
+    }
+    const size_t faces = indices.size() / 3;
+    std::vector<DWORD> adjacency(faces * 3, 0xFFFFFFFFu);
+    // An edge meets the first unpaired edge of another face that runs between the same points.
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> open;
+    for (size_t f = 0; f < faces; ++f)
+        for (int k = 0; k < 3; ++k) {
+            uint32_t a = rep[indices[f * 3 + k]], b = rep[indices[f * 3 + (k + 1) % 3]];
+            if (a == b) continue;
+            auto& list = open[{std::min(a, b), std::max(a, b)}];
+            bool paired = false;
+            for (size_t i = 0; i < list.size(); ++i) {
+                uint32_t other = list[i];
+                if (other / 3 == f) continue;
+                adjacency[f * 3 + k] = other / 3;
+                adjacency[other] = static_cast<DWORD>(f);
+                list.erase(list.begin() + i);
+                paired = true;
+                break;
+            }
+            if (!paired) list.push_back(static_cast<uint32_t>(f * 3 + k));
+        }
+    return adjacency;
+}
+
+ID3DXBuffer* adjacency_buffer(const std::vector<DWORD>& adjacency) {
+    return new_buffer(adjacency.data(), adjacency.size() * sizeof(DWORD));
+}
+
+namespace {
+
+DWORD vertex_usage(DWORD options, bool index) {
+    DWORD usage = 0;
+    if (options & (index ? D3DXMESH_IB_WRITEONLY : D3DXMESH_VB_WRITEONLY)) usage |= D3DUSAGE_WRITEONLY;
+    if (options & (index ? D3DXMESH_IB_DYNAMIC : D3DXMESH_VB_DYNAMIC)) usage |= D3DUSAGE_DYNAMIC;
+    if (options & (index ? D3DXMESH_IB_SOFTWAREPROCESSING : D3DXMESH_VB_SOFTWAREPROCESSING))
+        usage |= D3DUSAGE_SOFTWAREPROCESSING;
+    if (options & D3DXMESH_DONOTCLIP) usage |= D3DUSAGE_DONOTCLIP;
+    if (options & D3DXMESH_POINTS) usage |= D3DUSAGE_POINTS;
+    if (options & D3DXMESH_RTPATCHES) usage |= D3DUSAGE_RTPATCHES;
+    if (options & D3DXMESH_NPATCHES) usage |= D3DUSAGE_NPATCHES;
+    return usage;
+}
+
+D3DPOOL buffer_pool(DWORD options, bool index) {
+    if (options & (index ? D3DXMESH_IB_SYSTEMMEM : D3DXMESH_VB_SYSTEMMEM)) return D3DPOOL_SYSTEMMEM;
+    if (options & (index ? D3DXMESH_IB_MANAGED : D3DXMESH_VB_MANAGED)) return D3DPOOL_MANAGED;
+    return D3DPOOL_DEFAULT;
+}
+
+class Mesh final : public Unknown<ID3DXMesh> {
+public:
+    Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf, const FvfLayout& layout, DWORD faces, DWORD vertices)
+        : Unknown({"ID3DXMesh::QueryInterface", "ID3DXMesh::AddRef", "ID3DXMesh::Release"}, IID_ID3DXMesh,
+                  &IID_ID3DXBaseMesh),
+          device_(device), options_(options), fvf_(fvf), layout_(layout), faces_(faces), vertices_(vertices),
+          attributes_(faces, 0) {
+        device_->AddRef();
+    }
+    ~Mesh() override {
+        if (vb_) vb_->Release();
+        if (ib_) ib_->Release();
+        device_->Release();
+    }
+
+    HRESULT build() {
+        HRESULT hr = device_->CreateVertexBuffer(layout_.size * vertices_, vertex_usage(options_, false), fvf_,
+                                                 buffer_pool(options_, false), &vb_, nullptr);
+        if (FAILED(hr)) return hr;
+        UINT index_size = (options_ & D3DXMESH_32BIT) ? 4 : 2;
+        return device_->CreateIndexBuffer(index_size * 3 * faces_, vertex_usage(options_, true),
+                                          index_size == 4 ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                                          buffer_pool(options_, true), &ib_, nullptr);
+    }
+
+    HRESULT DrawSubset(DWORD AttribId) override {
+        journal::Call call("ID3DXMesh::DrawSubset");
+        call.obj(this).arg(static_cast<unsigned long>(AttribId));
+        HRESULT hr;
+        if (journal::inject("ID3DXMesh::DrawSubset", &hr)) return call.ret(hr);
+        if (FAILED(hr = device_->SetFVF(fvf_))) return call.ret(hr);
+        if (FAILED(hr = device_->SetStreamSource(0, vb_, 0, layout_.size))) return call.ret(hr);
+        if (FAILED(hr = device_->SetIndices(ib_))) return call.ret(hr);
+        if (!table_.empty()) {
+            for (const D3DXATTRIBUTERANGE& r : table_) {
+                if (r.AttribId != AttribId || r.FaceCount == 0) continue;
+                hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r.VertexStart, r.VertexCount,
+                                                   r.FaceStart * 3, r.FaceCount);
+                if (FAILED(hr)) return call.ret(hr);
+            }
+            return call.ret(D3D_OK);
+        }
+        for (DWORD f = 0; f < faces_;) {
+            if (attributes_[f] != AttribId) {
+                ++f;
+                continue;
+            }
+            DWORD end = f;
+            while (end < faces_ && attributes_[end] == AttribId) ++end;
+            hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertices_, f * 3, end - f);
+            if (FAILED(hr)) return call.ret(hr);
+            f = end;
+        }
+        return call.ret(D3D_OK);
+    }
+
+    DWORD GetNumFaces() override {
+        journal::Call call("ID3DXMesh::GetNumFaces");
+        call.obj(this);
+        return static_cast<DWORD>(call.ret_value(faces_));
+    }
+    DWORD GetNumVertices() override {
+        journal::Call call("ID3DXMesh::GetNumVertices");
+        call.obj(this);
+        return static_cast<DWORD>(call.ret_value(vertices_));
+    }
+    DWORD GetFVF() override {
+        journal::Call call("ID3DXMesh::GetFVF");
+        call.obj(this);
+        return static_cast<DWORD>(call.ret_value(fvf_));
+    }
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) override {
+        journal::Call call("ID3DXMesh::GetDeclaration");
+        call.obj(this);
+        if (!Declaration) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(D3DXDeclaratorFromFVF(fvf_, Declaration));
+    }
+    DWORD GetNumBytesPerVertex() override {
+        journal::Call call("ID3DXMesh::GetNumBytesPerVertex");
+        call.obj(this);
+        return static_cast<DWORD>(call.ret_value(layout_.size));
+    }
+    DWORD GetOptions() override {
+        journal::Call call("ID3DXMesh::GetOptions");
+        call.obj(this);
+        return static_cast<DWORD>(call.ret_value(options_));
+    }
+    HRESULT GetDevice(LPDIRECT3DDEVICE9* ppDevice) override {
+        journal::Call call("ID3DXMesh::GetDevice");
+        call.obj(this);
+        if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
+        device_->AddRef();
+        *ppDevice = device_;
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) override {
+        journal::Call call("ID3DXMesh::CloneMeshFVF");
+        call.obj(this).arg(static_cast<unsigned long>(Options)).arg(static_cast<unsigned long>(FVF)).obj(pD3DDevice);
+        HRESULT hr;
+        if (journal::inject("ID3DXMesh::CloneMeshFVF", &hr)) return call.ret(hr);
+        hr = clone(Options, FVF, pD3DDevice, ppCloneMesh);
+        if (SUCCEEDED(hr)) call.obj(*ppCloneMesh);
+        return call.ret(hr);
+    }
+    HRESULT CloneMesh(DWORD Options, CONST D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
+                      LPD3DXMESH* ppCloneMesh) override {
+        journal::Call call("ID3DXMesh::CloneMesh");
+        call.obj(this).arg(static_cast<unsigned long>(Options)).obj(pD3DDevice);
+        DWORD fvf = 0;
+        if (ppCloneMesh) *ppCloneMesh = nullptr;
+        if (!pDeclaration || FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return call.ret(D3DERR_INVALIDCALL);
+        HRESULT hr = clone(Options, fvf, pD3DDevice, ppCloneMesh);
+        if (SUCCEEDED(hr)) call.obj(*ppCloneMesh);
+        return call.ret(hr);
+    }
+
+    HRESULT GetVertexBuffer(LPDIRECT3DVERTEXBUFFER9* ppVB) override {
+        journal::Call call("ID3DXMesh::GetVertexBuffer");
+        call.obj(this);
+        if (!ppVB) return call.ret(D3DERR_INVALIDCALL);
+        vb_->AddRef();
+        *ppVB = vb_;
+        return call.ret(D3D_OK);
+    }
+    HRESULT GetIndexBuffer(LPDIRECT3DINDEXBUFFER9* ppIB) override {
+        journal::Call call("ID3DXMesh::GetIndexBuffer");
+        call.obj(this);
+        if (!ppIB) return call.ret(D3DERR_INVALIDCALL);
+        ib_->AddRef();
+        *ppIB = ib_;
+        return call.ret(D3D_OK);
+    }
+    HRESULT LockVertexBuffer(DWORD Flags, LPVOID* ppData) override {
+        journal::Call call("ID3DXMesh::LockVertexBuffer");
+        call.obj(this).arg(static_cast<unsigned long>(Flags));
+        if (!ppData) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(vb_->Lock(0, 0, ppData, Flags));
+    }
+    HRESULT UnlockVertexBuffer() override {
+        journal::Call call("ID3DXMesh::UnlockVertexBuffer");
+        call.obj(this);
+        return call.ret(vb_->Unlock());
+    }
+    HRESULT LockIndexBuffer(DWORD Flags, LPVOID* ppData) override {
+        journal::Call call("ID3DXMesh::LockIndexBuffer");
+        call.obj(this).arg(static_cast<unsigned long>(Flags));
+        if (!ppData) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(ib_->Lock(0, 0, ppData, Flags));
+    }
+    HRESULT UnlockIndexBuffer() override {
+        journal::Call call("ID3DXMesh::UnlockIndexBuffer");
+        call.obj(this);
+        return call.ret(ib_->Unlock());
+    }
+
+    HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* pAttribTable, DWORD* pAttribTableSize) override {
+        journal::Call call("ID3DXMesh::GetAttributeTable");
+        call.obj(this);
+        if (!pAttribTable && !pAttribTableSize) return call.ret(D3DERR_INVALIDCALL);
+        if (pAttribTable && !table_.empty())
+            std::memcpy(pAttribTable, table_.data(), table_.size() * sizeof(D3DXATTRIBUTERANGE));
+        if (pAttribTableSize) *pAttribTableSize = static_cast<DWORD>(table_.size());
+        return call.ret(D3D_OK);
+    }
+    HRESULT SetAttributeTable(CONST D3DXATTRIBUTERANGE* pAttribTable, DWORD cAttribTableSize) override {
+        journal::Call call("ID3DXMesh::SetAttributeTable");
+        call.obj(this).arg(static_cast<unsigned long>(cAttribTableSize));
+        if (!pAttribTable && cAttribTableSize) return call.ret(D3DERR_INVALIDCALL);
+        table_.assign(pAttribTable, pAttribTable + cAttribTableSize);
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT ConvertPointRepsToAdjacency(CONST DWORD*, DWORD*) override {
+        journal::Call call("ID3DXMesh::ConvertPointRepsToAdjacency");
+        call.obj(this);
+        return call.ret(E_NOTIMPL);
+    }
+    HRESULT ConvertAdjacencyToPointReps(CONST DWORD*, DWORD*) override {
+        journal::Call call("ID3DXMesh::ConvertAdjacencyToPointReps");
+        call.obj(this);
+        return call.ret(E_NOTIMPL);
+    }
+    HRESULT GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency) override {
+        journal::Call call("ID3DXMesh::GenerateAdjacency");
+        call.obj(this).arg(Epsilon);
+        if (!pAdjacency || Epsilon < 0.0f) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<uint32_t> indices;
+        const unsigned char* vertices = nullptr;
+        HRESULT hr = read_indices(&indices);
+        if (FAILED(hr)) return call.ret(hr);
+        void* data = nullptr;
+        if (FAILED(hr = vb_->Lock(0, 0, &data, D3DLOCK_READONLY))) return call.ret(hr);
+        vertices = static_cast<const unsigned char*>(data);
+        std::vector<DWORD> adjacency = adjacency_of(vertices, layout_.size, vertices_, indices, Epsilon);
+        vb_->Unlock();
+        std::copy(adjacency.begin(), adjacency.end(), pAdjacency);
+        return call.ret(D3D_OK);
+    }
+    HRESULT UpdateSemantics(D3DVERTEXELEMENT9*) override {
+        journal::Call call("ID3DXMesh::UpdateSemantics");
+        call.obj(this);
+        return call.ret(E_NOTIMPL);
+    }
+
+    HRESULT LockAttributeBuffer(DWORD Flags, DWORD** ppData) override {
+        journal::Call call("ID3DXMesh::LockAttributeBuffer");
+        call.obj(this).arg(static_cast<unsigned long>(Flags));
+        if (!ppData) return call.ret(D3DERR_INVALIDCALL);
+        if (!(Flags & D3DLOCK_READONLY)) table_.clear();
+        *ppData = attributes_.data();
+        return call.ret(D3D_OK);
+    }
+    HRESULT UnlockAttributeBuffer() override {
+        journal::Call call("ID3DXMesh::UnlockAttributeBuffer");
+        call.obj(this);
+        return call.ret(D3D_OK);
+    }
+    HRESULT Optimize(DWORD Flags, CONST DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*, LPD3DXMESH* ppOptMesh) override {
+        journal::Call call("ID3DXMesh::Optimize");
+        call.obj(this).arg(static_cast<unsigned long>(Flags));
+        if (ppOptMesh) *ppOptMesh = nullptr;
+        return call.ret(E_NOTIMPL);
+    }
+    HRESULT OptimizeInplace(DWORD Flags, CONST DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*) override {
+        journal::Call call("ID3DXMesh::OptimizeInplace");
+        call.obj(this).arg(static_cast<unsigned long>(Flags));
+        return call.ret(E_NOTIMPL);
+    }
+
+    // For make_mesh: fills the buffers and the table from CPU data.
+    HRESULT fill(const MeshData& data) {
+        void* p = nullptr;
+        HRESULT hr = vb_->Lock(0, 0, &p, 0);
+        if (FAILED(hr)) return hr;
+        std::memcpy(p, data.vertices.data(), data.vertices.size());
+        vb_->Unlock();
+        if (FAILED(hr = write_indices(data.indices))) return hr;
+        attributes_ = data.attributes;
+        table_ = table_of(data.indices, attributes_);
+        return D3D_OK;
+    }
+
+private:
+    IDirect3DDevice9* device_;
+    DWORD options_, fvf_;
+    FvfLayout layout_;
+    DWORD faces_, vertices_;
+    IDirect3DVertexBuffer9* vb_ = nullptr;
+    IDirect3DIndexBuffer9* ib_ = nullptr;
+    std::vector<DWORD> attributes_;
+    std::vector<D3DXATTRIBUTERANGE> table_;
+
+    static std::vector<D3DXATTRIBUTERANGE> table_of(const std::vector<uint32_t>& indices,
+                                                    const std::vector<DWORD>& attributes) {
+        std::vector<D3DXATTRIBUTERANGE> table;
+        for (DWORD f = 0; f < attributes.size(); ++f) {
+            if (table.empty() || table.back().AttribId != attributes[f]) {
+                table.push_back({attributes[f], f, 0, 0xFFFFFFFFu, 0});
+            }
+            D3DXATTRIBUTERANGE& r = table.back();
+            ++r.FaceCount;
+            for (int k = 0; k < 3; ++k) {
+                DWORD v = indices[f * 3 + k];
+                DWORD end = r.VertexCount ? r.VertexStart + r.VertexCount : 0;
+                DWORD start = std::min(r.VertexStart, v);
+                end = std::max(end, v + 1);
+                r.VertexStart = start;
+                r.VertexCount = end - start;
+            }
+        }
+        return table;
+    }
+
+    HRESULT read_indices(std::vector<uint32_t>* out) {
+        void* p = nullptr;
+        HRESULT hr = ib_->Lock(0, 0, &p, D3DLOCK_READONLY);
+        if (FAILED(hr)) return hr;
+        out->resize(size_t(faces_) * 3);
+        for (size_t i = 0; i < out->size(); ++i)
+            (*out)[i] = (options_ & D3DXMESH_32BIT) ? static_cast<const uint32_t*>(p)[i] : static_cast<const uint16_t*>(p)[i];
+        ib_->Unlock();
+        return D3D_OK;
+    }
+
+    HRESULT write_indices(const std::vector<uint32_t>& indices) {
+        void* p = nullptr;
+        HRESULT hr = ib_->Lock(0, 0, &p, 0);
+        if (FAILED(hr)) return hr;
+        for (size_t i = 0; i < indices.size() && i < size_t(faces_) * 3; ++i) {
+            if (options_ & D3DXMESH_32BIT) static_cast<uint32_t*>(p)[i] = indices[i];
+            else static_cast<uint16_t*>(p)[i] = static_cast<uint16_t>(indices[i]);
+        }
+        ib_->Unlock();
+        return D3D_OK;
+    }
+
+    HRESULT clone(DWORD options, DWORD fvf, IDirect3DDevice9* device, ID3DXMesh** out) {
+        if (!out) return D3DERR_INVALIDCALL;
+        *out = nullptr;
+        FvfLayout to;
+        if (!device || !fvf_layout(fvf, &to)) return D3DERR_INVALIDCALL;
+        MeshData data;
+        data.fvf = fvf;
+        HRESULT hr = read_indices(&data.indices);
+        if (FAILED(hr)) return hr;
+        data.attributes = attributes_;
+        void* p = nullptr;
+        if (FAILED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) return hr;
+        const unsigned char* from = static_cast<const unsigned char*>(p);
+        data.vertices.assign(size_t(to.size) * vertices_, 0);
+        const FvfLayout& fl = layout_;
+        for (DWORD v = 0; v < vertices_; ++v) {
+            const unsigned char* s = from + size_t(v) * fl.size;
+            unsigned char* d = data.vertices.data() + size_t(v) * to.size;
+            // x, y, z always; what follows them only between formats of one kind.
+            bool same_position = (fvf & D3DFVF_POSITION_MASK) == (fvf_ & D3DFVF_POSITION_MASK);
+            std::memcpy(d, s, same_position ? to.position_bytes : 12);
+            auto part = [&](int a, int b, UINT bytes) {
+                if (a >= 0 && b >= 0) std::memcpy(d + b, s + a, bytes);
+            };
+            part(fl.normal, to.normal, 12);
+            part(fl.psize, to.psize, 4);
+            part(fl.diffuse, to.diffuse, 4);
+            part(fl.specular, to.specular, 4);
+            for (UINT t = 0; t < to.textures && t < fl.textures; ++t)
+                part(fl.texture[t], to.texture[t], 4 * std::min(fl.texture_floats[t], to.texture_floats[t]));
+        }
+        vb_->Unlock();
+        ID3DXMesh* mesh = nullptr;
+        if (FAILED(hr = make_mesh(device, options, data, &mesh))) return hr;
+        // The copy keeps the table as it was, even when set by hand.
+        mesh->SetAttributeTable(table_.data(), static_cast<DWORD>(table_.size()));
+        *out = mesh;
+        return D3D_OK;
+    }
+};
+
+HRESULT new_mesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out) {
+    *out = nullptr;
+    FvfLayout layout;
+    if (!device || faces == 0 || vertices == 0 || !fvf_layout(fvf, &layout)) return D3DERR_INVALIDCALL;
+    // Sixteen-bit indices cannot reach further.
+    if (!(options & D3DXMESH_32BIT) && vertices > 0xFFFFu) return D3DERR_INVALIDCALL;
+    Mesh* mesh = new (std::nothrow) Mesh(device, options, fvf, layout, faces, vertices);
+    if (!mesh) return E_OUTOFMEMORY;
+    HRESULT hr = mesh->build();
+    if (FAILED(hr)) {
+        mesh->Release();
+        return hr;
+    }
+    journal::new_object(static_cast<ID3DXMesh*>(mesh));
+    *out = mesh;
+    return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT make_mesh(IDirect3DDevice9* device, DWORD options, const MeshData& data, ID3DXMesh** out) {
+    *out = nullptr;
+    FvfLayout layout;
+    if (!fvf_layout(data.fvf, &layout) || layout.size == 0) return D3DERR_INVALIDCALL;
+    DWORD vertices = static_cast<DWORD>(data.vertices.size() / layout.size);
+    DWORD faces = static_cast<DWORD>(data.indices.size() / 3);
+    if (vertices > 0xFFFFu) options |= D3DXMESH_32BIT;
+    Mesh* mesh = nullptr;
+    HRESULT hr = new_mesh(faces, vertices, options, data.fvf, device, &mesh);
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = mesh->fill(data))) {
+        mesh->Release();
+        return hr;
+    }
+    *out = mesh;
+    return D3D_OK;
+}
+
+}  // namespace d3dx9
+
+extern "C" UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF) {
+    journal::Call call("D3DXGetFVFVertexSize");
+    call.arg(static_cast<unsigned long>(FVF));
+    d3dx9::FvfLayout layout;
+    return static_cast<UINT>(call.ret_value(d3dx9::fvf_layout(FVF, &layout) ? layout.size : 0));
+}
+
+extern "C" HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDeclarator[MAX_FVF_DECL_SIZE]) {
+    journal::Call call("D3DXDeclaratorFromFVF");
+    call.arg(static_cast<unsigned long>(FVF));
+    d3dx9::FvfLayout l;
+    if (!pDeclarator || !d3dx9::fvf_layout(FVF, &l)) return call.ret(D3DERR_INVALIDCALL);
+    int n = 0;
+    auto add = [&](int offset, BYTE type, BYTE usage, BYTE index) {
+        pDeclarator[n++] = {0, static_cast<WORD>(offset), type, D3DDECLMETHOD_DEFAULT, usage, index};
+    };
+    DWORD position = FVF & D3DFVF_POSITION_MASK;
+    if (position == D3DFVF_XYZRHW) {
+        add(0, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0);
+    } else if (position == D3DFVF_XYZW) {
+        add(0, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0);
+    } else {
+        add(0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
+        UINT weights = (l.position_bytes - 12) / 4;
+        if (weights) add(12, static_cast<BYTE>(D3DDECLTYPE_FLOAT1 + weights - 1), D3DDECLUSAGE_BLENDWEIGHT, 0);
+    }
+    if (l.normal >= 0) add(l.normal, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0);
+    if (l.psize >= 0) add(l.psize, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0);
+    if (l.diffuse >= 0) add(l.diffuse, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0);
+    if (l.specular >= 0) add(l.specular, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 1);
+    for (UINT t = 0; t < l.textures; ++t)
+        add(l.texture[t], static_cast<BYTE>(D3DDECLTYPE_FLOAT1 + l.texture_floats[t] - 1), D3DDECLUSAGE_TEXCOORD,
+            static_cast<BYTE>(t));
+    pDeclarator[n] = D3DDECL_END();
+    return call.ret(D3D_OK);
+}
+
+extern "C" HRESULT WINAPI D3DXFVFFromDeclarator(CONST D3DVERTEXELEMENT9* pDeclarator, DWORD* pFVF) {
+    journal::Call call("D3DXFVFFromDeclarator");
+    if (!pDeclarator || !pFVF) return call.ret(D3DERR_INVALIDCALL);
+    *pFVF = 0;
+    DWORD fvf = 0, textures = 0;
+    int n = 0;
+    for (; n < MAXD3DDECLLENGTH && pDeclarator[n].Stream != 0xFF; ++n) {
+        const D3DVERTEXELEMENT9& e = pDeclarator[n];
+        switch (e.Usage) {
+        case D3DDECLUSAGE_POSITION: fvf |= e.Type == D3DDECLTYPE_FLOAT4 ? D3DFVF_XYZW : D3DFVF_XYZ; break;
+        case D3DDECLUSAGE_POSITIONT: fvf |= D3DFVF_XYZRHW; break;
+        case D3DDECLUSAGE_BLENDWEIGHT:
+            if (e.Type > D3DDECLTYPE_FLOAT4) return call.ret(D3DERR_INVALIDCALL);
+            fvf = (fvf & ~D3DFVF_POSITION_MASK) | (D3DFVF_XYZB1 + 2 * e.Type);
+            break;
+        case D3DDECLUSAGE_NORMAL: fvf |= D3DFVF_NORMAL; break;
+        case D3DDECLUSAGE_PSIZE: fvf |= D3DFVF_PSIZE; break;
+        case D3DDECLUSAGE_COLOR: fvf |= e.UsageIndex == 0 ? D3DFVF_DIFFUSE : D3DFVF_SPECULAR; break;
+        case D3DDECLUSAGE_TEXCOORD: {
+            if (e.Type > D3DDECLTYPE_FLOAT4 || e.UsageIndex > 7) return call.ret(D3DERR_INVALIDCALL);
+            static const DWORD kBits[4] = {3, 0, 1, 2};  // one, two, three, four floats
+            fvf |= kBits[e.Type] << (16 + 2 * e.UsageIndex);
+            ++textures;
+            break;
+        }
+        default: return call.ret(D3DERR_INVALIDCALL);
+        }
+    }
+    fvf |= textures << D3DFVF_TEXCOUNT_SHIFT;
+    // The declaration must be exactly the one this format stands for.
+    D3DVERTEXELEMENT9 expected[MAX_FVF_DECL_SIZE];
+    if (FAILED(D3DXDeclaratorFromFVF(fvf, expected))) return call.ret(D3DERR_INVALIDCALL);
+    for (int i = 0; i <= n; ++i)
+        if (std::memcmp(&expected[i], &pDeclarator[i], sizeof(D3DVERTEXELEMENT9)) != 0)
+            return call.ret(D3DERR_INVALIDCALL);
+    *pFVF = fvf;
+    return call.ret(D3D_OK);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF,
+                                            LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh) {
+    journal::Call call("D3DXCreateMeshFVF");
+    call.arg(static_cast<unsigned long>(NumFaces)).arg(static_cast<unsigned long>(NumVertices));
+    call.arg(static_cast<unsigned long>(Options)).arg(static_cast<unsigned long>(FVF)).obj(pD3DDevice);
+    HRESULT hr;
+    if (journal::inject("D3DXCreateMeshFVF", &hr)) return call.ret(hr);
+    if (!ppMesh) return call.ret(D3DERR_INVALIDCALL);
+    d3dx9::MeshData data;
+    d3dx9::FvfLayout layout;
+    *ppMesh = nullptr;
+    if (!pD3DDevice || NumFaces == 0 || NumVertices == 0 || !d3dx9::fvf_layout(FVF, &layout))
+        return call.ret(D3DERR_INVALIDCALL);
+    if (!(Options & D3DXMESH_32BIT) && NumVertices > 0xFFFFu) return call.ret(D3DERR_INVALIDCALL);
+    data.fvf = FVF;
+    data.vertices.assign(size_t(NumVertices) * layout.size, 0);
+    data.indices.assign(size_t(NumFaces) * 3, 0);
+    data.attributes.assign(NumFaces, 0);
+    hr = d3dx9::make_mesh(pD3DDevice, Options, data, ppMesh);
+    if (FAILED(hr)) return call.ret(hr);
+    // A new mesh has no attribute table until one is set.
+    (*ppMesh)->SetAttributeTable(nullptr, 0);
+    call.obj(*ppMesh);
+    return call.ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options,
+                                         CONST D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
+                                         LPD3DXMESH* ppMesh) {
+    journal::Call call("D3DXCreateMesh");
+    call.arg(static_cast<unsigned long>(NumFaces)).arg(static_cast<unsigned long>(NumVertices));
+    call.arg(static_cast<unsigned long>(Options)).obj(pD3DDevice);
+    DWORD fvf = 0;
+    if (ppMesh) *ppMesh = nullptr;
+    if (!pDeclaration || FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return call.ret(D3DERR_INVALIDCALL);
+    HRESULT hr = D3DXCreateMeshFVF(NumFaces, NumVertices, Options, fvf, pD3DDevice, ppMesh);
+    if (SUCCEEDED(hr)) call.obj(*ppMesh);
+    return call.ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, CONST DWORD* pAdjacency) {
+    journal::Call call("D3DXComputeNormals");
+    call.obj(pMesh);
+    HRESULT hr;
+    if (journal::inject("D3DXComputeNormals", &hr)) return call.ret(hr);
+    if (!pMesh) return call.ret(D3DERR_INVALIDCALL);
+    d3dx9::FvfLayout l;
+    if (!d3dx9::fvf_layout(pMesh->GetFVF(), &l) || l.normal < 0) return call.ret(D3DERR_INVALIDCALL);
+    const DWORD faces = pMesh->GetNumFaces(), vertices = pMesh->GetNumVertices();
+    const bool wide = pMesh->GetOptions() & D3DXMESH_32BIT;
+    void* ip = nullptr;
+    if (FAILED(hr = pMesh->LockIndexBuffer(D3DLOCK_READONLY, &ip))) return call.ret(hr);
+    std::vector<uint32_t> indices(size_t(faces) * 3);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = wide ? static_cast<const uint32_t*>(ip)[i] : static_cast<const uint16_t*>(ip)[i];
+    pMesh->UnlockIndexBuffer();
+    void* vp = nullptr;
+    if (FAILED(hr = pMesh->LockVertexBuffer(0, &vp))) return call.ret(hr);
+    unsigned char* base = static_cast<unsigned char*>(vp);
+    auto position = [&](uint32_t v) {
+        const float* p = reinterpret_cast<const float*>(base + size_t(v) * l.size);
+        return D3DXVECTOR3(p[0], p[1], p[2]);
+    };
+    // With adjacency, copies of a vertex at one position are smoothed as one; without it,
+    // each vertex sums only the faces that name it.
+    std::vector<uint32_t> rep(vertices);
+    for (uint32_t v = 0; v < vertices; ++v) rep[v] = v;
+    if (pAdjacency) {
+        std::map<std::tuple<float, float, float>, uint32_t> first;
+        for (uint32_t v = 0; v < vertices; ++v) {
+            D3DXVECTOR3 p = position(v);
+            rep[v] = first.emplace(std::make_tuple(p.x, p.y, p.z), v).first->second;
+        }
+    }
+    std::vector<D3DXVECTOR3> sum(vertices, D3DXVECTOR3(0, 0, 0));
+    for (DWORD f = 0; f < faces; ++f) {
+        uint32_t v[3] = {indices[f * 3], indices[f * 3 + 1], indices[f * 3 + 2]};
+        if (v[0] >= vertices || v[1] >= vertices || v[2] >= vertices) continue;
+        D3DXVECTOR3 p[3] = {position(v[0]), position(v[1]), position(v[2])};
+        D3DXVECTOR3 e1 = p[1] - p[0], e2 = p[2] - p[0], n;
+        D3DXVec3Cross(&n, &e1, &e2);
+        if (D3DXVec3Length(&n) == 0.0f) continue;
+        D3DXVec3Normalize(&n, &n);
+        for (int k = 0; k < 3; ++k) {
+            D3DXVECTOR3 a = p[(k + 1) % 3] - p[k], b = p[(k + 2) % 3] - p[k];
+            float la = D3DXVec3Length(&a), lb = D3DXVec3Length(&b);
+            if (la == 0.0f || lb == 0.0f) continue;
+            float c = std::max(-1.0f, std::min(1.0f, D3DXVec3Dot(&a, &b) / (la * lb)));
+            sum[rep[v[k]]] += n * std::acos(c);
+        }
+    }
+    for (uint32_t v = 0; v < vertices; ++v) {
+        D3DXVECTOR3 n = sum[rep[v]];
+        if (D3DXVec3Length(&n) > 0.0f) D3DXVec3Normalize(&n, &n);
+        std::memcpy(base + size_t(v) * l.size + l.normal, &n, 12);
+    }
+    pMesh->UnlockVertexBuffer();
+    return call.ret(D3D_OK);
+}

@@ -1,0 +1,48 @@
+// Shared between the mesh files: building a mesh from vertices and faces held on the CPU,
+// the layout of an FVF vertex, and adjacency from positions.
+#pragma once
+
+#include <d3dx9.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace d3dx9 {
+
+// Byte offsets of the parts of an FVF vertex; -1 where the format has none.
+struct FvfLayout {
+    UINT size = 0;
+    UINT position_bytes = 0;  // x, y, z and what follows them (rhw, w or blend weights)
+    int normal = -1;
+    int psize = -1;
+    int diffuse = -1;
+    int specular = -1;
+    UINT textures = 0;
+    int texture[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    UINT texture_floats[8] = {};
+};
+
+// False for a format D3DX cannot lay out (no position, or bits it does not know).
+bool fvf_layout(DWORD fvf, FvfLayout* layout);
+
+// What a mesh is made of before it has buffers: `vertices` holds whole vertices of the FVF,
+// three indices a face, one attribute a face.
+struct MeshData {
+    DWORD fvf = 0;
+    std::vector<unsigned char> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<DWORD> attributes;
+};
+
+// A mesh with these contents and an attribute table of the runs of equal attributes.
+HRESULT make_mesh(IDirect3DDevice9* device, DWORD options, const MeshData& data, ID3DXMesh** mesh);
+
+// Three entries a face, as ID3DXBaseMesh::GenerateAdjacency gives them, for positions read
+// `stride` bytes apart.
+std::vector<DWORD> adjacency_of(const unsigned char* vertices, UINT stride, DWORD vertex_count,
+                                const std::vector<uint32_t>& indices, float epsilon);
+
+// An ID3DXBuffer holding the adjacency, or NULL when out of memory.
+ID3DXBuffer* adjacency_buffer(const std::vector<DWORD>& adjacency);
+
+}  // namespace d3dx9

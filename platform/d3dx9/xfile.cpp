@@ -1,0 +1,532 @@
+// D3DXLoadMeshFromX for text .x files: the file is read into a tree of data objects (type,
+// optional name, the numbers and strings inside it with their separators dropped, child
+// objects and references), then every Mesh in it, under the transforms of the Frames that
+// hold it, is turned into one ID3DXMesh.
+//
+// A reference ("{ Name }") stays among the children where it was written, as a child of type
+// "{}" holding the name as its one value, so that lists keep their order.
+//
+// The templates the loader reads all have a fixed shape, so a flat list of values is enough
+// to walk each object: Mesh is a count, that many vectors, a count and that many faces (each
+// a count of indices and the indices); MeshNormals the same over normals; MeshTextureCoords
+// a count and that many (u, v); MeshMaterialList the material count, the face count, the
+// faces' material indices, then its Material objects or references to them.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "journal.h"
+#include "mesh_internal.h"
+#include "shader_internal.h"
+
+namespace d3dx9 {
+
+namespace {
+
+struct Value {
+    bool is_string = false;
+    double number = 0;
+    std::string text;
+};
+
+struct XObject {
+    std::string type, name;
+    std::vector<Value> values;
+    std::vector<std::unique_ptr<XObject>> children;
+};
+
+const char* const kReference = "{}";
+
+// ---- Reading -----------------------------------------------------------------------------
+
+class Reader {
+public:
+    Reader(const char* data, size_t size) : p_(data), end_(data + size) {}
+
+    // file = header object*
+    bool read_file(XObject* root) {
+        if (end_ - p_ < 16 || std::memcmp(p_, "xof ", 4) != 0) return false;
+        if (std::memcmp(p_ + 8, "txt ", 4) != 0) {
+            binary_ = true;
+            return false;
+        }
+        p_ += 16;
+        while (skip_space(), p_ < end_) {
+            std::string word = identifier();
+            if (word.empty()) return false;
+            if (word == "template") {
+                if (!skip_block()) return false;
+                continue;
+            }
+            auto child = std::make_unique<XObject>();
+            if (!read_object(word, child.get())) return false;
+            root->children.push_back(std::move(child));
+        }
+        return true;
+    }
+
+    bool binary() const { return binary_; }
+
+private:
+    const char* p_;
+    const char* end_;
+    bool binary_ = false;
+    int depth_ = 0;
+
+    void skip_space() {
+        while (p_ < end_) {
+            if (std::isspace(static_cast<unsigned char>(*p_))) {
+                ++p_;
+            } else if (*p_ == '#' || (*p_ == '/' && p_ + 1 < end_ && p_[1] == '/')) {
+                while (p_ < end_ && *p_ != '\n') ++p_;
+            } else {
+                break;
+            }
+        }
+    }
+
+    static bool name_char(char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+    }
+
+    std::string identifier() {
+        skip_space();
+        const char* start = p_;
+        if (p_ < end_ && (std::isalpha(static_cast<unsigned char>(*p_)) || *p_ == '_'))
+            while (p_ < end_ && name_char(*p_)) ++p_;
+        return std::string(start, p_);
+    }
+
+    // A template's body: everything up to its closing brace.
+    bool skip_block() {
+        int open = 0;
+        while (p_ < end_) {
+            char c = *p_++;
+            if (c == '{') ++open;
+            else if (c == '}' && --open == 0) return true;
+        }
+        return false;
+    }
+
+    // object = type name? "{" ("<" guid ">")? (value | separator | object | "{" name "}")* "}"
+    bool read_object(const std::string& type, XObject* o) {
+        if (++depth_ > 64) return false;
+        o->type = type;
+        skip_space();
+        if (p_ < end_ && *p_ != '{') o->name = identifier();
+        skip_space();
+        if (p_ >= end_ || *p_ != '{') return false;
+        ++p_;
+        while (true) {
+            skip_space();
+            if (p_ >= end_) return false;
+            char c = *p_;
+            if (c == '}') {
+                ++p_;
+                --depth_;
+                return true;
+            }
+            if (c == ';' || c == ',') {
+                ++p_;
+            } else if (c == '<') {
+                while (p_ < end_ && *p_ != '>') ++p_;
+                if (p_ < end_) ++p_;
+            } else if (c == '"') {
+                const char* start = ++p_;
+                while (p_ < end_ && *p_ != '"') ++p_;
+                if (p_ >= end_) return false;
+                Value v;
+                v.is_string = true;
+                v.text.assign(start, p_++);
+                o->values.push_back(std::move(v));
+            } else if (c == '{') {
+                ++p_;
+                std::string name = identifier();
+                skip_space();
+                if (name.empty() || p_ >= end_ || *p_ != '}') return false;
+                ++p_;
+                auto ref = std::make_unique<XObject>();
+                ref->type = kReference;
+                Value v;
+                v.is_string = true;
+                v.text = name;
+                ref->values.push_back(std::move(v));
+                o->children.push_back(std::move(ref));
+            } else if (c == '-' || c == '+' || c == '.' || std::isdigit(static_cast<unsigned char>(c))) {
+                char* after = nullptr;
+                std::string text(p_, std::min<size_t>(64, end_ - p_));
+                double d = std::strtod(text.c_str(), &after);
+                if (after == text.c_str()) return false;
+                p_ += after - text.c_str();
+                Value v;
+                v.number = d;
+                o->values.push_back(v);
+            } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+                std::string word = identifier();
+                auto child = std::make_unique<XObject>();
+                if (!read_object(word, child.get())) return false;
+                o->children.push_back(std::move(child));
+            } else {
+                return false;
+            }
+        }
+    }
+};
+
+// ---- Meshes ------------------------------------------------------------------------------
+
+// Walks the values of one object in order.
+struct Values {
+    const std::vector<Value>& v;
+    size_t at = 0;
+    bool ok = true;
+    double number() {
+        if (at >= v.size() || v[at].is_string) {
+            ok = false;
+            return 0;
+        }
+        return v[at++].number;
+    }
+    // A count, bounded by what is left so that a bad file cannot ask for a huge vector.
+    size_t count(size_t per_item) {
+        double d = number();
+        if (!ok || d < 0 || d > double(v.size())) return ok = false, 0;
+        size_t n = static_cast<size_t>(d);
+        if (per_item && n > (v.size() - at) / per_item) return ok = false, 0;
+        return n;
+    }
+};
+
+struct Face {
+    std::vector<uint32_t> positions, normals;
+};
+
+struct Material {
+    D3DMATERIAL9 d3d{};
+    std::string texture;
+    bool has_texture = false;
+};
+
+// One loaded mesh, gathered into the result: vertices (position, normal, uv), triangles and
+// their material index.
+struct Gathered {
+    bool normals = false, uvs = false;
+    std::vector<D3DXVECTOR3> positions, normal_values;
+    std::vector<D3DXVECTOR2> uv_values;
+    std::vector<uint32_t> indices;
+    std::vector<DWORD> attributes;
+    std::vector<Material> materials;
+};
+
+bool read_material(const XObject& o, Material* m) {
+    Values v{o.values};
+    float c[11];
+    for (float& f : c) f = static_cast<float>(v.number());
+    if (!v.ok) return false;
+    m->d3d.Diffuse = {c[0], c[1], c[2], c[3]};
+    m->d3d.Power = c[4];
+    m->d3d.Specular = {c[5], c[6], c[7], 1.0f};
+    m->d3d.Emissive = {c[8], c[9], c[10], 1.0f};
+    for (const auto& child : o.children)
+        if (child->type == "TextureFilename" || child->type == "TextureFileName") {
+            if (!child->values.empty() && child->values[0].is_string) {
+                m->texture = child->values[0].text;
+                m->has_texture = true;
+            }
+        }
+    return true;
+}
+
+const XObject* find_named(const XObject& root, const std::string& name) {
+    for (const auto& c : root.children) {
+        if (c->type != kReference && c->name == name) return c.get();
+        if (const XObject* found = find_named(*c, name)) return found;
+    }
+    return nullptr;
+}
+
+bool read_faces(Values& v, size_t vertex_count, std::vector<std::vector<uint32_t>>* faces) {
+    size_t n = v.count(1);
+    faces->resize(n);
+    for (size_t f = 0; f < n && v.ok; ++f) {
+        size_t corners = v.count(1);
+        if (corners < 3) return false;
+        for (size_t k = 0; k < corners && v.ok; ++k) {
+            double i = v.number();
+            if (i < 0 || i >= double(vertex_count)) return false;
+            (*faces)[f].push_back(static_cast<uint32_t>(i));
+        }
+    }
+    return v.ok;
+}
+
+bool add_mesh(const XObject& root, const XObject& mesh, const D3DXMATRIX& transform, Gathered* out) {
+    Values v{mesh.values};
+    size_t vertex_count = v.count(3);
+    std::vector<D3DXVECTOR3> positions(vertex_count);
+    for (auto& p : positions) {
+        float x = float(v.number()), y = float(v.number()), z = float(v.number());
+        p = D3DXVECTOR3(x, y, z);
+    }
+    std::vector<std::vector<uint32_t>> faces;
+    if (!v.ok || !read_faces(v, vertex_count, &faces)) return false;
+
+    std::vector<D3DXVECTOR3> normals;
+    std::vector<std::vector<uint32_t>> normal_faces;
+    std::vector<D3DXVECTOR2> uvs;
+    std::vector<DWORD> face_materials;
+    std::vector<Material> materials;
+    for (const auto& child : mesh.children) {
+        if (child->type == "MeshNormals") {
+            Values n{child->values};
+            normals.resize(n.count(3));
+            for (auto& x : normals) {
+                float a = float(n.number()), b = float(n.number()), c = float(n.number());
+                x = D3DXVECTOR3(a, b, c);
+            }
+            if (!n.ok || !read_faces(n, normals.size(), &normal_faces) || normal_faces.size() != faces.size())
+                return false;
+            for (size_t f = 0; f < faces.size(); ++f)
+                if (normal_faces[f].size() != faces[f].size()) return false;
+        } else if (child->type == "MeshTextureCoords") {
+            Values t{child->values};
+            uvs.resize(t.count(2));
+            for (auto& x : uvs) {
+                float a = float(t.number()), b = float(t.number());
+                x = D3DXVECTOR2(a, b);
+            }
+            if (!t.ok || uvs.size() != vertex_count) return false;
+        } else if (child->type == "MeshMaterialList") {
+            Values m{child->values};
+            size_t count = m.count(0);
+            size_t listed = m.count(1);
+            for (size_t i = 0; i < listed && m.ok; ++i) {
+                double index = m.number();
+                if (index < 0 || index >= double(count)) return false;
+                face_materials.push_back(static_cast<DWORD>(index));
+            }
+            if (!m.ok) return false;
+            // Materials inline and by reference, in the order the list gives them.
+            for (const auto& entry : child->children) {
+                const XObject* mat = entry.get();
+                if (mat->type == kReference) mat = find_named(root, mat->values[0].text);
+                else if (mat->type != "Material") continue;
+                Material x;
+                if (!mat || mat->type != "Material" || !read_material(*mat, &x)) return false;
+                materials.push_back(x);
+            }
+            if (materials.size() != count) return false;
+        }
+    }
+
+    // The normal matrix: the inverse transpose of the transform's upper 3 x 3.
+    D3DXMATRIX normal_matrix;
+    if (!D3DXMatrixInverse(&normal_matrix, nullptr, &transform)) D3DXMatrixIdentity(&normal_matrix);
+    D3DXMatrixTranspose(&normal_matrix, &normal_matrix);
+
+    // A vertex of the result for each position and, with normals, each normal it meets: the
+    // positions' own vertices first, in file order, then copies for their other normals.
+    const uint32_t first = static_cast<uint32_t>(out->positions.size());
+    std::vector<uint32_t> normal_of(vertex_count, UINT32_MAX);
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> copies;
+    for (size_t i = 0; i < vertex_count; ++i) {
+        D3DXVECTOR3 p;
+        D3DXVec3TransformCoord(&p, &positions[i], &transform);
+        out->positions.push_back(p);
+        out->normal_values.push_back(D3DXVECTOR3(0, 0, 0));
+        out->uv_values.push_back(uvs.empty() ? D3DXVECTOR2(0, 0) : uvs[i]);
+    }
+    auto vertex_for = [&](uint32_t position, uint32_t normal) -> uint32_t {
+        if (normals.empty()) return first + position;
+        D3DXVECTOR3 n;
+        D3DXVec3TransformNormal(&n, &normals[normal], &normal_matrix);
+        if (D3DXVec3Length(&n) > 0) D3DXVec3Normalize(&n, &n);
+        if (normal_of[position] == UINT32_MAX || normal_of[position] == normal) {
+            normal_of[position] = normal;
+            out->normal_values[first + position] = n;
+            return first + position;
+        }
+        auto found = copies.find({position, normal});
+        if (found != copies.end()) return found->second;
+        uint32_t copy = static_cast<uint32_t>(out->positions.size());
+        out->positions.push_back(out->positions[first + position]);
+        out->normal_values.push_back(n);
+        out->uv_values.push_back(out->uv_values[first + position]);
+        copies[{position, normal}] = copy;
+        return copy;
+    };
+
+    const DWORD material_base = static_cast<DWORD>(out->materials.size());
+    for (size_t f = 0; f < faces.size(); ++f) {
+        // Faces past the end of the material list take its last entry.
+        DWORD material = face_materials.empty() ? 0
+                         : f < face_materials.size() ? face_materials[f]
+                                                     : face_materials.back();
+        const auto& face = faces[f];
+        std::vector<uint32_t> corner(face.size());
+        for (size_t k = 0; k < face.size(); ++k)
+            corner[k] = vertex_for(face[k], normals.empty() ? 0 : normal_faces[f][k]);
+        // A polygon becomes a fan of triangles round its first corner.
+        for (size_t k = 1; k + 1 < face.size(); ++k) {
+            out->indices.insert(out->indices.end(), {corner[0], corner[k], corner[k + 1]});
+            out->attributes.push_back(material_base + (materials.empty() ? 0 : material));
+        }
+    }
+    out->normals = out->normals || !normals.empty();
+    out->uvs = out->uvs || !uvs.empty();
+    if (materials.empty()) {
+        // A mesh with no material list draws with one plain grey material.
+        Material grey;
+        grey.d3d.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+        grey.d3d.Specular = {0.5f, 0.5f, 0.5f, 1.0f};
+        materials.push_back(grey);
+    }
+    out->materials.insert(out->materials.end(), materials.begin(), materials.end());
+    return true;
+}
+
+bool gather(const XObject& root, const XObject& o, const D3DXMATRIX& transform, Gathered* out) {
+    for (const auto& c : o.children) {
+        if (c->type == "Mesh") {
+            if (!add_mesh(root, *c, transform, out)) return false;
+        } else if (c->type == "Frame") {
+            // A frame's own matrix applies first, then those of the frames around it.
+            D3DXMATRIX local;
+            D3DXMatrixIdentity(&local);
+            for (const auto& t : c->children)
+                if (t->type == "FrameTransformMatrix") {
+                    Values v{t->values};
+                    for (int i = 0; i < 16; ++i) local.m[i / 4][i % 4] = float(v.number());
+                    if (!v.ok) return false;
+                }
+            D3DXMATRIX combined;
+            D3DXMatrixMultiply(&combined, &local, &transform);
+            if (!gather(root, *c, combined, out)) return false;
+        }
+    }
+    return true;
+}
+
+HRESULT load(const char* data, size_t size, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+             ID3DXBuffer** materials, ID3DXBuffer** effects, DWORD* material_count, ID3DXMesh** mesh) {
+    if (adjacency) *adjacency = nullptr;
+    if (materials) *materials = nullptr;
+    if (effects) *effects = nullptr;
+    if (material_count) *material_count = 0;
+    *mesh = nullptr;
+    XObject root;
+    Reader reader(data, size);
+    if (!reader.read_file(&root)) return reader.binary() ? E_NOTIMPL : D3DXERR_INVALIDDATA;
+    Gathered g;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    if (!gather(root, root, identity, &g)) return D3DXERR_INVALIDDATA;
+    if (g.indices.empty()) return D3DXERR_LOADEDMESHASNODATA;
+
+    // Faces in order of their material, as the loader's attribute sort leaves them; vertices
+    // stay where they are.
+    std::vector<size_t> order(g.attributes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return g.attributes[a] < g.attributes[b]; });
+
+    MeshData m;
+    m.fvf = D3DFVF_XYZ | (g.normals ? D3DFVF_NORMAL : 0) | (g.uvs ? D3DFVF_TEX1 : 0);
+    FvfLayout l;
+    fvf_layout(m.fvf, &l);
+    m.vertices.assign(g.positions.size() * l.size, 0);
+    for (size_t i = 0; i < g.positions.size(); ++i) {
+        unsigned char* v = &m.vertices[i * l.size];
+        std::memcpy(v, &g.positions[i], 12);
+        if (l.normal >= 0) std::memcpy(v + l.normal, &g.normal_values[i], 12);
+        if (l.texture[0] >= 0) std::memcpy(v + l.texture[0], &g.uv_values[i], 8);
+    }
+    for (size_t f : order) {
+        m.indices.insert(m.indices.end(), {g.indices[f * 3], g.indices[f * 3 + 1], g.indices[f * 3 + 2]});
+        m.attributes.push_back(g.attributes[f]);
+    }
+    HRESULT hr = make_mesh(device, options, m, mesh);
+    if (FAILED(hr)) return hr;
+
+    if (materials) {
+        // The records, then the texture names they point at, in one buffer.
+        size_t bytes = g.materials.size() * sizeof(D3DXMATERIAL);
+        for (const Material& x : g.materials)
+            if (x.has_texture) bytes += x.texture.size() + 1;
+        *materials = new_buffer(nullptr, bytes);
+        if (!*materials) {
+            (*mesh)->Release();
+            *mesh = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        char* base = static_cast<char*>((*materials)->GetBufferPointer());
+        D3DXMATERIAL* records = reinterpret_cast<D3DXMATERIAL*>(base);
+        char* names = base + g.materials.size() * sizeof(D3DXMATERIAL);
+        for (size_t i = 0; i < g.materials.size(); ++i) {
+            records[i].MatD3D = g.materials[i].d3d;
+            records[i].pTextureFilename = nullptr;
+            if (g.materials[i].has_texture) {
+                std::memcpy(names, g.materials[i].texture.c_str(), g.materials[i].texture.size() + 1);
+                records[i].pTextureFilename = names;
+                names += g.materials[i].texture.size() + 1;
+            }
+        }
+    }
+    if (material_count) *material_count = static_cast<DWORD>(g.materials.size());
+    if (adjacency) {
+        *adjacency = adjacency_buffer(adjacency_of(m.vertices.data(), l.size, static_cast<DWORD>(g.positions.size()),
+                                                   m.indices, 0.0f));
+        if (!*adjacency) {
+            if (materials && *materials) (*materials)->Release(), *materials = nullptr;
+            (*mesh)->Release();
+            *mesh = nullptr;
+            return E_OUTOFMEMORY;
+        }
+    }
+    return D3D_OK;
+}
+
+}  // namespace
+
+}  // namespace d3dx9
+
+extern "C" HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD Options,
+                                                    LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXBUFFER* ppAdjacency,
+                                                    LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
+                                                    DWORD* pNumMaterials, LPD3DXMESH* ppMesh) {
+    journal::Call call("D3DXLoadMeshFromXInMemory");
+    call.arg(static_cast<unsigned long>(SizeOfMemory)).arg(static_cast<unsigned long>(Options)).obj(pD3DDevice);
+    HRESULT hr;
+    if (journal::inject("D3DXLoadMeshFromXInMemory", &hr)) return call.ret(hr);
+    if (!Memory || !SizeOfMemory || !pD3DDevice || !ppMesh) return call.ret(D3DERR_INVALIDCALL);
+    hr = d3dx9::load(static_cast<const char*>(Memory), SizeOfMemory, Options, pD3DDevice, ppAdjacency, ppMaterials,
+                     ppEffectInstances, pNumMaterials, ppMesh);
+    if (SUCCEEDED(hr)) call.obj(*ppMesh);
+    return call.ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD Options, LPDIRECT3DDEVICE9 pD3DDevice,
+                                             LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
+                                             LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials,
+                                             LPD3DXMESH* ppMesh) {
+    journal::Call call("D3DXLoadMeshFromXA");
+    call.str(pFilename).arg(static_cast<unsigned long>(Options)).obj(pD3DDevice);
+    HRESULT hr;
+    if (journal::inject("D3DXLoadMeshFromXA", &hr)) return call.ret(hr);
+    if (!pFilename || !pD3DDevice || !ppMesh) return call.ret(D3DERR_INVALIDCALL);
+    std::ifstream file(pFilename, std::ios::binary);
+    if (!file) return call.ret(D3DXERR_INVALIDDATA);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (text.empty()) return call.ret(D3DXERR_INVALIDDATA);
+    hr = d3dx9::load(text.data(), text.size(), Options, pD3DDevice, ppAdjacency, ppMaterials, ppEffectInstances,
+                     pNumMaterials, ppMesh);
+    if (SUCCEEDED(hr)) call.obj(*ppMesh);
+    return call.ret(hr);
+}

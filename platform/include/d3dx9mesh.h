@@ -1,0 +1,164 @@
+// D3DX9 meshes: triangle lists in a vertex and an index buffer with one attribute (subset
+// id) per face, the shapes D3DX builds, normals, and meshes read from text .x files.
+#pragma once
+
+#include <windows.h>
+#include <d3d9.h>
+#include <d3dx9core.h>
+#include <d3dx9math.h>
+
+// Where and how a mesh keeps its buffers, for D3DXCreateMesh* and CloneMesh*.
+enum _D3DXMESH {
+    D3DXMESH_32BIT = 0x001,
+    D3DXMESH_DONOTCLIP = 0x002,
+    D3DXMESH_POINTS = 0x004,
+    D3DXMESH_RTPATCHES = 0x008,
+    D3DXMESH_NPATCHES = 0x4000,
+    D3DXMESH_VB_SYSTEMMEM = 0x010,
+    D3DXMESH_VB_MANAGED = 0x020,
+    D3DXMESH_VB_WRITEONLY = 0x040,
+    D3DXMESH_VB_DYNAMIC = 0x080,
+    D3DXMESH_VB_SOFTWAREPROCESSING = 0x8000,
+    D3DXMESH_IB_SYSTEMMEM = 0x100,
+    D3DXMESH_IB_MANAGED = 0x200,
+    D3DXMESH_IB_WRITEONLY = 0x400,
+    D3DXMESH_IB_DYNAMIC = 0x800,
+    D3DXMESH_IB_SOFTWAREPROCESSING = 0x10000,
+    D3DXMESH_VB_SHARE = 0x1000,
+    D3DXMESH_USEHWONLY = 0x2000,
+    D3DXMESH_SYSTEMMEM = 0x110,
+    D3DXMESH_MANAGED = 0x220,
+    D3DXMESH_WRITEONLY = 0x440,
+    D3DXMESH_DYNAMIC = 0x880,
+    D3DXMESH_SOFTWAREPROCESSING = 0x18000,
+};
+
+// The declaration arrays of GetDeclaration and D3DXDeclaratorFromFVF: up to
+// MAXD3DDECLLENGTH elements and the end marker.
+#define MAX_FVF_DECL_SIZE (MAXD3DDECLLENGTH + 1)
+
+// One subset: the faces and the vertices its faces use.
+typedef struct _D3DXATTRIBUTERANGE {
+    DWORD AttribId;
+    DWORD FaceStart;
+    DWORD FaceCount;
+    DWORD VertexStart;
+    DWORD VertexCount;
+} D3DXATTRIBUTERANGE, *LPD3DXATTRIBUTERANGE;
+
+// A material of a loaded mesh; the texture's file name is NULL when it has none.
+typedef struct _D3DXMATERIAL {
+    D3DMATERIAL9 MatD3D;
+    LPSTR pTextureFilename;
+} D3DXMATERIAL, *LPD3DXMATERIAL;
+
+struct ID3DXMesh;
+typedef ID3DXMesh* LPD3DXMESH;
+
+DEFINE_GUID(IID_ID3DXBaseMesh, 0x7ed943dd, 0x52e8, 0x40b5, 0xa8, 0xd8, 0x76, 0x68, 0x5c, 0x40, 0x63, 0x30);
+DEFINE_GUID(IID_ID3DXMesh, 0x4020e5c2, 0x1403, 0x4929, 0x88, 0x3f, 0xe2, 0xe8, 0x49, 0xfa, 0xc1, 0x95);
+
+struct ID3DXBaseMesh : public IUnknown {
+    // Draws the faces of one attribute id as an indexed triangle list through the device,
+    // with the mesh's buffers and FVF.
+    virtual HRESULT DrawSubset(DWORD AttribId) = 0;
+    virtual DWORD GetNumFaces() = 0;
+    virtual DWORD GetNumVertices() = 0;
+    virtual DWORD GetFVF() = 0;
+    virtual HRESULT GetDeclaration(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) = 0;
+    virtual DWORD GetNumBytesPerVertex() = 0;
+    virtual DWORD GetOptions() = 0;
+    virtual HRESULT GetDevice(LPDIRECT3DDEVICE9* ppDevice) = 0;
+    // A copy with other options and vertex format: components both formats have are copied,
+    // the others are zero.
+    virtual HRESULT CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) = 0;
+    virtual HRESULT CloneMesh(DWORD Options, CONST D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
+                              LPD3DXMESH* ppCloneMesh) = 0;
+    virtual HRESULT GetVertexBuffer(LPDIRECT3DVERTEXBUFFER9* ppVB) = 0;
+    virtual HRESULT GetIndexBuffer(LPDIRECT3DINDEXBUFFER9* ppIB) = 0;
+    virtual HRESULT LockVertexBuffer(DWORD Flags, LPVOID* ppData) = 0;
+    virtual HRESULT UnlockVertexBuffer() = 0;
+    virtual HRESULT LockIndexBuffer(DWORD Flags, LPVOID* ppData) = 0;
+    virtual HRESULT UnlockIndexBuffer() = 0;
+    // With pAttribTable NULL, only the number of ranges.
+    virtual HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* pAttribTable, DWORD* pAttribTableSize) = 0;
+    virtual HRESULT ConvertPointRepsToAdjacency(CONST DWORD* pPRep, DWORD* pAdjacency) = 0;
+    virtual HRESULT ConvertAdjacencyToPointReps(CONST DWORD* pAdjacency, DWORD* pPRep) = 0;
+    // Three entries a face: the face across each edge (vertex 0-1, 1-2, 2-0), or 0xFFFFFFFF.
+    // Vertices within Epsilon of each other count as one.
+    virtual HRESULT GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency) = 0;
+    virtual HRESULT UpdateSemantics(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) = 0;
+
+protected:
+    ~ID3DXBaseMesh() = default;
+};
+typedef ID3DXBaseMesh* LPD3DXBASEMESH;
+
+struct ID3DXMesh : public ID3DXBaseMesh {
+    // One attribute id a face.
+    virtual HRESULT LockAttributeBuffer(DWORD Flags, DWORD** ppData) = 0;
+    virtual HRESULT UnlockAttributeBuffer() = 0;
+    // Not offered: E_NOTIMPL.
+    virtual HRESULT Optimize(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
+                             LPD3DXBUFFER* ppVertexRemap, LPD3DXMESH* ppOptMesh) = 0;
+    virtual HRESULT OptimizeInplace(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
+                                    LPD3DXBUFFER* ppVertexRemap) = 0;
+    virtual HRESULT SetAttributeTable(CONST D3DXATTRIBUTERANGE* pAttribTable, DWORD cAttribTableSize) = 0;
+
+protected:
+    ~ID3DXMesh() = default;
+};
+
+extern "C" {
+
+HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF,
+                                 LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh);
+// The declaration must be one an FVF can say.
+HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options, CONST D3DVERTEXELEMENT9* pDeclaration,
+                              LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh);
+
+UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF);
+HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDeclarator[MAX_FVF_DECL_SIZE]);
+HRESULT WINAPI D3DXFVFFromDeclarator(CONST D3DVERTEXELEMENT9* pDeclarator, DWORD* pFVF);
+
+// The shapes, each of D3DFVF_XYZ | D3DFVF_NORMAL vertices in the managed pool, centred on the
+// origin, with clockwise front faces; ppAdjacency (may be NULL) receives three DWORDs a face.
+// A box of the three sizes along x, y and z.
+HRESULT WINAPI D3DXCreateBox(LPDIRECT3DDEVICE9 pDevice, FLOAT Width, FLOAT Height, FLOAT Depth, LPD3DXMESH* ppMesh,
+                             LPD3DXBUFFER* ppAdjacency);
+// About the z axis: Slices around it, Stacks from +z to -z.
+HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Slices, UINT Stacks,
+                                LPD3DXMESH* ppMesh, LPD3DXBUFFER* ppAdjacency);
+// Along z, Radius1 at the -z end and Radius2 at the +z end, with both ends closed.
+HRESULT WINAPI D3DXCreateCylinder(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius1, FLOAT Radius2, FLOAT Length,
+                                  UINT Slices, UINT Stacks, LPD3DXMESH* ppMesh, LPD3DXBUFFER* ppAdjacency);
+// In the xy plane: a tube of radius InnerRadius whose centre runs on a circle of radius
+// OuterRadius; Sides around the tube, Rings around the z axis.
+HRESULT WINAPI D3DXCreateTorus(LPDIRECT3DDEVICE9 pDevice, FLOAT InnerRadius, FLOAT OuterRadius, UINT Sides,
+                               UINT Rings, LPD3DXMESH* ppMesh, LPD3DXBUFFER* ppAdjacency);
+// A regular polygon in the xy plane facing +z, Sides sides of the given length, as a fan
+// around a centre vertex.
+HRESULT WINAPI D3DXCreatePolygon(LPDIRECT3DDEVICE9 pDevice, FLOAT Length, UINT Sides, LPD3DXMESH* ppMesh,
+                                 LPD3DXBUFFER* ppAdjacency);
+// The Utah teapot, lid up along +y and spout towards +x, 3.2625 long.
+HRESULT WINAPI D3DXCreateTeapot(LPDIRECT3DDEVICE9 pDevice, LPD3DXMESH* ppMesh, LPD3DXBUFFER* ppAdjacency);
+
+// Each vertex normal becomes the normalised sum of the normals of the faces around it, the
+// faces weighted by their angle at the vertex; with no adjacency, vertices at one position
+// share their normal.
+HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, CONST DWORD* pAdjacency);
+
+// Text .x files: the first Mesh with its normals, texture coordinates and material list.
+// ppMaterials receives *pNumMaterials D3DXMATERIAL records followed by their texture names;
+// effect instances are not read (*ppEffectInstances is NULL).
+HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD Options, LPDIRECT3DDEVICE9 pD3DDevice,
+                                  LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
+                                  LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
+HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD Options,
+                                         LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXBUFFER* ppAdjacency,
+                                         LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
+                                         DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
+
+}  // extern "C"
+
+#define D3DXLoadMeshFromX D3DXLoadMeshFromXA
