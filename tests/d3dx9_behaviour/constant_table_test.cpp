@@ -26,9 +26,10 @@ const char* const kShader = R"(
     struct S { float f; float4 i; } s[2];
     float4 d[2] = { float4(1, 2, 3, 4), float4(5, 6, 7, 8) };
     float e[3] = { 10, 20, 30 };
+    struct L { float a; float4 b; } lit[2] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
     float4 main(float4 p : POSITION) : POSITION {
         float4 r = c[2] * f + float4(f2, w[1], ii) + float4(mul(m3, p.xyz), 0);
-        r += float4(mul(im, p.xy), flag, e[2]) + s[1].i * s[1].f + s[0].f + d[1];
+        r += float4(mul(im, p.xy), flag, e[2]) + s[1].i * s[1].f + s[0].f + d[1] + lit[1].b * lit[0].a;
         return r;
     }
 )";
@@ -112,6 +113,11 @@ TEST_F(ConstantTable, DefaultValuePointsIntoTheTablesOwnData) {
         {"d[1]", {5, 6, 7, 8}},
         {"e", {10, 0, 0, 0}},
         {"e[2]", {30, 0, 0, 0}},
+        // Members of struct elements too, each at its own register.
+        {"lit", {1, 0, 0, 0}},
+        {"lit[0].b", {2, 3, 4, 5}},
+        {"lit[1]", {6, 0, 0, 0}},
+        {"lit[1].b", {7, 8, 9, 10}},
     };
     const char* begin = static_cast<const char*>(table->GetBufferPointer());
     const char* end = begin + table->GetBufferSize();
