@@ -174,10 +174,27 @@ public:
         HRESULT hr;
         if (journal::inject("ID3DXConstantTable::SetDefaults", &hr)) return call.ret(hr);
         if (!device) return call.ret(D3DERR_INVALIDCALL);
+        // Defaults are the registers' own words: floats, ints, or a bool in the first word
+        // of each register.
         for (Node* n : top_) {
             if (!n->defaults || n->desc.RegisterSet == D3DXRS_SAMPLER) continue;
-            UINT count = std::min<UINT>(n->desc.RegisterCount, n->default_registers);
-            write_registers(device, n->desc.RegisterSet, n->desc.RegisterIndex, n->defaults, count);
+            const UINT count = std::min<UINT>(n->desc.RegisterCount, n->default_registers);
+            const UINT reg = n->desc.RegisterIndex;
+            if (count == 0) continue;
+            if (n->desc.RegisterSet == D3DXRS_FLOAT4) {
+                write_registers(device, D3DXRS_FLOAT4, reg, n->defaults, count);
+            } else if (n->desc.RegisterSet == D3DXRS_INT4) {
+                const int* words = reinterpret_cast<const int*>(n->defaults);
+                if (vertex_) device->SetVertexShaderConstantI(reg, words, count);
+                else device->SetPixelShaderConstantI(reg, words, count);
+            } else {
+                const BOOL* words = reinterpret_cast<const BOOL*>(n->defaults);
+                for (UINT r = 0; r < count; ++r) {
+                    BOOL b = words[4 * r] != 0;
+                    if (vertex_) device->SetVertexShaderConstantB(reg + r, &b, 1);
+                    else device->SetPixelShaderConstantB(reg + r, &b, 1);
+                }
+            }
         }
         return call.ret(S_OK);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../d3d9/fixture.h"
+#include "sm2.h"
 
 namespace {
 
@@ -197,6 +198,95 @@ TEST_F(ConstantTable, SettersFollowTheConstantsClassSizeAndType) {
         ASSERT_EQ(device->GetVertexShaderConstantF(d.RegisterIndex, got.data(), regs), D3D_OK);
         EXPECT_EQ(got, r.registers);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A table with constants in the int and bool register sets, which the compiler's own
+// shaders do not use, built by hand into a vertex shader.
+class IntAndBoolRegisters : public D3D9 {
+protected:
+    void SetUp() override {
+        D3D9::SetUp();
+        make_device();
+        using namespace sm2;
+        sm2::ConstantTable t;
+        t.creator = "test";
+        t.version = kVS_2_0.token();
+        t.target = "vs_2_0";
+        auto add = [&](const char* name, RegisterSet set, uint16_t index, uint16_t count, TypeInfo type) {
+            ConstantInfo c;
+            c.name = name;
+            c.set = set;
+            c.index = index;
+            c.count = count;
+            c.type = type;
+            t.constants.push_back(c);
+            return &t.constants.back();
+        };
+        add("flags", RegisterSet::Bool, 2, 3, {ParamClass::Scalar, ParamType::Bool, 1, 1, 3, {}})->default_value = {
+            1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+        add("loops", RegisterSet::Int4, 1, 1, {ParamClass::Vector, ParamType::Int, 1, 4, 1, {}})->default_value = {
+            4, 0, 1, 0};
+        add("counts", RegisterSet::Int4, 2, 2, {ParamClass::Vector, ParamType::Int, 1, 4, 2, {}});
+        Builder b(kVS_2_0);
+        b.constant_table(t);
+        b.dcl(DeclUsage::Position, 0, dst(in(0)));
+        b.op(Opcode::Mov, dst(rast(kRastPosition)), {src(in(0))});
+        code = b.finish();
+        ASSERT_FALSE(code.empty()) << b.error();
+        ASSERT_EQ(D3DXGetShaderConstantTable(reinterpret_cast<const DWORD*>(code.data()), &table), D3D_OK);
+    }
+    void TearDown() override {
+        if (table) table->Release();
+        D3D9::TearDown();
+    }
+    std::vector<int> ints(UINT start, UINT count) {
+        std::vector<int> v(count * 4);
+        device->GetVertexShaderConstantI(start, v.data(), count);
+        return v;
+    }
+    std::vector<BOOL> bools(UINT start, UINT count) {
+        std::vector<BOOL> v(count);
+        device->GetVertexShaderConstantB(start, v.data(), count);
+        return v;
+    }
+
+    std::vector<uint32_t> code;
+    ID3DXConstantTable* table = nullptr;
+};
+
+TEST_F(IntAndBoolRegisters, SettersWriteTheirOwnRegisterSet) {
+    const BOOL three[3] = {TRUE, FALSE, 5};
+    ASSERT_EQ(table->SetBoolArray(device, "flags", three, 3), D3D_OK);
+    EXPECT_EQ(bools(2, 3), (std::vector<BOOL>{TRUE, FALSE, TRUE}));
+    ASSERT_EQ(table->SetBool(device, "flags[1]", TRUE), D3D_OK);
+    EXPECT_EQ(bools(2, 3), (std::vector<BOOL>{TRUE, TRUE, TRUE}));
+    const float floats[3] = {0.0f, 0.25f, 0.0f};
+    ASSERT_EQ(table->SetFloatArray(device, "flags", floats, 3), D3D_OK);
+    EXPECT_EQ(bools(2, 3), (std::vector<BOOL>{FALSE, TRUE, FALSE}));
+
+    // Each element of an int vector array is a register of its own.
+    const INT eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(table->SetIntArray(device, "counts", eight, 8), D3D_OK);
+    EXPECT_EQ(ints(2, 2), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    const D3DXVECTOR4 v(2.75f, -1.5f, 3, 4);
+    ASSERT_EQ(table->SetVector(device, "loops", &v), D3D_OK);
+    EXPECT_EQ(ints(1, 1), (std::vector<int>{2, -1, 3, 4}));
+    ASSERT_EQ(table->SetInt(device, "loops", 9), D3D_OK);
+    EXPECT_EQ(ints(1, 1), (std::vector<int>{9, 0, 0, 0}));
+
+    // Defaults are written as they are stored: ints as ints, a bool a register.
+    ASSERT_EQ(table->SetDefaults(device), D3D_OK);
+    EXPECT_EQ(ints(1, 1), (std::vector<int>{4, 0, 1, 0}));
+    EXPECT_EQ(bools(2, 3), (std::vector<BOOL>{TRUE, FALSE, TRUE}));
+    D3DXCONSTANT_DESC d{};
+    UINT n = 1;
+    ASSERT_EQ(table->GetConstantDesc("loops", &d, &n), D3D_OK);
+    ASSERT_NE(d.DefaultValue, nullptr);
+    EXPECT_EQ(static_cast<const int*>(d.DefaultValue)[0], 4);
 }
 
 }  // namespace
