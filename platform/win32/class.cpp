@@ -75,11 +75,33 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     c->instance = windowClass->hInstance;
     c->style = windowClass->style;
     c->procedure = windowClass->lpfnWndProc;
+    c->background = windowClass->hbrBackground;
     c->atom = g_next_atom++;
     if (g_next_atom == 0) g_next_atom = 0xC000;
     ATOM atom = c->atom;
     registry().push_back(std::move(c));
     return static_cast<ATOM>(call.ret_value(atom));
+}
+
+// The older form without the small icon and size field: the same registration.
+ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
+    if (!windowClass) {
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    WNDCLASSEXA ex = {};
+    ex.cbSize = sizeof ex;
+    ex.style = windowClass->style;
+    ex.lpfnWndProc = windowClass->lpfnWndProc;
+    ex.cbClsExtra = windowClass->cbClsExtra;
+    ex.cbWndExtra = windowClass->cbWndExtra;
+    ex.hInstance = windowClass->hInstance;
+    ex.hIcon = windowClass->hIcon;
+    ex.hCursor = windowClass->hCursor;
+    ex.hbrBackground = windowClass->hbrBackground;
+    ex.lpszMenuName = windowClass->lpszMenuName;
+    ex.lpszClassName = windowClass->lpszClassName;
+    return RegisterClassExA(&ex);
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {

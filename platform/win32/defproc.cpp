@@ -33,12 +33,20 @@ LRESULT default_processing(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & kAltDown)) send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
-    case WM_PAINT:
-        w->needs_paint = false;  // as BeginPaint and EndPaint would
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
         return 0;
-    case WM_ERASEBKGND:
-        // The classes of this layer have no background brush, so nothing is erased.
-        return 0;
+    }
+    case WM_ERASEBKGND: {
+        // Nonzero says the background was erased, which it is only with a class brush.
+        COLORREF color;
+        HBRUSH brush = w->window_class ? w->window_class->background : nullptr;
+        if (!brush_color(brush, &color)) return 0;
+        back::fill_client(window, w->sdl, color);
+        return 1;
+    }
     default:
         return 0;
     }

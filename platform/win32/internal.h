@@ -26,6 +26,7 @@ struct WindowClass {
     ATOM atom = 0;
     UINT style = 0;
     WNDPROC procedure = nullptr;
+    HBRUSH background = nullptr;  // what DefWindowProcA erases the client area with
     unsigned windows = 0;  // live windows of the class; it cannot be unregistered while any exist
 };
 
@@ -42,6 +43,7 @@ struct Window {
     bool framed = true;
     bool visible = false;
     bool needs_paint = false;
+    bool needs_erase = false;  // the next BeginPaint sends WM_ERASEBKGND first
     bool destroying = false;
     ShowState show_state = ShowState::Normal;
     SDL_Window* sdl = nullptr;
@@ -85,6 +87,13 @@ void show_state_on_display(Window& window, ShowState state);
 // The window handle behind an SDL window; nullptr for one the layer did not make.
 HWND handle_of(SDL_Window* window);
 
+// ---- GDI -----------------------------------------------------------------------------
+
+// The colour a brush paints with; false for the null brush or a handle that is no brush.
+bool brush_color(HBRUSH brush, COLORREF* color);
+// The window a device context was taken for; nullptr for the screen or an unknown context.
+HWND window_of_context(HDC dc);
+
 // ---- Message queue -------------------------------------------------------------------
 
 void post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
@@ -113,6 +122,7 @@ struct NewWindow {
     bool default_position;
     bool resizable;
     bool borderless;
+    bool topmost;
 };
 
 SDL_Window* create_window(const NewWindow& shape, std::string* error);
@@ -130,6 +140,11 @@ void pump_events();
 // Sleeps until an SDL event arrives; false when nothing could ever arrive.
 bool wait_event();
 bool shift_held();
+// Whether SDL has reported the key of a virtual-key code (or a mouse button) down.
+bool key_down(int virtual_key);
+int show_cursor(bool show);
+// Paints the client area in one colour, where something can be seen.
+void fill_client(HWND handle, SDL_Window* window, COLORREF color);
 // Desktop size and vertical dpi of the first display; false when unknown.
 bool display_size(int* width, int* height);
 bool display_dpi(float* dpi);

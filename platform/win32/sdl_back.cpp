@@ -15,6 +15,7 @@ namespace {
 bool g_video_started = false;
 bool g_video_failed = false;
 bool g_real_display = false;
+ErasePainter g_erase_painter = nullptr;
 
 bool set(const char* name) { return name && *name; }
 
@@ -70,6 +71,8 @@ bool ensure_video() {
 
 bool has_display() { return ensure_video() && g_real_display; }
 
+void set_erase_painter(ErasePainter painter) { g_erase_painter = painter; }
+
 SDL_Window* sdl_window(HWND handle) {
     Window* window = find_window(handle);
     return window ? window->sdl : nullptr;
@@ -78,6 +81,23 @@ SDL_Window* sdl_window(HWND handle) {
 namespace {
 
 const char* const kHandleKey = "win32.window";
+
+// The keys SDL has reported down, by virtual-key code, for GetAsyncKeyState. It follows the
+// events as they are pumped, so it says what the program's own messages have said.
+bool g_keys_down[256] = {};
+
+// The left- or right-hand code of a modifier key; 0 for any other key.
+int sided_key(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LSHIFT: return VK_LSHIFT;
+    case SDLK_RSHIFT: return VK_RSHIFT;
+    case SDLK_LCTRL: return VK_LCONTROL;
+    case SDLK_RCTRL: return VK_RCONTROL;
+    case SDLK_LALT: return VK_LMENU;
+    case SDLK_RALT: return VK_RMENU;
+    default: return 0;
+    }
+}
 
 Window* window_of(Uint32 id) {
     SDL_Window* sdl = id ? SDL_GetWindowFromID(id) : SDL_GetKeyboardFocus();
@@ -107,6 +127,38 @@ int virtual_key(SDL_Keycode key) {
     case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
     case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
     case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_PRINTSCREEN: return VK_SNAPSHOT;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_KP_1: return VK_NUMPAD1;
+    case SDLK_KP_2: return VK_NUMPAD2;
+    case SDLK_KP_3: return VK_NUMPAD3;
+    case SDLK_KP_4: return VK_NUMPAD4;
+    case SDLK_KP_5: return VK_NUMPAD5;
+    case SDLK_KP_6: return VK_NUMPAD6;
+    case SDLK_KP_7: return VK_NUMPAD7;
+    case SDLK_KP_8: return VK_NUMPAD8;
+    case SDLK_KP_9: return VK_NUMPAD9;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDLK_SCROLLLOCK: return VK_SCROLL;
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
     default: return 0;
     }
 }
@@ -138,6 +190,7 @@ void window_event(const SDL_WindowEvent& e) {
         post(w->handle, WM_SETFOCUS, 0, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        for (bool& down : g_keys_down) down = false;  // the keys go to another window now
         post(w->handle, WM_ACTIVATE, WA_INACTIVE, 0);
         post(w->handle, WM_KILLFOCUS, 0, 0);
         break;
@@ -148,8 +201,11 @@ void window_event(const SDL_WindowEvent& e) {
 void key_event(const SDL_KeyboardEvent& e) {
     Window* w = window_of(e.windowID);
     int key = virtual_key(e.keysym.sym);
-    if (!w || !key) return;
+    if (!key) return;
     bool up = e.type == SDL_KEYUP;
+    g_keys_down[key] = !up;
+    if (int sided = sided_key(e.keysym.sym)) g_keys_down[sided] = !up;
+    if (!w) return;
     bool alt = (e.keysym.mod & KMOD_ALT) || key == VK_MENU;
     // Keys with Alt held, and F10, are system keys: DefWindowProcA acts on them.
     bool system = alt || key == VK_F10;
@@ -211,6 +267,27 @@ namespace back {
 
 bool shift_held() { return g_video_started && (SDL_GetModState() & KMOD_SHIFT); }
 
+bool key_down(int virtual_key) {
+    if (virtual_key < 0 || virtual_key > 255 || !g_video_started) return false;
+    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    switch (virtual_key) {
+    case VK_LBUTTON: return (buttons & SDL_BUTTON_LMASK) != 0;
+    case VK_RBUTTON: return (buttons & SDL_BUTTON_RMASK) != 0;
+    case VK_MBUTTON: return (buttons & SDL_BUTTON_MMASK) != 0;
+    default: return g_keys_down[virtual_key];
+    }
+}
+
+int show_cursor(bool show) {
+    if (!g_video_started) return 0;
+    return SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void fill_client(HWND handle, SDL_Window* window, COLORREF color) {
+    if (!window || !g_erase_painter) return;
+    g_erase_painter(handle, GetRValue(color) / 255.0f, GetGValue(color) / 255.0f, GetBValue(color) / 255.0f);
+}
+
 void pump_events() {
     if (!g_video_started) return;
     SDL_Event e;
@@ -230,6 +307,7 @@ SDL_Window* create_window(const NewWindow& shape, std::string* error) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (shape.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (shape.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    if (shape.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     int x = shape.default_position ? SDL_WINDOWPOS_UNDEFINED : shape.x;
     int y = shape.default_position ? SDL_WINDOWPOS_UNDEFINED : shape.y;
     // SDL has no window of zero size; the front still reports the empty client area.

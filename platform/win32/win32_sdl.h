@@ -25,4 +25,10 @@ SDL_Window* sdl_window(HWND window);
 // through sdl_window is still there, and need not be looked up again.
 unsigned long long destroyed_windows();
 
+// Paints a window's client area in one colour for DefWindowProcA's WM_ERASEBKGND. Only a
+// device's GL context can draw on the window, so the device that has one on it installs
+// this; with none installed nothing is painted.
+typedef void (*ErasePainter)(HWND window, float red, float green, float blue);
+void set_erase_painter(ErasePainter painter);
+
 }  // namespace win32

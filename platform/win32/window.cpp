@@ -135,6 +135,7 @@ bool show(Window& window, int command) {
         if (visible) {
             w->style |= WS_VISIBLE;
             w->needs_paint = true;
+            w->needs_erase = true;
         } else {
             w->style &= ~static_cast<DWORD>(WS_VISIBLE);
         }
@@ -296,6 +297,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     shape.default_position = default_position;
     shape.resizable = (style & WS_THICKFRAME) != 0;
     shape.borderless = !window.framed;
+    shape.topmost = (exStyle & WS_EX_TOPMOST) != 0;
     std::string error;
     window.sdl = back::create_window(shape, &error);
     if (!window.sdl) {
@@ -465,7 +467,7 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL re
     if (!find_window(window)) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
     place(window, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     if (repaint)
-        if (Window* w = find_window(window)) w->needs_paint = true;
+        if (Window* w = find_window(window)) w->needs_paint = w->needs_erase = true;
     return succeed(call);
 }
 
@@ -495,6 +497,44 @@ int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount) {
     std::memcpy(text, w->title.data(), count);
     text[count] = '\0';
     return static_cast<int>(call.ret_value(static_cast<long long>(count)));
+}
+
+BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    journal::Call call("InvalidateRect");
+    call.obj(window).arg(erase);
+    (void)rect;  // the whole client area is painted again either way
+    Window* w = find_window(window);
+    if (!w) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
+    w->needs_paint = true;
+    if (erase) w->needs_erase = true;
+    return succeed(call);
+}
+
+BOOL WINAPI ValidateRect(HWND window, const RECT* rect) {
+    journal::Call call("ValidateRect");
+    call.obj(window);
+    (void)rect;
+    Window* w = find_window(window);
+    if (!w) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
+    w->needs_paint = false;
+    w->needs_erase = false;
+    return succeed(call);
+}
+
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
+    (void)exStyle;  // none of the extended styles this layer knows changes the frame
+    return AdjustWindowRect(rect, style, menu);
+}
+
+int WINAPI GetSystemMetrics(int index) {
+    journal::Call call("GetSystemMetrics");
+    call.arg(index);
+    int width = 1024, height = 768;
+    switch (index) {
+    case SM_CXSCREEN: back::display_size(&width, &height); return static_cast<int>(call.ret_value(width));
+    case SM_CYSCREEN: back::display_size(&width, &height); return static_cast<int>(call.ret_value(height));
+    default: return static_cast<int>(call.ret_value(0));
+    }
 }
 
 BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {

@@ -9,6 +9,8 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <dxerr9.h>
+#include <tchar.h>
+#include <strsafe.h>  // after <tchar.h>, as the SDK requires
 
 #include <stddef.h>
 #include <string.h>
@@ -91,6 +93,91 @@ SAME_TYPE(&GetDeviceCaps, int(WINAPI*)(HDC, int));
 SAME_TYPE(&MulDiv, int(WINAPI*)(int, int, int));
 SAME_TYPE(&SetRect, BOOL(WINAPI*)(LPRECT, int, int, int, int));
 SAME_TYPE(&timeGetTime, DWORD(WINAPI*)(void));
+
+// ---- windows.h: the generic names, narrow side ------------------------------------------
+
+SAME_TYPE(lvalue<TCHAR>(), char&);
+SAME_TYPE(lvalue<LPCTSTR>(), const char*&);
+SAME_TYPE(lvalue<LPTSTR>(), char*&);
+SAME_TYPE(lvalue<PSTR>(), char*&);
+SAME_TYPE(lvalue<_TCHAR>(), char&);
+SAME_TYPE(TEXT("a"), const char(&)[2]);
+SAME_TYPE(_T("a"), const char(&)[2]);
+static_assert(std::is_same_v<WNDCLASSEX, WNDCLASSEXA> && std::is_same_v<WNDCLASS, WNDCLASSA>);
+static_assert(std::is_same_v<CREATESTRUCT, CREATESTRUCTA> && std::is_same_v<TEXTMETRIC, TEXTMETRICA>);
+static_assert(sizeof(WNDCLASSA) == (sizeof(void*) == 8 ? 72 : 40));
+static_assert(offsetof(WNDCLASSA, lpfnWndProc) == sizeof(void*) && offsetof(WNDCLASSA, hbrBackground) == 4 * sizeof(void*) + 8 + (sizeof(void*) == 8 ? 8 : 0));
+SAME_TYPE(lvalue<WNDCLASSA>().lpszClassName, LPCSTR);
+static_assert(sizeof(PAINTSTRUCT) == (sizeof(void*) == 8 ? 72 : 64));
+static_assert(offsetof(PAINTSTRUCT, rcPaint) == sizeof(void*) + 4);
+SAME_TYPE(&RegisterClassEx, ATOM(WINAPI*)(const WNDCLASSEXA*));
+SAME_TYPE(&RegisterClass, ATOM(WINAPI*)(const WNDCLASSA*));
+SAME_TYPE(&UnregisterClass, BOOL(WINAPI*)(LPCSTR, HINSTANCE));
+SAME_TYPE(&CreateWindowEx, HWND(WINAPI*)(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
+                                         LPVOID));
+SAME_TYPE(CreateWindow("c", "w", 0, 0, 0, 1, 1, NULL, NULL, NULL, NULL), HWND);
+SAME_TYPE(&DefWindowProc, LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM));
+SAME_TYPE(&PeekMessage, BOOL(WINAPI*)(LPMSG, HWND, UINT, UINT, UINT));
+SAME_TYPE(&GetMessage, BOOL(WINAPI*)(LPMSG, HWND, UINT, UINT));
+SAME_TYPE(&DispatchMessage, LRESULT(WINAPI*)(const MSG*));
+SAME_TYPE(&PostMessage, BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM));
+SAME_TYPE(&SendMessage, LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM));
+SAME_TYPE(&MessageBox, int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT));
+SAME_TYPE(&SetWindowText, BOOL(WINAPI*)(HWND, LPCSTR));
+SAME_TYPE(&GetModuleHandle, HMODULE(WINAPI*)(LPCSTR));
+SAME_TYPE(&OutputDebugString, void(WINAPI*)(LPCSTR));
+SAME_TYPE(&LoadIcon, HICON(WINAPI*)(HINSTANCE, LPCSTR));
+SAME_TYPE(&LoadCursor, HCURSOR(WINAPI*)(HINSTANCE, LPCSTR));
+SAME_TYPE(&SetCursor, HCURSOR(WINAPI*)(HCURSOR));
+SAME_TYPE(&ShowCursor, int(WINAPI*)(BOOL));
+SAME_TYPE(&GetStockObject, HGDIOBJ(WINAPI*)(int));
+SAME_TYPE(&CreateSolidBrush, HBRUSH(WINAPI*)(COLORREF));
+SAME_TYPE(&DeleteObject, BOOL(WINAPI*)(HGDIOBJ));
+SAME_TYPE(&GetSysColor, DWORD(WINAPI*)(int));
+SAME_TYPE(&BeginPaint, HDC(WINAPI*)(HWND, LPPAINTSTRUCT));
+SAME_TYPE(&EndPaint, BOOL(WINAPI*)(HWND, const PAINTSTRUCT*));
+SAME_TYPE(&InvalidateRect, BOOL(WINAPI*)(HWND, const RECT*, BOOL));
+SAME_TYPE(&ValidateRect, BOOL(WINAPI*)(HWND, const RECT*));
+SAME_TYPE(&FillRect, int(WINAPI*)(HDC, const RECT*, HBRUSH));
+SAME_TYPE(&GetAsyncKeyState, SHORT(WINAPI*)(int));
+SAME_TYPE(&GetKeyState, SHORT(WINAPI*)(int));
+SAME_TYPE(&GetSystemMetrics, int(WINAPI*)(int));
+SAME_TYPE(&AdjustWindowRectEx, BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD));
+SAME_TYPE(&ID3DXFont::DrawText, INT (STDMETHODCALLTYPE ID3DXFont::*)(LPD3DXSPRITE, LPCSTR, INT, LPRECT, DWORD, D3DCOLOR));
+SAME_TYPE(&ID3DXFont::GetTextMetrics, BOOL (STDMETHODCALLTYPE ID3DXFont::*)(TEXTMETRICA*));
+SAME_TYPE(&D3DXCreateFont, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, INT, UINT, UINT, UINT, BOOL, DWORD, DWORD, DWORD, DWORD,
+                                            LPCSTR, LPD3DXFONT*));
+SAME_TYPE(&D3DXCreateTextureFromFile, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, LPCSTR, LPDIRECT3DTEXTURE9*));
+
+static_assert(WS_EX_TOPMOST == 0x8 && WS_EX_TOOLWINDOW == 0x80 && WS_EX_APPWINDOW == 0x40000);
+static_assert(WS_EX_OVERLAPPEDWINDOW == 0x300 && WS_CLIPCHILDREN == 0x02000000 && WS_CLIPSIBLINGS == 0x04000000);
+static_assert(WHITE_BRUSH == 0 && LTGRAY_BRUSH == 1 && GRAY_BRUSH == 2 && DKGRAY_BRUSH == 3 && BLACK_BRUSH == 4);
+static_assert(NULL_BRUSH == 5 && HOLLOW_BRUSH == 5 && BLACK_PEN == 7 && SYSTEM_FONT == 13 && DEFAULT_GUI_FONT == 17);
+static_assert(COLOR_WINDOW == 5 && COLOR_BTNFACE == 15 && COLOR_BACKGROUND == 1 && COLOR_WINDOWTEXT == 8);
+static_assert(COLOR_GRAYTEXT == 17 && COLOR_WINDOWFRAME == 6 && COLOR_3DFACE == 15);
+static_assert(RGB(1, 2, 3) == 0x030201 && GetGValue(RGB(1, 2, 3)) == 2 && GetBValue(0x030201) == 3);
+static_assert(SM_CXSCREEN == 0 && SM_CYSCREEN == 1);
+static_assert(VK_LBUTTON == 1 && VK_RBUTTON == 2 && VK_MBUTTON == 4 && VK_CLEAR == 0x0C && VK_PAUSE == 0x13);
+static_assert(VK_CAPITAL == 0x14 && VK_SNAPSHOT == 0x2C && VK_LWIN == 0x5B && VK_APPS == 0x5D);
+static_assert(VK_NUMPAD0 == 0x60 && VK_NUMPAD9 == 0x69 && VK_MULTIPLY == 0x6A && VK_ADD == 0x6B);
+static_assert(VK_SUBTRACT == 0x6D && VK_DECIMAL == 0x6E && VK_DIVIDE == 0x6F && VK_NUMLOCK == 0x90);
+static_assert(VK_SCROLL == 0x91 && VK_LSHIFT == 0xA0 && VK_RCONTROL == 0xA3 && VK_RMENU == 0xA5);
+static_assert(VK_OEM_1 == 0xBA && VK_OEM_PLUS == 0xBB && VK_OEM_MINUS == 0xBD && VK_OEM_3 == 0xC0);
+static_assert(VK_OEM_4 == 0xDB && VK_OEM_7 == 0xDE && VK_ESCAPE == 0x1B && VK_F12 == 0x7B);
+static_assert(ERROR_INSUFFICIENT_BUFFER == 122);
+static_assert(STRSAFE_E_INSUFFICIENT_BUFFER == (HRESULT)0x8007007A);
+static_assert(STRSAFE_E_INVALID_PARAMETER == (HRESULT)0x80070057);
+static_assert(STRSAFE_E_END_OF_FILE == (HRESULT)0x80070026);
+static_assert(STRSAFE_MAX_CCH == 2147483647);
+static_assert(HRESULT_CODE(E_OUTOFMEMORY) == 14 && HRESULT_FACILITY(E_OUTOFMEMORY) == 7);
+static_assert(HRESULT_SEVERITY(E_FAIL) == 1);
+
+// The macros a program calls with its own values.
+inline LPCSTR resource_names[] = {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK,
+                                  IDI_WINLOGO,     IDC_ARROW, IDC_IBEAM,   IDC_WAIT,        IDC_CROSS,
+                                  IDC_SIZEALL,     IDC_NO,    IDC_HAND,    IDC_UPARROW};
+inline const ULONG_PTR resource_ids[] = {32512, 32513, 32514, 32515, 32516, 32517, 32512,
+                                         32513, 32514, 32515, 32646, 32648, 32649, 32516};
 
 // ---- d3d9.h ------------------------------------------------------------------------------
 
@@ -311,5 +398,18 @@ int header_agreement_failures() {
     D3DXMatrixIdentity(&unit);
     failures += D3DXMatrixMultiply(&product, &m, &unit) != &product || product != m;
     failures += strcmp(DXGetErrorString9A(E_FAIL), "E_FAIL") != 0;
+    for (size_t i = 0; i < sizeof resource_ids / sizeof resource_ids[0]; ++i)
+        failures += reinterpret_cast<ULONG_PTR>(resource_names[i]) != resource_ids[i] || !IS_INTRESOURCE(resource_names[i]);
+    char text[8];
+    failures += StringCchPrintfA(text, sizeof text, "%d-%s", 42, "ok") != S_OK || strcmp(text, "42-ok") != 0;
+    failures += StringCchPrintf(text, 4, "%s", "truncated") != STRSAFE_E_INSUFFICIENT_BUFFER || strcmp(text, "tru") != 0;
+    failures += StringCbPrintfA(text, 0, "x") != STRSAFE_E_INVALID_PARAMETER;
+    failures += StringCchCopyA(text, sizeof text, "copy") != S_OK || strcmp(text, "copy") != 0;
+    failures += StringCchCatA(text, sizeof text, "cat") != S_OK || strcmp(text, "copycat") != 0;
+    failures += StringCchCatA(text, sizeof text, "!") != STRSAFE_E_INSUFFICIENT_BUFFER || strcmp(text, "copycat") != 0;
+    failures += StringCchCopy(text, 3, "long") != STRSAFE_E_INSUFFICIENT_BUFFER || strcmp(text, "lo") != 0;
+    size_t length = 99;
+    failures += StringCchLengthA("four", 8, &length) != S_OK || length != 4;
+    failures += StringCchLengthA("four", 4, &length) != STRSAFE_E_INVALID_PARAMETER;
     return failures;
 }

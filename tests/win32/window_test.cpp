@@ -189,7 +189,8 @@ TEST_F(Win32, ShowWindowReportsThePreviousVisibility) {
     EXPECT_TRUE(ShowWindow(w, SW_HIDE));
     EXPECT_FALSE(IsWindowVisible(w));
     EXPECT_TRUE(SDL_GetWindowFlags(win32::sdl_window(w)) & SDL_WINDOW_HIDDEN);
-    EXPECT_EQ(messages(), (std::vector<UINT>{WM_SHOWWINDOW, WM_PAINT, WM_SHOWWINDOW}));
+    // DefWindowProcA paints through BeginPaint, which erases the newly shown window first.
+    EXPECT_EQ(messages(), (std::vector<UINT>{WM_SHOWWINDOW, WM_PAINT, WM_ERASEBKGND, WM_SHOWWINDOW}));
 }
 
 TEST_F(Win32, DestroyedWindowTakesItsQueuedMessagesWithIt) {

@@ -1,0 +1,76 @@
+// Icons and cursors. A program has no resources here, so only the system's own icons and
+// cursors load; each is a fixed handle. The cursor shown over a window is SDL's.
+#include "internal.h"
+
+#include <journal.h>
+
+namespace {
+
+using namespace win32;
+
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND_CODE = 1814;
+
+// The system's icons and cursors are numbered resources from 32512 up.
+bool system_resource(LPCSTR name, int first, int last) {
+    if (!IS_INTRESOURCE(name)) return false;
+    int id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+    return id >= first && id <= last;
+}
+
+template <typename Handle>
+Handle system_handle(uintptr_t base, LPCSTR name) {
+    return reinterpret_cast<Handle>(base + (reinterpret_cast<ULONG_PTR>(name) - 32512) * 0x10);
+}
+
+HCURSOR g_cursor = nullptr;
+int g_cursor_count = 0;  // ShowCursor's display count: the cursor shows while it is >= 0
+
+}  // namespace
+
+extern "C" {
+
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
+    journal::Call call("LoadIconA");
+    call.obj(instance);
+    if (!instance && system_resource(iconName, 32512, 32518))
+        return static_cast<HICON>(call.ret_obj(system_handle<HICON>(0x10003, iconName)));
+    set_last_error(ERROR_RESOURCE_NAME_NOT_FOUND_CODE);
+    return static_cast<HICON>(call.ret_obj(nullptr));
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
+    journal::Call call("LoadCursorA");
+    call.obj(instance);
+    if (!instance && system_resource(cursorName, 32512, 32651))
+        return static_cast<HCURSOR>(call.ret_obj(system_handle<HCURSOR>(0x20003, cursorName)));
+    set_last_error(ERROR_RESOURCE_NAME_NOT_FOUND_CODE);
+    return static_cast<HCURSOR>(call.ret_obj(nullptr));
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR cursor) {
+    journal::Call call("SetCursor");
+    call.obj(cursor);
+    HCURSOR previous = g_cursor;
+    g_cursor = cursor;
+    return static_cast<HCURSOR>(call.ret_obj(previous));
+}
+
+int WINAPI ShowCursor(BOOL show) {
+    journal::Call call("ShowCursor");
+    call.arg(show);
+    g_cursor_count += show ? 1 : -1;
+    back::show_cursor(g_cursor_count >= 0);
+    return static_cast<int>(call.ret_value(g_cursor_count));
+}
+
+SHORT WINAPI GetAsyncKeyState(int virtualKey) {
+    // The high bit says the key is down now; the low bit's "pressed since the last call"
+    // is not kept, as Windows itself does not promise it.
+    return back::key_down(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT WINAPI GetKeyState(int virtualKey) {
+    return back::key_down(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+}  // extern "C"
