@@ -9,6 +9,7 @@
 // device_stubs.cpp.
 #pragma once
 
+#include "fixed_function.h"
 #include "glsl.h"
 #include "object.h"
 #include "state.h"
@@ -191,6 +192,11 @@ private:
     // Checks that a draw can be made and applies what is dirty; D3D_OK when it can draw.
     HRESULT prepare_draw();
     bool use_program();
+    // The fixed-function keys of the state now; false for a vertex key when the
+    // declaration has no position.
+    bool fixed_vertex_key(FixedVertexKey* key) const;
+    void fixed_pixel_key(FixedPixelKey* key) const;
+    void fill_fixed_uniforms();
     bool set_up_vertex_input();
     void apply_render_states();
     void apply_sampler(unsigned slot);
@@ -275,10 +281,24 @@ private:
     GLuint uniform_buffers_[kUniformBlockCount] = {};
 
     // ---- GL objects of the draw path ----
-    std::unordered_map<uint64_t, GLuint> programs_;  // keyed by the two shaders' serials and the alpha test
+    // Keyed by the two halves (a shader's serial, or a fixed-function shader's id with the
+    // top bit of its half set) and the alpha test.
+    std::unordered_map<uint64_t, GLuint> programs_;
+    struct FixedShader {
+        GLuint shader = 0;
+        uint32_t id = 0;
+        std::vector<VertexInput> inputs;  // vertex shaders
+    };
+    std::unordered_map<FixedVertexKey, FixedShader, KeyBytes<FixedVertexKey>, KeyBytes<FixedVertexKey>> fixed_vertex_;
+    std::unordered_map<FixedPixelKey, FixedShader, KeyBytes<FixedPixelKey>, KeyBytes<FixedPixelKey>> fixed_pixel_;
+    uint32_t next_fixed_id_ = 1;
+    // The inputs of the vertex side the current program has, and whether either side is
+    // fixed-function (its uniforms are then kept up to date).
+    const std::vector<VertexInput>* vertex_inputs_ = nullptr;
+    bool fixed_in_use_ = false;
+    FixedUniforms fixed_uniforms_ = {};
     // The declarations SetFVF made, one per format, kept until the device goes.
     std::vector<std::pair<DWORD, VertexDeclaration*>> fvf_declarations_;
-    GLuint fixed_pixel_shaders_[2] = {};  // without and with the first stage's texture
     GLuint samplers_[kSamplerCount] = {};
     unsigned attributes_enabled_ = 0;
     GLuint temporary_vertices_ = 0, temporary_indices_ = 0;
@@ -293,7 +313,7 @@ private:
     DWORD texture_stage_states_[kTextureStageCount][kTextureStageStateCount];
     D3DVIEWPORT9 viewport_ = {};
     RECT scissor_ = {};
-    // Fixed-function state: stored and returned, never drawn with.
+    // Fixed-function state.
     static constexpr unsigned kTransformCount = 24 + 256;  // up to D3DTS_TEXTURE7, then the world matrices
     D3DMATRIX transforms_[kTransformCount];
     D3DMATERIAL9 material_ = {};
@@ -325,6 +345,7 @@ private:
         kDirtyProgram = 1u << 12,
         kDirtyVertexInput = 1u << 13,
         kDirtyIndices = 1u << 14,
+        kDirtyFixed = 1u << 15,  // the values of the OrvFixed block
         kDirtyAll = ~0u,
     };
     unsigned dirty_ = kDirtyAll;

@@ -38,8 +38,21 @@ float as_float(DWORD bits) {
 
 constexpr GLsizeiptr kUniformBlockSizes[kUniformBlockCount] = {
     kVertexConstantsF * 16, (kConstantsI + kConstantsB / 4) * 16, kPixelConstantsF * 16,
-    (kConstantsI + kConstantsB / 4) * 16, sizeof(ShaderParameters),
+    (kConstantsI + kConstantsB / 4) * 16, sizeof(ShaderParameters), sizeof(FixedUniforms),
 };
+
+// The shader of a fixed-function key, compiled the first time the key is drawn with.
+template <class Map, class Key, class Make>
+const auto* fixed_shader(Map& shaders, const Key& key, uint32_t* next_id, GLenum stage, Make make) {
+    auto found = shaders.find(key);
+    if (found != shaders.end()) return &found->second;
+    typename Map::mapped_type made;
+    const std::string source = make(&made.inputs);
+    made.shader = compile_glsl(stage, source);
+    if (!made.shader) return static_cast<const typename Map::mapped_type*>(nullptr);
+    made.id = (*next_id)++;
+    return &shaders.emplace(key, std::move(made)).first->second;
+}
 
 }  // namespace
 
@@ -69,9 +82,12 @@ HRESULT Device::build_draw_path(std::string* error) {
     for (unsigned i = 0; i < kSamplerCount; ++i) glBindSampler(i, samplers_[i]);
     glGenBuffers(1, &temporary_vertices_);
     glGenBuffers(1, &temporary_indices_);
-    fixed_pixel_shaders_[0] = compile_glsl(GL_FRAGMENT_SHADER, fixed_function_pixel_shader(false));
-    fixed_pixel_shaders_[1] = compile_glsl(GL_FRAGMENT_SHADER, fixed_function_pixel_shader(true));
-    if (!fixed_pixel_shaders_[0] || !fixed_pixel_shaders_[1]) {
+    // The default stages are what most draws without a pixel shader use: a shader that
+    // does not compile here would fail every one of them.
+    FixedPixelKey key;
+    fixed_pixel_key(&key);
+    if (!fixed_shader(fixed_pixel_, key, &next_fixed_id_, GL_FRAGMENT_SHADER,
+                      [&](std::vector<VertexInput>*) { return fixed_pixel_shader(key); })) {
         *error = "the fixed-function pixel shader does not compile";
         return D3DERR_NOTAVAILABLE;
     }
@@ -94,8 +110,10 @@ void Device::release_draw_path() {
     release_bindings();
     for (auto& [key, program] : programs_) glDeleteProgram(program);
     programs_.clear();
-    glDeleteShader(fixed_pixel_shaders_[0]);
-    glDeleteShader(fixed_pixel_shaders_[1]);
+    for (auto& [key, shader] : fixed_vertex_) glDeleteShader(shader.shader);
+    for (auto& [key, shader] : fixed_pixel_) glDeleteShader(shader.shader);
+    fixed_vertex_.clear();
+    fixed_pixel_.clear();
     glDeleteBuffers(1, &temporary_vertices_);
     glDeleteBuffers(1, &temporary_indices_);
     glDeleteSamplers(kSamplerCount, samplers_);
@@ -133,7 +151,7 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
     if (texture && !texture->gl_texture()) return call.ret(D3DERR_INVALIDCALL);
     if (rebind(textures_[slot], texture)) {
         dirty_textures_ |= 1u << slot;
-        if (slot == 0) dirty_ |= kDirtyProgram;  // the fixed-function pixel stage samples it
+        if (slot < static_cast<int>(kFixedStageCount)) dirty_ |= kDirtyProgram;  // the stages sample it
     }
     return call.ret(D3D_OK);
 }
@@ -219,7 +237,8 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
     journal::Call call("IDirect3DDevice9::SetVertexDeclaration");
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pDecl);
     D3D9_INJECT(call, "IDirect3DDevice9::SetVertexDeclaration");
-    if (rebind(declaration_, static_cast<VertexDeclaration*>(pDecl))) dirty_ |= kDirtyVertexInput;
+    // Without a vertex shader the declaration shapes the fixed-function program too.
+    if (rebind(declaration_, static_cast<VertexDeclaration*>(pDecl))) dirty_ |= kDirtyVertexInput | kDirtyProgram;
     fvf_ = 0;
     return call.ret(D3D_OK);
 }
@@ -242,7 +261,7 @@ HRESULT Device::SetFVF(DWORD FVF) {
         drop();
         fvf_declarations_.push_back({FVF, declaration});
     }
-    if (rebind(declaration_, declaration)) dirty_ |= kDirtyVertexInput;
+    if (rebind(declaration_, declaration)) dirty_ |= kDirtyVertexInput | kDirtyProgram;
     fvf_ = FVF;
     return call.ret(D3D_OK);
 }
@@ -436,23 +455,54 @@ HRESULT Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData,
 // ---- Applying state -----------------------------------------------------------------------------
 
 bool Device::use_program() {
-    const uint64_t vs = vertex_shader_->serial();
-    // Without a pixel shader the first texture stage decides; its two forms have keys that
-    // no shader's serial reaches. A pixel shader links without its alpha test unless the
-    // test is on.
-    const bool textured = !pixel_shader_ && textures_[0] && texture_stage_states_[0][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    // Each half is a shader's serial, or a fixed-function shader's id with its top bit set.
+    uint64_t vs_half, ps_half;
+    GLuint vs_gl, ps_gl;
+    const std::vector<VertexInput>* inputs;
+    if (vertex_shader_) {
+        vs_half = vertex_shader_->serial();
+        vs_gl = vertex_shader_->gl_shader();
+        inputs = &vertex_shader_->translation().inputs;
+    } else {
+        FixedVertexKey key;
+        if (!fixed_vertex_key(&key)) return false;
+        const FixedShader* fixed = fixed_shader(fixed_vertex_, key, &next_fixed_id_, GL_VERTEX_SHADER,
+                                                [&](std::vector<VertexInput>* in) { return fixed_vertex_shader(key, in); });
+        if (!fixed) return false;
+        vs_half = 0x80000000u | fixed->id;
+        vs_gl = fixed->shader;
+        inputs = &fixed->inputs;
+    }
+    // A pixel shader links without its alpha test unless the test is on; the generated
+    // stages always have it.
     const bool alpha_test = pixel_shader_ && render_states_[D3DRS_ALPHATESTENABLE];
-    const uint64_t ps = pixel_shader_ ? pixel_shader_->serial() : textured ? 0x80000000u : 0;
-    const uint64_t key = vs << 33 | ps << 1 | (alpha_test ? 1 : 0);
+    if (pixel_shader_) {
+        ps_half = pixel_shader_->serial();
+        ps_gl = alpha_test ? pixel_shader_->gl_alpha_test_shader() : pixel_shader_->gl_shader();
+    } else {
+        FixedPixelKey key;
+        fixed_pixel_key(&key);
+        const FixedShader* fixed = fixed_shader(fixed_pixel_, key, &next_fixed_id_, GL_FRAGMENT_SHADER,
+                                                [&](std::vector<VertexInput>*) { return fixed_pixel_shader(key); });
+        if (!fixed) return false;
+        ps_half = 0x40000000u | fixed->id;
+        ps_gl = fixed->shader;
+    }
+    if (inputs != vertex_inputs_) {
+        vertex_inputs_ = inputs;
+        dirty_ |= kDirtyVertexInput;
+    }
+    const bool fixed = !vertex_shader_ || !pixel_shader_;
+    if (fixed && !fixed_in_use_) dirty_ |= kDirtyFixed;
+    fixed_in_use_ = fixed;
+    const uint64_t key = vs_half << 32 | ps_half << 1 | (alpha_test ? 1 : 0);
     auto found = programs_.find(key);
     GLuint program = found != programs_.end() ? found->second : 0;
     if (!program) {
         // Linked once per pair of shaders, the first time they draw together.
         program = glCreateProgram();
-        glAttachShader(program, vertex_shader_->gl_shader());
-        glAttachShader(program, !pixel_shader_ ? fixed_pixel_shaders_[textured]
-                                : alpha_test ? pixel_shader_->gl_alpha_test_shader()
-                                             : pixel_shader_->gl_shader());
+        glAttachShader(program, vs_gl);
+        glAttachShader(program, ps_gl);
         glLinkProgram(program);
         GLint ok = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -484,7 +534,7 @@ bool Device::use_program() {
 bool Device::set_up_vertex_input() {
     unsigned wanted = 0;
     int32_t w_is_one = 0;
-    for (const VertexInput& input : vertex_shader_->translation().inputs) {
+    for (const VertexInput& input : *vertex_inputs_) {
         const GLuint location = input.reg;
         const VertexDeclaration::Element* element = declaration_->find(input.usage, input.usage_index);
         if (!element) {
@@ -689,14 +739,6 @@ void Device::upload_constants() {
 
 HRESULT Device::prepare_draw() {
     if (!in_scene_) return D3DERR_INVALIDCALL;
-    if (!vertex_shader_) {
-        static bool warned = false;
-        if (!warned) {
-            std::fprintf(stderr, "d3d9: fixed-function vertex processing is not supported; set a vertex shader\n");
-            warned = true;
-        }
-        return D3DERR_INVALIDCALL;
-    }
     if (!declaration_) return D3DERR_INVALIDCALL;
     if (!make_current()) return D3DERR_DEVICELOST;
     if (dirty_ & kDirtyProgram) {
@@ -721,6 +763,12 @@ HRESULT Device::prepare_draw() {
         if (slots & 1) apply_sampler(slot);
     dirty_samplers_ = 0;
     upload_constants();
+    if ((dirty_ & kDirtyFixed) && fixed_in_use_) {
+        fill_fixed_uniforms();
+        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[kFixedBlock]);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof fixed_uniforms_, &fixed_uniforms_);
+        dirty_ &= ~kDirtyFixed;
+    }
     if (dirty_) {
         apply_render_states();
         dirty_ = 0;
@@ -786,7 +834,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     if (rebind<VertexBuffer>(streams_[0].buffer, nullptr)) dirty_ |= kDirtyVertexInput;
     streams_[0].offset = streams_[0].stride = 0;
     const UINT vertices = vertex_count(PrimitiveType, PrimitiveCount);
-    if (!in_scene_ || !vertex_shader_ || !declaration_ || !make_current()) return call.ret(prepare_draw());
+    if (!in_scene_ || !declaration_ || !make_current()) return call.ret(prepare_draw());
     upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, &temporary_vertices_size_, pVertexStreamZeroData,
                      static_cast<GLsizeiptr>(vertices) * VertexStreamZeroStride);
     memory_stream_ = temporary_vertices_;
@@ -818,7 +866,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
     if (rebind<VertexBuffer>(streams_[0].buffer, nullptr)) dirty_ |= kDirtyVertexInput;
     streams_[0].offset = streams_[0].stride = 0;
     if (rebind<IndexBuffer>(indices_, nullptr)) dirty_ |= kDirtyIndices;
-    if (!in_scene_ || !vertex_shader_ || !declaration_) return call.ret(prepare_draw());
+    if (!in_scene_ || !declaration_) return call.ret(prepare_draw());
     const UINT count = vertex_count(PrimitiveType, PrimitiveCount);
     const UINT size = IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2;
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);

@@ -1,5 +1,5 @@
 // The device's Set*/Get* pairs for render, sampler and texture-stage states, the viewport
-// and scissor rectangle, and the fixed-function state that is stored but never drawn with.
+// and scissor rectangle, and the fixed-function state (transforms, material, lights).
 //
 // A Set stores into the shadow state and marks the group of GL state it feeds; nothing
 // here calls OpenGL.
@@ -75,6 +75,29 @@ unsigned Device::dirty_bits_of(D3DRENDERSTATETYPE state) {
     case D3DRS_ALPHAFUNC:
     case D3DRS_ALPHAREF:
         return kDirtyParameters;
+    // What shapes the fixed-function programs …
+    case D3DRS_LIGHTING:
+    case D3DRS_COLORVERTEX:
+    case D3DRS_LOCALVIEWER:
+    case D3DRS_NORMALIZENORMALS:
+    case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_SPECULARMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+    case D3DRS_EMISSIVEMATERIALSOURCE:
+    case D3DRS_SPECULARENABLE:
+    case D3DRS_FOGENABLE:
+    case D3DRS_FOGTABLEMODE:
+    case D3DRS_FOGVERTEXMODE:
+    case D3DRS_RANGEFOGENABLE:
+        return kDirtyProgram;
+    // … and the values they read.
+    case D3DRS_AMBIENT:
+    case D3DRS_FOGCOLOR:
+    case D3DRS_FOGSTART:
+    case D3DRS_FOGEND:
+    case D3DRS_FOGDENSITY:
+    case D3DRS_TEXTUREFACTOR:
+        return kDirtyFixed;
     default:
         return 0;
     }
@@ -126,10 +149,9 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).arg(static_cast<unsigned>(Type)).arg(Value);
     D3D9_INJECT(call, "IDirect3DDevice9::SetTextureStageState");
     if (Stage >= kTextureStageCount || !texture_stage_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
-    // Of the texture stages, the draws use whether the first one is enabled.
     if (texture_stage_states_[Stage][Type] == Value) return call.ret(D3D_OK);
     texture_stage_states_[Stage][Type] = Value;
-    if (Stage == 0 && Type == D3DTSS_COLOROP) dirty_ |= kDirtyProgram;
+    dirty_ |= Type == D3DTSS_CONSTANT ? kDirtyFixed : kDirtyProgram;
     return call.ret(D3D_OK);
 }
 
@@ -158,7 +180,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
         return call.ret(D3DERR_INVALIDCALL);
     if (std::memcmp(&viewport_, &v, sizeof v) == 0) return call.ret(D3D_OK);
     viewport_ = v;
-    dirty_ |= kDirtyViewport | kDirtyParameters;
+    dirty_ |= kDirtyViewport | kDirtyParameters | kDirtyFixed;
     return call.ret(D3D_OK);
 }
 
@@ -190,7 +212,7 @@ HRESULT Device::GetScissorRect(RECT* pRect) {
     return call.ret(D3D_OK);
 }
 
-// ---- Fixed-function state, kept for Get ------------------------------------------------
+// ---- Fixed-function state ----------------------------------------------------------------
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
     journal::Call call("IDirect3DDevice9::SetTransform");
@@ -199,6 +221,8 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatr
     int slot = transform_slot(State);
     if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
     transforms_[slot] = *pMatrix;
+    // The projection also decides whether table fog is over w or z.
+    dirty_ |= State == D3DTS_PROJECTION ? kDirtyFixed | kDirtyProgram : kDirtyFixed;
     return call.ret(D3D_OK);
 }
 
@@ -217,6 +241,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* 
     int slot = transform_slot(State);
     if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
     multiply(*pMatrix, transforms_[slot], &transforms_[slot]);
+    dirty_ |= State == D3DTS_PROJECTION ? kDirtyFixed | kDirtyProgram : kDirtyFixed;
     return call.ret(D3D_OK);
 }
 
@@ -225,6 +250,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* pMaterial) {
     call.obj(static_cast<IDirect3DDevice9*>(this));
     if (!pMaterial) return call.ret(D3DERR_INVALIDCALL);
     material_ = *pMaterial;
+    dirty_ |= kDirtyFixed;
     return call.ret(D3D_OK);
 }
 
@@ -241,7 +267,9 @@ HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
     if (!pLight || Index >= kLightCount || pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL)
         return call.ret(D3DERR_INVALIDCALL);
+    if (lights_[Index].Type != pLight->Type) dirty_ |= kDirtyProgram;
     lights_[Index] = *pLight;
+    dirty_ |= kDirtyFixed;
     return call.ret(D3D_OK);
 }
 
@@ -265,7 +293,9 @@ HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
         lights_[Index].Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
         lights_[Index].Direction = {0.0f, 0.0f, 1.0f};
     }
-    light_enabled_[Index] = Enable ? TRUE : FALSE;
+    const BOOL enabled = Enable ? TRUE : FALSE;
+    if (light_enabled_[Index] != enabled) dirty_ |= kDirtyProgram | kDirtyFixed;
+    light_enabled_[Index] = enabled;
     return call.ret(D3D_OK);
 }
 

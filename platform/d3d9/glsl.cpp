@@ -12,7 +12,7 @@
 namespace d3d9 {
 
 const char* const kUniformBlockNames[kUniformBlockCount] = {
-    "OrvVertexFloat", "OrvVertexInt", "OrvPixelFloat", "OrvPixelInt", "OrvParameters",
+    "OrvVertexFloat", "OrvVertexInt", "OrvPixelFloat", "OrvPixelInt", "OrvParameters", "OrvFixed",
 };
 
 namespace {
@@ -590,16 +590,8 @@ std::string with_alpha_test(const std::string& source) {
     return source.substr(0, line_end + 1) + "#define ORV_ALPHA_TEST\n" + source.substr(line_end + 1);
 }
 
-std::string fixed_function_pixel_shader(bool textured) {
-    std::string s = kHeader;
-    s += "in vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
-    s += "layout(location = 0) out vec4 orv_color;\n";
-    if (textured) s += "uniform sampler2D s0;\n";
-    s += "void main() {\n    vec4 oC0 = orv_D0;\n";
-    if (textured) s += "    vec4 orv_tex = texture(s0, orv_T0.xy);\n    oC0 = vec4(orv_tex.rgb * orv_D0.rgb, orv_tex.a);\n";
-    s += kAlphaTest;
-    s += "}\n";
-    return s;
-}
+std::string glsl_header() { return kHeader; }
+
+std::string glsl_alpha_test() { return kAlphaTest; }
 
 }  // namespace d3d9

@@ -22,7 +22,8 @@ enum UniformBlock : unsigned {
     kPixelFloatBlock = 2,    // OrvPixelFloat { vec4 pc[224]; }
     kPixelIntBlock = 3,      // OrvPixelInt { ivec4 pi[16]; ivec4 pb[4]; }
     kParameterBlock = 4,     // OrvParameters, below
-    kUniformBlockCount = 5,
+    kFixedBlock = 5,         // OrvFixed: the fixed-function state (fixed_function.h)
+    kUniformBlockCount = 6,
 };
 extern const char* const kUniformBlockNames[kUniformBlockCount];
 
@@ -51,9 +52,10 @@ bool translate(const sm2::Program& program, Translation* out, std::string* reaso
 // A translated pixel shader's source with its alpha test compiled in.
 std::string with_alpha_test(const std::string& source);
 
-// The fragment shader used when no pixel shader is set: the first texture stage in its
-// default setup, the texture's colour times the diffuse one and the texture's alpha, or
-// the diffuse colour alone when the stage has no texture.
-std::string fixed_function_pixel_shader(bool textured);
+// The first lines of every generated shader: the version, the parameter block and the
+// helper functions; and the alpha test that ends a pixel shader (it reads oC0 and writes
+// orv_color). The fixed-function generator shares them.
+std::string glsl_header();
+std::string glsl_alpha_test();
 
 }  // namespace d3d9

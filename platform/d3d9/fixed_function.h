@@ -1,0 +1,111 @@
+// Fixed-function vertex and pixel processing as GLSL generated from the state that shapes
+// it: transforms, lighting, fog, texture-coordinate generation and the texture stages.
+//
+// A key holds only the state that changes the program's code (which lights are on and of
+// what type, where each material colour comes from, each stage's operation …); the values
+// (matrices, colours, ranges) are uniforms of the OrvFixed block. The device builds a
+// shader once per key and keeps it, so a frame only looks keys up.
+#pragma once
+
+#include "glsl.h"
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace d3d9 {
+
+constexpr unsigned kFixedLightCount = 8;
+constexpr unsigned kFixedStageCount = 8;
+
+// Where each vertex element reaches the generated vertex shader.
+enum FixedLocation : uint8_t {
+    kLocationPosition = 0,
+    kLocationNormal = 1,
+    kLocationDiffuse = 2,
+    kLocationSpecular = 3,
+    kLocationTexcoord0 = 4,  // … 11
+};
+
+// What shapes the generated vertex shader. Zero-filled, then set, so that it compares and
+// hashes as bytes.
+struct FixedVertexKey {
+    uint8_t pretransformed;  // D3DFVF_XYZRHW: no transform, no lighting
+    uint8_t has_normal, has_diffuse, has_specular;
+    uint8_t lighting, normalize_normals, local_viewer, specular;
+    // 0 material, 1 diffuse colour, 2 specular colour; a colour the vertex lacks is resolved
+    // to the material before the key is made.
+    uint8_t diffuse_source, ambient_source, specular_source, emissive_source;
+    uint8_t fog_mode;  // vertex fog (D3DFOG_*), 0 when off or when table fog is used
+    uint8_t range_fog;
+    uint8_t pad[2];
+    uint8_t light_type[kFixedLightCount];  // D3DLIGHTTYPE of each enabled light, 0 when off
+    uint8_t texcoord_dims[8];              // components of each texture-coordinate set, 0 when absent
+    // Per stage: the set it reads, its generation (D3DTSS_TCI_* >> 16), the transform's
+    // output count (0: no transform).
+    uint8_t stage_set[kFixedStageCount], stage_gen[kFixedStageCount], stage_count[kFixedStageCount];
+    uint8_t stages;  // how many stages get coordinates
+    uint8_t pad2[3];
+};
+
+struct FixedStage {
+    uint8_t color_op, color_arg[3];  // arg[0] is D3DTSS_COLORARG0
+    uint8_t alpha_op, alpha_arg[3];
+    uint8_t result;    // D3DTA_CURRENT or D3DTA_TEMP
+    uint8_t textured;  // a texture is bound to the stage
+    uint8_t divide;    // a projected lookup divides by this coordinate (1–3), 0 for none
+    uint8_t pad;
+};
+
+// What shapes the generated pixel stages.
+struct FixedPixelKey {
+    FixedStage stage[kFixedStageCount];
+    uint8_t stages;    // the stages before the first disabled one
+    uint8_t specular;  // D3DRS_SPECULARENABLE: the specular colour is added after the stages
+    // 0 none, 1 the vertex's factor (in the specular alpha), else table fog: D3DFOG_* + 1
+    uint8_t fog;
+    uint8_t w_fog;  // table fog over the eye distance (w) rather than the depth (z)
+};
+
+template <class Key>
+struct KeyBytes {
+    bool operator()(const Key& a, const Key& b) const { return std::memcmp(&a, &b, sizeof(Key)) == 0; }
+    size_t operator()(const Key& k) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(&k);
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < sizeof(Key); ++i) h = (h ^ p[i]) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+
+// The OrvFixed uniform block as the CPU fills it (std140: every member a vec4 or mat4).
+// Matrices keep Direct3D's row-major memory order; GLSL reads them transposed, so that
+// `M * v` there is Direct3D's `v * M`.
+struct FixedUniforms {
+    float world_view[16];
+    float projection[16];
+    float normal[16];  // the inverse transpose of world_view's upper 3 × 3
+    float texture[kFixedStageCount][16];
+    float material[5][4];  // diffuse, ambient, specular, emissive, (power, 0, 0, 0)
+    float ambient[4];
+    // Per light: diffuse, specular, ambient, camera-space position, camera-space direction,
+    // (range, falloff, attenuation 0, attenuation 1), (attenuation 2, cos θ/2, cos φ/2, 0).
+    float lights[kFixedLightCount][7][4];
+    float fog[4];  // start, end, density, 0
+    float fog_color[4];
+    float texture_factor[4];
+    float viewport[4];  // x, y, width, height
+    float stage_constant[kFixedStageCount][4];
+};
+
+// The vertex shader of a key, and the inputs it reads (its v# registers are the
+// FixedLocation of each element).
+std::string fixed_vertex_shader(const FixedVertexKey& key, std::vector<VertexInput>* inputs);
+// The fragment shader of a key; it reads the same interface that translated vertex shaders
+// write.
+std::string fixed_pixel_shader(const FixedPixelKey& key);
+
+}  // namespace d3d9
