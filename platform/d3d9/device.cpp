@@ -586,6 +586,8 @@ void Device::after_present() {
     }
     ++presents_;
     if (exit_after_presents_ && presents_ == exit_after_presents_) {
+        // A program that never releases its device to zero still leaves its picture.
+        if (!screenshot_path_.empty()) write_screenshot();
         QuietJournal quiet;
         PostMessageA(window_, WM_CLOSE, 0, 0);
     }

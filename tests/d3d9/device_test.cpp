@@ -306,6 +306,39 @@ TEST_F(D3D9, ScreenshotHoldsTheLastPresentedFrame) {
     std::remove(path.c_str());
 }
 
+TEST_F(D3D9, ScreenshotIsWrittenAtThePresentThatEndsTheRun) {
+    std::string path = testing::TempDir() + "d3d9_exit_screenshot.png";
+    std::remove(path.c_str());
+    setenv("ORV_SCREENSHOT", path.c_str(), 1);
+    setenv("ORV_EXIT_AFTER_FRAMES", "2", 1);
+    make_device();
+    unsetenv("ORV_SCREENSHOT");
+    unsetenv("ORV_EXIT_AFTER_FRAMES");
+    auto centre = [&]() -> long {
+        int width = 0, height = 0, channels = 0;
+        unsigned char* image = stbi_load(path.c_str(), &width, &height, &channels, 4);
+        if (!image) return -1;
+        const unsigned char* p = image + ((height / 2) * width + width / 2) * 4;
+        long color = p[0] << 16 | p[1] << 8 | p[2];
+        stbi_image_free(image);
+        return color;
+    };
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(centre(), -1) << "written before the last frame";
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    // The device is still alive, as in a program that leaks it.
+    EXPECT_EQ(centre(), 0x00ff00);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_EQ(device->Release(), 0u);
+    device = nullptr;
+    EXPECT_EQ(centre(), 0x00ff00);
+    std::remove(path.c_str());
+}
+
 TEST_F(D3D9, FaultsAreInjectedAndCallsJournaled) {
     journal::record_to_memory();
     journal::add_fault("IDirect3D9::CreateDevice", 1, D3DERR_NOTAVAILABLE);
