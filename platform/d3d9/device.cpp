@@ -144,6 +144,7 @@ HRESULT Device::build(std::string* error) {
     const int depth_bits = window_eligible && present_.EnableAutoDepthStencil ? 16 : 0;
     gl_ = GlContext::create(window_, depth_bits, error);
     if (!gl_) return D3DERR_NOTAVAILABLE;
+    gl_->set_erase_handler(erase_window, this);
     if (window_eligible) {
         int window_width = 0, window_height = 0;
         gl_->drawable_size(&window_width, &window_height);
@@ -592,6 +593,22 @@ void Device::after_present() {
         PostMessageA(window_, WM_CLOSE, 0, 0);
     }
     soak_after_present(window_, presents_, exit_after_presents_);
+}
+
+void Device::erase_window(void* device, float red, float green, float blue) {
+    Device* self = static_cast<Device*>(device);
+    if (!self->make_current()) return;
+    // The window shows what was presented, not the back buffer; with the discarding swap
+    // effect that is all that lives in the window's framebuffer, so painting it loses
+    // nothing a program may rely on.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(red, green, blue, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    self->gl_->swap_buffers();
+    self->dirty_ |= kDirtyScissor | kDirtyColorMask;
+    self->bind_back_buffer();
 }
 
 void Device::bind_back_buffer() { glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_framebuffer()); }

@@ -185,6 +185,9 @@ private:
         return window_is_back_buffer_ ? static_cast<GLint>(present_.BackBufferHeight) - bottom : top;
     }
     void leave_window_framebuffer();
+    // Shows the window's class brush until the next Present, as Windows does when the
+    // background is erased.
+    static void erase_window(void* device, float red, float green, float blue);
     // The GL objects of the draw path, made with the device and deleted with it.
     HRESULT build_draw_path(std::string* error);
     void release_draw_path();

@@ -12,6 +12,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace d3d9 {
 
 struct GlContext::Impl {
@@ -19,11 +22,19 @@ struct GlContext::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     unsigned long long destroyed_windows = 0;  // the count when the window was last seen
+    GlContext::EraseHandler erase = nullptr;
+    void* erase_owner = nullptr;
 };
 
 namespace {
 const GlContext::Impl* g_current = nullptr;
+std::vector<GlContext::Impl*> g_contexts;  // every live context, for the erase painter
+
+void erase_window(HWND window, float red, float green, float blue) {
+    for (GlContext::Impl* context : g_contexts)
+        if (context->handle == window && context->erase) context->erase(context->erase_owner, red, green, blue);
 }
+}  // namespace
 
 GlContext* GlContext::create(HWND window, int depth_bits, std::string* error) {
     if (!win32::ensure_video()) {
@@ -58,10 +69,13 @@ GlContext* GlContext::create(HWND window, int depth_bits, std::string* error) {
     GlContext* result = new GlContext();
     result->impl_ = new Impl{window, sdl_window, context, win32::destroyed_windows()};
     g_current = result->impl_;
+    g_contexts.push_back(result->impl_);
+    win32::set_erase_painter(erase_window);
     return result;
 }
 
 GlContext::~GlContext() {
+    g_contexts.erase(std::remove(g_contexts.begin(), g_contexts.end(), impl_), g_contexts.end());
     if (g_current == impl_) SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(impl_->context);
     if (g_current == impl_) g_current = nullptr;
@@ -86,6 +100,11 @@ bool GlContext::make_current() {
 
 void GlContext::swap_buffers() {
     if (impl_->window) SDL_GL_SwapWindow(impl_->window);
+}
+
+void GlContext::set_erase_handler(EraseHandler handler, void* owner) {
+    impl_->erase = handler;
+    impl_->erase_owner = owner;
 }
 
 bool GlContext::set_swap_interval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }

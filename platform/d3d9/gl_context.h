@@ -28,6 +28,10 @@ public:
     void drawable_size(int* width, int* height) const;
     // The bits of depth the window's own framebuffer has.
     int depth_bits() const;
+    // Called when DefWindowProcA erases the window's background with its class brush, with
+    // the brush's colour: the owner paints the window's framebuffer with it.
+    using EraseHandler = void (*)(void* owner, float red, float green, float blue);
+    void set_erase_handler(EraseHandler handler, void* owner);
 
     struct Impl;
 

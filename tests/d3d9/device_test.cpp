@@ -339,6 +339,48 @@ TEST_F(D3D9, ScreenshotIsWrittenAtThePresentThatEndsTheRun) {
     std::remove(path.c_str());
 }
 
+TEST_F(D3D9, ErasingTheBackgroundWithTheClassBrushLeavesTheDeviceDrawing) {
+    // A window whose class erases with a white brush, under a device that writes red only.
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "BrushedWindow";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HWND brushed = CreateWindowExA(0, "BrushedWindow", "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+    ASSERT_NE(brushed, nullptr);
+    D3DPRESENT_PARAMETERS p = parameters();
+    p.hDeviceWindow = brushed;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, brushed, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                                &device),
+              D3D_OK);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED);
+    struct {
+        FLOAT x, y, z, rhw;
+        DWORD color;
+    } quad[] = {{-0.5f, -0.5f, 0.5f, 1, 0xffffffff}, {kWidth - 0.5f, -0.5f, 0.5f, 1, 0xffffffff},
+                {-0.5f, kHeight - 0.5f, 0.5f, 1, 0xffffffff}, {kWidth - 0.5f, kHeight - 0.5f, 0.5f, 1, 0xffffffff}};
+    auto frame = [&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+        device->EndScene();
+    };
+    frame();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(brushed, SW_SHOW);
+    UpdateWindow(brushed);  // WM_PAINT, and DefWindowProcA erases with the brush
+    frame();
+    EXPECT_EQ(pixel(read_back(), 10, 10), 0xff0000u);
+    EXPECT_EQ(device->Release(), 0u);
+    device = nullptr;
+    DestroyWindow(brushed);
+    EXPECT_TRUE(UnregisterClassA("BrushedWindow", wc.hInstance));
+}
+
 TEST_F(D3D9, FaultsAreInjectedAndCallsJournaled) {
     journal::record_to_memory();
     journal::add_fault("IDirect3D9::CreateDevice", 1, D3DERR_NOTAVAILABLE);
