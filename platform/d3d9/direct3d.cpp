@@ -53,9 +53,12 @@ void fill_caps(D3DCAPS9* caps) {
                     D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_PUREDEVICE;
     caps->PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
                               D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_BLENDOP |
-                              D3DPMISCCAPS_SEPARATEALPHABLEND;
+                              D3DPMISCCAPS_SEPARATEALPHABLEND | D3DPMISCCAPS_TSSARGTEMP |
+                              D3DPMISCCAPS_PERSTAGECONSTANT;
     caps->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_SCISSORTEST |
-                       D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS | D3DPRASTERCAPS_ANISOTROPY;
+                       D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS | D3DPRASTERCAPS_ANISOTROPY |
+                       D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE |
+                       D3DPRASTERCAPS_WFOG | D3DPRASTERCAPS_ZFOG;
     caps->ZCmpCaps = 0xff;
     caps->AlphaCmpCaps = 0xff;
     caps->SrcBlendCaps = 0x3fff;
@@ -86,6 +89,12 @@ void fill_caps(D3DCAPS9* caps) {
     caps->MaxTextureBlendStages = 8;
     caps->MaxSimultaneousTextures = 8;
     caps->MaxActiveLights = 8;
+    // Every stage operation but premodulation and bump mapping; texture-coordinate
+    // generation without sphere maps.
+    caps->TextureOpCaps = 0x03ffffff & ~(D3DTEXOPCAPS_PREMODULATE | D3DTEXOPCAPS_BUMPENVMAP |
+                                         D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
+    caps->VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
+                                 D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
     caps->MaxPointSize = 64.0f;
     caps->MaxPrimitiveCount = 0xfffff;
     caps->MaxVertexIndex = 0xffffff;

@@ -65,8 +65,9 @@ void light_code(std::string& s, const FixedVertexKey& key, unsigned i) {
     s += "        if (n_dot_l > 0.0) {\n";
     s += "            diffuse += " + at(0) + ".rgb * n_dot_l * factor;\n";
     if (key.specular) {
-        // Without a local viewer the eye is taken to be along z, as Direct3D documents.
-        s += std::string("            vec3 H = normalize(") + (key.local_viewer ? "normalize(-P)" : "vec3(0.0, 0.0, 1.0)") +
+        // Without a local viewer the eye is taken to be infinitely far down -z, as Direct3D
+        // documents: the direction to it is (0, 0, -1) from every vertex.
+        s += std::string("            vec3 H = normalize(") + (key.local_viewer ? "normalize(-P)" : "vec3(0.0, 0.0, -1.0)") +
              " + L);\n";
         s += "            float n_dot_h = max(dot(N, H), 0.0);\n";
         s += "            specular += " + at(1) + ".rgb * (n_dot_h > 0.0 || ff_material[4].x != 0.0 ? pow(n_dot_h, ff_material[4].x) : 0.0) * factor;\n";

@@ -187,6 +187,34 @@ TEST_F(Lighting, EachLightTypeFollowsTheLightingEquations) {
     }
 }
 
+TEST_F(Lighting, WithoutALocalViewerTheHighlightIsTheSameAcrossTheGrid) {
+    D3DMATERIAL9 material = {};
+    material.Specular = {0.5f, 0.5f, 0.5f, 1.0f};
+    material.Power = 8.0f;
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    D3DLIGHT9 light = directional(0.0f, 0.0f, 1.0f);
+    light.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    // The eye is far down -z: the halfway vector is the normal itself at every vertex.
+    device->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+    draw_grid();
+    std::vector<D3DCOLOR> pixels = frame();
+    EXPECT_TRUE(Near(at(pixels, 32, 32), Rgb(0.5f, 0.5f, 0.5f)));
+    EXPECT_TRUE(Near(at(pixels, 20, 44), Rgb(0.5f, 0.5f, 0.5f)));
+    // A local viewer sees the highlight fade away from the middle.
+    device->SetRenderState(D3DRS_LOCALVIEWER, TRUE);
+    draw_grid();
+    pixels = frame();
+    const Vec h = normalized(Vec{normalized(Vec{0.75f, 0.75f, -2.0f}).x, normalized(Vec{0.75f, 0.75f, -2.0f}).y,
+                                 normalized(Vec{0.75f, 0.75f, -2.0f}).z - 1.0f});
+    const float s = 0.5f * std::pow(-h.z, 8.0f);
+    EXPECT_TRUE(Near(at(pixels, 32, 32), Rgb(0.5f, 0.5f, 0.5f)));
+    EXPECT_TRUE(Near(at(pixels, 20, 44), Rgb(s, s, s)));
+}
+
 TEST_F(Lighting, LightsAddUpAndADisabledLightDoesNothing) {
     D3DMATERIAL9 material = {};
     material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};

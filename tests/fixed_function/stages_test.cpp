@@ -288,3 +288,26 @@ TEST_F(Stages, AnAlphaBlendedCrateShowsTheBackgroundThroughItsGaps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FixedFunction, TheCapsOfferWhatThePipelineDraws) {
+    D3DCAPS9 caps;
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_EQ(caps.MaxActiveLights, 8u);
+    EXPECT_EQ(caps.MaxTextureBlendStages, 8u);
+    const DWORD ops = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADDSIGNED2X |
+                      D3DTEXOPCAPS_BLENDTEXTUREALPHAPM | D3DTEXOPCAPS_DOTPRODUCT3 | D3DTEXOPCAPS_MULTIPLYADD |
+                      D3DTEXOPCAPS_LERP;
+    EXPECT_EQ(caps.TextureOpCaps & ops, ops);
+    EXPECT_EQ(caps.TextureOpCaps & (D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_PREMODULATE), 0u);
+    const DWORD vertex = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
+                         D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
+    EXPECT_EQ(caps.VertexProcessingCaps & vertex, vertex);
+    EXPECT_EQ(caps.VertexProcessingCaps & D3DVTXPCAPS_TEXGEN_SPHEREMAP, 0u);
+    const DWORD fog = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_WFOG;
+    EXPECT_EQ(caps.RasterCaps & fog, fog);
+    EXPECT_NE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP, 0u);
+}
+
+}  // namespace

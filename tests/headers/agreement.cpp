@@ -191,6 +191,11 @@ static_assert(offsetof(D3DMATRIX, _12) == 4 && offsetof(D3DMATRIX, _21) == 16 &&
 static_assert(offsetof(D3DMATRIX, m) == 0);
 SAME_TYPE(lvalue<D3DMATRIX>().m[3][2], float&);
 
+static_assert(D3DTEXOPCAPS_DISABLE == 0x1 && D3DTEXOPCAPS_MODULATE == 0x8 && D3DTEXOPCAPS_ADDSMOOTH == 0x400);
+static_assert(D3DTEXOPCAPS_BLENDCURRENTALPHA == 0x8000 && D3DTEXOPCAPS_PREMODULATE == 0x10000);
+static_assert(D3DTEXOPCAPS_DOTPRODUCT3 == 0x800000 && D3DTEXOPCAPS_LERP == 0x2000000);
+static_assert(D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA == 0x100000 && D3DTEXOPCAPS_BUMPENVMAPLUMINANCE == 0x400000);
+
 // ---- d3dx9math.h: types and layouts ------------------------------------------------------
 
 static_assert(D3DX_PI == 3.141592654f);
