@@ -1,6 +1,7 @@
 // The Direct3D object and the device: creation and its error codes, the presentation
 // parameters it fills in, reference counts, scenes, Present and the layer's settings.
 #include "fixture.h"
+#include "scratch.h"
 
 #include <cstdio>
 #include <string>
@@ -307,8 +308,8 @@ TEST_F(D3D9, ScreenshotHoldsTheLastPresentedFrame) {
 }
 
 TEST_F(D3D9, ScreenshotIsWrittenAtThePresentThatEndsTheRun) {
-    std::string path = testing::TempDir() + "d3d9_exit_screenshot.png";
-    std::remove(path.c_str());
+    Scratch scratch;
+    const std::string path = scratch.path("exit_screenshot.png");
     setenv("ORV_SCREENSHOT", path.c_str(), 1);
     setenv("ORV_EXIT_AFTER_FRAMES", "2", 1);
     make_device();
@@ -336,7 +337,6 @@ TEST_F(D3D9, ScreenshotIsWrittenAtThePresentThatEndsTheRun) {
     EXPECT_EQ(device->Release(), 0u);
     device = nullptr;
     EXPECT_EQ(centre(), 0x00ff00);
-    std::remove(path.c_str());
 }
 
 TEST_F(D3D9, ErasingTheBackgroundWithTheClassBrushLeavesTheDeviceDrawing) {
