@@ -725,6 +725,11 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL WINAPI ValidateRect(HWND window, const RECT* rect);
 int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
+BOOL WINAPI ScreenToClient(HWND window, LPPOINT point);
+BOOL WINAPI GetCursorPos(LPPOINT point);
+BOOL WINAPI SetCursorPos(int x, int y);
+
 SHORT WINAPI GetAsyncKeyState(int virtualKey);
 SHORT WINAPI GetKeyState(int virtualKey);
 

@@ -23,6 +23,7 @@ Handle system_handle(uintptr_t base, LPCSTR name) {
 }
 
 HCURSOR g_cursor = nullptr;
+POINT g_mouse = {0, 0};  // where SetCursorPos put the mouse, where SDL cannot say
 int g_cursor_count = 0;  // ShowCursor's display count: the cursor shows while it is >= 0
 
 }  // namespace
@@ -61,6 +62,25 @@ int WINAPI ShowCursor(BOOL show) {
     g_cursor_count += show ? 1 : -1;
     back::show_cursor(g_cursor_count >= 0);
     return static_cast<int>(call.ret_value(g_cursor_count));
+}
+
+BOOL WINAPI GetCursorPos(LPPOINT point) {
+    if (!point) {
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int x, y;
+    if (back::mouse_position(&x, &y)) g_mouse = {x, y};
+    *point = g_mouse;
+    return TRUE;
+}
+
+BOOL WINAPI SetCursorPos(int x, int y) {
+    journal::Call call("SetCursorPos");
+    call.arg(x).arg(y);
+    back::move_mouse(x, y);
+    g_mouse = {x, y};
+    return static_cast<BOOL>(call.ret_value(TRUE));
 }
 
 SHORT WINAPI GetAsyncKeyState(int virtualKey) {

@@ -143,6 +143,10 @@ bool shift_held();
 // Whether SDL has reported the key of a virtual-key code (or a mouse button) down.
 bool key_down(int virtual_key);
 int show_cursor(bool show);
+// The mouse in screen coordinates; false where SDL cannot tell or move it (the offscreen
+// driver), and the front then keeps the position itself.
+bool mouse_position(int* x, int* y);
+bool move_mouse(int x, int y);
 // Paints the client area in one colour, where something can be seen.
 void fill_client(HWND handle, SDL_Window* window, COLORREF color);
 // Desktop size and vertical dpi of the first display; false when unknown.

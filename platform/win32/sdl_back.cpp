@@ -278,6 +278,14 @@ bool key_down(int virtual_key) {
     }
 }
 
+bool mouse_position(int* x, int* y) {
+    if (!has_display()) return false;
+    SDL_GetGlobalMouseState(x, y);
+    return true;
+}
+
+bool move_mouse(int x, int y) { return has_display() && SDL_WarpMouseGlobal(x, y) == 0; }
+
 int show_cursor(bool show) {
     if (!g_video_started) return 0;
     return SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

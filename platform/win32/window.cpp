@@ -521,6 +521,30 @@ BOOL WINAPI ValidateRect(HWND window, const RECT* rect) {
     return succeed(call);
 }
 
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
+    Window* w = find_window(window);
+    if (!w || !point) {
+        set_last_error(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const LPARAM origin = client_origin(*w);
+    point->x += static_cast<short>(LOWORD(origin));
+    point->y += static_cast<short>(HIWORD(origin));
+    return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND window, LPPOINT point) {
+    Window* w = find_window(window);
+    if (!w || !point) {
+        set_last_error(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const LPARAM origin = client_origin(*w);
+    point->x -= static_cast<short>(LOWORD(origin));
+    point->y -= static_cast<short>(HIWORD(origin));
+    return TRUE;
+}
+
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
     (void)exStyle;  // none of the extended styles this layer knows changes the frame
     return AdjustWindowRect(rect, style, menu);

@@ -10,6 +10,7 @@
 #include <d3dx9.h>
 #include <dxerr9.h>
 #include <tchar.h>
+#include <windowsx.h>
 #include <strsafe.h>  // after <tchar.h>, as the SDK requires
 
 #include <stddef.h>
@@ -142,6 +143,11 @@ SAME_TYPE(&FillRect, int(WINAPI*)(HDC, const RECT*, HBRUSH));
 SAME_TYPE(&GetAsyncKeyState, SHORT(WINAPI*)(int));
 SAME_TYPE(&GetKeyState, SHORT(WINAPI*)(int));
 SAME_TYPE(&GetSystemMetrics, int(WINAPI*)(int));
+SAME_TYPE(&ClientToScreen, BOOL(WINAPI*)(HWND, LPPOINT));
+SAME_TYPE(&ScreenToClient, BOOL(WINAPI*)(HWND, LPPOINT));
+SAME_TYPE(&GetCursorPos, BOOL(WINAPI*)(LPPOINT));
+SAME_TYPE(&SetCursorPos, BOOL(WINAPI*)(int, int));
+static_assert(GET_X_LPARAM(MAKELPARAM(-5, 7)) == -5 && GET_Y_LPARAM(MAKELPARAM(-5, -7)) == -7);
 SAME_TYPE(&AdjustWindowRectEx, BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD));
 SAME_TYPE(&ID3DXFont::DrawText, INT (STDMETHODCALLTYPE ID3DXFont::*)(LPD3DXSPRITE, LPCSTR, INT, LPRECT, DWORD, D3DCOLOR));
 SAME_TYPE(&ID3DXFont::GetTextMetrics, BOOL (STDMETHODCALLTYPE ID3DXFont::*)(TEXTMETRICA*));

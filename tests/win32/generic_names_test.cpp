@@ -168,6 +168,26 @@ TEST_F(GenericNames, OnlySystemIconsAndCursorsLoad) {
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
 }
 
+TEST_F(GenericNames, ClientPointsAreOffsetByTheFrameAndTheMouseStaysWhereItIsPut) {
+    open_window(NULL);
+    RECT window;
+    GetWindowRect(hWnd, &window);
+    POINT p = {5, 6};
+    ASSERT_TRUE(ClientToScreen(hWnd, &p));
+    // The client area starts inside the frame of a captioned window.
+    EXPECT_GT(p.x, window.left + 5);
+    EXPECT_GT(p.y, window.top + 6);
+    ASSERT_TRUE(ScreenToClient(hWnd, &p));
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 6);
+    EXPECT_FALSE(ClientToScreen(NULL, &p));
+    ASSERT_TRUE(SetCursorPos(200, 150));
+    POINT cursor;
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, 200);
+    EXPECT_EQ(cursor.y, 150);
+}
+
 TEST_F(GenericNames, GetAsyncKeyStateFollowsTheKeysSdlReports) {
     open_window(NULL);
     struct Case {
