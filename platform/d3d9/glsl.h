@@ -53,7 +53,7 @@ bool translate(const sm2::Program& program, Translation* out, std::string* reaso
 std::string with_alpha_test(const std::string& source);
 
 // The first lines of every generated shader: the version, the parameter block and the
-// helper functions; and the alpha test that ends a pixel shader (it reads oC0 and writes
+// orv_ functions; and the alpha test that ends a pixel shader (it reads oC0 and writes
 // orv_color). The fixed-function generator shares them.
 std::string glsl_header();
 std::string glsl_alpha_test();

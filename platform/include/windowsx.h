@@ -1,4 +1,4 @@
-// The message-cracking helpers of <windowsx.h> that Direct3D programs use: the signed
+// The message-cracking macros of <windowsx.h> that Direct3D programs use: the signed
 // mouse coordinates packed in a message's lParam.
 #pragma once
 

@@ -1,4 +1,4 @@
-// A device on a hidden 64 × 64 window for the fixed-function programs, with the helpers
+// A device on a hidden 64 × 64 window for the fixed-function programs, with what
 // they share: a texture filled with one colour per quadrant, pixel read-back, and the
 // tolerant colour compare.
 #pragma once
