@@ -151,7 +151,7 @@ TEST_F(Transforms, TextureCoordinatesAreTransformedChosenAndGenerated) {
         D3DXMATRIX matrix;
         D3DCOLOR top_left, bottom_right;
     };
-    D3DXMATRIX identity, shift, to_uv;
+    D3DXMATRIX identity, shift, to_uv, halve;
     D3DXMatrixIdentity(&identity);
     // Two coordinates are followed by a 1, so the third row translates them.
     D3DXMatrixIdentity(&shift);
@@ -162,11 +162,16 @@ TEST_F(Transforms, TextureCoordinatesAreTransformedChosenAndGenerated) {
     to_uv._22 = -0.5f;
     to_uv._41 = 0.5f;
     to_uv._42 = 0.5f;
+    // A third coordinate of 2, which a projected lookup divides the first two by.
+    D3DXMatrixIdentity(&halve);
+    halve._33 = 2.0f;
     const Case cases[] = {
         {"set 1", 1, D3DTTFF_DISABLE, identity, 0xff0000, 0xffffff},
         {"set 0", 0, D3DTTFF_DISABLE, identity, 0xffffff, 0xff0000},
         {"set 1 moved half a texture", 1, D3DTTFF_COUNT2, shift, 0x00ff00, 0x0000ff},
         {"camera-space position", D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT2, to_uv, 0xff0000, 0xffffff},
+        {"projected over the third coordinate", 1, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, halve, 0xff0000, 0xff0000},
+        {"three coordinates, not projected", 1, D3DTTFF_COUNT3, halve, 0xff0000, 0xffffff},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
