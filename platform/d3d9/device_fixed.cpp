@@ -94,7 +94,6 @@ bool Device::fixed_vertex_key(FixedVertexKey* key) const {
     if (rs[D3DRS_LIGHTING] && !pretransformed) {
         key->lighting = 1;
         key->specular = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
-        key->local_viewer = rs[D3DRS_LOCALVIEWER] ? 1 : 0;
         for (unsigned i = 0; i < kFixedLightCount; ++i)
             if (light_enabled_[i]) key->light_type[i] = static_cast<uint8_t>(lights_[i].Type);
         // A vertex colour that the vertex lacks leaves the material's colour in its place.
@@ -110,7 +109,11 @@ bool Device::fixed_vertex_key(FixedVertexKey* key) const {
         key->specular_source = source(D3DRS_SPECULARMATERIALSOURCE);
         key->emissive_source = source(D3DRS_EMISSIVEMATERIALSOURCE);
     }
-    if (!pretransformed) key->normalize_normals = rs[D3DRS_NORMALIZENORMALS] ? 1 : 0;
+    if (!pretransformed) {
+        key->normalize_normals = rs[D3DRS_NORMALIZENORMALS] ? 1 : 0;
+        // The viewer places the highlights and the reflection vectors alike.
+        key->local_viewer = rs[D3DRS_LOCALVIEWER] ? 1 : 0;
+    }
     if (rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE && !pretransformed &&
         rs[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR) {
         key->fog_mode = static_cast<uint8_t>(rs[D3DRS_FOGVERTEXMODE]);

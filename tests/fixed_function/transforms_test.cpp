@@ -151,7 +151,7 @@ TEST_F(Transforms, TextureCoordinatesAreTransformedChosenAndGenerated) {
         D3DXMATRIX matrix;
         D3DCOLOR top_left, bottom_right;
     };
-    D3DXMATRIX identity, shift, to_uv, halve;
+    D3DXMATRIX identity, shift, to_uv, halve, from_z;
     D3DXMatrixIdentity(&identity);
     // Two coordinates are followed by a 1, so the third row translates them.
     D3DXMatrixIdentity(&shift);
@@ -165,11 +165,19 @@ TEST_F(Transforms, TextureCoordinatesAreTransformedChosenAndGenerated) {
     // A third coordinate of 2, which a projected lookup divides the first two by.
     D3DXMatrixIdentity(&halve);
     halve._33 = 2.0f;
+    // u = v = -z / 4: a normal of (0, 0, -1) reads the top-left quadrant.
+    D3DXMatrixIdentity(&from_z);
+    from_z._11 = from_z._22 = from_z._33 = 0.0f;
+    from_z._31 = from_z._32 = -0.25f;
     const Case cases[] = {
         {"set 1", 1, D3DTTFF_DISABLE, identity, 0xff0000, 0xffffff},
         {"set 0", 0, D3DTTFF_DISABLE, identity, 0xffffff, 0xff0000},
         {"set 1 moved half a texture", 1, D3DTTFF_COUNT2, shift, 0x00ff00, 0x0000ff},
         {"camera-space position", D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT2, to_uv, 0xff0000, 0xffffff},
+        // The grid has no normals: N is 0, and so is every coordinate made from it.
+        {"camera-space normal without normals", D3DTSS_TCI_CAMERASPACENORMAL, D3DTTFF_COUNT2, shift, 0xff0000, 0xff0000},
+        // The eye's ray reflected off a surface facing it comes back: the position's quadrants.
+        {"reflection vector", D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR, D3DTTFF_COUNT2, to_uv, 0xff0000, 0xffffff},
         {"projected over the third coordinate", 1, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, halve, 0xff0000, 0xff0000},
         {"three coordinates, not projected", 1, D3DTTFF_COUNT3, halve, 0xff0000, 0xffffff},
     };
