@@ -197,6 +197,45 @@ TEST_F(Transforms, TextureCoordinatesAreTransformedChosenAndGenerated) {
     }
 }
 
+TEST_F(Transforms, EachStageReadsTheCoordinateSetItNames) {
+    // A light map on the second stage, over a base texture on the first: each stage picks
+    // its own set, and the sets run opposite ways.
+    IDirect3DTexture9* base = quadrant_texture(8, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff);
+    IDirect3DTexture9* light_map = quadrant_texture(8, 0xff808080, 0xffffffff, 0xffffffff, 0xff404040);
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(light_map, nullptr);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetTexture(0, base);
+    device->SetTexture(1, light_map);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    struct TwoSets {
+        FLOAT x, y, z;
+        FLOAT u0, v0, u1, v1;
+    } quad[] = {{-1, 1, 0, 0, 0, 1, 1}, {1, 1, 0, 1, 0, 0, 1}, {-1, -1, 0, 0, 1, 1, 0}, {1, -1, 0, 1, 1, 0, 0}};
+    struct Case {
+        DWORD stage1_set;
+        D3DCOLOR top_left, bottom_right;
+    } cases[] = {
+        {1, 0x400000, 0x808080},  // red × dark grey; white × mid grey
+        {0, 0x800000, 0x404040},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage1_set);
+        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, c.stage1_set);
+        device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        device->BeginScene();
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX2);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+        device->EndScene();
+        std::vector<D3DCOLOR> pixels = frame();
+        EXPECT_TRUE(Near(at(pixels, 20, 20), c.top_left));
+        EXPECT_TRUE(Near(at(pixels, 44, 44), c.bottom_right));
+    }
+    device->SetTexture(1, NULL);
+}
+
 TEST_F(Transforms, AVertexDeclarationDrawsAsItsFlexibleFormatWould) {
     const D3DVERTEXELEMENT9 elements[] = {
         {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
