@@ -37,9 +37,10 @@ TEST_F(PreTransformed, ARectangleCoversThePixelCentresInsideIt) {
 }
 
 TEST_F(PreTransformed, ScreenPositionsIgnoreTheViewportButAreClippedToIt) {
+    // Cleared first: a clear is limited to the viewport.
+    device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     D3DVIEWPORT9 viewport = {32, 0, 32, 64, 0.0f, 1.0f};
     device->SetViewport(&viewport);
-    device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
     rectangle(-0.5f, -0.5f, 47.5f, 63.5f, 0.5f, D3DCOLOR_XRGB(0, 255, 0));
     device->EndScene();
