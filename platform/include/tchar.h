@@ -7,7 +7,7 @@
 #include <string.h>
 
 typedef char _TCHAR;
-typedef char _TSCHAR;
+typedef signed char _TSCHAR;
 typedef unsigned char _TUCHAR;
 
 #define _T(x) x

@@ -155,6 +155,47 @@ SAME_TYPE(&D3DXCreateFont, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, INT, UINT, UINT, 
                                             LPCSTR, LPD3DXFONT*));
 SAME_TYPE(&D3DXCreateTextureFromFile, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, LPCSTR, LPDIRECT3DTEXTURE9*));
 
+SAME_TYPE(lvalue<PCSTR>(), const char*&);
+SAME_TYPE(lvalue<PTSTR>(), char*&);
+SAME_TYPE(lvalue<PCTSTR>(), const char*&);
+SAME_TYPE(lvalue<COLORREF>(), DWORD&);
+SAME_TYPE(lvalue<LPCOLORREF>(), DWORD*&);
+SAME_TYPE(lvalue<HGDIOBJ>(), void*&);
+SAME_TYPE(__TEXT("a"), const char(&)[2]);
+SAME_TYPE(_TEXT("a"), const char(&)[2]);
+SAME_TYPE(__T("a"), const char(&)[2]);
+static_assert(std::is_same_v<LPWNDCLASSEX, WNDCLASSEXA*> && std::is_same_v<PWNDCLASSEX, WNDCLASSEXA*>);
+static_assert(std::is_same_v<PWNDCLASSEXA, WNDCLASSEXA*> && std::is_same_v<LPWNDCLASSEXA, WNDCLASSEXA*>);
+static_assert(std::is_same_v<PWNDCLASS, WNDCLASSA*> && std::is_same_v<LPWNDCLASS, WNDCLASSA*>);
+static_assert(std::is_same_v<PWNDCLASSA, WNDCLASSA*> && std::is_same_v<LPWNDCLASSA, WNDCLASSA*>);
+static_assert(std::is_same_v<PPAINTSTRUCT, PAINTSTRUCT*> && std::is_same_v<LPPAINTSTRUCT, PAINTSTRUCT*>);
+static_assert(std::is_same_v<LPCREATESTRUCT, CREATESTRUCTA*> && std::is_same_v<LPTEXTMETRIC, TEXTMETRICA*>);
+static_assert(std::is_same_v<_TSCHAR, signed char> && std::is_same_v<_TUCHAR, unsigned char>);
+SAME_TYPE(lvalue<PAINTSTRUCT>().fErase, BOOL);
+SAME_TYPE(lvalue<PAINTSTRUCT>().rgbReserved, BYTE[32]);
+SAME_TYPE(lvalue<WNDCLASSA>().hbrBackground, HBRUSH);
+SAME_TYPE(&RegisterClassA, ATOM(WINAPI*)(const WNDCLASSA*));
+SAME_TYPE(&LoadIconA, HICON(WINAPI*)(HINSTANCE, LPCSTR));
+SAME_TYPE(&LoadCursorA, HCURSOR(WINAPI*)(HINSTANCE, LPCSTR));
+SAME_TYPE(MAKEINTRESOURCEA(1), LPSTR);
+SAME_TYPE(MAKEINTRESOURCE(1), LPSTR);
+SAME_TYPE(&GetMessage, BOOL(WINAPI*)(LPMSG, HWND, UINT, UINT));
+SAME_TYPE(&GetWindowText, int(WINAPI*)(HWND, LPSTR, int));
+static_assert(IS_ERROR(E_FAIL) && !IS_ERROR(S_FALSE));
+static_assert(WS_TILED == WS_OVERLAPPED && WS_ICONIC == WS_MINIMIZE && WS_SIZEBOX == WS_THICKFRAME);
+static_assert(WS_TILEDWINDOW == WS_OVERLAPPEDWINDOW);
+static_assert(WS_EX_DLGMODALFRAME == 0x1 && WS_EX_ACCEPTFILES == 0x10 && WS_EX_TRANSPARENT == 0x20);
+static_assert(WS_EX_WINDOWEDGE == 0x100 && WS_EX_CLIENTEDGE == 0x200 && WS_EX_LEFT == 0);
+static_assert(VK_CANCEL == 0x03 && VK_SEPARATOR == 0x6C && VK_RSHIFT == 0xA1 && VK_LCONTROL == 0xA2);
+static_assert(VK_LMENU == 0xA4 && VK_RWIN == 0x5C && VK_OEM_COMMA == 0xBC && VK_OEM_PERIOD == 0xBE);
+static_assert(VK_OEM_2 == 0xBF && VK_OEM_5 == 0xDC && VK_OEM_6 == 0xDD);
+static_assert(VK_NUMPAD1 == 0x61 && VK_NUMPAD2 == 0x62 && VK_NUMPAD3 == 0x63 && VK_NUMPAD4 == 0x64);
+static_assert(VK_NUMPAD5 == 0x65 && VK_NUMPAD6 == 0x66 && VK_NUMPAD7 == 0x67 && VK_NUMPAD8 == 0x68);
+static_assert(WHITE_PEN == 6 && NULL_PEN == 8 && OEM_FIXED_FONT == 10 && ANSI_FIXED_FONT == 11);
+static_assert(ANSI_VAR_FONT == 12 && DEVICE_DEFAULT_FONT == 14 && DEFAULT_PALETTE == 15 && SYSTEM_FIXED_FONT == 16);
+static_assert(COLOR_SCROLLBAR == 0 && COLOR_ACTIVECAPTION == 2 && COLOR_INACTIVECAPTION == 3 && COLOR_MENU == 4);
+static_assert(COLOR_MENUTEXT == 7 && COLOR_CAPTIONTEXT == 9 && COLOR_BTNSHADOW == 16 && COLOR_BTNTEXT == 18);
+static_assert(COLOR_DESKTOP == COLOR_BACKGROUND && GetRValue(RGB(1, 2, 3)) == 1);
 static_assert(WS_EX_TOPMOST == 0x8 && WS_EX_TOOLWINDOW == 0x80 && WS_EX_APPWINDOW == 0x40000);
 static_assert(WS_EX_OVERLAPPEDWINDOW == 0x300 && WS_CLIPCHILDREN == 0x02000000 && WS_CLIPSIBLINGS == 0x04000000);
 static_assert(WHITE_BRUSH == 0 && LTGRAY_BRUSH == 1 && GRAY_BRUSH == 2 && DKGRAY_BRUSH == 3 && BLACK_BRUSH == 4);
@@ -179,11 +220,12 @@ static_assert(HRESULT_CODE(E_OUTOFMEMORY) == 14 && HRESULT_FACILITY(E_OUTOFMEMOR
 static_assert(HRESULT_SEVERITY(E_FAIL) == 1);
 
 // The macros a program calls with its own values.
-inline LPCSTR resource_names[] = {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK,
-                                  IDI_WINLOGO,     IDC_ARROW, IDC_IBEAM,   IDC_WAIT,        IDC_CROSS,
-                                  IDC_SIZEALL,     IDC_NO,    IDC_HAND,    IDC_UPARROW};
-inline const ULONG_PTR resource_ids[] = {32512, 32513, 32514, 32515, 32516, 32517, 32512,
-                                         32513, 32514, 32515, 32646, 32648, 32649, 32516};
+inline LPCSTR resource_names[] = {IDI_APPLICATION, IDI_HAND,  IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK,
+                                  IDI_WINLOGO,     IDC_ARROW, IDC_IBEAM,    IDC_WAIT,        IDC_CROSS,
+                                  IDC_SIZEALL,     IDC_NO,    IDC_HAND,     IDC_UPARROW,     IDI_WARNING,
+                                  IDI_ERROR,       IDI_INFORMATION};
+inline const ULONG_PTR resource_ids[] = {32512, 32513, 32514, 32515, 32516, 32517, 32512, 32513, 32514,
+                                         32515, 32646, 32648, 32649, 32516, 32515, 32513, 32516};
 
 // ---- d3d9.h ------------------------------------------------------------------------------
 
@@ -419,6 +461,24 @@ int header_agreement_failures() {
     failures += StringCchCatA(text, sizeof text, "cat") != S_OK || strcmp(text, "copycat") != 0;
     failures += StringCchCatA(text, sizeof text, "!") != STRSAFE_E_INSUFFICIENT_BUFFER || strcmp(text, "copycat") != 0;
     failures += StringCchCopy(text, 3, "long") != STRSAFE_E_INSUFFICIENT_BUFFER || strcmp(text, "lo") != 0;
+    failures += StringCbCopyA(text, sizeof text, "bytes") != S_OK || strcmp(text, "bytes") != 0;
+    failures += StringCbCatA(text, sizeof text, "!!") != S_OK || strcmp(text, "bytes!!") != 0;
+    failures += StringCchCopyNA(text, sizeof text, "abcdef", 2) != S_OK || strcmp(text, "ab") != 0;
+    char formatted[8];
+    failures += StringCbPrintf(formatted, sizeof formatted, "%s", "long text") != STRSAFE_E_INSUFFICIENT_BUFFER ||
+                strcmp(formatted, "long te") != 0;
+    failures += _tcslen(_T("four")) != 4 || _tcscmp(_T("a"), _T("a")) != 0 || _ttoi(_T("42")) != 42;
+    BYTE bytes[4] = {1, 2, 3, 4};
+    ZeroMemory(bytes, 2);
+    failures += bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 3;
+    FillMemory(bytes, 4, 7);
+    failures += bytes[3] != 7;
+    BYTE copy[4] = {};
+    CopyMemory(copy, bytes, 4);
+    MoveMemory(copy + 1, copy, 2);
+    failures += copy[0] != 7 || copy[3] != 7;
+    int unused = 0;
+    UNREFERENCED_PARAMETER(unused);
     size_t length = 99;
     failures += StringCchLengthA("four", 8, &length) != S_OK || length != 4;
     failures += StringCchLengthA("four", 4, &length) != STRSAFE_E_INVALID_PARAMETER;
