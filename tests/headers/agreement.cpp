@@ -468,6 +468,11 @@ int header_agreement_failures() {
     failures += StringCbPrintf(formatted, sizeof formatted, "%s", "long text") != STRSAFE_E_INSUFFICIENT_BUFFER ||
                 strcmp(formatted, "long te") != 0;
     failures += _tcslen(_T("four")) != 4 || _tcscmp(_T("a"), _T("a")) != 0 || _ttoi(_T("42")) != 42;
+    // The SDK's <strsafe.h> turns the unbounded copies and formats into errors; ours leaves them.
+    _TCHAR t[16];
+    StringCchCopy(t, 16, _T("abcd"));
+    failures += _tcscmp(t, _T("abcd")) != 0 || _tcschr(t, 'c') != t + 2 || _tcsrchr(t, 'a') != t;
+    failures += _tcsstr(t, _T("bc")) != t + 1 || _tcsncmp(t, _T("abzz"), 2) != 0 || _tstof(_T("0.5")) != 0.5;
     BYTE bytes[4] = {1, 2, 3, 4};
     ZeroMemory(bytes, 2);
     failures += bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 3;
