@@ -215,6 +215,38 @@ TEST_F(Lighting, WithoutALocalViewerTheHighlightIsTheSameAcrossTheGrid) {
     EXPECT_TRUE(Near(at(pixels, 20, 44), Rgb(s, s, s)));
 }
 
+TEST_F(Lighting, EverythingAtOnceStillBuildsAProgram) {
+    // Eight lights of every type, specular, range fog, and eight stages that each generate
+    // and transform their coordinates: the largest programs the generator writes.
+    for (DWORD i = 0; i < 8; ++i) {
+        D3DLIGHT9 light = i % 3 == 0 ? directional(0.1f * i, 0.0f, 1.0f)
+                          : i % 3 == 1 ? point(0.1f * i, 0.0f, -1.0f, 10.0f, 1.0f, 0.1f, 0.01f)
+                                       : spot(20.0f, 40.0f, 1.0f);
+        device->SetLight(i, &light);
+        device->LightEnable(i, TRUE);
+    }
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_EXP2);
+    device->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+    const DWORD ops[] = {D3DTOP_MODULATE, D3DTOP_ADDSIGNED, D3DTOP_DOTPRODUCT3, D3DTOP_LERP,
+                         D3DTOP_BLENDCURRENTALPHA, D3DTOP_MULTIPLYADD, D3DTOP_SUBTRACT, D3DTOP_MODULATE4X};
+    IDirect3DTexture9* texture = solid_texture(0x80c08040);
+    for (DWORD n = 0; n < 8; ++n) {
+        device->SetTexture(n, texture);
+        device->SetTextureStageState(n, D3DTSS_COLOROP, ops[n]);
+        device->SetTextureStageState(n, D3DTSS_ALPHAOP, ops[7 - n]);
+        device->SetTextureStageState(n, D3DTSS_COLORARG0, D3DTA_SPECULAR | D3DTA_COMPLEMENT);
+        device->SetTextureStageState(n, D3DTSS_RESULTARG, n % 2 ? D3DTA_TEMP : D3DTA_CURRENT);
+        device->SetTextureStageState(n, D3DTSS_TEXCOORDINDEX, (n % 4) << 16);
+        device->SetTextureStageState(n, D3DTSS_TEXTURETRANSFORMFLAGS, n % 2 ? D3DTTFF_COUNT3 | D3DTTFF_PROJECTED
+                                                                            : D3DTTFF_COUNT2);
+    }
+    draw_grid();
+    for (DWORD n = 0; n < 8; ++n) device->SetTexture(n, NULL);
+}
+
 TEST_F(Lighting, LightsAddUpAndADisabledLightDoesNothing) {
     D3DMATERIAL9 material = {};
     material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
