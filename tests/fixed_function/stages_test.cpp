@@ -285,6 +285,20 @@ TEST_F(Stages, AnAlphaBlendedCrateShowsTheBackgroundThroughItsGaps) {
     const float a = 0x40 / 255.0f;
     EXPECT_TRUE(Near(at(pixels, 40, 32), Rgb(a, a, a + (1 - a) * 200 / 255.0f)));
     EXPECT_TRUE(Near(at(pixels, 4, 4), 0x0000c8));
+
+    // Cut out instead of blended: the alpha test drops the gaps altogether.
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 200), 1.0f, 0);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, face, sizeof face[0]), D3D_OK);
+    device->EndScene();
+    pixels = frame();
+    EXPECT_TRUE(Near(at(pixels, 24, 32), 0x8b5a2b));
+    EXPECT_TRUE(Near(at(pixels, 40, 32), 0x0000c8));
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
 }
 
 }  // namespace
