@@ -180,6 +180,21 @@ void Codegen::fuse() {
                 if (!c.is_const) seen.insert(c.val);
         for (int v : seen) ++users[v];
     }
+    // A mul whose every reader is an add that reads it through one register fuses into all
+    // of them: one mad each instead of the mul and the adds.
+    std::vector<int> fusable(ir_.insts.size(), 0);
+    for (const Inst& in : ir_.insts) {
+        std::set<int> whole, other;
+        for (size_t s = 0; s < in.src.size(); ++s) {
+            const Comps& c = in.src[s];
+            bool one = !c.empty() && !c[0].is_const;
+            for (const Comp& x : c) one = one && !x.is_const && x.val == c[0].val && x.neg == c[0].neg;
+            for (const Comp& x : c)
+                if (!x.is_const) (one && in.op == Op::Add && !in.sat && s < 2 ? whole : other).insert(x.val);
+        }
+        for (int v : whole)
+            if (!other.count(v)) ++fusable[v];
+    }
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         Inst& in = ir_.insts[i];
         if (in.op == Op::Add && !in.sat) {
@@ -194,7 +209,8 @@ void Codegen::fuse() {
                         neg = x.neg;
                     } else if (x.val != m || x.neg != neg) ok = false;
                 }
-                if (!ok || m < 0 || users[m] != 1 || ir_.insts[m].op != Op::Mul || ir_.insts[m].sat) continue;
+                if (!ok || m < 0 || ir_.insts[m].op != Op::Mul || ir_.insts[m].sat) continue;
+                if (users[m] != 1 && (users[m] < 1 || fusable[m] != users[m])) continue;
                 const Inst& mu = ir_.insts[m];
                 Comps a, b;
                 for (const Comp& x : c) {
@@ -210,7 +226,8 @@ void Codegen::fuse() {
                 Comps other = in.src[1 - s];
                 in.op = Op::Mad;
                 in.src = {a, b, other};
-                users[m] = 0;
+                --users[m];
+                --fusable[m];
                 break;
             }
         }
