@@ -137,6 +137,7 @@ private:
 
     void fuse();
     void vectorise();
+    bool fold_dot_add(size_t i, std::vector<int>& users);
     void liveness();
     bool place_inputs();
     bool place_uniforms();
@@ -197,6 +198,7 @@ void Codegen::fuse() {
     }
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         Inst& in = ir_.insts[i];
+        if (ps_ && in.op == Op::Add && !in.sat && fold_dot_add(i, users)) continue;
         if (in.op == Op::Add && !in.sat) {
             for (int s = 0; s < 2; ++s) {
                 const Comps& c = in.src[s];
@@ -417,6 +419,55 @@ void Codegen::vectorise() {
         users[last].insert(users[last].end(), users[g].begin(), users[g].end());
         users[g].clear();
     }
+}
+
+// x + dp2add(a, b, 0), lane by lane, is dp2add(a, b, x): the add becomes the third operands
+// of the dot products (a vector times a 2x2 matrix, then an offset). The add is left as the
+// gather of their results.
+bool Codegen::fold_dot_add(size_t i, std::vector<int>& users) {
+    std::vector<Inst>& code = ir_.insts;
+    Inst& in = code[i];
+    for (int s = 0; s < 2; ++s) {
+        const Comps& c = in.src[s];
+        const Comps& other = in.src[1 - s];
+        if (c.empty() || c[0].is_const || c[0].neg) continue;
+        const int g = c[0].val;
+        const bool through_gather = code[g].op == Op::Mov && !code[g].sat;
+        bool ok = users[g] == 1 && (through_gather || (code[g].op == Op::Dp2add && in.width == 1));
+        for (const Comp& x : c) ok = ok && !x.is_const && !x.dontcare && x.val == g && !x.neg;
+        std::vector<int> dps;
+        for (int k = 0; ok && k < in.width; ++k) {
+            const Comp& x = c[std::min<size_t>(k, c.size() - 1)];
+            Comp lane = x;
+            if (through_gather) {
+                ok = x.comp < static_cast<int>(code[g].src[0].size());
+                if (!ok) break;
+                lane = code[g].src[0][x.comp];
+            }
+            ok = !lane.is_const && !lane.dontcare && !lane.neg && lane.comp == 0 && code[lane.val].op == Op::Dp2add &&
+                 !code[lane.val].sat && (!through_gather || users[lane.val] == 1) &&
+                 std::find(dps.begin(), dps.end(), lane.val) == dps.end();
+            if (!ok) break;
+            const Comp& add = code[lane.val].src[2][0];
+            const Comp& o = other[std::min<size_t>(k, other.size() - 1)];
+            ok = add.is_const && add.c == 0 && !o.dontcare && (o.is_const || o.val < lane.val);
+            dps.push_back(lane.val);
+        }
+        if (!ok) continue;
+        Comps out;
+        for (int k = 0; k < in.width; ++k) {
+            code[dps[k]].src[2] = {other[std::min<size_t>(k, other.size() - 1)]};
+            Comp v;
+            v.is_const = false;
+            v.val = dps[k];
+            out.push_back(v);
+        }
+        in.op = Op::Mov;
+        in.src = {out};
+        if (through_gather) users[g] = 0;
+        return true;
+    }
+    return false;
 }
 
 void Codegen::liveness() {

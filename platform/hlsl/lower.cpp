@@ -101,6 +101,21 @@ bool all_zero(const Comps& v) {
         if (!c.is_const || c.c != 0) return false;
     return true;
 }
+// Whether a ps_2_0 source swizzle reads the value's components in this order: the
+// identity, a replicate, or one of the three rotations.
+bool ps_swizzle(const Comps& v) {
+    static const int kOrders[][4] = {{0, 1, 2, 3}, {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2},
+                                     {3, 3, 3, 3}, {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}};
+    if (all_const(v)) return true;
+    for (const int* order : kOrders) {
+        bool ok = true;
+        for (size_t i = 0; i < v.size() && i < 4 && ok; ++i)
+            ok = v[i].is_const || v[i].dontcare || v[i].comp == order[i];
+        if (ok) return true;
+    }
+    return false;
+}
+
 Comps slice(const Comps& v, int from, int n) { return Comps(v.begin() + from, v.begin() + from + n); }
 Comps concat(Comps a, const Comps& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -412,10 +427,15 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
 
 Comps Lowerer::instruction(Op op, int width, std::vector<Comps> src, bool sat) {
     // An operand gathered from several places becomes a value of its own, so that the
-    // gather is made once however often the operand is used.
+    // gather is made once however often the operand is used; in ps_2_0, so does one that
+    // reads its register in an order no ps_2_0 swizzle gives (the columns of a matrix).
+    bool lanes = op == Op::Add || op == Op::Mul || op == Op::Mad || op == Op::Min || op == Op::Max || op == Op::Cmp ||
+                 op == Op::Lrp || op == Op::Dp3 || op == Op::Dp4 || op == Op::Dp2add || op == Op::Frc ||
+                 op == Op::Abs || op == Op::Nrm;
     if (op != Op::Mov)
         for (Comps& s : src)
             if (!one_source(s)) s = emit(Op::Mov, static_cast<int>(s.size()), {s});
+            else if (ps_ && lanes && !ps_swizzle(s)) s = instruction(Op::Mov, static_cast<int>(s.size()), {s}, false);
     // Keyed on the operation and the exact bits of every operand: two literals that differ
     // anywhere are two instructions.
     std::vector<uint32_t> key = {static_cast<uint32_t>(op), static_cast<uint32_t>(width), sat ? 1u : 0u};
