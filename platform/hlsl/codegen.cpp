@@ -138,6 +138,7 @@ private:
     void fuse();
     void vectorise();
     bool fold_dot_add(size_t i, std::vector<int>& users);
+    bool reassociate(size_t i, std::vector<int>& users);
     void liveness();
     bool place_inputs();
     bool place_uniforms();
@@ -199,6 +200,7 @@ void Codegen::fuse() {
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         Inst& in = ir_.insts[i];
         if (ps_ && in.op == Op::Add && !in.sat && fold_dot_add(i, users)) continue;
+        if (!ir_.ieee_strict && in.op == Op::Add && !in.sat && reassociate(i, users)) continue;
         if (in.op == Op::Add && !in.sat) {
             for (int s = 0; s < 2; ++s) {
                 const Comps& c = in.src[s];
@@ -424,6 +426,39 @@ void Codegen::vectorise() {
 // x + dp2add(a, b, 0), lane by lane, is dp2add(a, b, x): the add becomes the third operands
 // of the dot products (a vector times a 2x2 matrix, then an offset). The add is left as the
 // gather of their results.
+// x + (a * b + c * d) as (x + c * d) + a * b, two mads where there were a mul, a mad and an
+// add (an offset added to a vector times a matrix); exact only to within rounding.
+bool Codegen::reassociate(size_t i, std::vector<int>& users) {
+    std::vector<Inst>& code = ir_.insts;
+    Inst& in = code[i];
+    // Whether c reads all of value v, lane for lane, unnegated.
+    auto whole = [&](const Comps& c, int width) {
+        int v = c.empty() || c[0].is_const ? -1 : c[0].val;
+        if (v < 0 || static_cast<int>(c.size()) != width || code[v].width != width) return -1;
+        for (int k = 0; k < width; ++k)
+            if (c[k].is_const || c[k].dontcare || c[k].val != v || c[k].comp != k || c[k].neg) return -1;
+        return v;
+    };
+    for (int s = 0; s < 2; ++s) {
+        const int m = whole(in.src[s], in.width);
+        if (m < 0 || users[m] != 1 || code[m].op != Op::Mad || code[m].sat) continue;
+        const int n = whole(code[m].src[2], in.width);
+        if (n < 0 || users[n] != 1 || code[n].op != Op::Mul || code[n].sat) continue;
+        const Comps& x = in.src[1 - s];
+        bool before = true;
+        for (const Comp& c : x) before = before && (c.is_const || c.val < n);
+        if (!before) continue;
+        code[n].op = Op::Mad;
+        code[n].src.push_back(x);
+        Inst outer = code[m];
+        in.op = Op::Mad;
+        in.src = outer.src;
+        users[m] = 0;
+        return true;
+    }
+    return false;
+}
+
 bool Codegen::fold_dot_add(size_t i, std::vector<int>& users) {
     std::vector<Inst>& code = ir_.insts;
     Inst& in = code[i];
@@ -896,6 +931,34 @@ sm2::Src Codegen::gather(const Comps& c, int slots, Need need) {
 }
 
 void Codegen::gather_into(sm2::Reg dest, const Comps& c, int slots) {
+    // Components of one register, some negated: one mul by a vector of signs.
+    {
+        int comps[4] = {-1, -1, -1, -1};
+        float signs[4] = {1, 1, 1, 1};
+        bool needed[4] = {};
+        int val = -1, first = -1;
+        bool one = true, mixed = false;
+        uint8_t mask = 0;
+        for (int j = 0; j < slots && j < 4 && one; ++j) {
+            if (c[j].dontcare) continue;
+            one = !c[j].is_const && (val < 0 || c[j].val == val);
+            if (!one) break;
+            if (first < 0) first = j;
+            mixed = mixed || c[j].neg != c[first].neg;
+            val = c[j].val;
+            comps[j] = c[j].comp;
+            signs[j] = c[j].neg ? -1.0f : 1.0f;
+            needed[j] = true;
+            mask |= static_cast<uint8_t>(1u << j);
+        }
+        uint8_t swz;
+        if (one && mixed && val >= 0 && pick_swizzle(comps, slots, Need::Any, &swz)) {
+            std::vector<sm2::Src> s = {sm2::src(home_[val], swz), const_operand(signs, needed, slots, Need::Any)};
+            fix_ports(s, s.size());
+            put(sm2::Opcode::Mul, sm2::dst(dest, mask), s);
+            return;
+        }
+    }
     // Groups: literals, and each (value, negation).
     std::vector<bool> done(slots, false);
     for (int i = 0; i < slots; ++i) {

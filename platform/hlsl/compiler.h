@@ -295,6 +295,7 @@ struct IR {
     // Off (D3DXSHADER_SKIPOPTIMIZATION): literals still fold, as unrolling needs, and dead
     // code still goes, but no identity, merge, split or fusion rewrites the program.
     bool optimise = true;
+    bool ieee_strict = false;  // no rewrites that are exact only to within rounding
 };
 
 // Where each flattened component of a uniform lives: register offset and component.

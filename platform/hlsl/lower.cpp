@@ -1160,7 +1160,10 @@ Comps Lowerer::vec_mat(const Comps& v, const Comps& m, int rows, int cols) {
     bool cols_whole = true, rows_whole = true;
     for (const Comps& c : col) cols_whole = cols_whole && one_source(c);
     for (const Comps& r : row) rows_whole = rows_whole && one_source(r);
-    if (cols_whole || !rows_whole) {
+    // Two rows are a mul and a mad whatever the columns: fewer slots than a two-component dot
+    // product per column (dp2add takes two, or a mul and a mad in vs_2_0).
+    const bool two_rows = rows == 2 && rows_whole;
+    if (!two_rows && (cols_whole || !rows_whole)) {
         // One dot product per column.
         Comps out;
         for (int c = 0; c < cols; ++c) out = concat(out, dot(v, col[c]));
@@ -1848,6 +1851,7 @@ bool Lowerer::run(Function* entry) {
     ret_flag_.type = brk_flag_.type = cont_flag_.type = scalar_type(Type::Float);
     ret_flag_.name = "$ret";
     ir_.entry_pos = entry->pos;
+    ir_.ieee_strict = ieee_strict_;
     for (Var* g : prog_.globals) {
         if (g->is_static) continue;
         Type::Base b = g->type.base;

@@ -54,6 +54,20 @@ TEST(Slots, NoMoreThanHandWrittenAssembly) {
         // m4x4 as four dp4 straight into oPos
         {"a transform", "vs_2_0",
          "float4x4 m; float4 main(float4 p : POSITION) : POSITION { return mul(p, m); }", 4, 0},
+        // mul r0.xy, c0, c1 (c1 = 1, -1) once, then add r1.xy, r1, r0 / texld per tap; three adds,
+        // the mul by 0.25 and the mov
+        {"uv.x and uv.y stepped apart in a loop", "ps_2_0",
+         "sampler2D s; float2 texel; float4 main(float2 uv : TEXCOORD0) : COLOR { float4 c = 0; float2 p = uv;"
+         " for (int i = 0; i < 4; i++) { p.x += texel.x; p.y -= texel.y; c += tex2D(s, p); } return c * 0.25; }",
+         10, 4},
+        // the matrix's second row gathered once (two movs: ps_2_0 has no .zwzw swizzle), then
+        // mad r.xy, off.x, row0, t0 / mad r.xy, off.y, row1, r / texld per tap (without IEEE
+        // strictness); three adds, the mul and the mov
+        {"offsets through a 2x2 matrix in an unrolled loop", "ps_2_0",
+         "sampler2D s; float4 d; float2 offset[4] = { float2(-1, -1), float2(1, -1), float2(-1, 1), float2(1, 1) };"
+         " float4 main(float2 uv : TEXCOORD0) : COLOR { float4 c = 0;"
+         " for (int i = 0; i < 4; i++) c += tex2D(s, uv + mul(offset[i], float2x2(d.x, d.y, d.z, d.w))); return c * 0.25; }",
+         15, 4},
         // two literals six decimals cannot tell apart, two products
         {"nearby literals", "vs_2_0",
          "float4 main(float4 p : POSITION) : POSITION { return float4(p.x*0.0000001, p.x*0.0000002, 0, 1); }", 3, 0},
