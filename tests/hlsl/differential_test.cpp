@@ -91,6 +91,7 @@ TEST(Differential, WholeShadersAgree) {
         {"filters/sharpen9.psh", "main", "ps_2_0"}, {"filters/gauss15.psh", "main", "ps_2_0"},
         {"filters/gauss13.psh", "main", "ps_2_0"},  {"filters/chroma.psh", "main", "ps_2_0"},
         {"filters/procamp.psh", "main", "ps_2_0"},  {"filters/luminance.psh", "main", "ps_2_0"},
+        {"filters/sharpen17.psh", "main", "ps_2_0"}, {"filters/rotated_blur.psh", "main", "ps_2_0"},
     };
     for (const File& f : files) {
         std::string src = read(f.name);

@@ -187,6 +187,34 @@ F4 procamp(float black, float gamma) {
     return r;
 }
 
+F4 sharpen17(float strength) {
+    const float falloff[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+    const int arms[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
+    F4 centre = image(0, U, V), around{0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        F4 ring{0, 0, 0, 0};
+        for (const auto& a : arms) ring = ring + image(0, U + a[0] * (i + 1) * TX, V + a[1] * (i + 1) * TY);
+        around = around + ring * falloff[i];
+    }
+    around = around * 0.25f;
+    F4 r;
+    for (int i = 0; i < 4; ++i) r[i] = sat(centre[i] + (centre[i] - around[i]) * strength);
+    return r;
+}
+
+const float kRotation[4] = {0.8f * 2 * TX, 0.6f * 2 * TY, -0.6f * 2 * TX, 0.8f * 2 * TY};
+float kernel_offset(int i) { return static_cast<float>(i) - 5.5f; }
+float kernel_weight(int i) { return 0.05f + 0.01f * static_cast<float>(i < 6 ? i : 11 - i); }
+
+F4 rotated_blur() {
+    F4 sum{0, 0, 0, 0};
+    for (int i = 0; i < 12; ++i) {
+        float k = kernel_offset(i);  // (k, 0) times the matrix: k times its first row
+        sum = sum + image(0, U + k * kRotation[0], V + k * kRotation[1]) * kernel_weight(i);
+    }
+    return sum;
+}
+
 float luminance() {
     float sum = 0;
     for (int y = 0; y < 3; ++y)
@@ -226,6 +254,21 @@ TEST(Slots, FiltersFitPs20AndRenderTheirValues) {
              set(in, t, "gamma", {1.2f});
          },
          procamp(0.0625f, 1.2f)},
+        {"sharpen17.psh", [](sm2::Inputs& in, const sm2::ConstantTable& t) { set(in, t, "texel", {TX, TY}); set(in, t, "strength", {1.5f}); },
+         sharpen17(1.5f)},
+        {"rotated_blur.psh",
+         [](sm2::Inputs& in, const sm2::ConstantTable& t) {
+             set(in, t, "rotation", {kRotation[0], kRotation[1], kRotation[2], kRotation[3]});
+             std::vector<float> kernel, weights;
+             for (int i = 0; i < 12; ++i) {
+                 kernel.push_back(kernel_offset(i));
+                 kernel.push_back(0);
+                 weights.push_back(kernel_weight(i));
+             }
+             set(in, t, "kernel", kernel);
+             set(in, t, "weights", weights);
+         },
+         rotated_blur()},
         {"luminance.psh", [](sm2::Inputs& in, const sm2::ConstantTable& t) { set(in, t, "texel", {TX, TY}); },
          F4{luminance(), luminance(), luminance(), luminance()}},
     };
