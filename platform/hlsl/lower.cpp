@@ -116,6 +116,12 @@ bool ps_swizzle(const Comps& v) {
     return false;
 }
 
+// A literal used as an index, truncated as a conversion to int truncates; -1 for one that
+// no int holds (an infinity, a NaN), which every caller rejects as out of range.
+int literal_index(float f) {
+    if (!(f > -2147483648.0f && f < 2147483648.0f)) return -1;
+    return static_cast<int>(f);
+}
 Comps slice(const Comps& v, int from, int n) { return Comps(v.begin() + from, v.begin() + from + n); }
 Comps concat(Comps a, const Comps& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -911,7 +917,7 @@ Comps Lowerer::rv(Expr* e) {
         int n = t.base == Type::Array ? t.length : t.mat ? t.rows : t.cols;
         int size = e->type.size();
         if (index[0].is_const) {
-            int i = static_cast<int>(index[0].c);
+            int i = literal_index(index[0].c);
             if (i < 0 || i >= n) {
                 error(3504, "array index out of bounds");
                 i = 0;
@@ -987,7 +993,7 @@ bool Lowerer::lref(Expr* e, LRef& out) {
             };
         };
         if (index[0].is_const) {
-            int i = static_cast<int>(index[0].c);
+            int i = literal_index(index[0].c);
             if (i < 0 || i >= n) {
                 diag_.error(e->pos, 3504, "array index out of bounds");
                 return false;
@@ -1501,7 +1507,7 @@ Comps Lowerer::intrinsic(Expr* e) {
         tex.op = Op::Tex;
         tex.width = 4;
         tex.src = {coord};
-        int si = static_cast<int>(s[0].c);
+        int si = s[0].is_const ? literal_index(s[0].c) : -1;
         bool known = !s[0].is_const ? false : si >= 0 && si < static_cast<int>(ir_.samplers.size());
         tex.var = known ? ir_.samplers[si].first : nullptr;
         tex.usage_index = known ? ir_.samplers[si].second : 0;

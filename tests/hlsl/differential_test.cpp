@@ -112,4 +112,15 @@ TEST(Differential, NearbyLiteralsKeepTheirOwnProducts) {
     EXPECT_EQ(got[1], 1000.0f * 0.0000002f) << listing(c);
 }
 
+// A literal index that no int holds (found by the differential fuzz target) is out of bounds,
+// not a conversion with no defined result.
+TEST(Differential, AnInfiniteLiteralIndexIsOutOfBounds) {
+    for (const char* index : {"3 / -0.0", "1e30", "-1e30"}) {
+        SCOPED_TRACE(index);
+        Compiled c = compile(std::string("float4 a[2]; float4 main() : POSITION { return a[") + index + "]; }", "vs_2_0");
+        EXPECT_FALSE(c.ok);
+        EXPECT_NE(c.result.messages.find("X3504"), std::string::npos) << c.result.messages;
+    }
+}
+
 }  // namespace
