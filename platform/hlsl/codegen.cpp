@@ -18,14 +18,6 @@ namespace {
 
 enum class Need { Any, Replicate, Identity };
 
-struct Pending {
-    sm2::Opcode op;
-    bool has_dst = true;
-    sm2::Dst dst;
-    std::vector<sm2::Src> src;
-    uint8_t control = 0;
-};
-
 struct Def {
     int reg;
     float v[4];
@@ -119,15 +111,14 @@ private:
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
     std::vector<Def> defs_;
-    bool temp_busy_[12] = {};
-    // The dependent-read order of each temp, counted as the ps_2_0 rule counts it, so that a
+    bool temp_busy_[sm2::kTemps20] = {};
+    // The dependent-read order of each temp, counted as the validator counts it, so that a
     // texld result goes where it starts no new level.
-    int order_[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    bool written_[12] = {};
+    sm2::DependentReads reads_;
     std::vector<int> scratch_;
     std::vector<bool> feeds_tex_;  // values that a texld coordinate is computed from
     bool feeding_ = false;         // the instruction being emitted is one of them
-    std::vector<Pending> code_;
+    std::vector<sm2::Instruction> code_;
     std::vector<std::pair<sm2::Reg, std::pair<int, int>>> vs_inputs_;  // reg, usage/index
     std::map<uint32_t, uint8_t> ps_input_masks_;  // reg key -> mask
     bool temp_error_ = false;
@@ -144,9 +135,11 @@ private:
     bool place_uniforms();
     int alloc_const();
     int alloc_temp(bool for_texture = false);
-    void track_order(const Pending& p);
+    void track_order(const sm2::Instruction& ins) {
+        if (ps_) reads_.record(ins);
+    }
     void free_temp(int t) {
-        if (t >= 0 && t < 12) temp_busy_[t] = false;
+        if (t >= 0 && t < sm2::kTemps20) temp_busy_[t] = false;
     }
     sm2::Src operand(Comps c, int slots, Need need);
     sm2::Src const_operand(const float* v, const bool* needed, int slots, Need need);
@@ -156,14 +149,16 @@ private:
     void plan_merges();
     bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const;
     void fix_ports(std::vector<sm2::Src>& src, size_t exempt_from);
-    void put(sm2::Opcode op, sm2::Dst d, std::vector<sm2::Src> s, uint8_t control = 0) {
-        Pending p;
-        p.op = op;
-        p.dst = d;
-        p.src = std::move(s);
-        p.control = control;
-        track_order(p);
-        code_.push_back(std::move(p));
+    void put(sm2::Opcode op, sm2::Dst d, const std::vector<sm2::Src>& s, uint8_t control = 0) {
+        sm2::Instruction ins;
+        ins.op = op;
+        ins.has_dst = true;
+        ins.dst = d;
+        ins.num_src = static_cast<uint8_t>(s.size());
+        for (size_t k = 0; k < s.size(); ++k) ins.src[k] = s[k];
+        ins.control = control;
+        track_order(ins);
+        code_.push_back(ins);
     }
     void emit_inst(int i);
     void emit_output(int i);
@@ -603,7 +598,7 @@ bool Codegen::place_inputs() {
 }
 
 bool Codegen::place_uniforms() {
-    int limit = ps_ ? 32 : 256;
+    int limit = ps_ ? sm2::kPsConsts20 : sm2::kVsConsts20;
     const_busy_.assign(limit, false);
     std::set<Var*> used;
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
@@ -612,7 +607,7 @@ bool Codegen::place_uniforms() {
         if (in.op == Op::Uniform || in.op == Op::UniformRel || in.op == Op::Tex) used.insert(in.var);
         if (in.op == Op::Tex) sampler_dim_[in.var] = in.offset;
     }
-    bool sampler_busy[16] = {};
+    bool sampler_busy[sm2::kSamplers20] = {};
     // Explicit registers first, then the rest in declaration order.
     for (int pass = 0; pass < 2; ++pass) {
         for (Var* v : ir_.uniforms) {
@@ -626,13 +621,13 @@ bool Codegen::place_uniforms() {
                 if (explicit_reg && v->reg_set == 's') {
                     s = v->reg_index;
                 } else {
-                    for (int k = 0; k + n <= 16 && s < 0; ++k) {
+                    for (int k = 0; k + n <= sm2::kSamplers20 && s < 0; ++k) {
                         bool free = true;
                         for (int j = 0; j < n; ++j) free = free && !sampler_busy[k + j];
                         if (free) s = k;
                     }
                 }
-                if (s < 0 || s + n > 16) {
+                if (s < 0 || s + n > sm2::kSamplers20) {
                     error(4550, "too many samplers: ps_2_0 has 16 sampler registers");
                     continue;
                 }
@@ -691,36 +686,20 @@ int Codegen::alloc_const() {
     return 0;
 }
 
-void Codegen::track_order(const Pending& p) {
-    if (!ps_ || !p.has_dst || p.dst.reg.type != sm2::RegType::Temp) return;
-    uint32_t d = p.dst.reg.index;
-    if (d >= 12) return;
-    if (p.op == sm2::Opcode::Tex) {
-        int order = 0;
-        if (p.src[0].reg.type == sm2::RegType::Temp) order = std::max(1, order_[p.src[0].reg.index] + 1);
-        if (written_[d]) order = std::max({order, 1, order_[d] + 1});
-        order_[d] = order;
-    } else {
-        int order = -1;
-        for (const sm2::Src& s : p.src)
-            if (s.reg.type == sm2::RegType::Temp && s.reg.index < 12) order = std::max(order, order_[s.reg.index]);
-        order_[d] = p.dst.mask == sm2::kMaskAll ? order : std::max(order, order_[d]);
-    }
-    written_[d] = true;
-}
-
 int Codegen::alloc_temp(bool for_texture) {
     // The ps_2_0 rule counts dependent reads by register: a texld into a register written
     // before, or from a coordinate register that a texld result reached, is one level deeper.
     // So texld results and what their coordinates are made of take the fresh or shallowest
     // registers, and everything else the registers that are deep already.
     auto cost = [&](int t) {
-        if (for_texture) return written_[t] ? order_[t] + 2 : 0;
-        if (feeding_) return written_[t] ? order_[t] + 1 : -1;
-        return written_[t] ? -order_[t] - 2 : 0;
+        const bool written = reads_.written(t);
+        const int order = reads_.temp_order(t);
+        if (for_texture) return written ? order + 2 : 0;
+        if (feeding_) return written ? order + 1 : -1;
+        return written ? -order - 2 : 0;
     };
     int best = -1;
-    for (int t = 0; t < 12; ++t) {
+    for (int t = 0; t < sm2::kTemps20; ++t) {
         if (temp_busy_[t]) continue;
         if (!ps_) {
             best = t;
@@ -733,7 +712,7 @@ int Codegen::alloc_temp(bool for_texture) {
         return best;
     }
     if (!temp_error_)
-        error(4509, std::string("too many temporary registers: the program needs more than the 12 ") +
+        error(4509, "too many temporary registers: the program needs more than the " + std::to_string(sm2::kTemps20) + " " +
                         (ps_ ? "ps_2_0" : "vs_2_0") + " has");
     temp_error_ = true;
     return 0;
@@ -1200,11 +1179,7 @@ void Codegen::emit_inst(int i) {
     switch (in.op) {
     case Op::Kill: {
         sm2::Src s = operand(in.src[0], 4, Need::Identity);
-        Pending p;
-        p.op = sm2::Opcode::Texkill;
-        p.dst = sm2::dst(s.reg);
-        track_order(p);
-        code_.push_back(p);
+        put(sm2::Opcode::Texkill, sm2::dst(s.reg), {});
         break;
     }
     case Op::Mov:
@@ -1527,23 +1502,23 @@ bool Codegen::run() {
     }
     // Slot limits, named as the classic compiler names them.
     int arith = 0, texture = 0;
-    for (const Pending& p : code_) {
+    for (const sm2::Instruction& p : code_) {
         const sm2::OpcodeInfo* info = sm2::opcode_info(p.op);
         if (!info) continue;
         if (info->kind == sm2::OpKind::Texture) texture += info->slots;
         else arith += info->slots;
     }
     pos_ = ir_.entry_pos;
-    if (!ps_ && arith > 256) {
+    if (!ps_ && arith > sm2::kVsSlots20) {
         error(5608, "Compiled shader code uses too many instruction slots (" + std::to_string(arith) +
                         "). Max. allowed by the target (vs_2_0) is 256.");
         return false;
     }
-    if (ps_ && arith > 64) {
+    if (ps_ && arith > sm2::kPsArithmeticSlots20) {
         error(5608, "Compiled shader code uses too many arithmetic instruction slots (" + std::to_string(arith) +
                         "). Max. allowed by the target (ps_2_0) is 64.");
     }
-    if (ps_ && texture > 32) {
+    if (ps_ && texture > sm2::kPsTextureSlots20) {
         error(5609, "Compiled shader code uses too many texture instruction slots (" + std::to_string(texture) +
                         "). Max. allowed by the target (ps_2_0) is 32.");
     }
@@ -1566,16 +1541,7 @@ bool Codegen::run() {
         }
     }
     for (const Def& d : defs_) b.def(d.reg, d.v[0], d.v[1], d.v[2], d.v[3]);
-    for (const Pending& p : code_) {
-        sm2::Instruction ins;
-        ins.op = p.op;
-        ins.control = p.control;
-        ins.has_dst = p.has_dst;
-        ins.dst = p.dst;
-        ins.num_src = static_cast<uint8_t>(p.src.size());
-        for (size_t k = 0; k < p.src.size(); ++k) ins.src[k] = p.src[k];
-        b.emit(ins);
-    }
+    for (const sm2::Instruction& ins : code_) b.emit(ins);
     std::vector<uint32_t> code = b.finish();
     if (code.empty()) {
         std::string why = b.error();

@@ -136,4 +136,36 @@ struct SlotCount {
 };
 SlotCount count_slots(const Program& program);
 
+// The 2_0 limits the validator enforces, for whatever must stay within them.
+inline constexpr int kTemps20 = 12;             // r0-r11 in both profiles
+inline constexpr int kVsConsts20 = 256;         // c0-c255
+inline constexpr int kPsConsts20 = 32;          // c0-c31
+inline constexpr int kSamplers20 = 16;          // s0-s15
+inline constexpr int kVsSlots20 = 256;
+inline constexpr int kPsArithmeticSlots20 = 64;
+inline constexpr int kPsTextureSlots20 = 32;
+inline constexpr int kPsDependentOrders20 = 4;  // texture instructions of order 0 to 3
+
+// The ps_2_0 count of dependent reads, by register, as the texld documentation defines it: a
+// texture instruction is of first order when its coordinate is a temp or its destination was
+// written before, and one order above any texture instruction whose result reaches the
+// registers it reads or overwrites. Feed it the instructions in order.
+class DependentReads {
+public:
+  DependentReads() {
+    for (int& o : order_) o = -1;
+  }
+  // The order `ins` would have if it is a texture instruction (texld, texldp, texldb); -1 for
+  // any other.
+  int order_of(const Instruction& ins) const;
+  void record(const Instruction& ins);
+  // The highest order of texture instruction whose result reached temp r (-1: none).
+  int temp_order(uint32_t r) const { return r < kTemps20 ? order_[r] : -1; }
+  bool written(uint32_t r) const { return r < kTemps20 && written_[r]; }
+
+private:
+  int order_[kTemps20];
+  bool written_[kTemps20] = {};
+};
+
 }  // namespace sm2

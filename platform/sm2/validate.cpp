@@ -13,9 +13,9 @@ namespace sm2 {
 uint32_t register_count(RegType type, const Version& v) {
   bool vs = v.is_vertex();
   switch (type) {
-    case RegType::Temp: return 12;
+    case RegType::Temp: return kTemps20;
     case RegType::Input: return vs ? 16 : 2;
-    case RegType::Const: return vs ? 256 : 32;
+    case RegType::Const: return vs ? kVsConsts20 : kPsConsts20;
     case RegType::Addr: return vs ? 1 : 8;  // a0, or t0-t7 in a pixel shader
     case RegType::RastOut: return vs ? 3 : 0;
     case RegType::AttrOut: return vs ? 2 : 0;
@@ -26,7 +26,7 @@ uint32_t register_count(RegType type, const Version& v) {
     case RegType::Label: return vs ? 16 : 0;
     case RegType::ColorOut: return vs ? 0 : 4;
     case RegType::DepthOut: return vs ? 0 : 1;
-    case RegType::Sampler: return vs ? 0 : 16;
+    case RegType::Sampler: return vs ? 0 : kSamplers20;
     default: return 0;
   }
 }
@@ -130,6 +130,30 @@ bool is_setup(Opcode op) {
 
 }  // namespace
 
+int DependentReads::order_of(const Instruction& ins) const {
+  if (ins.op != Opcode::Tex || !ins.has_dst || ins.dst.reg.type != RegType::Temp) return -1;
+  const Src& coord = ins.src[0];
+  int order = 0;
+  if (coord.reg.type == RegType::Temp) order = std::max(1, temp_order(coord.reg.index) + 1);
+  if (written(ins.dst.reg.index)) order = std::max({order, 1, temp_order(ins.dst.reg.index) + 1});
+  return order;
+}
+
+void DependentReads::record(const Instruction& ins) {
+  if (!ins.has_dst || ins.dst.reg.type != RegType::Temp || ins.dst.reg.index >= kTemps20) return;
+  const uint32_t d = ins.dst.reg.index;
+  if (ins.op == Opcode::Tex) {
+    order_[d] = order_of(ins);
+  } else {
+    int order = -1;
+    for (int s = 0; s < ins.num_src; s++)
+      if (ins.src[s].reg.type == RegType::Temp) order = std::max(order, temp_order(ins.src[s].reg.index));
+    // A partial write keeps what the other components depended on.
+    order_[d] = ins.dst.mask == kMaskAll ? order : std::max(order, order_[d]);
+  }
+  written_[d] = true;
+}
+
 SlotCount count_slots(const Program& program) {
   SlotCount c;
   for (const Instruction& ins : program.instructions) {
@@ -163,11 +187,7 @@ HRESULT validate(const Program& p, std::string* reason) {
   // vs_2_0 nesting: loop/rep one deep, one call level, at most 16 static flow instructions.
   int loop_depth = 0, static_flow = 0;
   bool in_subroutine = false;
-  // ps_2_0 dependent reads: for each temp, the highest order of texture instruction whose
-  // result flows into it (-1: none), and whether it has been written.
-  int temp_order[12];
-  bool temp_written[12] = {};
-  for (int& o : temp_order) o = -1;
+  DependentReads dependent;
 
   for (c.at = 0; c.at < p.instructions.size(); c.at++) {
     const Instruction& ins = p.instructions[c.at];
@@ -421,28 +441,9 @@ HRESULT validate(const Program& p, std::string* reason) {
     }
 
     if (!vs) {
-      // Dependent reads, as the ps_2_0 rule counts them: a texture instruction is of first
-      // order when its coordinate is a temp or its destination was written before, and one
-      // order higher than any texture instruction whose result it reads or overwrites.
-      if (ins.op == Opcode::Tex) {
-        const Src& coord = ins.src[0];
-        int order = 0;
-        if (coord.reg.type == RegType::Temp) order = std::max(1, temp_order[coord.reg.index] + 1);
-        uint32_t d = ins.dst.reg.index;
-        if (temp_written[d]) order = std::max({order, 1, temp_order[d] + 1});
-        if (order > 3) return c.fail("more than four levels of dependent texture reads"), kInvalidCall;
-        temp_order[d] = order;
-        temp_written[d] = true;
-      } else if (ins.dst.reg.type == RegType::Temp) {
-        int order = -1;
-        for (int s = 0; s < ins.num_src; s++) {
-          if (ins.src[s].reg.type == RegType::Temp) order = std::max(order, temp_order[ins.src[s].reg.index]);
-        }
-        uint32_t d = ins.dst.reg.index;
-        // A partial write keeps what the other components depended on.
-        temp_order[d] = ins.dst.mask == kMaskAll ? order : std::max(order, temp_order[d]);
-        temp_written[d] = true;
-      }
+      if (dependent.order_of(ins) >= kPsDependentOrders20)
+        return c.fail("more than four levels of dependent texture reads"), kInvalidCall;
+      dependent.record(ins);
     }
   }
   c.at = p.instructions.empty() ? 0 : p.instructions.size() - 1;
@@ -456,18 +457,19 @@ HRESULT validate(const Program& p, std::string* reason) {
   }
   SlotCount slots = count_slots(p);
   char buf[128];
-  if (vs && slots.total > 256) {
-    std::snprintf(buf, sizeof buf, "the shader uses %d instruction slots; vs_2_0 allows 256", slots.total);
+  if (vs && slots.total > kVsSlots20) {
+    std::snprintf(buf, sizeof buf, "the shader uses %d instruction slots; vs_2_0 allows %d", slots.total, kVsSlots20);
     *reason = buf;
     return kInvalidCall;
   }
-  if (!vs && slots.arithmetic > 64) {
-    std::snprintf(buf, sizeof buf, "the shader uses %d arithmetic slots; ps_2_0 allows 64", slots.arithmetic);
+  if (!vs && slots.arithmetic > kPsArithmeticSlots20) {
+    std::snprintf(buf, sizeof buf, "the shader uses %d arithmetic slots; ps_2_0 allows %d", slots.arithmetic,
+                  kPsArithmeticSlots20);
     *reason = buf;
     return kInvalidCall;
   }
-  if (!vs && slots.texture > 32) {
-    std::snprintf(buf, sizeof buf, "the shader uses %d texture slots; ps_2_0 allows 32", slots.texture);
+  if (!vs && slots.texture > kPsTextureSlots20) {
+    std::snprintf(buf, sizeof buf, "the shader uses %d texture slots; ps_2_0 allows %d", slots.texture, kPsTextureSlots20);
     *reason = buf;
     return kInvalidCall;
   }
