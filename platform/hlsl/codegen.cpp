@@ -24,47 +24,19 @@ struct Def {
     bool set[4];
 };
 
-bool shareable(Op op, int width) {
-    switch (op) {
-    case Op::Mov: case Op::Add: case Op::Mul: case Op::Mad: case Op::Min: case Op::Max:
-    case Op::Frc: case Op::Abs: case Op::Cmp: case Op::Slt: case Op::Sge: case Op::Dp3:
-    case Op::Dp4: case Op::Tex: return true;
-    case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Pow: return width == 1;
-    default: return false;
-    }
-}
+// Whether the result may go to a register an operand is read from.
+bool shareable(Op op, int width) { return op_has(op, kOverlap) || (op_has(op, kScalar) && width == 1); }
 
-bool scalar_op(Op op) {
-    return op == Op::Rcp || op == Op::Rsq || op == Op::Exp || op == Op::Log || op == Op::Pow;
-}
+bool scalar_op(Op op) { return op_has(op, kScalar); }
 
 sm2::Opcode opcode(Op op) {
     switch (op) {
-    case Op::Mov: return sm2::Opcode::Mov;
-    case Op::Add: return sm2::Opcode::Add;
-    case Op::Mul: return sm2::Opcode::Mul;
-    case Op::Mad: return sm2::Opcode::Mad;
-    case Op::Min: return sm2::Opcode::Min;
-    case Op::Max: return sm2::Opcode::Max;
-    case Op::Rcp: return sm2::Opcode::Rcp;
-    case Op::Rsq: return sm2::Opcode::Rsq;
-    case Op::Exp: return sm2::Opcode::Exp;
-    case Op::Log: return sm2::Opcode::Log;
-    case Op::Frc: return sm2::Opcode::Frc;
-    case Op::Slt: return sm2::Opcode::Slt;
-    case Op::Sge: return sm2::Opcode::Sge;
-    case Op::Cmp: return sm2::Opcode::Cmp;
-    case Op::Lrp: return sm2::Opcode::Lrp;
-    case Op::Dp3: return sm2::Opcode::Dp3;
-    case Op::Dp4: return sm2::Opcode::Dp4;
-    case Op::Dp2add: return sm2::Opcode::Dp2add;
-    case Op::Pow: return sm2::Opcode::Pow;
-    case Op::Nrm: return sm2::Opcode::Nrm;
-    case Op::Abs: return sm2::Opcode::Abs;
-    case Op::Sincos: return sm2::Opcode::Sincos;
-    case Op::Tex: return sm2::Opcode::Tex;
-    default: return sm2::Opcode::Nop;
+#define X(name, text, operands, flags, sm2op) \
+    case Op::name: return sm2::Opcode::sm2op;
+        HLSL_OPS(X)
+#undef X
     }
+    return sm2::Opcode::Nop;
 }
 
 // Sampler registers a variable takes: 1 for a sampler, the length for an array of them.
@@ -266,9 +238,7 @@ void Codegen::vectorise() {
         for (const Comps& s : code[i].src)
             for (const Comp& c : s)
                 if (!c.is_const && !c.dontcare) users[c.val].push_back(static_cast<int>(i));
-    auto lanewise = [](Op op) {
-        return op == Op::Add || op == Op::Mul || op == Op::Mad || op == Op::Min || op == Op::Max || op == Op::Cmp;
-    };
+    auto lanewise = [](Op op) { return op_has(op, kLanewise) && !op_has(op, kScalar) && op != Op::Mov; };
     auto invariant = [&](const Comps& c) {
         for (const Comp& x : c)
             if (!x.is_const && code[x.val].op != Op::Uniform && code[x.val].op != Op::Input) return false;
@@ -1427,14 +1397,8 @@ void Codegen::plan_merges() {
         for (int v : values) {
             const Inst& in = ir_.insts[v];
             bool ok = direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g);
-            switch (in.op) {
-            case Op::Add: case Op::Mul: case Op::Mad: case Op::Min: case Op::Max: case Op::Frc:
-            case Op::Abs: case Op::Cmp: case Op::Slt: case Op::Sge: case Op::Lrp: case Op::Dp3:
-            case Op::Dp4: case Op::Dp2add: case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log:
-            case Op::Pow: break;
-            case Op::Mov: ok = ok && in.sat; break;
-            default: ok = false; break;
-            }
+            if (in.op == Op::Mov) ok = ok && in.sat;
+            else ok = ok && op_has(in.op, kInPlace);
             if (!ok) continue;
             // Every component of v once, at the same distance from its place in v.
             // (An offset may come out negative, so "none yet" is a flag of its own.)

@@ -258,16 +258,63 @@ struct Comp {
 };
 using Comps = std::vector<Comp>;
 
+// The ops, with what every stage reads of them: X(name, text, operands, flags, SM2 opcode).
+//   Input: a shader input (usage and usage index); Uniform: one constant register of a
+//   uniform (var and register offset); UniformRel: vs, register `offset` of the element src[0]
+//   (in registers) of a uniform array; Output: writes an output (usage and usage index).
+//   The rest are SM2 instructions. Scalar ones (rcp, rsq, exp, log, pow) with a width above 1
+//   become one instruction per component, all writing the same register.
+// Flags:
+//   kLanewise   component i of the result is made from components i of the operands alone
+//   kScalar     the SM2 instruction makes one component from replicated operands
+//   kOverlap    its register may be one an operand is read from (scalar ones: at width 1)
+//   kInPlace    it can write its components anywhere in a register it shares with others
+//   kSwizzled   it reads its operands through source swizzles, lane by lane
+#define HLSL_OPS(X)                                                                        \
+    X(Input, "input", 0, 0, Nop)                                                           \
+    X(Uniform, "uniform", 0, 0, Nop)                                                       \
+    X(UniformRel, "uniform_rel", 1, 0, Nop)                                                \
+    X(Mov, "mov", 1, kLanewise | kOverlap, Mov)                                            \
+    X(Add, "add", 2, kLanewise | kOverlap | kInPlace | kSwizzled, Add)                     \
+    X(Mul, "mul", 2, kLanewise | kOverlap | kInPlace | kSwizzled, Mul)                     \
+    X(Mad, "mad", 3, kLanewise | kOverlap | kInPlace | kSwizzled, Mad)                     \
+    X(Min, "min", 2, kLanewise | kOverlap | kInPlace | kSwizzled, Min)                     \
+    X(Max, "max", 2, kLanewise | kOverlap | kInPlace | kSwizzled, Max)                     \
+    X(Rcp, "rcp", 1, kLanewise | kScalar | kInPlace, Rcp)                                  \
+    X(Rsq, "rsq", 1, kLanewise | kScalar | kInPlace, Rsq)                                  \
+    X(Exp, "exp", 1, kLanewise | kScalar | kInPlace, Exp)                                  \
+    X(Log, "log", 1, kLanewise | kScalar | kInPlace, Log)                                  \
+    X(Frc, "frc", 1, kLanewise | kOverlap | kInPlace | kSwizzled, Frc)                     \
+    X(Slt, "slt", 2, kLanewise | kOverlap | kInPlace | kSwizzled, Slt)                     \
+    X(Sge, "sge", 2, kLanewise | kOverlap | kInPlace | kSwizzled, Sge)                     \
+    X(Cmp, "cmp", 3, kLanewise | kOverlap | kInPlace | kSwizzled, Cmp)                     \
+    X(Lrp, "lrp", 3, kLanewise | kInPlace | kSwizzled, Lrp)                                \
+    X(Dp3, "dp3", 2, kOverlap | kInPlace | kSwizzled, Dp3)                                 \
+    X(Dp4, "dp4", 2, kOverlap | kInPlace | kSwizzled, Dp4)                                 \
+    X(Dp2add, "dp2add", 3, kInPlace | kSwizzled, Dp2add)                                   \
+    X(Pow, "pow", 2, kLanewise | kScalar | kInPlace, Pow)                                  \
+    X(Nrm, "nrm", 1, kSwizzled, Nrm)                                                       \
+    X(Abs, "abs", 1, kLanewise | kOverlap | kInPlace | kSwizzled, Abs)                     \
+    X(Sincos, "sincos", 1, 0, Sincos)                                                      \
+    X(Tex, "tex", 1, kOverlap, Tex)                                                        \
+    X(Kill, "kill", 1, 0, Texkill)                                                         \
+    X(Output, "output", 1, 0, Nop)
+
 enum class Op {
-    Input,    // a shader input: usage and usage index
-    Uniform,  // one constant register of a uniform: var and register offset
-    UniformRel,  // vs: register `offset` of the element src[0] (in registers) of a uniform array
-    // SM2 instructions. Scalar ones (rcp, rsq, exp, log, pow) with a width above 1 become one
-    // instruction per component, all writing the same register.
-    Mov, Add, Mul, Mad, Min, Max, Rcp, Rsq, Exp, Log, Frc, Slt, Sge, Cmp, Lrp, Dp3, Dp4, Dp2add,
-    Pow, Nrm, Abs, Sincos, Tex, Kill,
-    Output,  // writes an output: usage and usage index
+#define X(name, text, operands, flags, sm2op) name,
+    HLSL_OPS(X)
+#undef X
 };
+
+enum OpFlag : unsigned { kLanewise = 1, kScalar = 2, kOverlap = 4, kInPlace = 8, kSwizzled = 16 };
+
+struct OpInfo {
+    const char* name;
+    int operands;
+    unsigned flags;
+};
+const OpInfo& op_info(Op op);  // ir.cpp
+inline bool op_has(Op op, OpFlag flag) { return (op_info(op).flags & flag) != 0; }
 
 struct Inst {
     Op op;
@@ -310,7 +357,7 @@ bool lower(Program& program, Function* entry, Profile profile, bool ieee_strict,
 // ir.cpp
 //
 
-const char* op_name(Op op);
+inline const char* op_name(Op op) { return op_info(op).name; }
 std::string dump(const IR& ir);  // one line per instruction
 
 //

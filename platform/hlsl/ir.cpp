@@ -7,13 +7,13 @@
 
 namespace hlsl {
 
-const char* op_name(Op op) {
-    static const char* const names[] = {"input", "uniform", "uniform_rel", "mov", "add", "mul", "mad", "min",
-                                        "max", "rcp", "rsq", "exp", "log", "frc", "slt", "sge", "cmp", "lrp",
-                                        "dp3", "dp4", "dp2add", "pow", "nrm", "abs", "sincos", "tex", "kill",
-                                        "output"};
-    size_t i = static_cast<size_t>(op);
-    return i < sizeof names / sizeof names[0] ? names[i] : "?";
+const OpInfo& op_info(Op op) {
+    static const OpInfo table[] = {
+#define X(name, text, operands, flags, sm2op) {text, operands, flags},
+        HLSL_OPS(X)
+#undef X
+    };
+    return table[static_cast<size_t>(op)];
 }
 
 static std::string literal(float f) {

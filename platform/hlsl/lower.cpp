@@ -391,10 +391,7 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
     // Operands gathered from several places cost a mov per place; past the width of the
     // operation, computing each component on its own is cheaper (the code generator then
     // writes the components into one register).
-    bool componentwise = op == Op::Add || op == Op::Mul || op == Op::Mad || op == Op::Min || op == Op::Max ||
-                         op == Op::Cmp || op == Op::Lrp || op == Op::Slt || op == Op::Sge || op == Op::Frc ||
-                         op == Op::Abs || op == Op::Rcp || op == Op::Rsq || op == Op::Exp || op == Op::Log ||
-                         op == Op::Pow || op == Op::Mov;
+    bool componentwise = op_has(op, kLanewise);
     if (componentwise && width > 1) {
         // The same value in every component: compute it once.
         bool splat = true;
@@ -435,13 +432,13 @@ Comps Lowerer::instruction(Op op, int width, std::vector<Comps> src, bool sat) {
     // An operand gathered from several places becomes a value of its own, so that the
     // gather is made once however often the operand is used; in ps_2_0, so does one that
     // reads its register in an order no ps_2_0 swizzle gives (the columns of a matrix).
-    bool lanes = op == Op::Add || op == Op::Mul || op == Op::Mad || op == Op::Min || op == Op::Max || op == Op::Cmp ||
-                 op == Op::Lrp || op == Op::Dp3 || op == Op::Dp4 || op == Op::Dp2add || op == Op::Frc ||
-                 op == Op::Abs || op == Op::Nrm;
-    if (op != Op::Mov)
-        for (Comps& s : src)
+    bool lanes = op_has(op, kSwizzled);
+    if (op != Op::Mov) {
+        for (Comps& s : src) {
             if (!one_source(s)) s = emit(Op::Mov, static_cast<int>(s.size()), {s});
             else if (ps_ && lanes && !ps_swizzle(s)) s = instruction(Op::Mov, static_cast<int>(s.size()), {s}, false);
+        }
+    }
     // Keyed on the operation and the exact bits of every operand: two literals that differ
     // anywhere are two instructions.
     std::vector<uint32_t> key = {static_cast<uint32_t>(op), static_cast<uint32_t>(width), sat ? 1u : 0u};
