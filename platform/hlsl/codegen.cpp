@@ -1,7 +1,7 @@
 // The code generator: straight-line vector code into SM2 instructions through sm2::Builder,
 // with the constant table in front.
 //
-// It fuses mul+add into mad and saturate into _sat, drops what no output needs, gives uniforms
+// It drops what no output needs, gives uniforms
 // their registers in declaration order, puts literals into def registers, and keeps every
 // value in one temporary from its definition to its last use. An operand whose components
 // come from several places, or need a swizzle the profile lacks, is first gathered into a
@@ -59,8 +59,7 @@ Comps concat_comps(Comps a, const Comps& b) {
 
 class Codegen {
 public:
-    Codegen(IR& ir, bool dump_ir, Result& r, Diagnostics& d)
-        : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel), dump_ir_(dump_ir) {}
+    Codegen(IR& ir, Result& r, Diagnostics& d) : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
     bool run();
 
 private:
@@ -68,7 +67,6 @@ private:
     Result& result_;
     Diagnostics& diag_;
     bool ps_;
-    bool dump_ir_;
     std::vector<bool> live_;
     std::vector<int> last_use_;
     std::vector<int> users_;
@@ -98,10 +96,6 @@ private:
     Comp a0_;  // what the address register holds
     Pos pos_;
 
-    void fuse();
-    void vectorise();
-    bool fold_dot_add(size_t i, std::vector<int>& users);
-    bool reassociate(size_t i, std::vector<int>& users);
     void liveness();
     bool place_inputs();
     bool place_uniforms();
@@ -139,336 +133,6 @@ private:
     sm2::TypeInfo type_info(const Type& t, bool row_major);
     void error(int code, const std::string& text) { diag_.error(pos_, code, text); }
 };
-
-void Codegen::fuse() {
-    std::vector<int> users(ir_.insts.size(), 0);
-    for (const Inst& in : ir_.insts) {
-        std::set<int> seen;
-        for (const Comps& s : in.src)
-            for (const Comp& c : s)
-                if (!c.is_const) seen.insert(c.val);
-        for (int v : seen) ++users[v];
-    }
-    // A mul whose every reader is an add that reads it through one register fuses into all
-    // of them: one mad each instead of the mul and the adds.
-    std::vector<int> fusable(ir_.insts.size(), 0);
-    for (const Inst& in : ir_.insts) {
-        std::set<int> whole, other;
-        for (size_t s = 0; s < in.src.size(); ++s) {
-            const Comps& c = in.src[s];
-            bool one = !c.empty() && !c[0].is_const;
-            for (const Comp& x : c) one = one && !x.is_const && x.val == c[0].val && x.neg == c[0].neg;
-            for (const Comp& x : c)
-                if (!x.is_const) (one && in.op == Op::Add && !in.sat && s < 2 ? whole : other).insert(x.val);
-        }
-        for (int v : whole)
-            if (!other.count(v)) ++fusable[v];
-    }
-    for (size_t i = 0; i < ir_.insts.size(); ++i) {
-        Inst& in = ir_.insts[i];
-        if (ps_ && in.op == Op::Add && !in.sat && fold_dot_add(i, users)) continue;
-        if (!ir_.ieee_strict && in.op == Op::Add && !in.sat && reassociate(i, users)) continue;
-        if (in.op == Op::Add && !in.sat) {
-            for (int s = 0; s < 2; ++s) {
-                const Comps& c = in.src[s];
-                int m = -1;
-                bool neg = false, ok = true;
-                for (const Comp& x : c) {
-                    if (x.is_const) ok = false;
-                    else if (m == -1) {
-                        m = x.val;
-                        neg = x.neg;
-                    } else if (x.val != m || x.neg != neg) ok = false;
-                }
-                if (!ok || m < 0 || ir_.insts[m].op != Op::Mul || ir_.insts[m].sat) continue;
-                if (users[m] != 1 && (users[m] < 1 || fusable[m] != users[m])) continue;
-                const Inst& mu = ir_.insts[m];
-                Comps a, b;
-                for (const Comp& x : c) {
-                    Comp ca = mu.src[0][std::min<size_t>(x.comp, mu.src[0].size() - 1)];
-                    Comp cb = mu.src[1][std::min<size_t>(x.comp, mu.src[1].size() - 1)];
-                    if (neg) {
-                        if (ca.is_const) ca.c = -ca.c;
-                        else ca.neg = !ca.neg;
-                    }
-                    a.push_back(ca);
-                    b.push_back(cb);
-                }
-                Comps other = in.src[1 - s];
-                in.op = Op::Mad;
-                in.src = {a, b, other};
-                --users[m];
-                --fusable[m];
-                break;
-            }
-        }
-        if (ps_ && in.op == Op::Mov && in.sat) {
-            const Comps& c = in.src[0];
-            int m = c.empty() || c[0].is_const ? -1 : c[0].val;
-            bool ok = m >= 0 && users[m] == 1 && static_cast<int>(c.size()) == ir_.insts[m].width;
-            for (size_t k = 0; ok && k < c.size(); ++k)
-                ok = !c[k].is_const && c[k].val == m && c[k].comp == static_cast<int>(k) && !c[k].neg;
-            if (!ok) continue;
-            Op mop = ir_.insts[m].op;
-            if (mop == Op::Frc || mop == Op::Sincos || mop == Op::Tex || mop == Op::Input || mop == Op::Uniform) continue;
-            ir_.insts[m].sat = true;
-            // Later readers of the mov read the instruction it saturated.
-            for (size_t j = i + 1; j < ir_.insts.size(); ++j)
-                for (Comps& s : ir_.insts[j].src)
-                    for (Comp& x : s)
-                        if (!x.is_const && x.val == static_cast<int>(i)) x.val = m;
-            users[m] = users[i];
-            users[i] = 0;
-            in.src.clear();
-            in.op = Op::Mov;
-            in.width = 0;
-        }
-    }
-}
-
-// Scalar instructions of one kind whose results a gather packs side by side (a filter moving
-// uv.x and uv.y apart) become one instruction writing them all, when that costs less than
-// the scalars and their gather; the gather then reads as that instruction. An operand made
-// of uniforms and literals only is gathered once, into the slot of a scalar that went.
-void Codegen::vectorise() {
-    std::vector<Inst>& code = ir_.insts;
-    const size_t n = code.size();
-    std::vector<std::vector<int>> users(n);
-    for (size_t i = 0; i < n; ++i)
-        for (const Comps& s : code[i].src)
-            for (const Comp& c : s)
-                if (!c.is_const && !c.dontcare) users[c.val].push_back(static_cast<int>(i));
-    auto lanewise = [](Op op) { return op_has(op, kLanewise) && !op_has(op, kScalar) && op != Op::Mov; };
-    auto invariant = [&](const Comps& c) {
-        for (const Comp& x : c)
-            if (!x.is_const && code[x.val].op != Op::Uniform && code[x.val].op != Op::Input) return false;
-        return true;
-    };
-    auto groups = [&](const Comps& c) {
-        std::set<std::pair<int, bool>> g;
-        bool lit = false;
-        for (const Comp& x : c) {
-            if (x.is_const) lit = true;
-            else g.insert({x.val, x.neg});
-        }
-        if (g.empty() || (g.size() == 1 && !lit)) return 0;  // one register, any lanes: a swizzle
-        return static_cast<int>(g.size()) + (lit ? 1 : 0);
-    };
-    std::map<std::vector<uint32_t>, int> shared;  // invariant operands gathered already
-    auto key_of = [](const Comps& c) {
-        std::vector<uint32_t> k;
-        for (const Comp& x : c) {
-            k.push_back(x.is_const ? 1u : (x.neg ? 2u : 0u));
-            k.push_back(x.is_const ? Comp::float_bits(x.c) : static_cast<uint32_t>(x.val));
-            k.push_back(x.is_const ? 0u : static_cast<uint32_t>(x.comp));
-        }
-        return k;
-    };
-    for (size_t g = 0; g < n; ++g) {
-        const Inst& gather = code[g];
-        if (gather.op != Op::Mov || gather.sat || gather.width < 2 || gather.src.empty() ||
-            static_cast<int>(gather.src[0].size()) != gather.width)
-            continue;
-        // The lanes that matter, then padding nobody reads (a texld coordinate's).
-        int w = 0;
-        while (w < gather.width && !gather.src[0][w].dontcare) ++w;
-        bool padded = true;
-        for (int k = w; k < gather.width; ++k) padded = padded && gather.src[0][k].dontcare;
-        if (w < 2 || !padded) continue;
-        std::vector<int> vs;
-        bool ok = true;
-        for (const Comp& c : Comps(gather.src[0].begin(), gather.src[0].begin() + w)) {
-            ok = ok && !c.is_const && !c.dontcare && !c.neg && c.comp == 0 && code[c.val].width == 1 &&
-                 std::find(vs.begin(), vs.end(), c.val) == vs.end();
-            if (ok) vs.push_back(c.val);
-        }
-        if (!ok) continue;
-        const Inst& first = code[vs[0]];
-        for (int v : vs)
-            ok = ok && lanewise(code[v].op) && code[v].op == first.op && code[v].sat == first.sat &&
-                 code[v].src.size() == first.src.size();
-        if (!ok) continue;
-        const int last = *std::max_element(vs.begin(), vs.end());
-        bool shared_users = false;
-        for (int v : vs) {
-            std::set<int> distinct(users[v].begin(), users[v].end());
-            shared_users = shared_users || distinct.size() > 1;
-            for (int u : users[v]) ok = ok && u > last;
-        }
-        if (!ok) continue;
-        std::vector<Comps> src(first.src.size());
-        for (size_t s = 0; s < src.size(); ++s)
-            for (int v : vs) src[s].push_back(code[v].src[s][0]);
-        int cost = 1, slot = -1;
-        std::vector<int> share(src.size(), -1);
-        for (size_t s = 0; s < src.size(); ++s) {
-            int gs = groups(src[s]);
-            if (gs == 0) continue;
-            if (invariant(src[s])) {
-                auto it = shared.find(key_of(src[s]));
-                if (it != shared.end()) {
-                    share[s] = it->second;
-                    continue;
-                }
-            }
-            cost += gs;
-        }
-        if (cost >= w + (shared_users ? w : 0)) continue;
-        // Lanes of the earlier scalars now read the last one, which computes them all (its
-        // own readers first, so that no lane is moved twice).
-        std::vector<int> order;
-        for (int k = 0; k < w; ++k)
-            if (vs[k] == last) order.insert(order.begin(), k);
-            else order.push_back(k);
-        for (int k : order) {
-            std::vector<Comp*> lanes;
-            for (int u : users[vs[k]])
-                for (Comps& s : code[u].src)
-                    for (Comp& c : s)
-                        if (!c.is_const && !c.dontcare && c.val == vs[k] && c.comp == 0) lanes.push_back(&c);
-            for (Comp* c : lanes) {
-                c->val = last;
-                c->comp = k;
-            }
-        }
-        for (int k = 0; k < w; ++k)
-            if (vs[k] != last) {
-                users[last].insert(users[last].end(), users[vs[k]].begin(), users[vs[k]].end());
-                users[vs[k]].clear();
-                if (slot < 0 || vs[k] < slot) slot = vs[k];
-            }
-        for (size_t s = 0; s < src.size(); ++s) {
-            if (share[s] >= 0) {
-                src[s] = Comps();
-                for (int k = 0; k < w; ++k) {
-                    Comp c;
-                    c.is_const = false;
-                    c.val = share[s];
-                    c.comp = k;
-                    src[s].push_back(c);
-                }
-                continue;
-            }
-            bool before = slot >= 0;
-            for (const Comp& c : src[s]) before = before && (c.is_const || c.val < slot);
-            if (!before || groups(src[s]) == 0 || !invariant(src[s])) continue;
-            Inst mov;
-            mov.op = Op::Mov;
-            mov.width = w;
-            mov.src = {src[s]};
-            mov.pos = code[slot].pos;
-            shared[key_of(src[s])] = slot;
-            code[slot] = mov;
-            users[slot].clear();
-            src[s] = Comps();
-            for (int k = 0; k < w; ++k) {
-                Comp c;
-                c.is_const = false;
-                c.val = slot;
-                c.comp = k;
-                src[s].push_back(c);
-            }
-            slot = -1;  // one slot, one gather
-        }
-        code[last].width = w;
-        code[last].src = std::move(src);
-        // The gather is now the instruction itself: its readers read that.
-        for (int u : users[g])
-            for (Comps& s : code[u].src)
-                for (Comp& c : s)
-                    if (!c.is_const && !c.dontcare && c.val == static_cast<int>(g)) {
-                        c.val = last;
-                        if (c.comp >= w) {
-                            c = Comp{};
-                            c.dontcare = true;
-                        }
-                    }
-        users[last].insert(users[last].end(), users[g].begin(), users[g].end());
-        users[g].clear();
-    }
-}
-
-// x + dp2add(a, b, 0), lane by lane, is dp2add(a, b, x): the add becomes the third operands
-// of the dot products (a vector times a 2x2 matrix, then an offset). The add is left as the
-// gather of their results.
-// x + (a * b + c * d) as (x + c * d) + a * b, two mads where there were a mul, a mad and an
-// add (an offset added to a vector times a matrix); exact only to within rounding.
-bool Codegen::reassociate(size_t i, std::vector<int>& users) {
-    std::vector<Inst>& code = ir_.insts;
-    Inst& in = code[i];
-    // Whether c reads all of value v, lane for lane, unnegated.
-    auto whole = [&](const Comps& c, int width) {
-        int v = c.empty() || c[0].is_const ? -1 : c[0].val;
-        if (v < 0 || static_cast<int>(c.size()) != width || code[v].width != width) return -1;
-        for (int k = 0; k < width; ++k)
-            if (c[k].is_const || c[k].dontcare || c[k].val != v || c[k].comp != k || c[k].neg) return -1;
-        return v;
-    };
-    for (int s = 0; s < 2; ++s) {
-        const int m = whole(in.src[s], in.width);
-        if (m < 0 || users[m] != 1 || code[m].op != Op::Mad || code[m].sat) continue;
-        const int n = whole(code[m].src[2], in.width);
-        if (n < 0 || users[n] != 1 || code[n].op != Op::Mul || code[n].sat) continue;
-        const Comps& x = in.src[1 - s];
-        bool before = true;
-        for (const Comp& c : x) before = before && (c.is_const || c.val < n);
-        if (!before) continue;
-        code[n].op = Op::Mad;
-        code[n].src.push_back(x);
-        Inst outer = code[m];
-        in.op = Op::Mad;
-        in.src = outer.src;
-        users[m] = 0;
-        return true;
-    }
-    return false;
-}
-
-bool Codegen::fold_dot_add(size_t i, std::vector<int>& users) {
-    std::vector<Inst>& code = ir_.insts;
-    Inst& in = code[i];
-    for (int s = 0; s < 2; ++s) {
-        const Comps& c = in.src[s];
-        const Comps& other = in.src[1 - s];
-        if (c.empty() || c[0].is_const || c[0].neg) continue;
-        const int g = c[0].val;
-        const bool through_gather = code[g].op == Op::Mov && !code[g].sat;
-        bool ok = users[g] == 1 && (through_gather || (code[g].op == Op::Dp2add && in.width == 1));
-        for (const Comp& x : c) ok = ok && !x.is_const && !x.dontcare && x.val == g && !x.neg;
-        std::vector<int> dps;
-        for (int k = 0; ok && k < in.width; ++k) {
-            const Comp& x = c[std::min<size_t>(k, c.size() - 1)];
-            Comp lane = x;
-            if (through_gather) {
-                ok = x.comp < static_cast<int>(code[g].src[0].size());
-                if (!ok) break;
-                lane = code[g].src[0][x.comp];
-            }
-            ok = !lane.is_const && !lane.dontcare && !lane.neg && lane.comp == 0 && code[lane.val].op == Op::Dp2add &&
-                 !code[lane.val].sat && (!through_gather || users[lane.val] == 1) &&
-                 std::find(dps.begin(), dps.end(), lane.val) == dps.end();
-            if (!ok) break;
-            const Comp& add = code[lane.val].src[2][0];
-            const Comp& o = other[std::min<size_t>(k, other.size() - 1)];
-            ok = add.is_const && add.c == 0 && !o.dontcare && (o.is_const || o.val < lane.val);
-            dps.push_back(lane.val);
-        }
-        if (!ok) continue;
-        Comps out;
-        for (int k = 0; k < in.width; ++k) {
-            code[dps[k]].src[2] = {other[std::min<size_t>(k, other.size() - 1)]};
-            Comp v;
-            v.is_const = false;
-            v.val = dps[k];
-            out.push_back(v);
-        }
-        in.op = Op::Mov;
-        in.src = {out};
-        if (through_gather) users[g] = 0;
-        return true;
-    }
-    return false;
-}
 
 void Codegen::liveness() {
     size_t n = ir_.insts.size();
@@ -1428,10 +1092,6 @@ void Codegen::plan_merges() {
 }
 
 bool Codegen::run() {
-    if (dump_ir_) result_.ir += "; after lower\n" + dump(ir_);
-    if (ir_.optimise) fuse();
-    if (ir_.optimise) vectorise();
-    if (dump_ir_) result_.ir += "; after fuse\n" + dump(ir_);
     liveness();
     direct_out_.assign(ir_.insts.size(), -1);
     written_directly_.assign(ir_.insts.size(), false);
@@ -1522,7 +1182,8 @@ bool Codegen::run() {
 }  // namespace
 
 bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
-    Codegen c(ir, options.dump_ir, result, diag);
+    (void)options;  // every flag is accepted; the passes before read the ones that matter
+    Codegen c(ir, result, diag);
     return c.run();
 }
 

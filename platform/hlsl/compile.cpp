@@ -69,7 +69,7 @@ Result compile(const std::string& source, const std::string& file, const Options
     IR ir;
     ir.optimise = (options.flags & kFlagSkipOptimization) == 0;
     const bool ieee_strict = (options.flags & kFlagIeeeStrict) != 0;
-    if (lower(program, entry, profile, ieee_strict, ir, diag) && !diag.errors) codegen(ir, options, result, diag);
+    if (lower(program, entry, profile, ieee_strict, ir, diag) && !diag.errors) back_end(ir, options, result, diag);
     result.ok = diag.errors == 0 && !result.code.empty();
     result.messages = diag.text;
     return result;

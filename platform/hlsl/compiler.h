@@ -1,6 +1,7 @@
 // The compiler's one internal header. The stages run in the order of the banners:
 // tokens are read, preprocessed, parsed into a tree, checked (types, overloads,
-// conversions), lowered into straight-line vector code and turned into SM2 tokens.
+// conversions), lowered into straight-line vector code, rewritten by the passes of
+// passes.cpp and turned into SM2 tokens.
 #pragma once
 
 #include <cstdint>
@@ -359,6 +360,15 @@ bool lower(Program& program, Function* entry, Profile profile, bool ieee_strict,
 
 inline const char* op_name(Op op) { return op_info(op).name; }
 std::string dump(const IR& ir);  // one line per instruction
+
+//
+// The passes over the IR, one a file (fuse.cpp, merge.cpp), run in order by passes.cpp
+//
+
+void fuse(IR& ir);
+void merge(IR& ir);
+// Runs the passes (unless optimisation is off), then the code generator.
+bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag);
 
 //
 // codegen.cpp

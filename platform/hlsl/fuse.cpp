@@ -1,0 +1,187 @@
+// Fusion: instructions that one SM2 instruction does together become it. A mul read only by
+// adds becomes their mads, mov_sat of a result saturates the result, an offset added to
+// two-component dot products becomes dp2add's third operand, and (without IEEE strictness)
+// x + (a * b + c * d) becomes two mads.
+// Guarantees: every value read afterwards is the value it was, bit for bit, except where
+// reassociation is allowed; instructions left unread are dropped by the code generator.
+#include <algorithm>
+
+#include "compiler.h"
+
+namespace hlsl {
+
+namespace {
+
+// x + dp2add(a, b, 0), lane by lane, is dp2add(a, b, x): the add becomes the third operands
+// of the dot products (a vector times a 2x2 matrix, then an offset). The add is left as the
+// gather of their results.
+// x + (a * b + c * d) as (x + c * d) + a * b, two mads where there were a mul, a mad and an
+// add (an offset added to a vector times a matrix); exact only to within rounding.
+bool reassociate(IR& ir, size_t i, std::vector<int>& users) {
+    std::vector<Inst>& code = ir.insts;
+    Inst& in = code[i];
+    // Whether c reads all of value v, lane for lane, unnegated.
+    auto whole = [&](const Comps& c, int width) {
+        int v = c.empty() || c[0].is_const ? -1 : c[0].val;
+        if (v < 0 || static_cast<int>(c.size()) != width || code[v].width != width) return -1;
+        for (int k = 0; k < width; ++k)
+            if (c[k].is_const || c[k].dontcare || c[k].val != v || c[k].comp != k || c[k].neg) return -1;
+        return v;
+    };
+    for (int s = 0; s < 2; ++s) {
+        const int m = whole(in.src[s], in.width);
+        if (m < 0 || users[m] != 1 || code[m].op != Op::Mad || code[m].sat) continue;
+        const int n = whole(code[m].src[2], in.width);
+        if (n < 0 || users[n] != 1 || code[n].op != Op::Mul || code[n].sat) continue;
+        const Comps& x = in.src[1 - s];
+        bool before = true;
+        for (const Comp& c : x) before = before && (c.is_const || c.val < n);
+        if (!before) continue;
+        code[n].op = Op::Mad;
+        code[n].src.push_back(x);
+        Inst outer = code[m];
+        in.op = Op::Mad;
+        in.src = outer.src;
+        users[m] = 0;
+        return true;
+    }
+    return false;
+}
+
+bool fold_dot_add(IR& ir, size_t i, std::vector<int>& users) {
+    std::vector<Inst>& code = ir.insts;
+    Inst& in = code[i];
+    for (int s = 0; s < 2; ++s) {
+        const Comps& c = in.src[s];
+        const Comps& other = in.src[1 - s];
+        if (c.empty() || c[0].is_const || c[0].neg) continue;
+        const int g = c[0].val;
+        const bool through_gather = code[g].op == Op::Mov && !code[g].sat;
+        bool ok = users[g] == 1 && (through_gather || (code[g].op == Op::Dp2add && in.width == 1));
+        for (const Comp& x : c) ok = ok && !x.is_const && !x.dontcare && x.val == g && !x.neg;
+        std::vector<int> dps;
+        for (int k = 0; ok && k < in.width; ++k) {
+            const Comp& x = c[std::min<size_t>(k, c.size() - 1)];
+            Comp lane = x;
+            if (through_gather) {
+                ok = x.comp < static_cast<int>(code[g].src[0].size());
+                if (!ok) break;
+                lane = code[g].src[0][x.comp];
+            }
+            ok = !lane.is_const && !lane.dontcare && !lane.neg && lane.comp == 0 && code[lane.val].op == Op::Dp2add &&
+                 !code[lane.val].sat && (!through_gather || users[lane.val] == 1) &&
+                 std::find(dps.begin(), dps.end(), lane.val) == dps.end();
+            if (!ok) break;
+            const Comp& add = code[lane.val].src[2][0];
+            const Comp& o = other[std::min<size_t>(k, other.size() - 1)];
+            ok = add.is_const && add.c == 0 && !o.dontcare && (o.is_const || o.val < lane.val);
+            dps.push_back(lane.val);
+        }
+        if (!ok) continue;
+        Comps out;
+        for (int k = 0; k < in.width; ++k) {
+            code[dps[k]].src[2] = {other[std::min<size_t>(k, other.size() - 1)]};
+            Comp v;
+            v.is_const = false;
+            v.val = dps[k];
+            out.push_back(v);
+        }
+        in.op = Op::Mov;
+        in.src = {out};
+        if (through_gather) users[g] = 0;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void fuse(IR& ir) {
+    const bool ps = ir.profile == Profile::Pixel;
+    std::vector<int> users(ir.insts.size(), 0);
+    for (const Inst& in : ir.insts) {
+        std::set<int> seen;
+        for (const Comps& s : in.src)
+            for (const Comp& c : s)
+                if (!c.is_const) seen.insert(c.val);
+        for (int v : seen) ++users[v];
+    }
+    // A mul whose every reader is an add that reads it through one register fuses into all
+    // of them: one mad each instead of the mul and the adds.
+    std::vector<int> fusable(ir.insts.size(), 0);
+    for (const Inst& in : ir.insts) {
+        std::set<int> whole, other;
+        for (size_t s = 0; s < in.src.size(); ++s) {
+            const Comps& c = in.src[s];
+            bool one = !c.empty() && !c[0].is_const;
+            for (const Comp& x : c) one = one && !x.is_const && x.val == c[0].val && x.neg == c[0].neg;
+            for (const Comp& x : c)
+                if (!x.is_const) (one && in.op == Op::Add && !in.sat && s < 2 ? whole : other).insert(x.val);
+        }
+        for (int v : whole)
+            if (!other.count(v)) ++fusable[v];
+    }
+    for (size_t i = 0; i < ir.insts.size(); ++i) {
+        Inst& in = ir.insts[i];
+        if (ps && in.op == Op::Add && !in.sat && fold_dot_add(ir, i, users)) continue;
+        if (!ir.ieee_strict && in.op == Op::Add && !in.sat && reassociate(ir, i, users)) continue;
+        if (in.op == Op::Add && !in.sat) {
+            for (int s = 0; s < 2; ++s) {
+                const Comps& c = in.src[s];
+                int m = -1;
+                bool neg = false, ok = true;
+                for (const Comp& x : c) {
+                    if (x.is_const) ok = false;
+                    else if (m == -1) {
+                        m = x.val;
+                        neg = x.neg;
+                    } else if (x.val != m || x.neg != neg) ok = false;
+                }
+                if (!ok || m < 0 || ir.insts[m].op != Op::Mul || ir.insts[m].sat) continue;
+                if (users[m] != 1 && (users[m] < 1 || fusable[m] != users[m])) continue;
+                const Inst& mu = ir.insts[m];
+                Comps a, b;
+                for (const Comp& x : c) {
+                    Comp ca = mu.src[0][std::min<size_t>(x.comp, mu.src[0].size() - 1)];
+                    Comp cb = mu.src[1][std::min<size_t>(x.comp, mu.src[1].size() - 1)];
+                    if (neg) {
+                        if (ca.is_const) ca.c = -ca.c;
+                        else ca.neg = !ca.neg;
+                    }
+                    a.push_back(ca);
+                    b.push_back(cb);
+                }
+                Comps other = in.src[1 - s];
+                in.op = Op::Mad;
+                in.src = {a, b, other};
+                --users[m];
+                --fusable[m];
+                break;
+            }
+        }
+        if (ps && in.op == Op::Mov && in.sat) {
+            const Comps& c = in.src[0];
+            int m = c.empty() || c[0].is_const ? -1 : c[0].val;
+            bool ok = m >= 0 && users[m] == 1 && static_cast<int>(c.size()) == ir.insts[m].width;
+            for (size_t k = 0; ok && k < c.size(); ++k)
+                ok = !c[k].is_const && c[k].val == m && c[k].comp == static_cast<int>(k) && !c[k].neg;
+            if (!ok) continue;
+            Op mop = ir.insts[m].op;
+            if (mop == Op::Frc || mop == Op::Sincos || mop == Op::Tex || mop == Op::Input || mop == Op::Uniform) continue;
+            ir.insts[m].sat = true;
+            // Later readers of the mov read the instruction it saturated.
+            for (size_t j = i + 1; j < ir.insts.size(); ++j)
+                for (Comps& s : ir.insts[j].src)
+                    for (Comp& x : s)
+                        if (!x.is_const && x.val == static_cast<int>(i)) x.val = m;
+            users[m] = users[i];
+            users[i] = 0;
+            in.src.clear();
+            in.op = Op::Mov;
+            in.width = 0;
+        }
+    }
+}
+
+
+}  // namespace hlsl

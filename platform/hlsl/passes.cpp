@@ -1,0 +1,33 @@
+// The back end's pipeline: the passes over the IR in order, then code generation. With
+// optimisation off (D3DXSHADER_SKIPOPTIMIZATION) no pass runs and the code generator takes
+// the IR as lowering left it; with Options::dump_ir the IR is printed after each stage.
+#include "compiler.h"
+
+namespace hlsl {
+
+namespace {
+
+struct Pass {
+    const char* name;
+    void (*run)(IR&);
+};
+
+const Pass kPasses[] = {
+    {"fuse", fuse},    // mul+add into mad, mov_sat into _sat, offsets into dp2add
+    {"merge", merge},  // scalars packed side by side into one masked instruction
+};
+
+}  // namespace
+
+bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
+    if (options.dump_ir) result.ir += "; after lower\n" + dump(ir);
+    if (ir.optimise) {
+        for (const Pass& pass : kPasses) {
+            pass.run(ir);
+            if (options.dump_ir) result.ir += std::string("; after ") + pass.name + "\n" + dump(ir);
+        }
+    }
+    return codegen(ir, options, result, diag);
+}
+
+}  // namespace hlsl
