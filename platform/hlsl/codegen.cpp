@@ -1,11 +1,10 @@
 // The code generator: straight-line vector code into SM2 instructions through sm2::Builder,
 // with the constant table in front.
 //
-// It drops what no output needs, gives uniforms
-// their registers in declaration order, puts literals into def registers, and keeps every
-// value in one temporary from its definition to its last use. An operand whose components
-// come from several places, or need a swizzle the profile lacks, is first gathered into a
-// scratch temporary with masked movs.
+// It drops what no output needs, gives uniforms their registers in declaration order, puts
+// literals into def registers, and keeps every value in one temporary from its definition to
+// its last use. An operand whose components come from several places, or need a swizzle the
+// profile lacks, is first gathered into a scratch temporary with masked movs.
 #include <algorithm>
 #include <cstring>
 
