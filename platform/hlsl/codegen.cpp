@@ -932,12 +932,13 @@ void Codegen::emit_inst(int i) {
         put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX | sm2::kMaskY | sm2::kMaskZ, dmods), src);
         break;
     default: {
-        if (ps_ && shift > 0 && w == 2 && !shifted_reads_direct(in, shift)) {
-            // Computed at other components than its operands sit in, which ps_2_0 swizzles
-            // cannot shift: one instruction a component, with replicate swizzles, is cheaper
-            // than gathering the operands first.
-            free_dead();
+        if (ps_ && op_has(in.op, kLanewise) && w >= 2 && w <= (shift > 0 ? 2 : 3) && !shifted_reads_direct(in, shift)) {
+            // Operands in an order no ps_2_0 swizzle reads (or at other components than the
+            // result, which no swizzle shifts): one instruction a component, with replicate
+            // swizzles, is cheaper than gathering the operands first. The register is taken
+            // before any operand's is freed, so no component is overwritten before it is read.
             assign_dst();
+            free_dead();
             for (int k = 0; k < w; ++k) {
                 std::vector<sm2::Src> s;
                 for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));

@@ -96,6 +96,36 @@ bool fold_dot_add(IR& ir, size_t i, std::vector<int>& users) {
 
 }  // namespace
 
+// A gather that only reorders one value's components, read by one lanewise instruction,
+// disappears into that instruction's operand: where no ps_2_0 swizzle gives the order, the
+// code generator computes the instruction a component at a time rather than move each one.
+void see_through_gathers(IR& ir, std::vector<int>& users) {
+    std::vector<Inst>& code = ir.insts;
+    for (Inst& in : code) {
+        if (!op_has(in.op, kLanewise) || op_has(in.op, kScalar) || in.op == Op::Mov || in.width < 2 || in.width > 3)
+            continue;
+        for (Comps& s : in.src) {
+            if (s.empty() || s[0].is_const || s[0].dontcare) continue;
+            const int m = s[0].val;
+            bool ok = code[m].op == Op::Mov && !code[m].sat && !code[m].src.empty() && users[m] == 1;
+            for (const Comp& c : s) ok = ok && !c.is_const && !c.dontcare && c.val == m && !c.neg;
+            if (!ok) continue;
+            const Comps& from = code[m].src[0];
+            for (const Comp& c : s) {
+                ok = ok && c.comp < static_cast<int>(from.size());
+                if (!ok) break;
+                const Comp& f = from[c.comp];
+                ok = !f.is_const && !f.dontcare && f.val == from[s[0].comp].val && f.neg == from[s[0].comp].neg;
+            }
+            if (!ok) continue;
+            Comps composed;
+            for (const Comp& c : s) composed.push_back(from[c.comp]);
+            s = composed;
+            users[m] = 0;
+        }
+    }
+}
+
 void fuse(IR& ir) {
     const bool ps = ir.profile == Profile::Pixel;
     std::vector<int> users(ir.insts.size(), 0);
@@ -180,6 +210,18 @@ void fuse(IR& ir) {
             in.op = Op::Mov;
             in.width = 0;
         }
+    }
+    if (ps) {
+        // Counted afresh: instructions fused away above still read what they read.
+        std::vector<int> readers(ir.insts.size(), 0);
+        for (const Inst& in : ir.insts) {
+            std::set<int> seen;
+            for (const Comps& c : in.src)
+                for (const Comp& x : c)
+                    if (!x.is_const) seen.insert(x.val);
+            for (int v : seen) ++readers[v];
+        }
+        see_through_gathers(ir, readers);
     }
 }
 

@@ -333,6 +333,21 @@ Comps Lowerer::fold(Op op, int width, const std::vector<Comps>& src) {
     return r;
 }
 
+// Keyed on the operation and the exact bits of every operand: two literals that differ
+// anywhere are two instructions.
+std::vector<uint32_t> cse_key(Op op, int width, const std::vector<Comps>& src, bool sat) {
+    std::vector<uint32_t> key = {static_cast<uint32_t>(op), static_cast<uint32_t>(width), sat ? 1u : 0u};
+    for (const Comps& s : src) {
+        key.push_back(static_cast<uint32_t>(s.size()));
+        for (const Comp& c : s) {
+            key.push_back((c.is_const ? 1u : 0u) | (c.dontcare ? 2u : 0u) | (c.neg ? 4u : 0u));
+            key.push_back(c.is_const ? Comp::float_bits(c.c) : static_cast<uint32_t>(c.val));
+            key.push_back(c.is_const ? 0u : static_cast<uint32_t>(c.comp));
+        }
+    }
+    return key;
+}
+
 Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
     bool foldable = op != Op::Tex && op != Op::Kill;
     for (const Comps& s : src) foldable = foldable && all_const(s);
@@ -439,17 +454,7 @@ Comps Lowerer::instruction(Op op, int width, std::vector<Comps> src, bool sat) {
             else if (ps_ && lanes && !ps_swizzle(s)) s = instruction(Op::Mov, static_cast<int>(s.size()), {s}, false);
         }
     }
-    // Keyed on the operation and the exact bits of every operand: two literals that differ
-    // anywhere are two instructions.
-    std::vector<uint32_t> key = {static_cast<uint32_t>(op), static_cast<uint32_t>(width), sat ? 1u : 0u};
-    for (const Comps& s : src) {
-        key.push_back(static_cast<uint32_t>(s.size()));
-        for (const Comp& c : s) {
-            key.push_back((c.is_const ? 1u : 0u) | (c.dontcare ? 2u : 0u) | (c.neg ? 4u : 0u));
-            key.push_back(c.is_const ? Comp::float_bits(c.c) : static_cast<uint32_t>(c.val));
-            key.push_back(c.is_const ? 0u : static_cast<uint32_t>(c.comp));
-        }
-    }
+    std::vector<uint32_t> key = cse_key(op, width, src, sat);
     auto found = ir_.optimise ? cse_.find(key) : cse_.end();
     int v;
     if (found != cse_.end()) {
