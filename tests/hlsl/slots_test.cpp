@@ -68,6 +68,11 @@ TEST(Slots, NoMoreThanHandWrittenAssembly) {
          " float4 main(float2 uv : TEXCOORD0) : COLOR { float4 c = 0;"
          " for (int i = 0; i < 4; i++) c += tex2D(s, uv + mul(offset[i], float2x2(d.x, d.y, d.z, d.w))); return c * 0.25; }",
          15, 4},
+        // add r0.xy, t0, c0 / add r1.x, t0.x, c0.z / add r1.y, t0.y, c0.w (no .zwzw in ps_2_0) /
+        // two texld / add / mov
+        {"an offset in the zw of a uniform", "ps_2_0",
+         "sampler2D s; float4 o; float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv + o.xy) + tex2D(s, uv + o.zw); }",
+         5, 2},
         // two literals six decimals cannot tell apart, two products
         {"nearby literals", "vs_2_0",
          "float4 main(float4 p : POSITION) : POSITION { return float4(p.x*0.0000001, p.x*0.0000002, 0, 1); }", 3, 0},
