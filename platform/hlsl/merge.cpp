@@ -48,6 +48,106 @@ void merge(IR& ir) {
         }
         return k;
     };
+    // Gathers already turned into instructions, by the lanes they gather: a later operand
+    // made of the same lanes reads that instruction instead.
+    // Lanes are compared as they read now: a scalar merged into a wider instruction later is
+    // followed to its lane there.
+    std::vector<std::pair<Comps, int>> known;
+    std::map<std::pair<int, int>, std::pair<int, int>> moved;  // (value, 0) -> (value, lane)
+    auto canon = [&](Comps c) {
+        for (Comp& x : c) {
+            if (x.is_const || x.dontcare) continue;
+            auto it = moved.find({x.val, x.comp});
+            while (it != moved.end()) {
+                x.val = it->second.first;
+                x.comp = it->second.second;
+                it = moved.find({x.val, x.comp});
+            }
+        }
+        return c;
+    };
+    // A gather of lanes of wider instructions of one kind, which stay for their other readers:
+    // the gather itself becomes that kind of instruction over the lanes' operands, when those
+    // cost fewer movs than the lanes do.
+    auto recompute = [&](size_t g, int w) {
+        Inst& gather = code[g];
+        const Comps lanes(gather.src[0].begin(), gather.src[0].begin() + w);
+        const Inst* first = nullptr;
+        for (const Comp& c : lanes) {
+            if (c.is_const || c.dontcare || c.neg) return false;
+            const Inst& v = code[c.val];
+            if (!lanewise(v.op) || c.comp >= v.width) return false;
+            if (first && (v.op != first->op || v.sat != first->sat || v.src.size() != first->src.size())) return false;
+            std::set<int> readers(users[c.val].begin(), users[c.val].end());
+            if (readers.size() < 2) return false;  // read by the gather alone: merging serves it better
+            first = &v;
+        }
+        std::vector<Comps> src(first->src.size());
+        for (size_t s = 0; s < src.size(); ++s)
+            for (const Comp& c : lanes) {
+                const Comps& from = code[c.val].src[s];
+                src[s].push_back(from[std::min<size_t>(c.comp, from.size() - 1)]);
+            }
+        int cost = 1;
+        for (Comps& op : src) {
+            // Lanes of movs are the lanes they move: read those, when that gathers less.
+            Comps through = op;
+            for (Comp& c : through) {
+                if (c.is_const || c.dontcare) continue;
+                const Inst& m = code[c.val];
+                if (m.op != Op::Mov || m.sat || m.src.empty() || c.comp >= static_cast<int>(m.src[0].size())) continue;
+                Comp f = m.src[0][c.comp];
+                if (f.dontcare) continue;
+                if (c.neg) {
+                    if (f.is_const) f.c = -f.c;
+                    else f.neg = !f.neg;
+                }
+                c = f;
+            }
+            if (groups(through) < groups(op)) op = through;
+            if (groups(op) == 0) continue;
+            int holder = -1;
+            const std::vector<uint32_t> want = key_of(canon(op));
+            for (const auto& [lanes_of, value] : known)
+                if (key_of(canon(lanes_of)) == want) holder = value;
+            if (holder >= 0) {
+            } else if (invariant(op)) {
+                auto sh = shared.find(key_of(op));
+                if (sh != shared.end()) holder = sh->second;
+            }
+            if (holder < 0) {
+                cost += groups(op);
+                continue;
+            }
+            op = Comps();
+            for (int k = 0; k < w; ++k) {
+                Comp c;
+                c.is_const = false;
+                c.val = holder;
+                c.comp = k;
+                op.push_back(c);
+            }
+        }
+        if (cost >= groups(lanes)) return false;
+        known.push_back({lanes, static_cast<int>(g)});
+        const Op op = first->op;
+        const bool sat = first->sat;
+        gather.op = op;
+        gather.sat = sat;
+        gather.width = w;
+        gather.src = std::move(src);
+        for (const Comps& s : gather.src)
+            for (const Comp& c : s)
+                if (!c.is_const && !c.dontcare) users[c.val].push_back(static_cast<int>(g));
+        for (int u : users[g])
+            for (Comps& s : code[u].src)
+                for (Comp& c : s)
+                    if (!c.is_const && !c.dontcare && c.val == static_cast<int>(g) && c.comp >= w) {
+                        c = Comp{};
+                        c.dontcare = true;
+                    }
+        return true;
+    };
     for (size_t g = 0; g < n; ++g) {
         const Inst& gather = code[g];
         if (gather.op != Op::Mov || gather.sat || gather.width < 2 || gather.src.empty() ||
@@ -66,7 +166,10 @@ void merge(IR& ir) {
                  std::find(vs.begin(), vs.end(), c.val) == vs.end();
             if (ok) vs.push_back(c.val);
         }
-        if (!ok) continue;
+        if (!ok) {
+            recompute(g, w);
+            continue;
+        }
         const Inst& first = code[vs[0]];
         for (int v : vs)
             ok = ok && lanewise(code[v].op) && code[v].op == first.op && code[v].sat == first.sat &&
@@ -100,6 +203,14 @@ void merge(IR& ir) {
         if (cost >= w + (shared_users ? w : 0)) continue;
         // Lanes of the earlier scalars now read the last one, which computes them all (its
         // own readers first, so that no lane is moved twice).
+        // What `last` was, a scalar, is about to be one lane of it: forget gathers that named it.
+        known.erase(std::remove_if(known.begin(), known.end(),
+                                   [&](const std::pair<Comps, int>& e) {
+                                       for (const Comp& c : e.first)
+                                           if (!c.is_const && c.val == last) return true;
+                                       return e.second == last;
+                                   }),
+                    known.end());
         std::vector<int> order;
         for (int k = 0; k < w; ++k)
             if (vs[k] == last) order.insert(order.begin(), k);
@@ -110,6 +221,7 @@ void merge(IR& ir) {
                 for (Comps& s : code[u].src)
                     for (Comp& c : s)
                         if (!c.is_const && !c.dontcare && c.val == vs[k] && c.comp == 0) lanes.push_back(&c);
+            if (vs[k] != last) moved[{vs[k], 0}] = {last, k};
             for (Comp* c : lanes) {
                 c->val = last;
                 c->comp = k;
