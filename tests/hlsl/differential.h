@@ -5,8 +5,11 @@
 // "The same" is bit for bit, with two exceptions that the optimiser is allowed:
 //  - the sign of a zero (x + 0 is x, which keeps a -0 that the addition would make +0), and
 //    any output where the unoptimised run is not finite (x * 0 is 0 even for an infinite x);
-//  - without D3DXSHADER_IEEE_STRICTNESS, 1 / (1 / x) becomes x, which is exact only to within
-//    rounding: there a relative difference of kLooseTolerance is allowed.
+//  - without D3DXSHADER_IEEE_STRICTNESS, 1 / (1 / x) becomes x and x + (a * b + c * d)
+//    becomes (x + c * d) + a * b, which are exact only to within rounding; and a vs_2_0
+//    select is an lrp, a * (b - c) + c, which gives b only to within the rounding of
+//    (b - c) + c where the optimised program, knowing the condition, gives b itself. There a
+//    relative difference of kLooseTolerance is allowed.
 // Used by the test table and by the libFuzzer target alike, so it depends on neither.
 #pragma once
 
@@ -181,7 +184,9 @@ inline Report check(const std::string& source, hlsl::Options options, int runs =
         return rep;
     }
     const bool pixel = pa.version.is_pixel();
-    const bool loose = (options.flags & hlsl::kFlagIeeeStrict) == 0;
+    bool lrp = false;
+    for (const sm2::Instruction& ins : pb.instructions) lrp = lrp || ins.op == sm2::Opcode::Lrp;
+    const bool loose = (options.flags & hlsl::kFlagIeeeStrict) == 0 || lrp;
     for (int run = 0; run < runs; ++run) {
         sm2::Inputs ia = inputs(ta, static_cast<uint64_t>(run)), ib = ia;
         for (const sm2::ConstantInfo& cb : tb.constants)
