@@ -112,6 +112,23 @@ TEST(Differential, NearbyLiteralsKeepTheirOwnProducts) {
     EXPECT_EQ(got[1], 1000.0f * 0.0000002f) << listing(c);
 }
 
+// The IR printed after each stage: every pass when optimising, only lowering's IR when not.
+TEST(Differential, DumpsTheIrAfterEachStage) {
+    const char* src = "float4 a, b; float4 main(float4 p : POSITION) : POSITION { return p * a + b; }";
+    for (uint32_t flags : {0u, hlsl::kFlagSkipOptimization}) {
+        hlsl::Options o;
+        o.profile = "vs_2_0";
+        o.flags = flags;
+        o.dump_ir = true;
+        hlsl::Result r = hlsl::compile(src, "dump.hlsl", o);
+        ASSERT_TRUE(r.ok) << r.messages;
+        EXPECT_NE(r.ir.find("; after lower\n%0 = input:4 POSITION\n"), std::string::npos) << r.ir;
+        EXPECT_NE(r.ir.find("= mul:4 %0.xyzw, %"), std::string::npos) << r.ir;
+        EXPECT_EQ(r.ir.find("; after fuse\n") != std::string::npos, flags == 0) << r.ir;
+        EXPECT_EQ(r.ir.find("= mad:4 ") != std::string::npos, flags == 0) << r.ir;  // fused only when optimising
+    }
+}
+
 // A literal index that no int holds (found by the differential fuzz target) is out of bounds,
 // not a conversion with no defined result.
 TEST(Differential, AnInfiniteLiteralIndexIsOutOfBounds) {
