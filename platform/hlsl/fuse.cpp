@@ -99,10 +99,11 @@ bool fold_dot_add(IR& ir, size_t i, std::vector<int>& users) {
 // A gather that only reorders one value's components, read by one lanewise instruction,
 // disappears into that instruction's operand: where no ps_2_0 swizzle gives the order, the
 // code generator computes the instruction a component at a time rather than move each one.
-void see_through_gathers(IR& ir, std::vector<int>& users) {
+void see_through_gathers(IR& ir, const std::vector<bool>& live, std::vector<int>& users) {
     std::vector<Inst>& code = ir.insts;
-    for (Inst& in : code) {
-        if (!op_has(in.op, kLanewise) || op_has(in.op, kScalar) || in.op == Op::Mov || in.width < 2 || in.width > 3)
+    for (size_t i = 0; i < code.size(); ++i) {
+        Inst& in = code[i];
+        if (!live[i] || !op_has(in.op, kLanewise) || op_has(in.op, kScalar) || in.op == Op::Mov || in.width < 2 || in.width > 3)
             continue;
         for (Comps& s : in.src) {
             if (s.empty() || s[0].is_const || s[0].dontcare) continue;
@@ -212,16 +213,28 @@ void fuse(IR& ir) {
         }
     }
     if (ps) {
-        // Counted afresh: instructions fused away above still read what they read.
+        // Counted afresh, over what an output still needs: instructions fused away above
+        // still read what they read.
+        std::vector<bool> live(ir.insts.size(), false);
+        for (size_t i = ir.insts.size(); i-- > 0;) {
+            const Inst& in = ir.insts[i];
+            if (in.op == Op::Output || in.op == Op::Kill) live[i] = true;
+            if (!live[i]) continue;
+            for (const Comps& c : in.src)
+                for (const Comp& x : c)
+                    if (!x.is_const && !x.dontcare) live[x.val] = true;
+        }
         std::vector<int> readers(ir.insts.size(), 0);
-        for (const Inst& in : ir.insts) {
+        for (size_t i = 0; i < ir.insts.size(); ++i) {
+            const Inst& in = ir.insts[i];
+            if (!live[i]) continue;
             std::set<int> seen;
             for (const Comps& c : in.src)
                 for (const Comp& x : c)
                     if (!x.is_const) seen.insert(x.val);
             for (int v : seen) ++readers[v];
         }
-        see_through_gathers(ir, readers);
+        see_through_gathers(ir, live, readers);
     }
 }
 
