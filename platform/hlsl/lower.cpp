@@ -418,6 +418,45 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
             return Comps(width, emit(op, 1, one, sat)[0]);
         }
     }
+    if (op == Op::Add && width > 1 && !ieee_strict_) {
+        // x + (v, 0): a mad by ones and zeros stays one instruction where the lanes apart would
+        // cost a gather after them. 0 * v is 0 only for a finite v, hence not IEEE-strict.
+        for (int s = 0; s < 2; ++s) {
+            const Comps& b = src[s];
+            int v = -1, first = 0;
+            bool zero = false, ok = true;
+            for (size_t i = 0; i < b.size() && ok; ++i) {
+                if (b[i].is_const) {
+                    ok = b[i].c == 0 && !b[i].dontcare;
+                    zero = true;
+                } else if (v < 0) {
+                    v = b[i].val;
+                    first = b[i].comp;
+                } else {
+                    ok = b[i].val == v;
+                }
+            }
+            if (!ok || !zero || v < 0 || static_cast<int>(b.size()) != width) continue;
+            for (bool identity : {true, false}) {
+                Comps m, ones;
+                for (size_t i = 0; i < b.size(); ++i) {
+                    Comp c = b[i];
+                    if (c.is_const) {
+                        c.is_const = false;
+                        c.val = v;
+                        c.comp = identity ? static_cast<int>(i) : first;
+                        c.neg = false;
+                    }
+                    ones.push_back(k(b[i].is_const ? 0.0f : b[i].neg ? -1.0f : 1.0f));
+                    c.neg = false;
+                    m.push_back(c);
+                }
+                if (identity && ir_.insts[static_cast<size_t>(v)].width < width) continue;
+                if (ps_ && !ps_swizzle(m)) continue;
+                return emit(Op::Mad, width, {m, ones, src[1 - s]}, sat);
+            }
+        }
+    }
     if (componentwise && op != Op::Mov && width > 1) {
         int gathers = 0;
         for (const Comps& s : src) {
