@@ -193,13 +193,32 @@ void fuse(IR& ir) {
         if (ps && in.op == Op::Mov && in.sat) {
             const Comps& c = in.src[0];
             int m = c.empty() || c[0].is_const ? -1 : c[0].val;
-            bool ok = m >= 0 && users[m] == 1 && static_cast<int>(c.size()) == ir.insts[m].width;
+            // Components past the saturated ones are read by nobody else: they may saturate too.
+            bool ok = m >= 0 && users[m] == 1 && static_cast<int>(c.size()) <= ir.insts[m].width;
             for (size_t k = 0; ok && k < c.size(); ++k)
                 ok = !c[k].is_const && c[k].val == m && c[k].comp == static_cast<int>(k) && !c[k].neg;
             if (!ok) continue;
-            Op mop = ir.insts[m].op;
-            if (mop == Op::Frc || mop == Op::Sincos || mop == Op::Tex || mop == Op::Input || mop == Op::Uniform) continue;
-            ir.insts[m].sat = true;
+            auto saturable = [&](Op op) {
+                return op != Op::Frc && op != Op::Sincos && op != Op::Tex && op != Op::Input && op != Op::Uniform &&
+                       op != Op::UniformRel;
+            };
+            Inst& mi = ir.insts[m];
+            if (mi.op == Op::Mov && !mi.sat) {
+                // A gather of results read only there: each result saturates where it is made.
+                std::vector<int> lanes;
+                for (size_t k = 0; ok && k < c.size(); ++k) {
+                    const Comp& l = mi.src[0][k];
+                    ok = !l.is_const && !l.dontcare && !l.neg && l.comp == 0 && ir.insts[l.val].width == 1 &&
+                         users[l.val] == 1 && !ir.insts[l.val].sat && saturable(ir.insts[l.val].op) &&
+                         ir.insts[l.val].op != Op::Mov && std::find(lanes.begin(), lanes.end(), l.val) == lanes.end();
+                    if (ok) lanes.push_back(l.val);
+                }
+                if (!ok) continue;
+                for (int l : lanes) ir.insts[l].sat = true;
+            } else {
+                if (!saturable(mi.op)) continue;
+                mi.sat = true;
+            }
             // Later readers of the mov read the instruction it saturated.
             for (size_t j = i + 1; j < ir.insts.size(); ++j)
                 for (Comps& s : ir.insts[j].src)
@@ -235,6 +254,26 @@ void fuse(IR& ir) {
             for (int v : seen) ++readers[v];
         }
         see_through_gathers(ir, live, readers);
+        // A gather read only by another gather: the second takes the lanes from where the
+        // first took them, so that what they gather is computed straight into its register.
+        for (size_t i = 0; i < ir.insts.size(); ++i) {
+            Inst& in = ir.insts[i];
+            if (!live[i] || in.op != Op::Mov || in.sat || in.src.empty()) continue;
+            for (Comp& c : in.src[0]) {
+                if (c.is_const || c.dontcare) continue;
+                const Inst& g = ir.insts[c.val];
+                if (g.op != Op::Mov || g.sat || g.src.empty() || readers[c.val] != 1 ||
+                    c.comp >= static_cast<int>(g.src[0].size()))
+                    continue;
+                Comp from = g.src[0][c.comp];
+                if (from.dontcare) continue;
+                if (c.neg) {
+                    if (from.is_const) from.c = -from.c;
+                    else from.neg = !from.neg;
+                }
+                c = from;
+            }
+        }
     }
 }
 
