@@ -49,6 +49,8 @@ int sampler_count(const Var* v) {
     return t.base == Type::Sampler ? n : 0;
 }
 
+int usage(sm2::DeclUsage u) { return static_cast<int>(u); }
+
 uint8_t mask_of(int width) { return static_cast<uint8_t>((1u << width) - 1); }
 
 Comps concat_comps(Comps a, const Comps& b) {
@@ -187,7 +189,7 @@ bool Codegen::place_inputs() {
         if (it != by_semantic.end()) {
             reg = it->second;
         } else if (!ps_) {
-            if (in.usage < 0 || in.usage > 13 || in.usage_index > 15) {
+            if (in.usage < 0 || in.usage > usage(sm2::DeclUsage::Sample) || in.usage_index > 15) {
                 error(4502, "invalid vs_2_0 input semantic '" + in.semantic + "'");
                 continue;
             }
@@ -198,9 +200,9 @@ bool Codegen::place_inputs() {
             reg = sm2::in(next++);
             vs_inputs_.push_back({reg, key});
         } else {
-            if (in.usage == 10 && in.usage_index < 2) {
+            if (in.usage == usage(sm2::DeclUsage::Color) && in.usage_index < 2) {
                 reg = sm2::in(in.usage_index);
-            } else if (in.usage == 5 && in.usage_index < 8) {
+            } else if (in.usage == usage(sm2::DeclUsage::Texcoord) && in.usage_index < 8) {
                 reg = sm2::tex(in.usage_index);
             } else {
                 error(4502, "invalid ps_2_0 input semantic '" + in.semantic + "'");
@@ -689,31 +691,31 @@ bool Codegen::output_reg(const Inst& out, sm2::Reg* reg, uint8_t* mask) {
     int width = static_cast<int>(out.src[0].size());
     *mask = mask_of(std::min(width, 4));
     if (!ps_) {
-        switch (out.usage) {
-        case 0:
-        case 9:
+        switch (static_cast<sm2::DeclUsage>(out.usage)) {
+        case sm2::DeclUsage::Position:
+        case sm2::DeclUsage::PositionT:
             if (out.usage_index == 0) {
                 *reg = sm2::rast(sm2::kRastPosition);
                 return true;
             }
             break;
-        case 10:
+        case sm2::DeclUsage::Color:
             if (out.usage_index < 2) {
                 *reg = sm2::attr_out(out.usage_index);
                 return true;
             }
             break;
-        case 5:
+        case sm2::DeclUsage::Texcoord:
             if (out.usage_index < 8) {
                 *reg = sm2::tex_out(out.usage_index);
                 return true;
             }
             break;
-        case 11:
+        case sm2::DeclUsage::Fog:
             *reg = sm2::rast(sm2::kRastFog);
             *mask = sm2::kMaskX;
             return out.usage_index == 0;
-        case 4:
+        case sm2::DeclUsage::PSize:
             *reg = sm2::rast(sm2::kRastPointSize);
             *mask = sm2::kMaskX;
             return out.usage_index == 0;
@@ -721,12 +723,12 @@ bool Codegen::output_reg(const Inst& out, sm2::Reg* reg, uint8_t* mask) {
         }
         return false;
     }
-    if (out.usage == 10 && out.usage_index < 4) {
+    if (out.usage == usage(sm2::DeclUsage::Color) && out.usage_index < 4) {
         *reg = sm2::out_color(out.usage_index);
         *mask = sm2::kMaskAll;
         return true;
     }
-    if (out.usage == 12 && out.usage_index == 0) {
+    if (out.usage == usage(sm2::DeclUsage::Depth) && out.usage_index == 0) {
         *reg = sm2::out_depth();
         *mask = sm2::kMaskX;
         return true;
