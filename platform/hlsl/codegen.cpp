@@ -146,7 +146,7 @@ void Codegen::liveness() {
         Inst& in = ir_.insts[i];
         if (in.op == Op::Output || in.op == Op::Kill) live_[i] = true;
         if (!live_[i]) continue;
-        bool gather = in.op == Op::Mov && !in.sat && in.width > 0;
+        bool gather = in.op == Op::Mov && !in.sat;
         std::set<int> seen;
         for (Comps& s : in.src)
             for (size_t k = 0; k < s.size(); ++k) {
@@ -761,7 +761,6 @@ void Codegen::emit_inst(int i) {
     feeding_ = feeds_tex_[i] || in.op == Op::Tex || in.op == Op::Kill;
     if (in.op == Op::Output) return emit_output(i);
     if (in.op == Op::Input || in.op == Op::Uniform) return;
-    if (in.op == Op::Mov && in.width == 0) return;
     std::vector<sm2::Src> src;
     int w = in.width;
     auto free_dead = [&]() {
@@ -1055,7 +1054,7 @@ void Codegen::plan_merges() {
     merge_off_.assign(n, 0);
     for (size_t g = 0; g < n; ++g) {
         const Inst& gather = ir_.insts[g];
-        if (!live_[g] || gather.op != Op::Mov || gather.sat || gather.width == 0) continue;
+        if (!live_[g] || gather.op != Op::Mov || gather.sat) continue;
         const Comps& c = gather.src[0];
         std::set<int> values;
         for (const Comp& x : c)

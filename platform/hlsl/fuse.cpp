@@ -225,10 +225,7 @@ void fuse(IR& ir) {
                     for (Comp& x : s)
                         if (!x.is_const && x.val == static_cast<int>(i)) x.val = m;
             users[m] = users[i];
-            users[i] = 0;
-            in.src.clear();
-            in.op = Op::Mov;
-            in.width = 0;
+            users[i] = 0;  // unread now, so the code generator drops it
         }
     }
     if (ps) {
