@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -86,6 +87,30 @@ std::vector<std::string> CallsStartingWith(const std::vector<std::string>& calls
     for (const std::string& call : calls)
         if (call.rfind(prefix, 0) == 0) found.push_back(call);
     return found;
+}
+
+std::string RenameIds(const std::string& call, const std::function<std::string(const std::string&)>& rename) {
+    std::string out;
+    for (size_t i = 0; i < call.size();) {
+        size_t end = i + 1;
+        while (call[i] == '#' && end < call.size() && std::isdigit(static_cast<unsigned char>(call[end]))) ++end;
+        if (end > i + 1) {
+            out += rename(call.substr(i, end - i));
+        } else {
+            out += call[i];
+        }
+        i = end;
+    }
+    return out;
+}
+
+std::string MadeId(const std::string& call) {
+    size_t end = call.rfind(") -> S_OK");
+    if (end == std::string::npos) return "";
+    size_t begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(call[begin - 1]))) --begin;
+    if (begin == end || begin < 3 || call.compare(begin - 3, 3, ", #") != 0) return "";
+    return call.substr(begin - 1, end - begin + 1);
 }
 
 int IndexOf(const std::vector<std::string>& calls, const std::string& prefix, int from) {

@@ -28,3 +28,8 @@ std::vector<std::string> CallsStartingWith(const std::vector<std::string>& calls
 int IndexOf(const std::vector<std::string>& calls, const std::string& prefix, int from = 0);
 // The calls of frame n (from 1): from the call after the (n-1)-th Present to the n-th Present.
 std::vector<std::string> FrameCalls(const std::vector<std::string>& calls, int frame);
+// The call with each object id ("#12") replaced by what `rename` makes of it.
+std::string RenameIds(const std::string& call, const std::function<std::string(const std::string&)>& rename);
+// The object a successful call made: the id just before ") -> S_OK" ("...(…, #12) -> S_OK"),
+// or "" when the call failed or ends in no id.
+std::string MadeId(const std::string& call);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 
 #include "demo_run.h"
@@ -11,7 +10,7 @@ namespace {
 
 // "#12" → "#", and the result dropped, so that lines compare by their shape and arguments.
 std::string Shape(const std::string& call, bool keepResult = false) {
-    std::string shaped = std::regex_replace(call, std::regex("#[0-9]+"), "#");
+    std::string shaped = RenameIds(call, [](const std::string&) { return std::string("#"); });
     if (!keepResult) {
         size_t arrow = shaped.rfind(") -> ");
         if (arrow != std::string::npos) shaped.resize(arrow + 1);
@@ -113,13 +112,14 @@ TEST(Shutdown, ClosingReleasesEverythingOnceInOrderAndNoFrameFollows) {
 
     // The object each file became, from the lines that made them.
     std::map<std::string, std::string> made;
-    static const std::regex texture(R"re(^D3DXCreateTextureFromFileA\(#\d+, "([^"]+)", (#\d+)\) -> S_OK)re");
-    static const std::regex compiled(R"re(^D3DXCompileShaderFromFileA\("([^"]+)", .*, (#\d+)\) -> S_OK)re");
-    static const std::regex font(R"re(^D3DXCreateFontA\(.*, (#\d+)\) -> S_OK)re");
     for (const std::string& call : run.calls) {
-        std::smatch m;
-        if (std::regex_search(call, m, texture) || std::regex_search(call, m, compiled)) made[m[1]] = m[2];
-        if (std::regex_search(call, m, font)) made["font"] = m[1];
+        std::string id = MadeId(call);
+        if (id.empty()) continue;
+        if (call.rfind("D3DXCreateTextureFromFileA(#", 0) == 0 || call.rfind("D3DXCompileShaderFromFileA(\"", 0) == 0) {
+            size_t open = call.find('"');
+            made[call.substr(open + 1, call.find('"', open + 1) - open - 1)] = id;
+        }
+        if (call.rfind("D3DXCreateFontA(", 0) == 0) made["font"] = id;
     }
 
     // The release runs inside DestroyWindow, whose own line comes when it returns.

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include "demo_run.h"
 
@@ -34,22 +33,15 @@ std::map<std::string, std::string> NamesById(const std::vector<std::string>& cal
 // The program's own calls, objects by name: the kit's math and the constant table's
 // writes into the device registers are left out.
 std::vector<std::string> Named(const std::vector<std::string>& calls, const std::map<std::string, std::string>& names) {
-    static const std::regex id("#[0-9]+");
     std::vector<std::string> named;
     for (const std::string& call : calls) {
         if (call.rfind("D3DXMatrix", 0) == 0 || call.rfind("D3DXVec", 0) == 0 ||
             call.find("ShaderConstantF(") != std::string::npos)
             continue;
-        std::string out;
-        auto begin = std::sregex_iterator(call.begin(), call.end(), id);
-        size_t last = 0;
-        for (auto it = begin; it != std::sregex_iterator(); ++it) {
-            out += call.substr(last, it->position() - last);
-            auto found = names.find(it->str());
-            out += found != names.end() ? found->second : it->str();
-            last = it->position() + it->length();
-        }
-        named.push_back(out + call.substr(last));
+        named.push_back(RenameIds(call, [&](const std::string& id) {
+            auto found = names.find(id);
+            return found != names.end() ? found->second : id;
+        }));
     }
     return named;
 }

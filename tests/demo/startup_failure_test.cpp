@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "demo_run.h"
 
@@ -17,12 +16,17 @@ struct Box {
     int style;
 };
 
+// MessageBoxA(NULL, "text", "caption", style) -> answer
 std::vector<Box> Boxes(const std::vector<std::string>& calls) {
-    static const std::regex box(R"re(^MessageBoxA\(NULL, "(.*)", "(.*)", (\d+)\))re");
+    const std::string start = "MessageBoxA(NULL, \"";
     std::vector<Box> boxes;
     for (const std::string& call : calls) {
-        std::smatch m;
-        if (std::regex_search(call, m, box)) boxes.push_back({m[1], m[2], std::stoi(m[3])});
+        if (call.rfind(start, 0) != 0) continue;
+        size_t style = call.rfind("\", ");
+        size_t caption = style == std::string::npos ? std::string::npos : call.rfind("\", \"", style - 1);
+        if (caption == std::string::npos || caption < start.size()) continue;
+        boxes.push_back({call.substr(start.size(), caption - start.size()), call.substr(caption + 4, style - caption - 4),
+                         std::stoi(call.substr(style + 3))});
     }
     return boxes;
 }
