@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -50,6 +52,22 @@ TEST_P(Layout, PlacesCharactersAndMeasuresTheText) {
     EXPECT_EQ(layout.bounds.bottom, c.bounds.bottom);
 }
 
+// "Wordbreak_ab_cd_ef_13": the flags, the text, and the row, so that each name is
+// unique and stays the same from build to build.
+std::string LayoutName(const testing::TestParamInfo<LayoutCase>& info) {
+    static const std::pair<DWORD, const char*> kFlags[] = {
+        {DT_CENTER, "Center"},       {DT_RIGHT, "Right"},           {DT_VCENTER, "Vcenter"}, {DT_BOTTOM, "Bottom"},
+        {DT_WORDBREAK, "Wordbreak"}, {DT_SINGLELINE, "Singleline"}, {DT_NOCLIP, "Noclip"}};
+    std::string name;
+    for (const auto& [flag, flagName] : kFlags)
+        if (info.param.format & flag) name += flagName;
+    if (name.empty()) name = "Left";
+    name += '_';
+    for (const char* c = info.param.text; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? std::string(1, *c) : *c == ' ' ? "_" : *c == '\n' ? "LF" : "CR";
+    return name + '_' + std::to_string(info.index);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Layout,
     testing::Values(
@@ -79,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Without DT_WORDBREAK a long line is not broken.
         LayoutCase{"ab cd ef", {0, 0, 20, 100}, DT_LEFT, "a@0,0 b@10,0  @20,0 c@25,0 d@35,0  @45,0 e@50,0 f@60,0", 16, 16, {0, 0, 70, 16}},
         // Paragraphs wrap on their own.
-        LayoutCase{"ab cd\nef", {0, 0, 30, 100}, DT_WORDBREAK, "a@0,0 b@10,0 c@0,16 d@10,16 e@0,32 f@10,32", 48, 48, {0, 0, 20, 48}}));
+        LayoutCase{"ab cd\nef", {0, 0, 30, 100}, DT_WORDBREAK, "a@0,0 b@10,0 c@0,16 d@10,16 e@0,32 f@10,32", 48, 48, {0, 0, 20, 48}}),
+    LayoutName);
 
 struct ClipCase {
     RECT clip;
@@ -105,6 +124,13 @@ TEST_P(ClipQuad, CutsEdgesAndTextureCoordinatesTogether) {
     EXPECT_EQ(quad.page, 3u);
 }
 
+// "Clip_15_0_100_30_Kept": the clip rectangle and whether the quad stays.
+std::string ClipName(const testing::TestParamInfo<ClipCase>& info) {
+    const RECT& r = info.param.clip;
+    return "Clip_" + std::to_string(r.left) + '_' + std::to_string(r.top) + '_' + std::to_string(r.right) + '_' +
+           std::to_string(r.bottom) + (info.param.kept ? "_Kept" : "_Dropped");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClipQuad,
     testing::Values(
@@ -114,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{{20, 0, 100, 100}, false, {}},
         ClipCase{{0, 40, 100, 100}, false, {}},
         // The overlay's rectangle has no area: without DT_NOCLIP nothing would show.
-        ClipCase{{2, 0, 0, 0}, false, {}}));
+        ClipCase{{2, 0, 0, 0}, false, {}}),
+    ClipName);
 
 }  // namespace
