@@ -24,6 +24,13 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "  sudo apt-get install -y ${missing[*]}"
   exit 1
 fi
+# apt's output is long: it goes to a log, and only a failure shows its end.
+log=$(cd "$(dirname "$0")/.." && pwd)/build/setup.log
+mkdir -p "$(dirname "$log")"
+echo "Installing ${missing[*]} (apt's output: $log)"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "The installation failed; apt's whole output is in $log" >&2
+  exit 1
+fi
