@@ -17,6 +17,8 @@
 #include "hlsl.h"
 #include "sm2.h"
 
+int print_usage();  // shaderc.cpp
+
 namespace {
 
 bool slurp(const std::string& path, std::string* out) {
@@ -58,11 +60,7 @@ private:
     std::map<std::string, std::string> paths_;  // include name -> where it was found
 };
 
-int usage() {
-    std::fputs("usage: shaderc -T vs_2_0|ps_2_0 [-E entry] [-D NAME[=VALUE]] [-I folder] [-Od] [--dump-ir] [-Gec] [-Zpr|-Zpc] [-l] file\n"
-               "               -o out.bin\n", stderr);
-    return 1;
-}
+int usage() { return print_usage(); }
 
 }  // namespace
 

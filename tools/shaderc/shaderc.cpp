@@ -14,14 +14,23 @@
 
 #include "sm2.h"
 
-namespace {
-
-int usage() {
+// The usage text of every mode, printed on any wrong command line (compile.cpp's too).
+int print_usage() {
   std::fputs("usage: shaderc -a file.asm -o file.bin\n"
-             "       shaderc -d file.bin [-o file.txt]\n",
+             "       shaderc -d file.bin [-o file.txt]\n"
+             "       shaderc -T vs_2_0|ps_2_0 [-E entry] [-D NAME[=VALUE]]... [-I folder]... [-Od] [-Gec]\n"
+             "               [-Zpr|-Zpc] [-l] [--dump-ir] file [-o out.bin]\n"
+             "  -T profile, -E entry function (main), -D macro, -I include folder, -Od no optimisation,\n"
+             "  -Gec writable globals, -Zpr/-Zpc row/column-major matrices, -l listing on standard output,\n"
+             "  --dump-ir the IR after lowering and each pass on standard error; one of -o, -l and --dump-ir\n"
+             "  is needed\n",
              stderr);
   return 1;
 }
+
+namespace {
+
+int usage() { return print_usage(); }
 
 bool read_file(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
