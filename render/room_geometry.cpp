@@ -63,5 +63,5 @@ HRESULT CreateRoomGeometry() {
         return E_FAIL;
     if (FAILED(CreateFilledBuffer(floorVertices, sizeof(floorVertices), &floorVertexBuffer)))
         return E_FAIL;
-    return BuildTorusGrid(20, 30);
+    return BuildTorusGrid(torusGridRows, torusGridColumns);
 }

@@ -30,6 +30,7 @@ void RenderTorus() {
     }
 
     device->SetStreamSource(0, torusVertexBuffer, 0, sizeof(TorusGridVertex));
-    // Each row is its own strip of 62 vertices; no strip shares vertices with the next.
-    for (int i = 0; i < 20; ++i) device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 62 * i, 60);
+    // No strip shares vertices with the next.
+    for (int i = 0; i < torusGridRows; ++i)
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, torusStripVertices * i, torusStripTriangles);
 }
