@@ -104,7 +104,7 @@ HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD
         if (p.BackBufferWidth == 0) p.BackBufferWidth = client.right > 0 ? static_cast<UINT>(client.right) : 1;
         if (p.BackBufferHeight == 0) p.BackBufferHeight = client.bottom > 0 ? static_cast<UINT>(client.bottom) : 1;
     }
-    if (p.BackBufferWidth > 8192 || p.BackBufferHeight > 8192) return D3DERR_NOTAVAILABLE;
+    if (p.BackBufferWidth > kMaxTextureSize || p.BackBufferHeight > kMaxTextureSize) return D3DERR_NOTAVAILABLE;
 
     Device* device = new Device(d3d);
     device->creation_ = {D3DADAPTER_DEFAULT, type, focus_window, behavior_flags};
@@ -681,7 +681,8 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT F
     D3D9_INJECT(call, "IDirect3DDevice9::CreateOffscreenPlainSurface");
     if (!ppSurface) return call.ret(D3DERR_INVALIDCALL);
     *ppSurface = nullptr;
-    if (pSharedHandle || Width == 0 || Height == 0 || Width > 8192 || Height > 8192) return call.ret(D3DERR_INVALIDCALL);
+    if (pSharedHandle || Width == 0 || Height == 0 || Width > kMaxTextureSize || Height > kMaxTextureSize)
+        return call.ret(D3DERR_INVALIDCALL);
     // Offscreen plain surfaces live in system memory here; the managed pool has none.
     if (Pool != D3DPOOL_SYSTEMMEM && Pool != D3DPOOL_SCRATCH) return call.ret(D3DERR_INVALIDCALL);
     const FormatInfo* info = format_info(Format);

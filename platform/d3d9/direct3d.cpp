@@ -74,10 +74,10 @@ void fill_caps(D3DCAPS9* caps) {
                                D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV |
                                D3DPTADDRESSCAPS_MIRRORONCE;
     caps->LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP;
-    caps->MaxTextureWidth = 8192;
-    caps->MaxTextureHeight = 8192;
+    caps->MaxTextureWidth = kMaxTextureSize;
+    caps->MaxTextureHeight = kMaxTextureSize;
     caps->MaxTextureRepeat = 8192;
-    caps->MaxTextureAspectRatio = 8192;
+    caps->MaxTextureAspectRatio = kMaxTextureSize;
     caps->MaxAnisotropy = 16;
     caps->MaxVertexW = 1e10f;
     caps->GuardBandLeft = -32768.0f;

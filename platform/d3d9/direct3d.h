@@ -5,6 +5,10 @@
 
 namespace d3d9 {
 
+// The largest width and height of a texture, a surface and a back buffer: the caps'
+// MaxTextureWidth and MaxTextureHeight.
+constexpr UINT kMaxTextureSize = 8192;
+
 // The capabilities of the one device type the runtime offers, the hardware one.
 void fill_caps(D3DCAPS9* caps);
 

@@ -2,6 +2,7 @@
 #include "texture.h"
 
 #include "device.h"
+#include "direct3d.h"
 #include "format.h"
 #include "surface.h"
 
@@ -26,7 +27,7 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
     const DWORD known_usage = D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC |
                               D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_DMAP | D3DUSAGE_SOFTWAREPROCESSING |
                               D3DUSAGE_WRITEONLY;
-    if (width == 0 || height == 0 || width > 8192 || height > 8192) return D3DERR_INVALIDCALL;
+    if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) return D3DERR_INVALIDCALL;
     if (usage & ~known_usage) return D3DERR_INVALIDCALL;
     if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
     const FormatInfo* info = format_info(format);
