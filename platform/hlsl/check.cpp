@@ -36,6 +36,7 @@ private:
     Diagnostics& diag_;
     bool compatibility_;
     std::vector<std::map<std::string, Var*>> scopes_;
+    bool for_init_ = false;  // declaring a for loop's own variables
     std::map<std::string, std::vector<Function*>> functions_;
     Function* current_ = nullptr;
     int loops_ = 0;
@@ -164,6 +165,15 @@ bool numeric_leaves(const Type& t) {
 
 void Checker::declare(Var* v) {
     auto& scope = scopes_.back();
+    // A for loop's own declarations belong to the scope around the loop, as they always have
+    // in HLSL; a later loop's counter of the same name replaces the earlier one.
+    if (for_init_ && scope.count(v->name)) {
+        diag_.warning(v->pos, 3078,
+                      "'" + v->name + "': loop control variable conflicts with a previous declaration in the outer "
+                      "scope; most recent declaration will be used");
+        scope[v->name] = v;
+        return;
+    }
     if (scope.count(v->name)) {
         diag_.error(v->pos, 3003, "redefinition of '" + v->name + "'");
         return;
@@ -1294,7 +1304,17 @@ void Checker::stmt(Stmt* s) {
     case St::While:
     case St::Do:
         scopes_.emplace_back();
-        for (auto& b : s->body) stmt(b.get());
+        if (s->kind == St::For) {
+            // The loop's declarations go to the enclosing scope (see declare()).
+            std::map<std::string, Var*> loop_scope = std::move(scopes_.back());
+            scopes_.pop_back();
+            for_init_ = true;
+            for (auto& b : s->body) stmt(b.get());
+            for_init_ = false;
+            scopes_.push_back(std::move(loop_scope));
+        } else {
+            for (auto& b : s->body) stmt(b.get());
+        }
         if (s->cond) condition(s->cond, s->kind == St::For ? "for" : s->kind == St::While ? "while" : "do");
         if (s->step) expr(s->step);
         ++loops_;

@@ -189,6 +189,7 @@ private:
     bool ps_;
     bool ieee_strict_;  // no rewrites that are exact only to within rounding
     bool wrote_position_ = false, foreign_output_ = false;
+    std::set<std::pair<int, int>> outputs_;  // usage and index of each output written
     std::set<const Var*> reported_unset_;
     IR& ir_;
     Diagnostics& diag_;
@@ -1881,7 +1882,9 @@ void Lowerer::output(const Type& t, const std::string& semantic, const Comps& v,
         for (const Comp& c : part)
             if (c.unset && reported_unset_.insert(c.unset).second)
                 diag_.error(pos, 4000, "variable '" + c.unset->name + "' used without having been completely initialized");
-        if (sem.usage == 0 && sem.index + r == 0) wrote_position_ = true;
+        if (sem.usage == 0 && sem.index + r == 0) wrote_position_ = per == 4;  // all four, or none
+        if (sem.usage >= 0 && !outputs_.insert({sem.usage, sem.index + r}).second)
+            diag_.error(pos, 4504, "overlapping output semantics");
         // An output the profile has no register for is reported later, in its own words.
         if (sem.usage != 0 && sem.usage != 4 && sem.usage != 5 && sem.usage != 10 && sem.usage != 11)
             foreign_output_ = true;

@@ -265,6 +265,22 @@ TEST(Decl, LoopsAndAttributes) {
 
 // Struct inputs and outputs with semantics on their members (nested and inherited too), and
 // arrays that take one register per element from their semantic on.
+// A for loop's counter lives on after the loop, in the scope around it, as HLSL has always had
+// it; a second loop's counter of the same name takes its place.
+TEST(Decl, ForCountersBelongToTheEnclosingScope) {
+    check_cases({
+        {"the counter after the loop", "float4 r = 0; for (int i = 0; i < 3; i++) r += a; return r + i;",
+         {A[0] * 3 + 3, A[1] * 3 + 3, A[2] * 3 + 3, A[3] * 3 + 3}},
+        {"a second loop's counter", "float4 r = 0; for (int i = 0; i < 3; i++) r += 1; for (int i = 0; i < 2; i++) r += 1;\n"
+                                    "return r + i;",
+         {7, 7, 7, 7}},
+    });
+    Compiled k = compile("float4 main() : COLOR { float r = 0; for (int i = 0; i < 3; i++) r += i;\n"
+                         "for (int i = 0; i < 2; i++) r += i; return r; }", "ps_2_0");
+    EXPECT_NE(k.result.messages.find("test.hlsl(2,10): warning X3078: 'i': loop control variable conflicts"), std::string::npos)
+        << k.result.messages;
+}
+
 // The later profiles' modifier words stay names, at the start of a statement too.
 TEST(Decl, ModifierWordsAsNames) {
     check_cases({
@@ -439,6 +455,11 @@ TEST(Decl, Refused) {
          "test.hlsl(1,8): error X4000: variable 'c' used without having been completely initialized"},
         {"an out parameter of the entry never written", "ps_2_0", "float4 main(out float4 o : COLOR1) : COLOR { return 1; }",
          "test.hlsl(1,24): error X4000: variable 'o' used without having been completely initialized"},
+        {"a position of three components", "vs_2_0", "float3 main(float4 p : POSITION) : POSITION { return p.xyz; }",
+         "test.hlsl(1,8): error X4541: vertex shader must minimally write all four components of POSITION"},
+        {"two outputs on one semantic", "ps_2_0",
+         "void main(out float4 a : COLOR0, out float4 b : SV_Target0) { a = 1; b = 2; }",
+         "test.hlsl(1,45): error X4504: overlapping output semantics"},
         {"a vertex shader that writes no position", "vs_2_0", "float4 main(float4 p : POSITION) : COLOR { return p; }",
          "test.hlsl(1,8): error X4541: vertex shader must minimally write all four components of POSITION"},
     };

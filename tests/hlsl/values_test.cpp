@@ -190,6 +190,13 @@ TEST(Values, ComparisonsSelectionsAndMaskedAssignments) {
         {"a value read back with its components reversed", "float2 t = a.zx * b.xy; return float4(t.y, 7, t.x, 8);",
          {u.a[0] * u.b[1], 7, u.a[2] * u.b[0], 8}},
         {"int vector /= through a mask", "int4 v = int4(7, -7, 9, 4); v.xw /= 2; return v;", {3, -7, 9, 2}},
+        {"a masked update by its own lanes, returned reordered", "float4 v = a; v.yw *= v.zx * b.x; return v.zywx;",
+         {u.a[2], u.a[1] * u.a[2] * u.b[0], u.a[3] * u.a[0] * u.b[0], u.a[0]}},
+        {"a saturated masked update, returned reordered", "float4 v = a; v.yw *= saturate(v.zx * b.x); return v.zywx;",
+         {u.a[2], u.a[1], u.a[3] * 0.75f, u.a[0]}},
+        {"a masked update from a selection, returned reordered",
+         "float4 v = b; v.zw += saturate(a.yx >= b.yy ? c.yz : a.zw); return v.xzwx;",
+         {u.b[0], u.b[2] + 1.0f, u.b[3] + 1.0f, u.b[0]}},
     }, u);
 }
 
