@@ -180,12 +180,17 @@ HRESULT Device::build(std::string* error) {
 
     D3DSURFACE_DESC desc = {present_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                             D3DMULTISAMPLE_NONE, 0, width, height};
-    back_buffer_ = Surface::make_device_surface(this, Surface::Kind::BackBuffer, desc);
+    back_buffer_ = Surface::make_device_surface(this, Surface::Kind::BackBuffer, desc, back_buffer_color_);
     if (present_.EnableAutoDepthStencil) {
         desc.Format = present_.AutoDepthStencilFormat;
         desc.Usage = D3DUSAGE_DEPTHSTENCIL;
-        depth_stencil_surface_ = Surface::make_device_surface(this, Surface::Kind::DepthStencil, desc);
+        depth_stencil_surface_ =
+            Surface::make_device_surface(this, Surface::Kind::DepthStencil, desc, depth_stencil_);
     }
+    render_target_ = back_buffer_;
+    depth_target_ = depth_stencil_surface_;
+    glGenFramebuffers(1, &target_fbo_);
+    glGenFramebuffers(2, copy_fbos_);
 
     if (const char* path = std::getenv("ORV_SCREENSHOT"); path && *path) {
         screenshot_path_ = path;
@@ -200,7 +205,7 @@ HRESULT Device::build(std::string* error) {
     exit_after_presents_ = env_unsigned("ORV_EXIT_AFTER_FRAMES");
     if (const char* latency = std::getenv("ORV_MAX_FRAME_LATENCY"); latency && *latency)
         max_frame_latency_ = std::min(env_unsigned("ORV_MAX_FRAME_LATENCY"), kMaxFrameLatency);
-    bind_back_buffer();
+    bind_render_target();
     return build_draw_path(error);
 }
 
@@ -210,6 +215,9 @@ Device::~Device() {
         for (GLsync& fence : frame_fences_)
             if (fence) glDeleteSync(fence);
         if (!screenshot_path_.empty()) write_screenshot();
+        release_targets();
+        glDeleteFramebuffers(1, &target_fbo_);
+        glDeleteFramebuffers(2, copy_fbos_);
         delete back_buffer_;
         delete depth_stencil_surface_;
         glDeleteFramebuffers(1, &screenshot_fbo_);
@@ -222,6 +230,7 @@ Device::~Device() {
         // Without the GL the objects still bound go all the same; their GL names go with
         // the context.
         release_bindings();
+        release_targets();
         delete back_buffer_;
         delete depth_stencil_surface_;
         delete gl_;
@@ -450,20 +459,20 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     D3D9_INJECT(call, "IDirect3DDevice9::Clear");
     if (Count > 0 && !pRects) return call.ret(D3DERR_INVALIDCALL);
     if (Flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return call.ret(D3DERR_INVALIDCALL);
-    if ((Flags & D3DCLEAR_ZBUFFER) && !depth_stencil_) return call.ret(D3DERR_INVALIDCALL);
+    if ((Flags & D3DCLEAR_ZBUFFER) && !depth_target_) return call.ret(D3DERR_INVALIDCALL);
     if ((Flags & D3DCLEAR_STENCIL) && !depth_stencil_has_stencil_) return call.ret(D3DERR_INVALIDCALL);
     // Rectangles given with a count of 0 clear nothing, as on Windows.
     if (Count == 0 && pRects) return call.ret(D3D_OK);
     if (Flags == 0) return call.ret(D3D_OK);
 
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
-    bind_back_buffer();
+    bind_render_target();
     GLbitfield mask = 0;
     if (Flags & D3DCLEAR_TARGET) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        // A back buffer without alpha keeps alpha at 1, so that blending with the
+        // A target without alpha keeps alpha at 1, so that blending with the
         // destination's alpha sees what Direct3D's X8R8G8B8 gives.
-        const bool alpha = present_.BackBufferFormat == D3DFMT_A8R8G8B8;
+        const bool alpha = target_has_alpha();
         glClearColor(((Color >> 16) & 0xff) / 255.0f, ((Color >> 8) & 0xff) / 255.0f, (Color & 0xff) / 255.0f,
                      alpha ? ((Color >> 24) & 0xff) / 255.0f : 1.0f);
         mask |= GL_COLOR_BUFFER_BIT;
@@ -526,6 +535,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         glBlitFramebuffer(0, 0, width, height, 0, window_is_back_buffer_ ? height : 0, width,
                           window_is_back_buffer_ ? 0 : height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         screenshot_taken_ = true;
+        dirty_ |= kDirtyFramebuffer;
     }
     int window_width = 0, window_height = 0;
     gl_->drawable_size(&window_width, &window_height);
@@ -555,6 +565,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    dirty_ |= kDirtyFramebuffer;
     // Only a picture that leaves part of the window uncovered needs the window cleared;
     // a clear that the blit overwrites costs a full pass over the window.
     if (dx0 > 0 || dy0 > 0 || dx1 < window_width || dy1 < window_height) {
@@ -567,7 +578,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, window_height - dy0, dx1, window_height - dy1, GL_COLOR_BUFFER_BIT,
                       same_size ? GL_NEAREST : GL_LINEAR);
     gl_->swap_buffers();
-    bind_back_buffer();
+    bind_render_target();
     after_present();
     return call.ret(D3D_OK);
 }
@@ -608,10 +619,9 @@ void Device::erase_window(void* device, float red, float green, float blue) {
     glClear(GL_COLOR_BUFFER_BIT);
     self->gl_->swap_buffers();
     self->dirty_ |= kDirtyScissor | kDirtyColorMask;
-    self->bind_back_buffer();
+    self->dirty_ |= kDirtyFramebuffer;
+    self->bind_render_target();
 }
-
-void Device::bind_back_buffer() { glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_framebuffer()); }
 
 void Device::leave_window_framebuffer() {
     window_is_back_buffer_ = false;
@@ -647,30 +657,13 @@ void Device::leave_window_framebuffer() {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
     }
-    bind_back_buffer();
+    bind_render_target();
 }
 
 HRESULT Device::GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9*) {
     journal::Call call("IDirect3DDevice9::GetFrontBufferData");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
     return call.ret(D3DERR_INVALIDCALL);
-}
-
-HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) {
-    journal::Call call("IDirect3DDevice9::GetRenderTargetData");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pRenderTarget).obj(pDestSurface);
-    D3D9_INJECT(call, "IDirect3DDevice9::GetRenderTargetData");
-    if (!pRenderTarget || !pDestSurface) return call.ret(D3DERR_INVALIDCALL);
-    Surface* source = static_cast<Surface*>(pRenderTarget);
-    Surface* dest = static_cast<Surface*>(pDestSurface);
-    // The destination is a system-memory surface of the target's size and format.
-    if (source->kind() != Surface::Kind::BackBuffer || dest->kind() != Surface::Kind::OffscreenPlain ||
-        dest->desc().Pool != D3DPOOL_SYSTEMMEM || dest->desc().Width != source->desc().Width ||
-        dest->desc().Height != source->desc().Height || dest->desc().Format != source->desc().Format)
-        return call.ret(D3DERR_INVALIDCALL);
-    RECT all = {0, 0, static_cast<LONG>(source->desc().Width), static_cast<LONG>(source->desc().Height)};
-    read_back_buffer(all, dest->bits(), dest->pitch());
-    return call.ret(D3D_OK);
 }
 
 HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
@@ -692,42 +685,6 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT F
     journal_new_object(static_cast<IDirect3DSurface9*>(surface));
     *ppSurface = surface;
     return call.ret_made(D3D_OK, static_cast<IDirect3DSurface9*>(surface));
-}
-
-HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) {
-    journal::Call call("IDirect3DDevice9::GetRenderTarget");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(RenderTargetIndex);
-    if (!ppRenderTarget) return call.ret(D3DERR_INVALIDCALL);
-    *ppRenderTarget = nullptr;
-    if (RenderTargetIndex != 0) return call.ret(RenderTargetIndex < 4 ? D3DERR_NOTFOUND : D3DERR_INVALIDCALL);
-    retain();  // the back buffer counts on the device
-    *ppRenderTarget = back_buffer_;
-    return call.ret(D3D_OK);
-}
-
-HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) {
-    journal::Call call("IDirect3DDevice9::SetRenderTarget");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(RenderTargetIndex).obj(pRenderTarget);
-    // The back buffer is the only render target there is.
-    if (RenderTargetIndex == 0 && pRenderTarget == back_buffer_) return call.ret(D3D_OK);
-    return call.ret(D3DERR_INVALIDCALL);
-}
-
-HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) {
-    journal::Call call("IDirect3DDevice9::GetDepthStencilSurface");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    if (!ppZStencilSurface) return call.ret(D3DERR_INVALIDCALL);
-    *ppZStencilSurface = depth_stencil_surface_;
-    if (!depth_stencil_surface_) return call.ret(D3DERR_NOTFOUND);
-    retain();
-    return call.ret(D3D_OK);
-}
-
-HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) {
-    journal::Call call("IDirect3DDevice9::SetDepthStencilSurface");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pNewZStencil);
-    if (pNewZStencil == depth_stencil_surface_) return call.ret(D3D_OK);
-    return call.ret(D3DERR_INVALIDCALL);
 }
 
 }  // namespace d3d9

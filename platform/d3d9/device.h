@@ -168,6 +168,8 @@ public:
     void forget_programs(uint64_t shader_serial);
     // Reads back a rectangle of the back buffer as D3DFMT_A8R8G8B8 rows, top row first.
     void read_back_buffer(const RECT& rect, void* bits, INT pitch);
+    // Reads back the whole of a surface that can be drawn into, in its own format's layout.
+    void read_surface(Surface* surface, void* bits, INT pitch);
 
 private:
     explicit Device(Direct3D9* d3d);
@@ -176,7 +178,18 @@ private:
     void write_screenshot();
     // What follows every frame, whichever way it was presented.
     void after_present();
-    void bind_back_buffer();
+    // Binds the framebuffer that draws and clears write: the back buffer's while the
+    // program draws into it with the automatic depth buffer, the device's target
+    // framebuffer with the surfaces set on it otherwise.
+    void bind_render_target();
+    // Binds a surface that can be drawn into at `target` (read or draw): true when its rows
+    // are the window's, bottom row first.
+    bool bind_surface(GLenum target, Surface* surface);
+    void release_targets();
+    bool target_has_alpha() const;
+    // The size of the render target set now, which bounds viewports and scissor rectangles.
+    UINT target_width() const;
+    UINT target_height() const;
     // The framebuffer that holds the back buffer now: the window's own (0) or the device's.
     GLuint back_buffer_framebuffer() const { return window_is_back_buffer_ ? 0 : back_buffer_fbo_; }
     // The OpenGL y of the lowest row of a rectangle of the back buffer given by its top and
@@ -224,6 +237,13 @@ private:
     bool depth_stencil_has_stencil_ = false;
     Surface* back_buffer_ = nullptr;
     Surface* depth_stencil_surface_ = nullptr;
+    // The surfaces draws go to (SetRenderTarget, SetDepthStencilSurface), and the
+    // framebuffer that holds them when they are not the back buffer's pair; the other two
+    // framebuffers serve copies between surfaces.
+    Surface* render_target_ = nullptr;
+    Surface* depth_target_ = nullptr;
+    GLuint target_fbo_ = 0;
+    GLuint copy_fbos_[2] = {};
 
     // ORV_SCREENSHOT: a copy of the last presented frame, written when the device goes.
     std::string screenshot_path_;

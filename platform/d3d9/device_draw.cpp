@@ -592,7 +592,7 @@ void Device::apply_sampler(unsigned slot) {
 void Device::apply_render_states() {
     const DWORD* rs = render_states_;
     if (dirty_ & kDirtyDepth) {
-        if (rs[D3DRS_ZENABLE] != D3DZB_FALSE && depth_stencil_) {
+        if (rs[D3DRS_ZENABLE] != D3DZB_FALSE && depth_target_) {
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(gl_compare(rs[D3DRS_ZFUNC]));
         } else {
@@ -644,8 +644,8 @@ void Device::apply_render_states() {
     }
     if (dirty_ & kDirtyColorMask) {
         const DWORD m = rs[D3DRS_COLORWRITEENABLE];
-        // Alpha stays 1 in a back buffer that has none (see Clear).
-        const bool alpha = (m & D3DCOLORWRITEENABLE_ALPHA) && present_.BackBufferFormat == D3DFMT_A8R8G8B8;
+        // Alpha stays 1 in a target that has none (see Clear).
+        const bool alpha = (m & D3DCOLORWRITEENABLE_ALPHA) && target_has_alpha();
         glColorMask(m & D3DCOLORWRITEENABLE_RED ? GL_TRUE : GL_FALSE, m & D3DCOLORWRITEENABLE_GREEN ? GL_TRUE : GL_FALSE,
                     m & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, alpha ? GL_TRUE : GL_FALSE);
     }
@@ -769,6 +769,7 @@ HRESULT Device::prepare_draw() {
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof fixed_uniforms_, &fixed_uniforms_);
         dirty_ &= ~kDirtyFixed;
     }
+    if (dirty_ & kDirtyFramebuffer) bind_render_target();
     if (dirty_) {
         apply_render_states();
         dirty_ = 0;

@@ -175,8 +175,8 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
     if (!pViewport) return call.ret(D3DERR_INVALIDCALL);
     const D3DVIEWPORT9& v = *pViewport;
     // The viewport must lie inside the render target.
-    if (v.Width == 0 || v.Height == 0 || v.X >= present_.BackBufferWidth || v.Y >= present_.BackBufferHeight ||
-        v.Width > present_.BackBufferWidth - v.X || v.Height > present_.BackBufferHeight - v.Y)
+    if (v.Width == 0 || v.Height == 0 || v.X >= target_width() || v.Y >= target_height() ||
+        v.Width > target_width() - v.X || v.Height > target_height() - v.Y)
         return call.ret(D3DERR_INVALIDCALL);
     if (std::memcmp(&viewport_, &v, sizeof v) == 0) return call.ret(D3D_OK);
     viewport_ = v;

@@ -1,36 +1,12 @@
-// Entry points of the device that this runtime does not offer: render targets and
-// depth surfaces of their own, surface copies, patches, queries and vertex processing
-// into buffers. Each answers D3DERR_INVALIDCALL, as for a call the device cannot make.
+// Entry points of the device that this runtime does not offer: surface updates,
+// patches, queries and vertex processing into buffers. Each answers D3DERR_INVALIDCALL,
+// as for a call the device cannot make.
 #include "device.h"
 
 namespace d3d9 {
 
-HRESULT Device::CreateRenderTarget(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9**, HANDLE*) {
-    journal::Call call("IDirect3DDevice9::CreateRenderTarget");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    return call.ret(D3DERR_INVALIDCALL);
-}
-
-HRESULT Device::CreateDepthStencilSurface(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9**, HANDLE*) {
-    journal::Call call("IDirect3DDevice9::CreateDepthStencilSurface");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    return call.ret(D3DERR_INVALIDCALL);
-}
-
 HRESULT Device::UpdateSurface(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const POINT*) {
     journal::Call call("IDirect3DDevice9::UpdateSurface");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    return call.ret(D3DERR_INVALIDCALL);
-}
-
-HRESULT Device::StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*, D3DTEXTUREFILTERTYPE) {
-    journal::Call call("IDirect3DDevice9::StretchRect");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    return call.ret(D3DERR_INVALIDCALL);
-}
-
-HRESULT Device::ColorFill(IDirect3DSurface9*, const RECT*, D3DCOLOR) {
-    journal::Call call("IDirect3DDevice9::ColorFill");
     call.obj(static_cast<IDirect3DDevice9*>(this));
     return call.ret(D3DERR_INVALIDCALL);
 }

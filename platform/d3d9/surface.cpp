@@ -22,8 +22,34 @@ Surface::Surface(Device* device, ObjectCore* owner, ObjectCore* container, Kind 
       kind_(kind),
       desc_(desc) {}
 
-Surface* Surface::make_device_surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc) {
-    return new Surface(device, nullptr, device, kind, desc);
+Surface* Surface::make_device_surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, GLuint renderbuffer) {
+    Surface* surface = new Surface(device, nullptr, device, kind, desc);
+    surface->renderbuffer_ = renderbuffer;
+    return surface;
+}
+
+Surface* Surface::make_render_target(Device* device, const D3DSURFACE_DESC& desc, bool lockable) {
+    const FormatInfo* info = format_info(desc.Format);
+    Surface* surface = new Surface(device, device, nullptr, Kind::RenderTarget, desc);
+    surface->lockable_ = lockable;
+    surface->pitch_ = static_cast<INT>(desc.Width * info->bytes_per_pixel);
+    glGenTextures(1, &surface->own_texture_);
+    device->bind_scratch_texture(surface->own_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(info->internal_format), static_cast<GLsizei>(desc.Width),
+                 static_cast<GLsizei>(desc.Height), 0, info->gl_format, info->gl_type, nullptr);
+    return surface;
+}
+
+Surface* Surface::make_depth_stencil(Device* device, const D3DSURFACE_DESC& desc) {
+    const FormatInfo* info = format_info(desc.Format);
+    Surface* surface = new Surface(device, device, nullptr, Kind::DepthStencil, desc);
+    glGenRenderbuffers(1, &surface->renderbuffer_);
+    surface->owns_renderbuffer_ = true;
+    glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, info->internal_format, static_cast<GLsizei>(desc.Width),
+                          static_cast<GLsizei>(desc.Height));
+    return surface;
 }
 
 Surface* Surface::make_offscreen_plain(Device* device, const D3DSURFACE_DESC& desc) {
@@ -34,14 +60,53 @@ Surface* Surface::make_offscreen_plain(Device* device, const D3DSURFACE_DESC& de
     return surface;
 }
 
-Surface* Surface::make_texture_level(Device* device, Texture* texture, UINT level, const D3DSURFACE_DESC& desc) {
+Surface* Surface::make_texture_level(Device* device, Texture* texture, UINT level, const D3DSURFACE_DESC& desc,
+                                     GLenum face) {
     Surface* surface = new Surface(device, nullptr, texture, Kind::TextureLevel, desc);
     surface->texture_ = texture;
     surface->level_ = level;
+    surface->face_ = face;
     return surface;
 }
 
-Surface::~Surface() = default;
+Surface::~Surface() {
+    if ((own_texture_ || owns_renderbuffer_) && device_->make_current()) {
+        glDeleteTextures(1, &own_texture_);
+        if (owns_renderbuffer_) glDeleteRenderbuffers(1, &renderbuffer_);
+    }
+}
+
+BYTE* Surface::bits() {
+    if (kind_ == Kind::TextureLevel) return texture_->level_bits(face_, level_);
+    return memory_.empty() ? nullptr : memory_.data();
+}
+
+INT Surface::pitch() const {
+    if (kind_ == Kind::TextureLevel) return texture_->level_pitch(level_);
+    return pitch_;
+}
+
+void Surface::bind_use() {
+    if (is_device_surface()) return;
+    if (container_) container_->bind();
+    else bind();
+}
+
+void Surface::unbind_use() {
+    if (is_device_surface()) return;
+    if (container_) container_->unbind();
+    else unbind();
+}
+
+GLuint Surface::gl_texture() const { return texture_ ? texture_->gl_texture() : own_texture_; }
+
+void Surface::attach(GLenum target, GLenum attachment) const {
+    if (renderbuffer_) {
+        glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, renderbuffer_);
+    } else {
+        glFramebufferTexture2D(target, attachment, face_, gl_texture(), static_cast<GLint>(level_));
+    }
+}
 
 HRESULT Surface::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DSurface9::QueryInterface");
@@ -135,6 +200,15 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
         device_->read_back_buffer(all, memory_.data(), pitch_);
         break;
     }
+    case Kind::RenderTarget: {
+        // A render target made lockable is read back whole; what the program writes goes
+        // back to it at the unlock.
+        if (!lockable_ || !device_->make_current()) return call.ret(D3DERR_INVALIDCALL);
+        memory_.resize(static_cast<size_t>(pitch_) * desc_.Height);
+        device_->read_surface(this, memory_.data(), pitch_);
+        read_only_ = Flags & D3DLOCK_READONLY;
+        break;
+    }
     case Kind::DepthStencil:
         return call.ret(D3DERR_INVALIDCALL);
     }
@@ -153,6 +227,14 @@ HRESULT Surface::UnlockRect() {
     if (kind_ == Kind::TextureLevel) return call.ret(texture_->unlock_level(level_));
     if (!locked_) return call.ret(D3DERR_INVALIDCALL);
     locked_ = false;
+    if (kind_ == Kind::RenderTarget && !read_only_ && device_->make_current()) {
+        const FormatInfo* info = format_info(desc_.Format);
+        device_->bind_scratch_texture(own_texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(desc_.Width), static_cast<GLsizei>(desc_.Height),
+                        info->gl_format, info->gl_type, memory_.data());
+    }
     return call.ret(D3D_OK);
 }
 

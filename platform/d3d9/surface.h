@@ -1,12 +1,18 @@
-// IDirect3DSurface9: the back buffer, the automatic depth buffer, offscreen plain
-// surfaces in system memory, and the levels of textures.
+// IDirect3DSurface9: the back buffer, the automatic depth buffer, render targets and
+// depth buffers of their own, offscreen plain surfaces in system memory, and the levels
+// of textures.
 //
 // A surface that belongs to something (a texture's level, the device's back buffer)
 // shares its container's reference count, as in Direct3D 9: AddRef and Release on the
 // surface count on the container, and the container destroys the surface with itself.
+// A surface that can be drawn into knows the OpenGL image behind it (a texture level or
+// a renderbuffer) and attaches it to a framebuffer; the device's own, the back buffer,
+// is the device's to bind.
 #pragma once
 
 #include "object.h"
+
+#include <epoxy/gl.h>
 
 #include <vector>
 
@@ -17,14 +23,20 @@ class Texture;
 
 class Surface final : public Object<IDirect3DSurface9> {
 public:
-    enum class Kind { BackBuffer, DepthStencil, OffscreenPlain, TextureLevel };
+    enum class Kind { BackBuffer, DepthStencil, OffscreenPlain, TextureLevel, RenderTarget };
 
-    // A surface of the device (back buffer, depth buffer), counted on the device.
-    static Surface* make_device_surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc);
+    // A surface of the device (back buffer, depth buffer), counted on the device; its GL
+    // image is the device's renderbuffer.
+    static Surface* make_device_surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, GLuint renderbuffer);
+    // A render target (a GL texture of one level) or a depth buffer (a renderbuffer) of its
+    // own, with a reference count of its own; nullptr when the GL cannot make it.
+    static Surface* make_render_target(Device* device, const D3DSURFACE_DESC& desc, bool lockable);
+    static Surface* make_depth_stencil(Device* device, const D3DSURFACE_DESC& desc);
     // A standalone surface in system memory, with a reference count of its own.
     static Surface* make_offscreen_plain(Device* device, const D3DSURFACE_DESC& desc);
     // A level of a texture, counted on the texture.
-    static Surface* make_texture_level(Device* device, Texture* texture, UINT level, const D3DSURFACE_DESC& desc);
+    static Surface* make_texture_level(Device* device, Texture* texture, UINT level, const D3DSURFACE_DESC& desc,
+                                       GLenum face = GL_TEXTURE_2D);
     ~Surface() override;
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -47,9 +59,23 @@ public:
 
     Kind kind() const { return kind_; }
     const D3DSURFACE_DESC& desc() const { return desc_; }
-    // The system-memory bytes of an offscreen plain surface.
-    BYTE* bits() { return memory_.data(); }
-    INT pitch() const { return pitch_; }
+    // The system-memory bytes of an offscreen plain surface or of a level of a texture in
+    // system memory; nullptr for a surface that has none.
+    BYTE* bits();
+    INT pitch() const;
+    bool is_device_surface() const { return kind_ == Kind::BackBuffer || (kind_ == Kind::DepthStencil && container_); }
+    bool is_render_target() const { return desc_.Usage & D3DUSAGE_RENDERTARGET; }
+    bool is_depth_stencil() const { return desc_.Usage & D3DUSAGE_DEPTHSTENCIL; }
+    Texture* texture() const { return texture_; }
+    // The device's uses of the surface keep what owns it alive: the texture of a level, the
+    // surface itself otherwise (the device's own surfaces need nothing).
+    void bind_use();
+    void unbind_use();
+    // A reference for the program, counted where AddRef counts it.
+    void hold() { container_ ? container_->retain() : retain(); }
+    // Attaches the surface's GL image to the framebuffer bound at `target`.
+    void attach(GLenum target, GLenum attachment) const;
+    GLuint gl_texture() const;
 
 private:
     Surface(Device* device, ObjectCore* owner, ObjectCore* container, Kind kind, const D3DSURFACE_DESC& desc);
@@ -60,6 +86,12 @@ private:
     D3DSURFACE_DESC desc_;
     Texture* texture_ = nullptr;
     UINT level_ = 0;
+    GLenum face_ = GL_TEXTURE_2D;  // the texture target of a level: 2D, or a cube's face
+    GLuint own_texture_ = 0;       // a render target of its own
+    GLuint renderbuffer_ = 0;      // a depth buffer, or the device's back buffer
+    bool owns_renderbuffer_ = false;
+    bool lockable_ = false;
+    bool read_only_ = false;
     std::vector<BYTE> memory_;  // offscreen plain surfaces, and back-buffer read-backs
     INT pitch_ = 0;
     bool locked_ = false;

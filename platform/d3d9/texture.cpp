@@ -32,9 +32,11 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
     if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
     const FormatInfo* info = format_info(format);
     if (!info || info->depth) return D3DERR_INVALIDCALL;
-    // Render-target and depth textures are not offered; dynamic ones must live in the
-    // default pool, as Direct3D 9 requires.
-    if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+    // Depth textures are not offered. Render targets live in the default pool, and so do
+    // dynamic textures, as Direct3D 9 requires.
+    if (usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_INVALIDCALL;
+    if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || !info->render_target || (usage & D3DUSAGE_DYNAMIC)))
+        return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
 
     UINT full_chain = 1;
@@ -58,7 +60,8 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
         level.width = std::max(width >> i, 1u);
         level.height = std::max(height >> i, 1u);
         level.pitch = static_cast<INT>(level.width * info->bytes_per_pixel);
-        level.memory.assign(static_cast<size_t>(level.pitch) * level.height, 0);
+        // A render target lives in the GL alone: no lock reaches it.
+        if (!(usage & D3DUSAGE_RENDERTARGET)) level.memory.assign(static_cast<size_t>(level.pitch) * level.height, 0);
         D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0,
                                 level.width, level.height};
         level.surface = Surface::make_texture_level(device, texture, i, desc);
@@ -77,7 +80,7 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
             const Level& level = texture->levels_[i];
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(info->internal_format),
                          static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, info->gl_format,
-                         info->gl_type, level.memory.data());
+                         info->gl_type, level.memory.empty() ? nullptr : level.memory.data());
         }
     }
     *result = texture;
@@ -235,6 +238,12 @@ void Texture::upload(UINT index, const RECT& rect) {
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, format_->gl_format, format_->gl_type, first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+BYTE* Texture::level_bits(GLenum, UINT level) {
+    // A texture that lives in the GL alone has nothing a program could read.
+    if (levels_[level].memory.empty()) return nullptr;
+    return levels_[level].memory.data();
 }
 
 void Texture::copy_from(const Texture& source) {

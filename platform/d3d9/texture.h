@@ -56,6 +56,12 @@ public:
     const FormatInfo& format() const { return *format_; }
     // Copies every level of `source` (same size, format and level count) into this one.
     void copy_from(const Texture& source);
+    // The system-memory bytes of a level (of a face, for a cube), as a lock lays them out.
+    BYTE* level_bits(GLenum face, UINT level);
+    INT level_pitch(UINT level) const { return levels_[level].pitch; }
+    DWORD usage() const { return usage_; }
+    // Remakes the levels below the first of a texture that makes its own.
+    void generate_levels();
 
 private:
     Texture(Device* device);
@@ -72,7 +78,6 @@ private:
         bool read_only = false;
     };
     void upload(UINT level, const RECT& rect);
-    void generate_levels();
 
     Device* device_;
     UINT width_ = 0;
