@@ -1,4 +1,5 @@
-// D3DXCreateTextureFromFileA and ...ExA, and D3DXGetImageInfoFromFileA.
+// D3DXCreateTextureFromFileA and ...ExA, D3DXGetImageInfoFromFileA, and the empty
+// textures of D3DXCreateTexture with the argument corrections they share.
 //
 // A file is read whole, decoded into 32-bit pixels (image.h), resized to the texture's size
 // with the image filter, and each further mip level is made from the one above it with the
@@ -265,7 +266,91 @@ HRESULT create_texture(IDirect3DDevice9* device, const char* file, UINT width, U
     return D3D_OK;
 }
 
+// The format to use in place of one the device cannot make for `usage`: the first of a
+// list of formats with at least the same channels that it can.
+D3DFORMAT supported_format(IDirect3DDevice9* device, D3DFORMAT format, DWORD usage) {
+    IDirect3D9* d3d = nullptr;
+    if (FAILED(device->GetDirect3D(&d3d))) return format;
+    D3DDISPLAYMODE mode = {};
+    device->GetDisplayMode(0, &mode);
+    const DWORD check_usage = usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP);
+    auto ok = [&](D3DFORMAT f) {
+        return SUCCEEDED(d3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, check_usage,
+                                                D3DRTYPE_TEXTURE, f));
+    };
+    D3DFORMAT chosen = format;
+    if (format == D3DFMT_UNKNOWN || !ok(format)) {
+        static const D3DFORMAT kFloat[] = {D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F};
+        static const D3DFORMAT kColor[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
+        const bool is_float = format == D3DFMT_R16F || format == D3DFMT_G16R16F || format == D3DFMT_R32F ||
+                              format == D3DFMT_G32R32F;
+        chosen = D3DFMT_A8R8G8B8;
+        if (is_float) {
+            for (D3DFORMAT f : kFloat)
+                if (ok(f)) { chosen = f; break; }
+        } else {
+            for (D3DFORMAT f : kColor)
+                if (ok(f)) { chosen = f; break; }
+        }
+    }
+    d3d->Release();
+    return chosen;
+}
+
+HRESULT check_requirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* levels, DWORD usage,
+                           D3DFORMAT* format, D3DPOOL pool) {
+    if (!device) return D3DERR_INVALIDCALL;
+    if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH)
+        return D3DERR_INVALIDCALL;
+    if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    UINT w = width ? *width : D3DX_DEFAULT, h = height ? *height : D3DX_DEFAULT;
+    if (w == D3DX_DEFAULT && h == D3DX_DEFAULT) w = h = 256;
+    else if (w == D3DX_DEFAULT) w = h;
+    else if (h == D3DX_DEFAULT) h = w;
+    if (w == 0) w = 1;
+    if (h == 0) h = 1;
+    D3DCAPS9 caps;
+    device->GetDeviceCaps(&caps);
+    w = std::min<UINT>(w, caps.MaxTextureWidth);
+    h = std::min<UINT>(h, caps.MaxTextureHeight);
+    const UINT full = d3dx9::full_mip_count(w, h);
+    UINT l = levels ? *levels : D3DX_DEFAULT;
+    l = l == 0 || l == D3DX_DEFAULT ? full : std::min(l, full);
+    if (usage & D3DUSAGE_AUTOGENMIPMAP) l = full;
+    if (width) *width = w;
+    if (height) *height = h;
+    if (levels) *levels = l;
+    if (format) *format = supported_format(device, *format, usage);
+    return D3D_OK;
+}
+
 }  // namespace
+
+extern "C" HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight,
+                                                       UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
+                                                       D3DPOOL Pool) {
+    journal::Call call("D3DXCheckTextureRequirements");
+    call.obj(pDevice).arg(Usage).arg(static_cast<unsigned>(Pool));
+    return call.ret(check_requirements(pDevice, pWidth, pHeight, pNumMipLevels, Usage, pFormat, Pool));
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT MipLevels,
+                                            DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                            LPDIRECT3DTEXTURE9* ppTexture) {
+    journal::Call call("D3DXCreateTexture");
+    call.obj(pDevice).arg(Width).arg(Height).arg(MipLevels).arg(Usage).arg(static_cast<unsigned>(Format));
+    call.arg(static_cast<unsigned>(Pool));
+    if (ppTexture) *ppTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateTexture", &hr)) return call.obj(nullptr).ret(hr);
+    if (!ppTexture) return call.ret(D3DERR_INVALIDCALL);
+    hr = check_requirements(pDevice, &Width, &Height, &MipLevels, Usage, &Format, Pool);
+    // A texture that makes its own levels is given none to make.
+    if (SUCCEEDED(hr))
+        hr = pDevice->CreateTexture(Width, Height, (Usage & D3DUSAGE_AUTOGENMIPMAP) ? 0 : MipLevels, Usage, Format,
+                                    Pool, ppTexture, nullptr);
+    return call.obj(*ppTexture).ret(hr);
+}
 
 extern "C" HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
     journal::Call call("D3DXGetImageInfoFromFileA");

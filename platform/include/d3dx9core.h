@@ -98,3 +98,39 @@ HRESULT WINAPI D3DXCreateFontIndirectA(IDirect3DDevice9* pDevice, const D3DXFONT
 #define D3DXCreateFontIndirect D3DXCreateFontIndirectA
 
 // ---- End of fonts --------------------------------------------------------------------
+
+// ---- Rendering to a surface ------------------------------------------------------------
+// Draws a scene into a surface of the description given at creation: BeginScene sets the
+// surface (or, for one the device cannot draw into, a render target of its own that
+// EndScene copies back) and a depth buffer of its own as the device's targets, with the
+// viewport given; EndScene ends the scene and puts back the targets and viewport it found.
+
+typedef struct _D3DXRTS_DESC {
+    UINT Width;
+    UINT Height;
+    D3DFORMAT Format;
+    BOOL DepthStencil;
+    D3DFORMAT DepthStencilFormat;
+} D3DXRTS_DESC, *LPD3DXRTS_DESC;
+
+DEFINE_GUID(IID_ID3DXRenderToSurface, 0x6985f346, 0x2c3d, 0x43b3, 0xbe, 0x8b, 0xda, 0xae, 0x8a, 0x03, 0xd8, 0x94);
+
+struct ID3DXRenderToSurface : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** ppDevice) = 0;
+    virtual HRESULT GetDesc(D3DXRTS_DESC* pDesc) = 0;
+    virtual HRESULT BeginScene(IDirect3DSurface9* pSurface, const D3DVIEWPORT9* pViewport) = 0;
+    virtual HRESULT EndScene(DWORD MipFilter) = 0;
+    virtual HRESULT OnLostDevice() = 0;
+    virtual HRESULT OnResetDevice() = 0;
+
+protected:
+    ~ID3DXRenderToSurface() = default;
+};
+typedef ID3DXRenderToSurface* LPD3DXRENDERTOSURFACE;
+
+extern "C" HRESULT WINAPI D3DXCreateRenderToSurface(IDirect3DDevice9* pDevice, UINT Width, UINT Height,
+                                                    D3DFORMAT Format, BOOL DepthStencil,
+                                                    D3DFORMAT DepthStencilFormat,
+                                                    LPD3DXRENDERTOSURFACE* ppRenderToSurface);
+
+// ---- End of rendering to a surface -----------------------------------------------------

@@ -48,6 +48,17 @@ typedef struct _D3DXIMAGE_INFO {
 
 extern "C" {
 
+// Corrects texture arguments to what the device can make: a size of 0 is 1, D3DX_DEFAULT
+// is 256 (or the other side's size when only one side is given), 0 or D3DX_DEFAULT levels
+// are the full chain, and a format the device cannot use for `Usage` becomes the nearest
+// one it can. Any pointer may be NULL.
+HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight,
+                                            UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
+                                            D3DPOOL Pool);
+// An empty texture made with the corrected arguments.
+HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT MipLevels,
+                                 DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, LPDIRECT3DTEXTURE9* ppTexture);
+
 HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo);
 
 // Both take the size from the file; the short form stands for the long one with D3DX_DEFAULT
