@@ -100,6 +100,25 @@ img['rgb.tga'] = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 2, 2, 24, 
 img['grey.pgm'] = b'P5\n2 2\n255\n' + bytes([0, 85, 170, 255])
 img['rgb.ppm'] = b'P6\n1 2\n255\n' + bytes([255, 0, 0, 0, 0, 255])
 img['rgbe.hdr'] = b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n' + bytes([128, 64, 32, 129, 1, 2, 3, 128])
+
+# DDS files: uncompressed masks, DXT blocks, a mip chain, a cube, and a file shorter than
+# the levels it claims.
+def dds(width, height, levels, pf, data, caps2=0):
+    header = struct.pack('<7I', 124, 0x1007 | (0x20000 if levels > 1 else 0), height, width, 0, 0, levels)
+    header += bytes(44) + pf + struct.pack('<5I', 0x1000 | (0x400008 if levels > 1 else 0), caps2, 0, 0, 0)
+    return b'DDS ' + header + data
+def pf_rgb(bits, r, g, b, a):
+    return struct.pack('<8I', 32, 0x40 | (0x1 if a else 0), 0, bits, r, g, b, a)
+def pf_fourcc(code):
+    return struct.pack('<II4s5I', 32, 0x4, code, 0, 0, 0, 0, 0)
+img['argb.dds'] = dds(2, 2, 1, pf_rgb(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), bytes(range(16)))
+img['r5g6b5_mips.dds'] = dds(4, 2, 3, pf_rgb(16, 0xF800, 0x7E0, 0x1F, 0), bytes(range(22)))
+img['l8.dds'] = dds(2, 1, 1, struct.pack('<8I', 32, 0x20000, 0, 8, 0xFF, 0, 0, 0), bytes([10, 200]))
+img['dxt1.dds'] = dds(4, 4, 1, pf_fourcc(b'DXT1'), struct.pack('<HHI', 0xF800, 0x001F, 0xE4E4E4E4))
+img['dxt5_odd.dds'] = dds(5, 3, 1, pf_fourcc(b'DXT5'), bytes([255, 0]) + bytes(range(6, 12)) +
+                          struct.pack('<HHI', 0x07E0, 0x001F, 0x1B1B1B1B) + bytes(16))
+img['cube.dds'] = dds(1, 1, 1, pf_rgb(32, 0xFF0000, 0xFF00, 0xFF, 0), bytes(range(24)), caps2=0xFE00)
+img['regress_dds_levels_past_the_end.dds'] = dds(64, 64, 7, pf_rgb(32, 0xFF0000, 0xFF00, 0xFF, 0), bytes(64))
 for name, data in img.items():
     open('corpus/image/' + name, 'wb').write(data)
 

@@ -230,7 +230,7 @@ DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool head
         if (!pnm_numbers_fit(data, size)) return DecodeError::malformed;
         return decode_with_stb(data, size, FileFormat::ppm, out, header_only);
     }
-    if (starts_with(data, size, "DDS ")) return DecodeError::unsupported;
+    if (is_dds(data, size)) return decode_dds(data, size, out, header_only);
     if (!tga_data_suffices(data, size)) return DecodeError::malformed;
     return decode_with_stb(data, size, FileFormat::tga, out, header_only);
 }

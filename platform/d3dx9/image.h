@@ -40,6 +40,18 @@ struct Image {
     SourceLayout layout = SourceLayout::x8r8g8b8;
     bool has_alpha = false;
     std::vector<uint32_t> pixels;  // width * height, top row first
+    // A file of more than one picture (a DDS with mip levels, or a cube): the levels of each
+    // face, halved each time; `more` holds every picture but the first, face by face, each
+    // face's levels in order. The file's own D3DFORMAT, when it names one, or 0.
+    uint32_t mip_levels = 1;
+    uint32_t faces = 1;
+    std::vector<std::vector<uint32_t>> more;
+    uint32_t d3d_format = 0;
+
+    const std::vector<uint32_t>& picture(uint32_t face, uint32_t level) const {
+        const uint32_t index = face * mip_levels + level;
+        return index == 0 ? pixels : more[index - 1];
+    }
 };
 
 // The kinds of failure; the loaders turn each into D3DXERR_INVALIDDATA.
@@ -54,8 +66,15 @@ bool is_bmp(const uint8_t* data, size_t size);
 // header's checks and leaves `pixels` empty.
 DecodeError decode_bmp(const uint8_t* data, size_t size, Image* out, bool header_only = false);
 
-// Decodes any file the texture loaders read: a bitmap here, PNG, JPEG, TGA, PPM/PGM and
-// Radiance HDR through stb_image.
+// Whether the bytes start like a DDS file ("DDS ").
+bool is_dds(const uint8_t* data, size_t size);
+
+// Decodes a DDS file: uncompressed RGB, luminance and alpha pixels of any masks up to 32
+// bits, and DXT1 to DXT5 blocks, decompressed; its mip levels, and the six faces of a cube.
+DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header_only = false);
+
+// Decodes any file the texture loaders read: a bitmap or a DDS file here, PNG, JPEG, TGA,
+// PPM/PGM and Radiance HDR through stb_image.
 DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool header_only = false);
 
 // The resampling filters, in D3DX_FILTER_* numbering (the low byte of a filter value).

@@ -21,6 +21,10 @@ using d3dx9::DecodeError;
 using d3dx9::Image;
 using d3dx9::SourceLayout;
 
+void journal_memory(journal::Call& call, const void* data) {
+    if (journal::recording()) call.raw(data ? "&" : "NULL");
+}
+
 // Larger files are refused unread: no image within the decoders' caps needs more.
 constexpr long kMaxFileBytes = 1L << 30;
 
@@ -38,14 +42,19 @@ bool read_file(const char* path, std::vector<uint8_t>* out) {
     return ok;
 }
 
-// Reads and decodes a file; every way of failing is D3DXERR_INVALIDDATA.
-HRESULT load(const char* path, Image* image, bool header_only) {
-    std::vector<uint8_t> bytes;
-    if (!read_file(path, &bytes)) return D3DXERR_INVALIDDATA;
-    if (d3dx9::decode_image(bytes.data(), bytes.size(), image, header_only) != DecodeError::none) {
+// Decodes a file's bytes; every way of failing is D3DXERR_INVALIDDATA.
+HRESULT decode(const void* data, size_t size, Image* image, bool header_only) {
+    if (!data || size == 0) return D3DXERR_INVALIDDATA;
+    if (d3dx9::decode_image(static_cast<const uint8_t*>(data), size, image, header_only) != DecodeError::none) {
         return D3DXERR_INVALIDDATA;
     }
     return D3D_OK;
+}
+
+HRESULT load(const char* path, Image* image, bool header_only) {
+    std::vector<uint8_t> bytes;
+    if (!read_file(path, &bytes)) return D3DXERR_INVALIDDATA;
+    return decode(bytes.data(), bytes.size(), image, header_only);
 }
 
 D3DFORMAT format_of(SourceLayout layout) {
@@ -68,9 +77,9 @@ void describe(const Image& image, D3DXIMAGE_INFO* info) {
     info->Width = image.width;
     info->Height = image.height;
     info->Depth = 1;
-    info->MipLevels = 1;
-    info->Format = format_of(image.layout);
-    info->ResourceType = D3DRTYPE_TEXTURE;
+    info->MipLevels = image.mip_levels;
+    info->Format = image.d3d_format ? static_cast<D3DFORMAT>(image.d3d_format) : format_of(image.layout);
+    info->ResourceType = image.faces == 6 ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE;
     info->ImageFileFormat = static_cast<D3DXIMAGE_FILEFORMAT>(image.file_format);
 }
 
@@ -176,34 +185,87 @@ HRESULT fill_level(IDirect3DTexture9* texture, UINT level, const std::vector<uin
     return texture->UnlockRect(level);
 }
 
-// Level 0 from the image with `filter`, each level after from the one before with `mip_filter`.
-HRESULT fill_levels(IDirect3DTexture9* texture, const Image& image, D3DFORMAT format, d3dx9::Filter filter,
+// The pictures a texture's levels are made from: the file's levels of one face from
+// `first` on (a file with no levels of its own has one).
+struct Source {
+    const Image& image;
+    uint32_t face;
+    uint32_t first;
+    uint32_t width() const { return d3dx9::mip_size(image.width, first); }
+    uint32_t height() const { return d3dx9::mip_size(image.height, first); }
+    uint32_t levels() const { return image.mip_levels - first; }
+    const std::vector<uint32_t>& picture(uint32_t level) const { return image.picture(face, first + level); }
+};
+
+// The pixels of each level of a width x height texture: level 0 from the source with
+// `filter`; each level after from the file's own when the file has it at that size, else
+// from the level before with `mip_filter`.
+std::vector<std::vector<uint32_t>> make_levels(const Source& source, uint32_t width, uint32_t height, DWORD levels,
+                                               d3dx9::Filter filter, d3dx9::Filter mip_filter) {
+    std::vector<std::vector<uint32_t>> out(levels);
+    const bool same_size = width == source.width() && height == source.height();
+    out[0] = d3dx9::resample(source.picture(0).data(), source.width(), source.height(), width, height, filter);
+    for (DWORD level = 1; level < levels; ++level) {
+        const uint32_t w = d3dx9::mip_size(width, level), h = d3dx9::mip_size(height, level);
+        if (same_size && level < source.levels()) {
+            out[level] = source.picture(level);
+        } else {
+            out[level] = d3dx9::resample(out[level - 1].data(), d3dx9::mip_size(width, level - 1),
+                                         d3dx9::mip_size(height, level - 1), w, h, mip_filter);
+        }
+    }
+    return out;
+}
+
+HRESULT fill_levels(IDirect3DTexture9* texture, const Source& source, D3DFORMAT format, d3dx9::Filter filter,
                     d3dx9::Filter mip_filter) {
     D3DSURFACE_DESC desc;
     HRESULT hr = texture->GetLevelDesc(0, &desc);
     if (FAILED(hr)) return hr;
-    uint32_t width = desc.Width, height = desc.Height;
-    std::vector<uint32_t> pixels = d3dx9::resample(image.pixels.data(), image.width, image.height, width, height,
-                                                   filter);
     const DWORD levels = texture->GetLevelCount();
+    std::vector<std::vector<uint32_t>> pixels = make_levels(source, desc.Width, desc.Height, levels, filter, mip_filter);
     for (DWORD level = 0; level < levels; ++level) {
-        if (level > 0) {
-            uint32_t w = d3dx9::mip_size(desc.Width, level), h = d3dx9::mip_size(desc.Height, level);
-            pixels = d3dx9::resample(pixels.data(), width, height, w, h, mip_filter);
-            width = w;
-            height = h;
-        }
-        hr = fill_level(texture, level, pixels, width, height, format);
+        hr = fill_level(texture, level, pixels[level], d3dx9::mip_size(desc.Width, level),
+                        d3dx9::mip_size(desc.Height, level), format);
         if (FAILED(hr)) return hr;
     }
     return D3D_OK;
 }
 
-HRESULT create_texture(IDirect3DDevice9* device, const char* file, UINT width, UINT height, UINT mip_levels,
+// The texture format for an image when the program leaves it to the file: the file's own
+// where a texture can have it, else 32 bits with alpha where the picture has any.
+D3DFORMAT format_for(const Image& image, D3DCOLOR color_key) {
+    const D3DFORMAT own = static_cast<D3DFORMAT>(image.d3d_format);
+    const bool own_has_alpha = own == D3DFMT_A8R8G8B8 || own == D3DFMT_A1R5G5B5 || own == D3DFMT_A4R4G4B4 ||
+                               own == D3DFMT_A8L8 || own == D3DFMT_A8 || own == D3DFMT_A8B8G8R8;
+    // A colour key needs somewhere to put its transparency.
+    if (image.d3d_format && texel_bytes(own) != 0 && (color_key == 0 || own_has_alpha)) return own;
+    return image.has_alpha || color_key != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+}
+
+// The key's texels become transparent black, in every picture of the file.
+void apply_color_key(Image* image, D3DCOLOR color_key) {
+    if (color_key == 0) return;
+    auto key = [color_key](std::vector<uint32_t>& pixels) {
+        for (uint32_t& p : pixels)
+            if (p == color_key) p = 0;
+    };
+    key(image->pixels);
+    for (std::vector<uint32_t>& picture : image->more) key(picture);
+}
+
+// The file to read: a path, or bytes in memory.
+struct FileBytes {
+    const char* path;
+    const void* data;
+    size_t size;
+};
+
+HRESULT create_texture(IDirect3DDevice9* device, const FileBytes& file, UINT width, UINT height, UINT mip_levels,
                        DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mip_filter,
                        D3DCOLOR color_key, D3DXIMAGE_INFO* info, IDirect3DTexture9** out) {
     d3dx9::Filter image_filter, level_filter;
-    if (!device || !file || !out) return D3DERR_INVALIDCALL;
+    if (!device || !(file.path || (file.data && file.size)) || !out) return D3DERR_INVALIDCALL;
     if (!filter_of(filter, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, &image_filter, false) ||
         !filter_of(mip_filter, D3DX_FILTER_BOX, &level_filter, true)) {
         return D3DERR_INVALIDCALL;
@@ -213,28 +275,24 @@ HRESULT create_texture(IDirect3DDevice9* device, const char* file, UINT width, U
     }
 
     Image image;
-    HRESULT hr = load(file, &image, false);
+    HRESULT hr = file.path ? load(file.path, &image, false) : decode(file.data, file.size, &image, false);
     if (FAILED(hr)) return hr;
     if (info) describe(image, info);
-
-    if (color_key != 0) {
-        for (uint32_t& p : image.pixels) {
-            if (p == color_key) p = 0;
-        }
-    }
-    if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) {
-        format = image.has_alpha || color_key != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-    }
+    apply_color_key(&image, color_key);
+    if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
     if (texel_bytes(format) == 0) return D3DERR_NOTAVAILABLE;
 
-    const uint32_t w = size_from(width, image.width), h = size_from(height, image.height);
+    // The mip filter's top bits skip the file's first levels.
+    const Source source = {image, 0, std::min<uint32_t>(mip_filter == D3DX_DEFAULT ? 0 : mip_filter >> 26,
+                                                        image.mip_levels - 1)};
+    const uint32_t w = size_from(width, source.width()), h = size_from(height, source.height());
     if (w > d3dx9::kMaxImageSide || h > d3dx9::kMaxImageSide ||
         static_cast<uint64_t>(w) * h > d3dx9::kMaxImagePixels) {
         return D3DERR_INVALIDCALL;
     }
     const uint32_t full = d3dx9::full_mip_count(w, h);
     uint32_t levels = mip_levels == 0 || mip_levels == D3DX_DEFAULT ? full
-                      : mip_levels == D3DX_FROM_FILE              ? 1
+                      : mip_levels == D3DX_FROM_FILE              ? std::min(source.levels(), full)
                                                                   : std::min<uint32_t>(mip_levels, full);
     // The device makes an automatic chain itself; only the top level is given.
     if (usage & D3DUSAGE_AUTOGENMIPMAP) levels = mip_levels == 0 || mip_levels == D3DX_DEFAULT ? 0 : 1;
@@ -253,7 +311,7 @@ HRESULT create_texture(IDirect3DDevice9* device, const char* file, UINT width, U
             return hr;
         }
     }
-    hr = fill_levels(target, image, format, image_filter, level_filter);
+    hr = fill_levels(target, source, format, image_filter, level_filter);
     if (staged) {
         if (SUCCEEDED(hr)) hr = device->UpdateTexture(target, texture);
         target->Release();
@@ -377,8 +435,8 @@ extern "C" HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice
     if (ppTexture) *ppTexture = nullptr;
     HRESULT hr;
     if (journal::inject("D3DXCreateTextureFromFileExA", &hr)) return call.obj(nullptr).ret(hr);
-    hr = create_texture(pDevice, pSrcFile, Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey,
-                        pSrcInfo, ppTexture);
+    hr = create_texture(pDevice, {pSrcFile, nullptr, 0}, Width, Height, MipLevels, Usage, Format, Pool, Filter,
+                        MipFilter, ColorKey, pSrcInfo, ppTexture);
     return call.obj(ppTexture ? *ppTexture : nullptr).ret(hr);
 }
 
@@ -389,7 +447,53 @@ extern "C" HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, 
     if (ppTexture) *ppTexture = nullptr;
     HRESULT hr;
     if (journal::inject("D3DXCreateTextureFromFileA", &hr)) return call.obj(nullptr).ret(hr);
-    hr = create_texture(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+    hr = create_texture(pDevice, {pSrcFile, nullptr, 0}, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
                         D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, ppTexture);
+    return call.obj(ppTexture ? *ppTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize,
+                                                           D3DXIMAGE_INFO* pSrcInfo) {
+    journal::Call call("D3DXGetImageInfoFromFileInMemory");
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize);
+    HRESULT hr;
+    if (journal::inject("D3DXGetImageInfoFromFileInMemory", &hr)) return call.ret(hr);
+    if (!pSrcData || !pSrcInfo || SrcDataSize == 0) return call.ret(D3DERR_INVALIDCALL);
+    Image image;
+    hr = decode(pSrcData, SrcDataSize, &image, true);
+    if (SUCCEEDED(hr)) describe(image, pSrcInfo);
+    return call.ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(
+    LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width, UINT Height, UINT MipLevels,
+    DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+    D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) {
+    journal::Call call("D3DXCreateTextureFromFileInMemoryEx");
+    call.obj(pDevice);
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize).arg(Width).arg(Height).arg(MipLevels).arg(Usage).arg(static_cast<unsigned>(Format));
+    call.arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter).arg(ColorKey);
+    call.raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
+    if (ppTexture) *ppTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateTextureFromFileInMemoryEx", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, Width, Height, MipLevels, Usage, Format, Pool,
+                        Filter, MipFilter, ColorKey, pSrcInfo, ppTexture);
+    return call.obj(ppTexture ? *ppTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                            UINT SrcDataSize, LPDIRECT3DTEXTURE9* ppTexture) {
+    journal::Call call("D3DXCreateTextureFromFileInMemory");
+    call.obj(pDevice);
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize);
+    if (ppTexture) *ppTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateTextureFromFileInMemory", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, ppTexture);
     return call.obj(ppTexture ? *ppTexture : nullptr).ret(hr);
 }
