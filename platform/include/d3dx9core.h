@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <d3d9.h>
+#include <d3dx9math.h>
 
 // ---- Buffers -------------------------------------------------------------------------
 // A buffer is a block of bytes that D3DX hands back: compiled shader code, message text,
@@ -51,10 +52,49 @@ typedef struct _D3DXFONT_DESCA {
 typedef D3DXFONT_DESCA D3DXFONT_DESC;
 typedef LPD3DXFONT_DESCA LPD3DXFONT_DESC;
 
-// Only what a font's DrawTextA takes as its first argument: a font always draws with a
-// sprite of its own, so a sprite passed in is not called.
-struct ID3DXSprite : public IUnknown {};
+// ---- Sprites -------------------------------------------------------------------------
+// A sprite batches textured rectangles between Begin and End and draws them through the
+// device with shaders of its own: each is a rectangle of a texture, placed so that its
+// centre point lands on its position, through the sprite's transform, tinted by a colour.
+// In screen space (the default) positions are render-target pixels; with
+// D3DXSPRITE_OBJECTSPACE they go through the sprite's transform and the device's (or the
+// sprite's own) view and projection. A font draws with a sprite of its own, so one passed
+// to DrawTextA is not called.
+
+#define D3DXSPRITE_DONOTSAVESTATE (1 << 0)
+#define D3DXSPRITE_DONOTMODIFY_RENDERSTATE (1 << 1)
+#define D3DXSPRITE_OBJECTSPACE (1 << 2)
+#define D3DXSPRITE_BILLBOARD (1 << 3)
+#define D3DXSPRITE_ALPHABLEND (1 << 4)
+#define D3DXSPRITE_SORT_TEXTURE (1 << 5)
+#define D3DXSPRITE_SORT_DEPTH_FRONTTOBACK (1 << 6)
+#define D3DXSPRITE_SORT_DEPTH_BACKTOFRONT (1 << 7)
+#define D3DXSPRITE_DO_NOT_ADDREF_TEXTURE (1 << 8)
+
+DEFINE_GUID(IID_ID3DXSprite, 0xba0b762d, 0x7d28, 0x43ec, 0xb9, 0xdc, 0x2f, 0x84, 0x44, 0x3b, 0x06, 0x14);
+
+struct ID3DXSprite : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** ppDevice) = 0;
+    virtual HRESULT GetTransform(D3DXMATRIX* pTransform) = 0;
+    virtual HRESULT SetTransform(const D3DXMATRIX* pTransform) = 0;
+    virtual HRESULT SetWorldViewRH(const D3DXMATRIX* pWorld, const D3DXMATRIX* pView) = 0;
+    virtual HRESULT SetWorldViewLH(const D3DXMATRIX* pWorld, const D3DXMATRIX* pView) = 0;
+    virtual HRESULT Begin(DWORD Flags) = 0;
+    virtual HRESULT Draw(IDirect3DTexture9* pTexture, const RECT* pSrcRect, const D3DXVECTOR3* pCenter,
+                         const D3DXVECTOR3* pPosition, D3DCOLOR Color) = 0;
+    virtual HRESULT Flush() = 0;
+    virtual HRESULT End() = 0;
+    virtual HRESULT OnLostDevice() = 0;
+    virtual HRESULT OnResetDevice() = 0;
+
+protected:
+    ~ID3DXSprite() = default;
+};
 typedef ID3DXSprite* LPD3DXSPRITE;
+
+extern "C" HRESULT WINAPI D3DXCreateSprite(IDirect3DDevice9* pDevice, LPD3DXSPRITE* ppSprite);
+
+// ---- End of sprites ------------------------------------------------------------------
 
 DEFINE_GUID(IID_ID3DXFont, 0xd79dbb70, 0x5f21, 0x4d36, 0xbb, 0xc2, 0xff, 0x52, 0x5c, 0x21, 0x3c, 0xdc);
 
