@@ -72,12 +72,20 @@ private:
     }
 };
 
+// The 1.x profiles compile to their 2.0 counterparts: every 1.x program is one that 2.0
+// can run, and the device takes only 2.0 code.
+std::string shader_model_2_profile(const std::string& profile) {
+    if (profile == "vs_1_1") return "vs_2_0";
+    if (profile == "ps_1_1" || profile == "ps_1_2" || profile == "ps_1_3" || profile == "ps_1_4") return "ps_2_0";
+    return profile;
+}
+
 HRESULT compile(const std::string& source, const std::string& name, const D3DXMACRO* defines, ID3DXInclude* include,
                 LPCSTR function, LPCSTR profile, DWORD flags, LPD3DXBUFFER* code, LPD3DXBUFFER* errors, LPD3DXCONSTANTTABLE* table,
                 const char* file = nullptr) {
     hlsl::Options o;
     o.entry = function;
-    o.profile = profile;
+    o.profile = shader_model_2_profile(profile);
     o.flags = flags;
     for (const D3DXMACRO* m = defines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
     Includes includes(include, file);
@@ -237,4 +245,30 @@ extern "C" UINT WINAPI D3DXGetShaderSize(CONST DWORD* pFunction) {
     journal::Call call("D3DXGetShaderSize");
     size_t size = pFunction ? sm2::stream_size(reinterpret_cast<const uint32_t*>(pFunction), 1u << 24) : 0;
     return static_cast<UINT>(call.ret_value(static_cast<long long>(size)));
+}
+
+// The highest profiles the device runs, from its caps; NULL without a device.
+extern "C" LPCSTR WINAPI D3DXGetVertexShaderProfile(LPDIRECT3DDEVICE9 pDevice) {
+    journal::Call call("D3DXGetVertexShaderProfile");
+    call.obj(pDevice);
+    D3DCAPS9 caps;
+    if (!pDevice || FAILED(pDevice->GetDeviceCaps(&caps))) return nullptr;
+    const LPCSTR profile = caps.VertexShaderVersion >= D3DVS_VERSION(2, 0) ? "vs_2_0"
+                           : caps.VertexShaderVersion >= D3DVS_VERSION(1, 1) ? "vs_1_1"
+                                                                             : nullptr;
+    call.done();
+    return profile;
+}
+
+extern "C" LPCSTR WINAPI D3DXGetPixelShaderProfile(LPDIRECT3DDEVICE9 pDevice) {
+    journal::Call call("D3DXGetPixelShaderProfile");
+    call.obj(pDevice);
+    D3DCAPS9 caps;
+    if (!pDevice || FAILED(pDevice->GetDeviceCaps(&caps))) return nullptr;
+    const LPCSTR profile = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0) ? "ps_2_0"
+                           : caps.PixelShaderVersion >= D3DPS_VERSION(1, 4) ? "ps_1_4"
+                           : caps.PixelShaderVersion >= D3DPS_VERSION(1, 1) ? "ps_1_1"
+                                                                            : nullptr;
+    call.done();
+    return profile;
 }

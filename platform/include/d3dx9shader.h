@@ -183,6 +183,9 @@ HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, CONST D3DXMAC
                                  LPD3DXINCLUDE pInclude, LPCSTR pFunctionName, LPCSTR pProfile, DWORD Flags,
                                  LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs,
                                  LPD3DXCONSTANTTABLE* ppConstantTable);
+// The highest vertex and pixel shader profiles the device runs, for D3DXCompileShader.
+LPCSTR WINAPI D3DXGetVertexShaderProfile(LPDIRECT3DDEVICE9 pDevice);
+LPCSTR WINAPI D3DXGetPixelShaderProfile(LPDIRECT3DDEVICE9 pDevice);
 // As D3DXCompileShader over a file's text. With no include handler, an #include is an error
 // that names the file.
 HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,

@@ -1,0 +1,83 @@
+// The shader profiles D3DX names for a real device, and the 1.x profiles a program may ask
+// for compiling to 2.0 code that the device takes.
+#include <gtest/gtest.h>
+
+#include "test_window.h"
+
+#include <d3d9.h>
+#include <d3dx9.h>
+#include <orv_d3d9.h>
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+class Profiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(test_window.handle, nullptr);
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        ASSERT_EQ(test_window.create_device(d3d, test_window.parameters(), &device), D3D_OK);
+    }
+    void TearDown() override {
+        if (device) EXPECT_EQ(device->Release(), 0u);
+        if (d3d) EXPECT_EQ(d3d->Release(), 0u);
+        EXPECT_EQ(d3d9::live_objects(), 0u);
+    }
+    TestWindow test_window{16, 16};
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+};
+
+TEST_F(Profiles, TheDeviceRunsTwoPointZero) {
+    EXPECT_STREQ(D3DXGetVertexShaderProfile(device), "vs_2_0");
+    EXPECT_STREQ(D3DXGetPixelShaderProfile(device), "ps_2_0");
+    EXPECT_EQ(D3DXGetVertexShaderProfile(nullptr), nullptr);
+}
+
+TEST_F(Profiles, OnePointXProfilesCompileToTwoPointZeroCode) {
+    const char* vs = "float4x4 wvp;\n"
+                     "void main(float4 p : POSITION, float2 t : TEXCOORD0, out float4 o : POSITION,\n"
+                     "          out float2 ot : TEXCOORD0) { o = mul(p, wvp); ot = t; }\n";
+    const char* ps = "sampler s; float4 tint;\n"
+                     "float4 main(float2 t : TEXCOORD0) : COLOR { return tex2D(s, t) * tint; }\n";
+    struct Case {
+        const char* source;
+        const char* profile;
+        DWORD version;
+    } cases[] = {
+        {vs, "vs_1_1", D3DVS_VERSION(2, 0)}, {ps, "ps_1_1", D3DPS_VERSION(2, 0)}, {ps, "ps_1_3", D3DPS_VERSION(2, 0)},
+        {ps, "ps_1_4", D3DPS_VERSION(2, 0)},
+    };
+    for (const Case& c : cases) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        ASSERT_EQ(D3DXCompileShader(c.source, static_cast<UINT>(std::strlen(c.source)), nullptr, nullptr, "main",
+                                    c.profile, 0, &code, &errors, nullptr),
+                  D3D_OK)
+            << c.profile << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+        if (errors) errors->Release();
+        const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+        EXPECT_EQ(tokens[0], c.version) << c.profile;
+        if (c.version == D3DVS_VERSION(2, 0)) {
+            IDirect3DVertexShader9* shader = nullptr;
+            EXPECT_EQ(device->CreateVertexShader(tokens, &shader), D3D_OK);
+            if (shader) shader->Release();
+        } else {
+            IDirect3DPixelShader9* shader = nullptr;
+            EXPECT_EQ(device->CreatePixelShader(tokens, &shader), D3D_OK);
+            if (shader) shader->Release();
+        }
+        code->Release();
+    }
+    // Profiles no device of this runtime has are still refused.
+    ID3DXBuffer* code = nullptr;
+    EXPECT_EQ(D3DXCompileShader(ps, static_cast<UINT>(std::strlen(ps)), nullptr, nullptr, "main", "ps_1_0", 0, &code,
+                                nullptr, nullptr),
+              E_FAIL);
+    EXPECT_EQ(code, nullptr);
+}
+
+}  // namespace
