@@ -25,7 +25,7 @@ namespace d3d9 {
 class Direct3D9;
 class GlContext;
 class Surface;
-class Texture;
+class TextureStorage;
 class VertexBuffer;
 class IndexBuffer;
 class VertexDeclaration;
@@ -163,7 +163,7 @@ public:
     bool make_current();
     bool back_buffer_lockable() const { return present_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER; }
     // Binds a texture for an upload on a unit that no sampler uses, so draws keep theirs.
-    void bind_scratch_texture(GLuint texture);
+    void bind_scratch_texture(GLuint texture, GLenum target = GL_TEXTURE_2D);
     // Deletes the linked programs that use a shader that is going away.
     void forget_programs(uint64_t shader_serial);
     // Reads back a rectangle of the back buffer as D3DFMT_A8R8G8B8 rows, top row first.
@@ -264,7 +264,7 @@ private:
     GLuint vertex_array_ = 0;
 
     // ---- Bindings ----
-    Texture* textures_[kSamplerCount] = {};
+    TextureStorage* textures_[kSamplerCount] = {};
     struct Stream {
         VertexBuffer* buffer = nullptr;
         UINT offset = 0;

@@ -96,7 +96,7 @@ HRESULT Device::build_draw_path(std::string* error) {
 
 void Device::release_bindings() {
     // Objects the program has released but the device still used go now.
-    for (Texture*& texture : textures_) rebind<Texture>(texture, nullptr);
+    for (TextureStorage*& texture : textures_) rebind<TextureStorage>(texture, nullptr);
     for (Stream& stream : streams_) rebind<VertexBuffer>(stream.buffer, nullptr);
     rebind<IndexBuffer>(indices_, nullptr);
     rebind<VertexDeclaration>(declaration_, nullptr);
@@ -121,9 +121,9 @@ void Device::release_draw_path() {
     glDeleteVertexArrays(1, &vertex_array_);
 }
 
-void Device::bind_scratch_texture(GLuint texture) {
+void Device::bind_scratch_texture(GLuint texture, GLenum target) {
     glActiveTexture(GL_TEXTURE0 + kSamplerCount);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(target, texture);
 }
 
 void Device::forget_programs(uint64_t serial) {
@@ -146,7 +146,7 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
     D3D9_INJECT(call, "IDirect3DDevice9::SetTexture");
     const int slot = sampler_slot(Stage);
     if (slot < 0) return call.ret(D3DERR_INVALIDCALL);
-    Texture* texture = texture_from(pTexture);
+    TextureStorage* texture = texture_from(pTexture);
     // Textures in system memory are never sampled; they only feed UpdateTexture.
     if (texture && !texture->gl_texture()) return call.ret(D3DERR_INVALIDCALL);
     if (rebind(textures_[slot], texture)) {
@@ -161,9 +161,9 @@ HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage);
     const int slot = sampler_slot(Stage);
     if (!ppTexture || slot < 0) return call.ret(D3DERR_INVALIDCALL);
-    Texture* texture = textures_[slot];
+    TextureStorage* texture = textures_[slot];
     if (texture) texture->retain();
-    *ppTexture = texture;
+    *ppTexture = texture ? texture->base_interface() : nullptr;
     return call.ret(D3D_OK);
 }
 
@@ -756,7 +756,11 @@ HRESULT Device::prepare_draw() {
     for (unsigned slots = dirty_textures_ & ((1u << kSamplerCount) - 1), slot = 0; slots; slots >>= 1, ++slot) {
         if (!(slots & 1)) continue;
         glActiveTexture(GL_TEXTURE0 + slot);
-        glBindTexture(GL_TEXTURE_2D, textures_[slot] ? textures_[slot]->gl_texture() : 0);
+        // A unit holds a 2D texture or a cube, never both, so that a sampler finds only its own.
+        const TextureStorage* texture = textures_[slot];
+        const bool cube = texture && texture->gl_target() == GL_TEXTURE_CUBE_MAP;
+        glBindTexture(GL_TEXTURE_2D, texture && !cube ? texture->gl_texture() : 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? texture->gl_texture() : 0);
     }
     dirty_textures_ = 0;
     for (unsigned slots = dirty_samplers_ & ((1u << kSamplerCount) - 1), slot = 0; slots; slots >>= 1, ++slot)

@@ -37,12 +37,22 @@ HRESULT Device::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3
     return call.ret(D3DERR_NOTAVAILABLE);
 }
 
-HRESULT Device::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9** ppCubeTexture,
-                                  HANDLE*) {
+HRESULT Device::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                  IDirect3DCubeTexture9** ppCubeTexture, HANDLE* pSharedHandle) {
     journal::Call call("IDirect3DDevice9::CreateCubeTexture");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    if (ppCubeTexture) *ppCubeTexture = nullptr;
-    return call.ret(D3DERR_NOTAVAILABLE);
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(EdgeLength).arg(Levels).arg(Usage);
+    call.arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool));
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateCubeTexture");
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
+    if (!ppCubeTexture) return call.ret(D3DERR_INVALIDCALL);
+    *ppCubeTexture = nullptr;
+    if (pSharedHandle) return call.ret(D3DERR_INVALIDCALL);
+    CubeTexture* texture = nullptr;
+    HRESULT hr = CubeTexture::create(this, EdgeLength, Levels, Usage, Format, Pool, &texture);
+    if (FAILED(hr)) return call.ret(hr);
+    journal_new_object(static_cast<IDirect3DCubeTexture9*>(texture));
+    *ppCubeTexture = texture;
+    return call.ret_made(D3D_OK, static_cast<IDirect3DCubeTexture9*>(texture));
 }
 
 HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
@@ -134,10 +144,11 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBa
     journal::Call call("IDirect3DDevice9::UpdateTexture");
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pSourceTexture).obj(pDestinationTexture);
     D3D9_INJECT(call, "IDirect3DDevice9::UpdateTexture");
-    Texture* source = texture_from(pSourceTexture);
-    Texture* dest = texture_from(pDestinationTexture);
+    TextureStorage* source = texture_from(pSourceTexture);
+    TextureStorage* dest = texture_from(pDestinationTexture);
     // From system memory to the default pool, between textures of one shape.
     if (!source || !dest || source->pool() != D3DPOOL_SYSTEMMEM || dest->pool() != D3DPOOL_DEFAULT ||
+        source->faces() != dest->faces() ||
         source->level_count() != dest->level_count() || &source->format() != &dest->format() ||
         source->width() != dest->width() || source->height() != dest->height())
         return call.ret(D3DERR_INVALIDCALL);

@@ -267,7 +267,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
                             : GL_COLOR_BUFFER_BIT,
                       Filter == D3DTEXF_LINEAR && stretched && !depth ? GL_LINEAR : GL_NEAREST);
     dirty_ |= kDirtyFramebuffer | kDirtyScissor | kDirtyColorMask | kDirtyDepth;
-    if (Texture* texture = dest->texture(); texture && (texture->usage() & D3DUSAGE_AUTOGENMIPMAP))
+    if (TextureStorage* texture = dest->texture(); texture && (texture->usage() & D3DUSAGE_AUTOGENMIPMAP))
         texture->generate_levels();
     return call.ret(D3D_OK);
 }

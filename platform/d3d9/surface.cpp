@@ -60,12 +60,12 @@ Surface* Surface::make_offscreen_plain(Device* device, const D3DSURFACE_DESC& de
     return surface;
 }
 
-Surface* Surface::make_texture_level(Device* device, Texture* texture, UINT level, const D3DSURFACE_DESC& desc,
-                                     GLenum face) {
-    Surface* surface = new Surface(device, nullptr, texture, Kind::TextureLevel, desc);
+Surface* Surface::make_texture_level(Device* device, TextureStorage* texture, UINT face, UINT level,
+                                     const D3DSURFACE_DESC& desc) {
+    Surface* surface = new Surface(device, nullptr, &texture->core(), Kind::TextureLevel, desc);
     surface->texture_ = texture;
-    surface->level_ = level;
     surface->face_ = face;
+    surface->level_ = level;
     return surface;
 }
 
@@ -104,7 +104,8 @@ void Surface::attach(GLenum target, GLenum attachment) const {
     if (renderbuffer_) {
         glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, renderbuffer_);
     } else {
-        glFramebufferTexture2D(target, attachment, face_, gl_texture(), static_cast<GLint>(level_));
+        const GLenum image = texture_ && texture_->faces() == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face_ : GL_TEXTURE_2D;
+        glFramebufferTexture2D(target, attachment, image, gl_texture(), static_cast<GLint>(level_));
     }
 }
 
@@ -167,7 +168,7 @@ HRESULT Surface::GetContainer(REFIID riid, void** ppContainer) {
     call.obj(static_cast<IDirect3DSurface9*>(this));
     if (!ppContainer) return call.ret(D3DERR_INVALIDCALL);
     // A texture's level answers for its texture; every other surface for its device.
-    if (texture_) return call.ret(texture_->QueryInterface(riid, ppContainer));
+    if (texture_) return call.ret(texture_->base_interface()->QueryInterface(riid, ppContainer));
     return call.ret(device_->QueryInterface(riid, ppContainer));
 }
 
@@ -187,7 +188,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
         return call.ret(D3DERR_INVALIDCALL);
     switch (kind_) {
     case Kind::TextureLevel:
-        return call.ret(texture_->lock_level(level_, pLockedRect, pRect, Flags));
+        return call.ret(texture_->lock_level(face_, level_, pLockedRect, pRect, Flags));
     case Kind::OffscreenPlain:
         break;
     case Kind::BackBuffer: {
@@ -224,7 +225,7 @@ HRESULT Surface::UnlockRect() {
     journal::Call call("IDirect3DSurface9::UnlockRect");
     call.obj(static_cast<IDirect3DSurface9*>(this));
     D3D9_INJECT(call, "IDirect3DSurface9::UnlockRect");
-    if (kind_ == Kind::TextureLevel) return call.ret(texture_->unlock_level(level_));
+    if (kind_ == Kind::TextureLevel) return call.ret(texture_->unlock_level(face_, level_));
     if (!locked_) return call.ret(D3DERR_INVALIDCALL);
     locked_ = false;
     if (kind_ == Kind::RenderTarget && !read_only_ && device_->make_current()) {

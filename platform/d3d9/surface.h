@@ -19,7 +19,7 @@
 namespace d3d9 {
 
 class Device;
-class Texture;
+class TextureStorage;
 
 class Surface final : public Object<IDirect3DSurface9> {
 public:
@@ -34,9 +34,9 @@ public:
     static Surface* make_depth_stencil(Device* device, const D3DSURFACE_DESC& desc);
     // A standalone surface in system memory, with a reference count of its own.
     static Surface* make_offscreen_plain(Device* device, const D3DSURFACE_DESC& desc);
-    // A level of a texture, counted on the texture.
-    static Surface* make_texture_level(Device* device, Texture* texture, UINT level, const D3DSURFACE_DESC& desc,
-                                       GLenum face = GL_TEXTURE_2D);
+    // A level of a texture (of one face of a cube), counted on the texture.
+    static Surface* make_texture_level(Device* device, TextureStorage* texture, UINT face, UINT level,
+                                       const D3DSURFACE_DESC& desc);
     ~Surface() override;
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -66,7 +66,7 @@ public:
     bool is_device_surface() const { return kind_ == Kind::BackBuffer || (kind_ == Kind::DepthStencil && container_); }
     bool is_render_target() const { return desc_.Usage & D3DUSAGE_RENDERTARGET; }
     bool is_depth_stencil() const { return desc_.Usage & D3DUSAGE_DEPTHSTENCIL; }
-    Texture* texture() const { return texture_; }
+    TextureStorage* texture() const { return texture_; }
     // The device's uses of the surface keep what owns it alive: the texture of a level, the
     // surface itself otherwise (the device's own surfaces need nothing).
     void bind_use();
@@ -84,9 +84,9 @@ private:
     ObjectCore* container_;  // the object whose count this surface shares, or nullptr
     Kind kind_;
     D3DSURFACE_DESC desc_;
-    Texture* texture_ = nullptr;
+    TextureStorage* texture_ = nullptr;
+    UINT face_ = 0;
     UINT level_ = 0;
-    GLenum face_ = GL_TEXTURE_2D;  // the texture target of a level: 2D, or a cube's face
     GLuint own_texture_ = 0;       // a render target of its own
     GLuint renderbuffer_ = 0;      // a depth buffer, or the device's back buffer
     bool owns_renderbuffer_ = false;

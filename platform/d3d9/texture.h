@@ -1,8 +1,11 @@
-// IDirect3DTexture9: a 2D texture with its chain of levels, each a surface.
+// IDirect3DTexture9 and IDirect3DCubeTexture9: textures with their chains of levels (six
+// chains for a cube, one per face), each level a surface.
 //
-// A lockable texture keeps every level in system memory as Direct3D lays it out; a lock
+// Both keep their levels in a TextureStorage, the part the device binds and samples. A
+// lockable texture keeps every level in system memory as Direct3D lays it out; a lock
 // hands out that memory and the unlock uploads the rows it covered. The OpenGL texture
-// holds what draws sample.
+// holds what draws sample. A cube's faces are in Direct3D's order, which is OpenGL's, and
+// each face's first row is its top row in both.
 #pragma once
 
 #include "object.h"
@@ -17,7 +20,80 @@ class Device;
 class Surface;
 struct FormatInfo;
 
-class Texture final : public Object<IDirect3DTexture9> {
+class TextureStorage {
+public:
+    virtual ~TextureStorage();
+
+    // The COM object the storage belongs to, whose count and bindings keep it alive.
+    virtual ObjectCore& core() = 0;
+    virtual IDirect3DBaseTexture9* base_interface() = 0;
+    void bind() { core().bind(); }
+    void unbind() { core().unbind(); }
+    ULONG retain() { return core().retain(); }
+
+    // The lock of one level of one face, shared by LockRect and the level's surface.
+    HRESULT lock_level(UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT unlock_level(UINT face, UINT level);
+
+    GLuint gl_texture() const { return texture_; }
+    GLenum gl_target() const { return faces_ == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+    UINT width() const { return width_; }
+    UINT height() const { return height_; }
+    UINT faces() const { return faces_; }
+    size_t level_count() const { return level_count_; }
+    D3DPOOL pool() const { return pool_; }
+    DWORD usage() const { return usage_; }
+    const FormatInfo& format() const { return *format_; }
+    // Copies every level of `source` (same shape) into this one.
+    void copy_from(const TextureStorage& source);
+    // The system-memory bytes of a level of a face, as a lock lays them out; nullptr for a
+    // texture that lives in the GL alone.
+    BYTE* level_bits(UINT face, UINT level);
+    INT level_pitch(UINT level) const { return levels_[level].pitch; }
+    // Remakes the levels below the first of a texture that makes its own.
+    void generate_levels();
+
+protected:
+    explicit TextureStorage(Device* device) : device_(device) {}
+    // Checks the arguments every texture's Create* shares and lays out the levels; then
+    // build() makes the surfaces and the GL texture.
+    static HRESULT check(UINT width, UINT height, UINT* levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    void build(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, UINT faces);
+
+    // The base-texture methods both interfaces share.
+    DWORD set_lod(DWORD lod);
+    DWORD shown_level_count() const;
+    HRESULT level_desc(UINT level, D3DSURFACE_DESC* desc) const;
+    HRESULT surface_of(UINT face, UINT level, IDirect3DSurface9** surface);
+
+    struct Level {
+        UINT width;
+        UINT height;
+        INT pitch;
+        std::vector<BYTE> memory;
+        Surface* surface = nullptr;
+        bool locked = false;
+        RECT locked_rect = {};
+        bool read_only = false;
+    };
+    Level& level_of(UINT face, UINT level) { return levels_[face * level_count_ + level]; }
+    void upload(UINT face, UINT level, const RECT& rect);
+
+    Device* device_;
+    UINT width_ = 0;
+    UINT height_ = 0;
+    UINT faces_ = 1;
+    size_t level_count_ = 0;
+    DWORD usage_ = 0;
+    D3DPOOL pool_ = D3DPOOL_MANAGED;
+    const FormatInfo* format_ = nullptr;
+    std::vector<Level> levels_;  // face by face, each face's levels in order
+    GLuint texture_ = 0;
+    DWORD lod_ = 0;
+    D3DTEXTUREFILTERTYPE autogen_filter_ = D3DTEXF_LINEAR;
+};
+
+class Texture final : public Object<IDirect3DTexture9>, public TextureStorage {
 public:
     // Validates the arguments of IDirect3DDevice9::CreateTexture and makes the texture.
     static HRESULT create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
@@ -44,54 +120,51 @@ public:
     HRESULT UnlockRect(UINT Level) override;
     HRESULT AddDirtyRect(const RECT* pDirtyRect) override;
 
-    // The lock of one level, shared by LockRect and the level's surface.
-    HRESULT lock_level(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
-    HRESULT unlock_level(UINT level);
-
-    GLuint gl_texture() const { return texture_; }
-    UINT width() const { return width_; }
-    UINT height() const { return height_; }
-    size_t level_count() const { return levels_.size(); }
-    D3DPOOL pool() const { return pool_; }
-    const FormatInfo& format() const { return *format_; }
-    // Copies every level of `source` (same size, format and level count) into this one.
-    void copy_from(const Texture& source);
-    // The system-memory bytes of a level (of a face, for a cube), as a lock lays them out.
-    BYTE* level_bits(GLenum face, UINT level);
-    INT level_pitch(UINT level) const { return levels_[level].pitch; }
-    DWORD usage() const { return usage_; }
-    // Remakes the levels below the first of a texture that makes its own.
-    void generate_levels();
+    ObjectCore& core() override { return *this; }
+    IDirect3DBaseTexture9* base_interface() override { return static_cast<IDirect3DTexture9*>(this); }
 
 private:
-    Texture(Device* device);
-    ~Texture() override;
+    explicit Texture(Device* device);
+    ~Texture() override = default;
+};
 
-    struct Level {
-        UINT width;
-        UINT height;
-        INT pitch;
-        std::vector<BYTE> memory;
-        Surface* surface = nullptr;
-        bool locked = false;
-        RECT locked_rect = {};
-        bool read_only = false;
-    };
-    void upload(UINT level, const RECT& rect);
+class CubeTexture final : public Object<IDirect3DCubeTexture9>, public TextureStorage {
+public:
+    // Validates the arguments of IDirect3DDevice9::CreateCubeTexture and makes the texture.
+    static HRESULT create(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          CubeTexture** texture);
 
-    Device* device_;
-    UINT width_ = 0;
-    UINT height_ = 0;
-    DWORD usage_ = 0;
-    D3DPOOL pool_ = D3DPOOL_MANAGED;
-    const FormatInfo* format_ = nullptr;
-    std::vector<Level> levels_;
-    GLuint texture_ = 0;
-    DWORD lod_ = 0;
-    D3DTEXTUREFILTERTYPE autogen_filter_ = D3DTEXF_LINEAR;
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
+    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
+    HRESULT FreePrivateData(REFGUID refguid) override;
+    DWORD SetPriority(DWORD PriorityNew) override;
+    DWORD GetPriority() override;
+    void PreLoad() override;
+    D3DRESOURCETYPE GetType() override;
+    DWORD SetLOD(DWORD LODNew) override;
+    DWORD GetLOD() override;
+    DWORD GetLevelCount() override;
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) override;
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override;
+    void GenerateMipSubLevels() override;
+    HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES FaceType, UINT Level, IDirect3DSurface9** ppCubeMapSurface) override;
+    HRESULT LockRect(D3DCUBEMAP_FACES FaceType, UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
+                     DWORD Flags) override;
+    HRESULT UnlockRect(D3DCUBEMAP_FACES FaceType, UINT Level) override;
+    HRESULT AddDirtyRect(D3DCUBEMAP_FACES FaceType, const RECT* pDirtyRect) override;
+
+    ObjectCore& core() override { return *this; }
+    IDirect3DBaseTexture9* base_interface() override { return static_cast<IDirect3DCubeTexture9*>(this); }
+
+private:
+    explicit CubeTexture(Device* device);
+    ~CubeTexture() override = default;
 };
 
 // Our texture behind a base-texture pointer of the program, or nullptr for none.
-Texture* texture_from(IDirect3DBaseTexture9* texture);
+TextureStorage* texture_from(IDirect3DBaseTexture9* texture);
 
 }  // namespace d3d9

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "image.h"
-#include "scratch.h"
 
 namespace {
 
