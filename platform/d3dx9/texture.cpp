@@ -382,7 +382,127 @@ HRESULT check_requirements(IDirect3DDevice9* device, UINT* width, UINT* height, 
     return D3D_OK;
 }
 
+HRESULT fill_face(IDirect3DCubeTexture9* cube, D3DCUBEMAP_FACES face, const Source& source, D3DFORMAT format,
+                  d3dx9::Filter filter, d3dx9::Filter mip_filter) {
+    D3DSURFACE_DESC desc;
+    HRESULT hr = cube->GetLevelDesc(0, &desc);
+    if (FAILED(hr)) return hr;
+    const DWORD levels = cube->GetLevelCount();
+    std::vector<std::vector<uint32_t>> pixels = make_levels(source, desc.Width, desc.Height, levels, filter, mip_filter);
+    for (DWORD level = 0; level < levels; ++level) {
+        D3DLOCKED_RECT locked;
+        hr = cube->LockRect(face, level, &locked, nullptr, 0);
+        if (FAILED(hr)) return hr;
+        const uint32_t w = d3dx9::mip_size(desc.Width, level), h = d3dx9::mip_size(desc.Height, level);
+        for (uint32_t y = 0; y < h; ++y)
+            write_row(pixels[level].data() + static_cast<size_t>(y) * w, w, format,
+                      static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+        hr = cube->UnlockRect(face, level);
+        if (FAILED(hr)) return hr;
+    }
+    return D3D_OK;
+}
+
+// A cube texture from a file of six faces (a cube DDS), each face's levels as a 2D
+// texture's are made.
+HRESULT create_cube_texture(IDirect3DDevice9* device, const FileBytes& file, UINT size, UINT mip_levels, DWORD usage,
+                            D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mip_filter, D3DCOLOR color_key,
+                            D3DXIMAGE_INFO* info, IDirect3DCubeTexture9** out) {
+    d3dx9::Filter image_filter, level_filter;
+    if (!device || !(file.path || (file.data && file.size)) || !out) return D3DERR_INVALIDCALL;
+    if (!filter_of(filter, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, &image_filter, false) ||
+        !filter_of(mip_filter, D3DX_FILTER_BOX, &level_filter, true)) {
+        return D3DERR_INVALIDCALL;
+    }
+    Image image;
+    HRESULT hr = file.path ? load(file.path, &image, false) : decode(file.data, file.size, &image, false);
+    if (FAILED(hr)) return hr;
+    if (image.faces != 6) return D3DXERR_INVALIDDATA;
+    if (info) describe(image, info);
+    apply_color_key(&image, color_key);
+    if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
+    if (texel_bytes(format) == 0) return D3DERR_NOTAVAILABLE;
+    const uint32_t skip = std::min<uint32_t>(mip_filter == D3DX_DEFAULT ? 0 : mip_filter >> 26, image.mip_levels - 1);
+    const Source first = {image, 0, skip};
+    const uint32_t edge = size_from(size, first.width());
+    if (edge > d3dx9::kMaxImageSide) return D3DERR_INVALIDCALL;
+    const uint32_t full = d3dx9::full_mip_count(edge, edge);
+    uint32_t levels = mip_levels == 0 || mip_levels == D3DX_DEFAULT ? full
+                      : mip_levels == D3DX_FROM_FILE              ? std::min(first.levels(), full)
+                                                                  : std::min<uint32_t>(mip_levels, full);
+    if (usage & D3DUSAGE_AUTOGENMIPMAP) levels = mip_levels == 0 || mip_levels == D3DX_DEFAULT ? 0 : 1;
+    IDirect3DCubeTexture9* cube = nullptr;
+    hr = device->CreateCubeTexture(edge, levels, usage, format, pool, &cube, nullptr);
+    if (FAILED(hr)) return hr;
+    const bool staged = pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC);
+    IDirect3DCubeTexture9* target = cube;
+    if (staged) {
+        hr = device->CreateCubeTexture(edge, cube->GetLevelCount(), 0, format, D3DPOOL_SYSTEMMEM, &target, nullptr);
+        if (FAILED(hr)) {
+            cube->Release();
+            return hr;
+        }
+    }
+    for (UINT face = 0; face < 6 && SUCCEEDED(hr); ++face)
+        hr = fill_face(target, static_cast<D3DCUBEMAP_FACES>(face), {image, face, skip}, format, image_filter,
+                       level_filter);
+    if (staged) {
+        if (SUCCEEDED(hr)) hr = device->UpdateTexture(target, cube);
+        target->Release();
+    }
+    if (FAILED(hr)) {
+        cube->Release();
+        return hr;
+    }
+    *out = cube;
+    return D3D_OK;
+}
+
 }  // namespace
+
+extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Size,
+                                                           UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                                           DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                                           D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                           LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+    journal::Call call("D3DXCreateCubeTextureFromFileExA");
+    call.obj(pDevice).str(pSrcFile).arg(Size).arg(MipLevels).arg(Usage).arg(static_cast<unsigned>(Format));
+    call.arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter).arg(ColorKey);
+    call.raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
+    if (ppCubeTexture) *ppCubeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateCubeTextureFromFileExA", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_cube_texture(pDevice, {pSrcFile, nullptr, 0}, Size, MipLevels, Usage, Format, Pool, Filter, MipFilter,
+                             ColorKey, pSrcInfo, ppCubeTexture);
+    return call.obj(ppCubeTexture ? *ppCubeTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                         LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+    journal::Call call("D3DXCreateCubeTextureFromFileA");
+    call.obj(pDevice).str(pSrcFile);
+    if (ppCubeTexture) *ppCubeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateCubeTextureFromFileA", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_cube_texture(pDevice, {pSrcFile, nullptr, 0}, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                             D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, ppCubeTexture);
+    return call.obj(ppCubeTexture ? *ppCubeTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                                UINT SrcDataSize,
+                                                                LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+    journal::Call call("D3DXCreateCubeTextureFromFileInMemory");
+    call.obj(pDevice);
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize);
+    if (ppCubeTexture) *ppCubeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateCubeTextureFromFileInMemory", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_cube_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                             D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, ppCubeTexture);
+    return call.obj(ppCubeTexture ? *ppCubeTexture : nullptr).ret(hr);
+}
 
 extern "C" HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight,
                                                        UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,

@@ -260,6 +260,39 @@ TEST_F(Dds, ColourKeysClearTexelsOfEveryFileKind) {
     texture->Release();
 }
 
+TEST_F(Dds, CubeFilesMakeCubeTexturesFaceByFace) {
+    // Six faces of 2 × 2 with two levels, face f all (f + 1) * 0x20 red, its second level blue.
+    std::vector<uint8_t> data;
+    for (uint32_t face = 0; face < 6; ++face) {
+        std::vector<uint8_t> top = fill(4, 4, 0xff000000u | (face + 1) * 0x20u << 16), small = fill(1, 4, 0xff0000ffu);
+        data.insert(data.end(), top.begin(), top.end());
+        data.insert(data.end(), small.begin(), small.end());
+    }
+    const std::vector<uint8_t> file = dds(2, 2, 2, {kRgb | kAlphaPixels, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000},
+                                          data, true);
+    D3DXIMAGE_INFO info = {};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), D3D_OK);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_CUBETEXTURE);
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemory(device, file.data(), static_cast<UINT>(file.size()), &cube), D3D_OK);
+    ASSERT_EQ(cube->GetLevelCount(), 2u);
+    for (UINT face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[3], 0xff000000u | (face + 1) * 0x20u << 16) << face;
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 1, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(*static_cast<const uint32_t*>(locked.pBits), 0xff0000ffu) << face;
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 1);
+    }
+    cube->Release();
+    // A file of one picture is no cube.
+    const std::vector<uint8_t> flat = dds(2, 2, 1, {kRgb, 0, 32, 0xff0000, 0xff00, 0xff, 0}, fill(4, 4, 0));
+    EXPECT_EQ(D3DXCreateCubeTextureFromFileInMemory(device, flat.data(), static_cast<UINT>(flat.size()), &cube),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(cube, nullptr);
+}
+
 TEST_F(Dds, TruncatedAndLyingFilesAreRefused) {
     const PixelFormat argb = {kRgb | kAlphaPixels, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000};
     const std::vector<uint8_t> good[] = {
