@@ -137,8 +137,9 @@ HRESULT Device::build(std::string* error) {
 
     // Only a discarding swap chain without multisampling, with a 16-bit depth buffer or none,
     // can live in the window's framebuffer: its contents are undefined after a swap, and
-    // it has no stencil.
+    // it has no stencil. Nor has it alpha, so a back buffer with alpha is drawn offscreen.
     const bool window_eligible = present_.SwapEffect == D3DSWAPEFFECT_DISCARD &&
+                                 present_.BackBufferFormat != D3DFMT_A8R8G8B8 &&
                                  present_.MultiSampleType == D3DMULTISAMPLE_NONE &&
                                  (!present_.EnableAutoDepthStencil || present_.AutoDepthStencilFormat == D3DFMT_D16);
     const int depth_bits = window_eligible && present_.EnableAutoDepthStencil ? 16 : 0;

@@ -215,6 +215,17 @@ private:
     void fill_fixed_uniforms();
     bool set_up_vertex_input();
     void apply_render_states();
+    // The point size, point sprites and user clip planes of the parameter block, for the
+    // primitive being drawn.
+    void apply_points_and_clip_planes();
+    // Records whether a draw draws points, which alone take a point sprite's coordinates.
+    void note_primitive(D3DPRIMITIVETYPE type) {
+        if ((type == D3DPT_POINTLIST) != drawing_points_) {
+            drawing_points_ = type == D3DPT_POINTLIST;
+            dirty_ |= kDirtyParameters;
+        }
+    }
+    bool drawing_points_ = false;
     void apply_sampler(unsigned slot);
     void upload_constants();
     void upload_temporary(GLenum target, GLuint buffer, GLsizeiptr* capacity, const void* data, GLsizeiptr bytes);

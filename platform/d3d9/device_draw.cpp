@@ -12,6 +12,7 @@
 #include "shader.h"
 #include "texture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +66,8 @@ HRESULT Device::build_draw_path(std::string* error) {
     glFrontFace(GL_CCW);
     // Flat shading takes the first vertex's colour, as in Direct3D.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    // Points have the size the vertex shader's epilogue gives them.
+    glEnable(GL_PROGRAM_POINT_SIZE);
     if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
         // The window's framebuffer is drawn upside down with respect to the device's own;
         // turning the origin keeps the shaders, the winding and the fill rule the same.
@@ -711,8 +714,30 @@ void Device::apply_render_states() {
         parameters_.pixel[1] = 1.0f / static_cast<float>(viewport_.Height);
         parameters_.pixel[2] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xff);
         parameters_.flags[1] = rs[D3DRS_ALPHATESTENABLE] ? static_cast<int32_t>(rs[D3DRS_ALPHAFUNC]) : 0;
+        apply_points_and_clip_planes();
         glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[kParameterBlock]);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof parameters_, &parameters_);
+    }
+}
+
+void Device::apply_points_and_clip_planes() {
+    const DWORD* rs = render_states_;
+    const float max_size = std::min(as_float(rs[D3DRS_POINTSIZE_MAX]), 64.0f);
+    parameters_.point[0] = as_float(rs[D3DRS_POINTSIZE]);
+    parameters_.point[1] = std::min(std::max(as_float(rs[D3DRS_POINTSIZE_MIN]), 1.0f), max_size);
+    parameters_.point[2] = std::max(max_size, 1.0f);
+    const bool sprites = drawing_points_ && rs[D3DRS_POINTSPRITEENABLE];
+    parameters_.flags[3] = sprites ? 1 : 0;
+    // The sprite's first row is the top of the point as Direct3D draws it: the top of the
+    // window when the device draws into the window upside down, OpenGL's bottom otherwise.
+    if (sprites) glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, window_is_back_buffer_ ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+    for (unsigned i = 0; i < kClipPlaneCount; ++i) {
+        const bool on = rs[D3DRS_CLIPPLANEENABLE] & (1u << i);
+        for (int k = 0; k < 4; ++k) parameters_.clip[i][k] = on ? clip_planes_[i][k] : 0.0f;
+        if (on)
+            glEnable(GL_CLIP_DISTANCE0 + i);
+        else
+            glDisable(GL_CLIP_DISTANCE0 + i);
     }
 }
 
@@ -798,6 +823,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, 
     D3D9_INJECT(call, "IDirect3DDevice9::DrawPrimitive");
     const UINT vertices = vertex_count(PrimitiveType, PrimitiveCount);
     if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN) return call.ret(D3DERR_INVALIDCALL);
+    note_primitive(PrimitiveType);
     HRESULT hr = prepare_draw();
     if (FAILED(hr)) return call.ret(hr);
     if (PrimitiveCount == 0) return call.ret(D3D_OK);
@@ -816,6 +842,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVer
     const UINT count = vertex_count(PrimitiveType, primCount);
     const UINT size = indices_->index_size();
     if (static_cast<uint64_t>(startIndex + count) * size > indices_->size()) return call.ret(D3DERR_INVALIDCALL);
+    note_primitive(PrimitiveType);
     HRESULT hr = prepare_draw();
     if (FAILED(hr)) return call.ret(hr);
     if (primCount == 0) return call.ret(D3D_OK);
@@ -845,6 +872,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     memory_stream_ = temporary_vertices_;
     memory_stride_ = VertexStreamZeroStride;
     dirty_ |= kDirtyVertexInput;
+    note_primitive(PrimitiveType);
     HRESULT hr = prepare_draw();
     if (SUCCEEDED(hr) && PrimitiveCount > 0) glDrawArrays(gl_primitive(PrimitiveType), 0, static_cast<GLsizei>(vertices));
     memory_stream_ = 0;
@@ -880,6 +908,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
     memory_stream_ = temporary_vertices_;
     memory_stride_ = VertexStreamZeroStride;
     dirty_ |= kDirtyVertexInput;
+    note_primitive(PrimitiveType);
     HRESULT hr = prepare_draw();
     if (SUCCEEDED(hr) && PrimitiveCount > 0) {
         upload_temporary(GL_ELEMENT_ARRAY_BUFFER, temporary_indices_, &temporary_indices_size_, pIndexData,

@@ -70,6 +70,12 @@ unsigned Device::dirty_bits_of(D3DRENDERSTATETYPE state) {
     case D3DRS_DEPTHBIAS:
     case D3DRS_SLOPESCALEDEPTHBIAS:
         return kDirtyDepthBias;
+    case D3DRS_POINTSIZE:
+    case D3DRS_POINTSIZE_MIN:
+    case D3DRS_POINTSIZE_MAX:
+    case D3DRS_POINTSPRITEENABLE:
+    case D3DRS_CLIPPLANEENABLE:
+        return kDirtyParameters;
     case D3DRS_ALPHATESTENABLE:
         return kDirtyParameters | kDirtyProgram;
     case D3DRS_ALPHAFUNC:
@@ -312,6 +318,7 @@ HRESULT Device::SetClipPlane(DWORD Index, const float* pPlane) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
     if (!pPlane || Index >= kClipPlaneCount) return call.ret(D3DERR_INVALIDCALL);
     std::memcpy(clip_planes_[Index], pPlane, sizeof clip_planes_[Index]);
+    dirty_ |= kDirtyParameters;
     return call.ret(D3D_OK);
 }
 

@@ -86,7 +86,7 @@ void fill_caps(D3DCAPS9* caps) {
     caps->GuardBandRight = 32768.0f;
     caps->GuardBandBottom = 32768.0f;
     caps->StencilCaps = 0x1ff;
-    caps->FVFCaps = 8;
+    caps->FVFCaps = 8 | D3DFVFCAPS_PSIZE;
     caps->MaxTextureBlendStages = 8;
     caps->MaxSimultaneousTextures = 8;
     caps->MaxActiveLights = 8;
@@ -97,6 +97,7 @@ void fill_caps(D3DCAPS9* caps) {
     caps->VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
                                  D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
     caps->MaxPointSize = 64.0f;
+    caps->MaxUserClipPlanes = 6;
     caps->MaxPrimitiveCount = 0xfffff;
     caps->MaxVertexIndex = 0xffffff;
     caps->MaxStreams = kStreamCount;

@@ -26,6 +26,8 @@ const char kHeader[] = R"(#version 330 core
 layout(std140) uniform OrvParameters {
     vec4 orv_pixel;
     ivec4 orv_flags;
+    vec4 orv_point;
+    vec4 orv_clip[6];
 };
 const float ORV_FLT_MAX = 3.402823466e38;
 float orv_rcp(float x) { return x == 0.0 ? ORV_FLT_MAX : (x == 1.0 ? 1.0 : 1.0 / x); }
@@ -488,6 +490,10 @@ Emitter emitter_of(Opcode op) {
 
 bool Translator::run() {
     for (const Instruction& ins : p.instructions) declare(ins);
+    bool writes_point_size = false;
+    for (const Instruction& ins : p.instructions)
+        if (ins.op != Opcode::Dcl && ins.dst.reg.type == RegType::RastOut && ins.dst.reg.index == sm2::kRastPointSize)
+            writes_point_size = true;
 
     body = "void orv_main() {\n";
     for (const Instruction& ins : p.instructions) {
@@ -508,7 +514,10 @@ bool Translator::run() {
             s += "layout(location = " + num(input.reg) + ") in vec4 orv_v" + num(input.reg) + ";\n";
         s += "out vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
         s += "vec4 v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15;\n";
-        s += "vec4 oPos = vec4(0.0), oFog = vec4(0.0), oPts = vec4(0.0), oD0 = vec4(0.0), oD1 = vec4(0.0);\n";
+        // A colour the shader leaves unwritten reaches the pixel shader as Direct3D 9 gives
+        // it: opaque white for the diffuse colour, transparent black for the specular.
+        s += "vec4 oPos = vec4(0.0), oFog = vec4(0.0), oPts = vec4(0.0), oD0 = vec4(1.0), oD1 = vec4(0.0);\n";
+        s += "out float gl_ClipDistance[6];\n";
         s += "vec4 oT0 = vec4(0.0), oT1 = vec4(0.0), oT2 = vec4(0.0), oT3 = vec4(0.0);\n";
         s += "vec4 oT4 = vec4(0.0), oT5 = vec4(0.0), oT6 = vec4(0.0), oT7 = vec4(0.0);\n";
         s += "ivec4 a0 = ivec4(0);\nint aL = 0;\n";
@@ -560,10 +569,17 @@ bool Translator::run() {
         s += "    gl_Position = vec4(oPos.x + oPos.w * orv_pixel.x, oPos.w * orv_pixel.y - oPos.y,\n";
         s += "                       orv_flags.z != 0 ? oPos.z : 2.0 * oPos.z - oPos.w, oPos.w);\n";
         s += "    orv_D0 = clamp(oD0, 0.0, 1.0);\n    orv_D1 = clamp(oD1, 0.0, 1.0);\n";
+        // Points take the shader's size or D3DRS_POINTSIZE, within the device's bounds; user
+        // clip planes are in clip space for a shader, as Direct3D has them.
+        s += std::string("    gl_PointSize = clamp(") + (writes_point_size ? "oPts.x" : "orv_point.x") +
+             ", orv_point.y, orv_point.z);\n";
+        s += "    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(orv_clip[i], oPos);\n";
         for (int n = 0; n < 8; ++n) s += "    orv_T" + num(n) + " = oT" + num(n) + ";\n";
     } else {
         s += "    v0 = orv_D0;\n    v1 = orv_D1;\n";
         for (int n = 0; n < 8; ++n) s += "    t" + num(n) + " = orv_T" + num(n) + ";\n";
+        // A point sprite's texture coordinates run over the point, (0, 0) at its top left.
+        s += "    if (orv_flags.w != 0) t0 = t1 = t2 = t3 = t4 = t5 = t6 = t7 = vec4(gl_PointCoord, 0.0, 1.0);\n";
         s += "    orv_main();\n";
         // Only the program made for an enabled alpha test has it: a shader that may discard
         // loses the driver's early depth test and its fastest shading paths.

@@ -30,7 +30,10 @@ extern const char* const kUniformBlockNames[kUniformBlockCount];
 // The parameter block as the CPU fills it (std140).
 struct ShaderParameters {
     float pixel[4];  // 1 / viewport width, 1 / viewport height, alpha reference (0–255), 0
-    int32_t flags[4];  // inputs whose w is 1, alpha function (0: none), clip-space z in [0, w] natively, 0
+    int32_t flags[4];  // inputs whose w is 1, alpha function (0: none), clip-space z in [0, w] natively,
+                       // point sprites drawn now
+    float point[4];  // D3DRS_POINTSIZE, the smallest and the largest size, 0
+    float clip[6][4];  // the user clip planes, 0 where disabled
 };
 
 struct VertexInput {
