@@ -728,6 +728,10 @@ void Device::apply_points_and_clip_planes() {
     parameters_.point[2] = std::max(max_size, 1.0f);
     const bool sprites = drawing_points_ && rs[D3DRS_POINTSPRITEENABLE];
     parameters_.flags[3] = sprites ? 1 : 0;
+    parameters_.point_scale[0] = as_float(rs[D3DRS_POINTSCALE_A]);
+    parameters_.point_scale[1] = as_float(rs[D3DRS_POINTSCALE_B]);
+    parameters_.point_scale[2] = as_float(rs[D3DRS_POINTSCALE_C]);
+    parameters_.point_scale[3] = rs[D3DRS_POINTSCALEENABLE] ? 1.0f : 0.0f;
     // The sprite's first row is the top of the point as Direct3D draws it: the top of the
     // window when the device draws into the window upside down, OpenGL's bottom otherwise.
     if (sprites) glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, window_is_back_buffer_ ? GL_UPPER_LEFT : GL_LOWER_LEFT);

@@ -74,6 +74,10 @@ unsigned Device::dirty_bits_of(D3DRENDERSTATETYPE state) {
     case D3DRS_POINTSIZE_MIN:
     case D3DRS_POINTSIZE_MAX:
     case D3DRS_POINTSPRITEENABLE:
+    case D3DRS_POINTSCALEENABLE:
+    case D3DRS_POINTSCALE_A:
+    case D3DRS_POINTSCALE_B:
+    case D3DRS_POINTSCALE_C:
     case D3DRS_CLIPPLANEENABLE:
         return kDirtyParameters;
     case D3DRS_ALPHATESTENABLE:

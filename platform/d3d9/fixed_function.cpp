@@ -180,6 +180,15 @@ std::string fixed_vertex_shader(const FixedVertexKey& key, std::vector<VertexInp
     s += "    gl_Position = vec4(oPos.x + oPos.w * orv_pixel.x, oPos.w * orv_pixel.y - oPos.y,\n";
     s += "                       orv_flags.z != 0 ? oPos.z : 2.0 * oPos.z - oPos.w, oPos.w);\n";
     s += "    orv_D0 = clamp(oD0, 0.0, 1.0);\n    orv_D1 = clamp(oD1, 0.0, 1.0);\n";
+    // Point scaling: the viewport's height times the size over sqrt(A + B d + C d²), d the
+    // camera-space distance; then the device's bounds.
+    s += "    float ff_point = orv_point.x;\n";
+    if (!key.pretransformed) {
+        s += "    if (orv_point_scale.w != 0.0) {\n        float De = length(P);\n";
+        s += "        ff_point *= ff_viewport.w * inversesqrt(max(orv_point_scale.x + orv_point_scale.y * De +\n";
+        s += "                                                    orv_point_scale.z * De * De, 1e-30));\n    }\n";
+    }
+    s += "    gl_PointSize = clamp(ff_point, orv_point.y, orv_point.z);\n";
     for (unsigned n = 0; n < 8; ++n) s += "    orv_T" + num(n) + " = oT" + num(n) + ";\n";
     s += "}\n";
     return s;

@@ -28,6 +28,7 @@ layout(std140) uniform OrvParameters {
     ivec4 orv_flags;
     vec4 orv_point;
     vec4 orv_clip[6];
+    vec4 orv_point_scale;
 };
 const float ORV_FLT_MAX = 3.402823466e38;
 float orv_rcp(float x) { return x == 0.0 ? ORV_FLT_MAX : (x == 1.0 ? 1.0 : 1.0 / x); }

@@ -34,6 +34,7 @@ struct ShaderParameters {
                        // point sprites drawn now
     float point[4];  // D3DRS_POINTSIZE, the smallest and the largest size, 0
     float clip[6][4];  // the user clip planes, 0 where disabled
+    float point_scale[4];  // D3DRS_POINTSCALE_A, _B, _C, and 1 when D3DRS_POINTSCALEENABLE
 };
 
 struct VertexInput {

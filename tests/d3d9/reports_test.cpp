@@ -171,6 +171,46 @@ TEST_F(Reports, PointsHaveTheirSizeWithinTheDevicesBounds) {
     device->SetRenderState(D3DRS_POINTSIZE_MAX, float_bits(64.0f));
 }
 
+TEST_F(Reports, FixedFunctionPointsScaleWithTheirDistance) {
+    make_device();
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    } point = {0, 0, 0.5f, 0xffff0000};
+    struct Case {
+        const char* what;
+        BOOL scale;
+        float size, a, c;
+        int width;
+    } cases[] = {
+        {"unscaled: the size in pixels", FALSE, 4, 1, 0, 4},
+        // 48 pixels high × 0.25 / sqrt(1) = 12.
+        {"scaled by the viewport's height", TRUE, 0.25f, 1, 0, 12},
+        // d = 0.5: 48 × 0.25 / sqrt(16 × 0.25) = 6.
+        {"scaled down with the square of the distance", TRUE, 0.25f, 0, 16, 6},
+    };
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRS_POINTSCALEENABLE, c.scale);
+        device->SetRenderState(D3DRS_POINTSIZE, float_bits(c.size));
+        device->SetRenderState(D3DRS_POINTSCALE_A, float_bits(c.a));
+        device->SetRenderState(D3DRS_POINTSCALE_B, float_bits(0));
+        device->SetRenderState(D3DRS_POINTSCALE_C, float_bits(c.c));
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point), D3D_OK);
+        device->EndScene();
+        const std::vector<D3DCOLOR> pixels = read_back();
+        const int first = 32 - c.width / 2, last = first + c.width - 1;
+        EXPECT_EQ(pixel(pixels, first, 24), 0xff0000u) << c.what;
+        EXPECT_EQ(pixel(pixels, last, 24), 0xff0000u) << c.what;
+        EXPECT_EQ(pixel(pixels, first - 1, 24), 0u) << c.what;
+        EXPECT_EQ(pixel(pixels, last + 1, 24), 0u) << c.what;
+    }
+    device->SetRenderState(D3DRS_POINTSCALEENABLE, FALSE);
+}
+
 TEST_F(Reports, PointSpritesRunTheirTextureOverThePoint) {
     make_device();
     // 2 × 2: red, green over blue, white.
