@@ -320,6 +320,7 @@ private:
     std::unordered_map<uint64_t, GLuint> programs_;
     struct FixedShader {
         GLuint shader = 0;
+        GLuint flat_shader = 0;  // with flat colours, made the first time D3DSHADE_FLAT draws
         uint32_t id = 0;
         std::vector<VertexInput> inputs;  // vertex shaders
     };

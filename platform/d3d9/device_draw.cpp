@@ -44,16 +44,28 @@ constexpr GLsizeiptr kUniformBlockSizes[kUniformBlockCount] = {
 
 // The shader of a fixed-function key, compiled the first time the key is drawn with.
 template <class Map, class Key, class Make>
-const auto* fixed_shader(Map& shaders, const Key& key, uint32_t* next_id, GLenum stage, Make make) {
+const auto* fixed_shader(Map& shaders, const Key& key, uint32_t* next_id, GLenum stage, Make make, bool flat = false) {
+    using Shader = typename Map::mapped_type;
     auto found = shaders.find(key);
-    if (found != shaders.end()) return &found->second;
-    typename Map::mapped_type made;
-    const std::string source = make(&made.inputs);
-    made.shader = compile_glsl(stage, source);
-    if (!made.shader) return static_cast<const typename Map::mapped_type*>(nullptr);
-    made.id = (*next_id)++;
-    return &shaders.emplace(key, std::move(made)).first->second;
+    Shader* shader = found != shaders.end() ? &found->second : nullptr;
+    if (!shader) {
+        Shader made;
+        const std::string source = make(&made.inputs);
+        made.shader = compile_glsl(stage, source);
+        if (!made.shader) return static_cast<const Shader*>(nullptr);
+        made.id = (*next_id)++;
+        shader = &shaders.emplace(key, std::move(made)).first->second;
+    }
+    if (flat && !shader->flat_shader) {
+        std::vector<VertexInput> inputs;
+        shader->flat_shader = compile_glsl(stage, with_flat_colors(make(&inputs)));
+        if (!shader->flat_shader) return static_cast<const Shader*>(nullptr);
+    }
+    return static_cast<const Shader*>(shader);
 }
+
+// The bit of a program's key that says its colours are flat.
+constexpr uint64_t kFlatProgram = 1ull << 62;
 
 }  // namespace
 
@@ -113,8 +125,8 @@ void Device::release_draw_path() {
     release_bindings();
     for (auto& [key, program] : programs_) glDeleteProgram(program);
     programs_.clear();
-    for (auto& [key, shader] : fixed_vertex_) glDeleteShader(shader.shader);
-    for (auto& [key, shader] : fixed_pixel_) glDeleteShader(shader.shader);
+    for (auto& [key, shader] : fixed_vertex_) glDeleteShader(shader.shader), glDeleteShader(shader.flat_shader);
+    for (auto& [key, shader] : fixed_pixel_) glDeleteShader(shader.shader), glDeleteShader(shader.flat_shader);
     fixed_vertex_.clear();
     fixed_pixel_.clear();
     glDeleteBuffers(1, &temporary_vertices_);
@@ -131,7 +143,7 @@ void Device::bind_scratch_texture(GLuint texture, GLenum target) {
 
 void Device::forget_programs(uint64_t serial) {
     for (auto it = programs_.begin(); it != programs_.end();) {
-        if ((it->first >> 32) == serial || ((it->first & 0xffffffffu) >> 1) == serial) {
+        if (((it->first & ~kFlatProgram) >> 32) == serial || ((it->first & 0xffffffffu) >> 1) == serial) {
             glDeleteProgram(it->second);
             it = programs_.erase(it);
         } else {
@@ -462,18 +474,22 @@ bool Device::use_program() {
     uint64_t vs_half, ps_half;
     GLuint vs_gl, ps_gl;
     const std::vector<VertexInput>* inputs;
+    // Flat shading is a variant of both halves, whose colours must agree in how they
+    // interpolate.
+    const bool flat = render_states_[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     if (vertex_shader_) {
         vs_half = vertex_shader_->serial();
-        vs_gl = vertex_shader_->gl_shader();
+        vs_gl = flat ? vertex_shader_->gl_flat_shader(false) : vertex_shader_->gl_shader();
         inputs = &vertex_shader_->translation().inputs;
     } else {
         FixedVertexKey key;
         if (!fixed_vertex_key(&key)) return false;
         const FixedShader* fixed = fixed_shader(fixed_vertex_, key, &next_fixed_id_, GL_VERTEX_SHADER,
-                                                [&](std::vector<VertexInput>* in) { return fixed_vertex_shader(key, in); });
+                                                [&](std::vector<VertexInput>* in) { return fixed_vertex_shader(key, in); },
+                                                flat);
         if (!fixed) return false;
         vs_half = 0x80000000u | fixed->id;
-        vs_gl = fixed->shader;
+        vs_gl = flat ? fixed->flat_shader : fixed->shader;
         inputs = &fixed->inputs;
     }
     // A pixel shader links without its alpha test unless the test is on; the generated
@@ -481,15 +497,17 @@ bool Device::use_program() {
     const bool alpha_test = pixel_shader_ && render_states_[D3DRS_ALPHATESTENABLE];
     if (pixel_shader_) {
         ps_half = pixel_shader_->serial();
-        ps_gl = alpha_test ? pixel_shader_->gl_alpha_test_shader() : pixel_shader_->gl_shader();
+        ps_gl = flat         ? pixel_shader_->gl_flat_shader(alpha_test)
+                : alpha_test ? pixel_shader_->gl_alpha_test_shader()
+                             : pixel_shader_->gl_shader();
     } else {
         FixedPixelKey key;
         fixed_pixel_key(&key);
         const FixedShader* fixed = fixed_shader(fixed_pixel_, key, &next_fixed_id_, GL_FRAGMENT_SHADER,
-                                                [&](std::vector<VertexInput>*) { return fixed_pixel_shader(key); });
+                                                [&](std::vector<VertexInput>*) { return fixed_pixel_shader(key); }, flat);
         if (!fixed) return false;
         ps_half = 0x40000000u | fixed->id;
-        ps_gl = fixed->shader;
+        ps_gl = flat ? fixed->flat_shader : fixed->shader;
     }
     if (inputs != vertex_inputs_) {
         vertex_inputs_ = inputs;
@@ -498,7 +516,8 @@ bool Device::use_program() {
     const bool fixed = !vertex_shader_ || !pixel_shader_;
     if (fixed && !fixed_in_use_) dirty_ |= kDirtyFixed;
     fixed_in_use_ = fixed;
-    const uint64_t key = vs_half << 32 | ps_half << 1 | (alpha_test ? 1 : 0);
+    if (!vs_gl || !ps_gl) return false;
+    const uint64_t key = vs_half << 32 | ps_half << 1 | (alpha_test ? 1 : 0) | (flat ? kFlatProgram : 0);
     auto found = programs_.find(key);
     GLuint program = found != programs_.end() ? found->second : 0;
     if (!program) {

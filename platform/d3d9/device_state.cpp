@@ -70,6 +70,8 @@ unsigned Device::dirty_bits_of(D3DRENDERSTATETYPE state) {
     case D3DRS_DEPTHBIAS:
     case D3DRS_SLOPESCALEDEPTHBIAS:
         return kDirtyDepthBias;
+    case D3DRS_SHADEMODE:
+        return kDirtyProgram;
     case D3DRS_POINTSIZE:
     case D3DRS_POINTSIZE_MIN:
     case D3DRS_POINTSIZE_MAX:

@@ -607,6 +607,17 @@ std::string with_alpha_test(const std::string& source) {
     return source.substr(0, line_end + 1) + "#define ORV_ALPHA_TEST\n" + source.substr(line_end + 1);
 }
 
+std::string with_flat_colors(const std::string& source) {
+    std::string s = source;
+    for (const char* qualifier : {"out", "in"}) {
+        const std::string plain = std::string(qualifier) + " vec4 orv_D0, orv_D1, ";
+        const size_t at = s.find(plain);
+        if (at != std::string::npos)
+            s.replace(at, plain.size(), std::string("flat ") + qualifier + " vec4 orv_D0, orv_D1;\n" + qualifier + " vec4 ");
+    }
+    return s;
+}
+
 std::string glsl_header() { return kHeader; }
 
 std::string glsl_alpha_test() { return kAlphaTest; }

@@ -56,6 +56,10 @@ bool translate(const sm2::Program& program, Translation* out, std::string* reaso
 // A translated pixel shader's source with its alpha test compiled in.
 std::string with_alpha_test(const std::string& source);
 
+// A shader's source (translated or generated) with its two colours flat: each primitive
+// takes its first vertex's, as D3DSHADE_FLAT draws.
+std::string with_flat_colors(const std::string& source);
+
 // The first lines of every generated shader: the version, the parameter block and the
 // orv_ functions; and the alpha test that ends a pixel shader (it reads oC0 and writes
 // orv_color). The fixed-function generator shares them.

@@ -40,6 +40,7 @@ GLuint compile_glsl(GLenum stage, const std::string& source) {
 
 HRESULT ShaderCode::build(Device* device, const DWORD* function, bool vertex) {
     device_ = device;
+    vertex_ = vertex;
     const size_t bytes = sm2::stream_size(function, kMaxShaderBytes);
     if (bytes == 0) return D3DERR_INVALIDCALL;
     sm2::Program program;
@@ -67,6 +68,18 @@ void ShaderCode::destroy() {
     device_->forget_programs(serial_);
     glDeleteShader(shader_);
     glDeleteShader(alpha_test_shader_);
+    glDeleteShader(flat_shaders_[0]);
+    glDeleteShader(flat_shaders_[1]);
+}
+
+GLuint ShaderCode::gl_flat_shader(bool alpha_test) {
+    GLuint& shader = flat_shaders_[alpha_test ? 1 : 0];
+    if (!shader) {
+        const std::string flat = with_flat_colors(translation_.source);
+        shader = compile_glsl(vertex_ ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
+                              alpha_test ? with_alpha_test(flat) : flat);
+    }
+    return shader;
 }
 
 HRESULT ShaderCode::get_function(void* data, UINT* size) const {

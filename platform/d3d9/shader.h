@@ -21,6 +21,9 @@ public:
     GLuint gl_shader() const { return shader_; }
     // Pixel shaders: the same shader with the alpha test in its epilogue.
     GLuint gl_alpha_test_shader() const { return alpha_test_shader_; }
+    // The shader with flat colours, for D3DSHADE_FLAT, compiled the first time it draws;
+    // 0 when it does not compile.
+    GLuint gl_flat_shader(bool alpha_test);
     // A number no other shader of the process has, for the device's program cache.
     uint64_t serial() const { return serial_; }
 
@@ -35,7 +38,9 @@ protected:
     Translation translation_;
     GLuint shader_ = 0;
     GLuint alpha_test_shader_ = 0;
+    GLuint flat_shaders_[2] = {};  // without and with the alpha test
     uint64_t serial_ = 0;
+    bool vertex_ = false;
 };
 
 class VertexShader final : public Object<IDirect3DVertexShader9>, public ShaderCode {

@@ -1,7 +1,7 @@
 // The device does what its caps and formats report: an A8R8G8B8 back buffer keeps its
 // alpha, colours a vertex shader leaves unwritten reach the pixel shader as Direct3D 9
-// gives them, points have their size and sprites their coordinates, and user clip planes
-// clip.
+// gives them, points have their size and sprites their coordinates, flat shading takes
+// the first vertex's colours, and user clip planes clip.
 #include "fixture.h"
 #include "shaders.h"
 
@@ -255,6 +255,45 @@ TEST_F(Reports, PointSpritesRunTheirTextureOverThePoint) {
     EXPECT_EQ(pixel(read_back(), 17, 17), 0xffffffu);
     device->SetTexture(0, nullptr);
     texture->Release();
+}
+
+TEST_F(Reports, FlatShadingTakesTheFirstVertexsColours) {
+    make_device();
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    // Clockwise on screen: top left red, top right green, bottom left blue.
+    const Vertex fixed[3] = {{-1, 1, 0.5f, 0xffff0000}, {1, 1, 0.5f, 0xff00ff00}, {-1, -1, 0.5f, 0xff0000ff}};
+    const ClipVertex shaded[3] = {{-1, 1, 0.5f, 1, 1, 0, 0, 1}, {1, 1, 0.5f, 1, 0, 1, 0, 1}, {-1, -1, 0.5f, 1, 0, 0, 1, 1}};
+    for (bool shader : {true, false}) {
+        if (shader) {
+            use(kPassVertexShader, "ps_2_0\ndcl v0\nmov oC0, v0\n");
+        } else {
+            release_shaders();
+            device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+            device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        }
+        for (DWORD mode : {D3DSHADE_FLAT, D3DSHADE_GOURAUD}) {
+            device->SetRenderState(D3DRS_SHADEMODE, mode);
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+            device->BeginScene();
+            ASSERT_EQ(shader ? device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, shaded, sizeof(ClipVertex))
+                             : device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, fixed, sizeof(Vertex)),
+                      D3D_OK);
+            device->EndScene();
+            const std::vector<D3DCOLOR> pixels = read_back();
+            const D3DCOLOR near_blue = pixel(pixels, 2, kHeight - 8), near_green = pixel(pixels, kWidth - 8, 2);
+            if (mode == D3DSHADE_FLAT) {
+                EXPECT_EQ(near_blue, 0xff0000u) << "shader " << shader;
+                EXPECT_EQ(near_green, 0xff0000u) << "shader " << shader;
+            } else {
+                EXPECT_GT(near_blue & 0xff, 0x80u) << "shader " << shader;
+                EXPECT_GT((near_green >> 8) & 0xff, 0x80u) << "shader " << shader;
+            }
+        }
+    }
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
 }
 
 TEST_F(Reports, UserClipPlanesClipInClipSpace) {
