@@ -4,9 +4,9 @@
 // Set* calls only store into the shadow state and mark what changed; draws and Present
 // are the only calls that apply state to OpenGL, and they apply only what is dirty.
 // The method bodies are spread over device*.cpp by area: creation and presentation in
-// device.cpp, resources in device_resources.cpp, states in device_state.cpp, bindings,
-// constants and draws in device_draw.cpp, and the entry points not offered in
-// device_stubs.cpp.
+// device.cpp, resources in device_resources.cpp, render targets and the copies between
+// surfaces in device_targets.cpp, states in device_state.cpp, bindings, constants and
+// draws in device_draw.cpp, and the entry points not offered in device_stubs.cpp.
 #pragma once
 
 #include "fixed_function.h"
@@ -245,7 +245,7 @@ private:
     GLuint back_buffer_fbo_ = 0;
     GLuint back_buffer_color_ = 0;
     GLuint depth_stencil_ = 0;
-    bool depth_stencil_has_stencil_ = false;
+    bool depth_stencil_has_stencil_ = false;  // of the depth buffer set now
     Surface* back_buffer_ = nullptr;
     Surface* depth_stencil_surface_ = nullptr;
     // The surfaces draws go to (SetRenderTarget, SetDepthStencilSurface), and the
