@@ -4,7 +4,9 @@
 // surface and the object's own depth buffer, and begins the device's scene; EndScene ends
 // it and sets back what it saved. A surface the device cannot draw into (the level of a
 // managed texture, say) is drawn through a render target of the object's own and copied
-// into it, row by row, at EndScene.
+// into it, row by row, at EndScene. A mip filter other than D3DX_FILTER_NONE remakes the
+// levels below the first level of a render-target texture, each stretched from the one
+// above.
 #include <d3dx9.h>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ public:
         journal::Call call("ID3DXRenderToSurface::EndScene");
         call.obj(this).arg(MipFilter);
         if (!surface_) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(end());
+        return call.ret(end(MipFilter));
     }
 
     HRESULT OnLostDevice() override {
@@ -93,7 +95,8 @@ private:
         if (FAILED(hr)) return hr;
         if (sd.Width != desc_.Width || sd.Height != desc_.Height || sd.Format != desc_.Format) return D3DERR_INVALIDCALL;
         IDirect3DSurface9* target = surface;
-        if (!(sd.Usage & D3DUSAGE_RENDERTARGET) || sd.Pool != D3DPOOL_DEFAULT) {
+        through_own_target_ = !(sd.Usage & D3DUSAGE_RENDERTARGET) || sd.Pool != D3DPOOL_DEFAULT;
+        if (through_own_target_) {
             if (!own_target_) {
                 hr = device_->CreateRenderTarget(desc_.Width, desc_.Height, desc_.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
                                                  &own_target_, nullptr);
@@ -123,11 +126,38 @@ private:
         return D3D_OK;
     }
 
-    HRESULT end() {
+    HRESULT end(DWORD mip_filter = D3DX_FILTER_NONE) {
         HRESULT hr = device_->EndScene();
-        if (SUCCEEDED(hr) && own_target_) hr = copy_back();
+        if (SUCCEEDED(hr) && through_own_target_) hr = copy_back();
+        if (SUCCEEDED(hr) && mip_filter != D3DX_FILTER_NONE) hr = filter_levels(mip_filter);
         restore();
         release(surface_);
+        return hr;
+    }
+
+    // The levels below the surface, when it is the first level of a render-target texture,
+    // each made from the one above it by the device.
+    HRESULT filter_levels(DWORD mip_filter) {
+        IDirect3DTexture9* texture = nullptr;
+        if (FAILED(surface_->GetContainer(IID_IDirect3DTexture9, reinterpret_cast<void**>(&texture)))) return D3D_OK;
+        HRESULT hr = D3D_OK;
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(0, &desc);
+        IDirect3DSurface9* above = nullptr;
+        texture->GetSurfaceLevel(0, &above);
+        const bool top = above == surface_;
+        if (top && (desc.Usage & D3DUSAGE_RENDERTARGET)) {
+            const D3DTEXTUREFILTERTYPE filter = (mip_filter & 0xff) == D3DX_FILTER_POINT ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+            for (DWORD level = 1; level < texture->GetLevelCount() && SUCCEEDED(hr); ++level) {
+                IDirect3DSurface9* below = nullptr;
+                hr = texture->GetSurfaceLevel(level, &below);
+                if (SUCCEEDED(hr)) hr = device_->StretchRect(above, nullptr, below, nullptr, filter);
+                above->Release();
+                above = below;
+            }
+        }
+        if (above) above->Release();
+        texture->Release();
         return hr;
     }
 
@@ -170,6 +200,7 @@ private:
     IDirect3DSurface9* own_target_ = nullptr;
     // Between BeginScene and EndScene: the surface drawn into, and what the device had.
     IDirect3DSurface9* surface_ = nullptr;
+    bool through_own_target_ = false;
     IDirect3DSurface9* saved_target_ = nullptr;
     IDirect3DSurface9* saved_depth_ = nullptr;
     D3DVIEWPORT9 saved_viewport_ = {};

@@ -153,6 +153,31 @@ TEST_F(D3DXTargets, RenderToSurfaceDrawsIntoTheSurfaceAndGivesTheTargetsBack) {
         level->Release();
         texture->Release();
     }
+    // The mip filter of EndScene remakes the levels below a render-target texture's first.
+    IDirect3DTexture9* chain = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(device, 16, 16, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &chain),
+              D3D_OK);
+    ASSERT_EQ(chain->GetLevelCount(), 5u);
+    IDirect3DSurface9* levels[3] = {};
+    for (UINT i = 0; i < 3; ++i) chain->GetSurfaceLevel(i, &levels[i]);
+    for (DWORD mip_filter : {static_cast<DWORD>(D3DX_FILTER_NONE), static_cast<DWORD>(D3DX_FILTER_BOX)}) {
+        device->ColorFill(levels[2], nullptr, 0xff0000ff);
+        ASSERT_EQ(rts->BeginScene(levels[0], nullptr), D3D_OK);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
+        ASSERT_EQ(rts->EndScene(mip_filter), D3D_OK);
+        IDirect3DSurface9* copy = nullptr;
+        device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+        ASSERT_EQ(device->GetRenderTargetData(levels[2], copy), D3D_OK);
+        D3DLOCKED_RECT locked;
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        EXPECT_EQ(*static_cast<const DWORD*>(locked.pBits), mip_filter == D3DX_FILTER_NONE ? 0xff0000ffu : 0xff00ff00u)
+            << mip_filter;
+        copy->UnlockRect();
+        copy->Release();
+    }
+    for (IDirect3DSurface9* level : levels) level->Release();
+    chain->Release();
+
     // A surface of another size than the description is refused.
     IDirect3DTexture9* other = nullptr;
     ASSERT_EQ(D3DXCreateTexture(device, 8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &other), D3D_OK);
