@@ -140,6 +140,20 @@ TEST_F(Targets, DrawingIntoATextureKeepsTheTopRowFirstAndSamplesBack) {
     EXPECT_EQ(pixel(pixels, 8, 3), 0xff0000u);
     EXPECT_EQ(pixel(pixels, 7, 4), 0xff0000u);
     EXPECT_EQ(pixel(pixels, 16, 0), 0x000000u);
+    // The level of a system-memory texture takes the target's pixels too.
+    IDirect3DTexture9* readable = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &readable, nullptr), D3D_OK);
+    IDirect3DSurface9* readable_level = nullptr;
+    readable->GetSurfaceLevel(0, &readable_level);
+    ASSERT_EQ(device->GetRenderTargetData(level, readable_level), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(readable->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const DWORD*>(locked.pBits)[0], 0xff00ff00u);
+    EXPECT_EQ(reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + 7 * locked.Pitch)[15], 0xffff0000u);
+    readable->UnlockRect(0);
+    readable_level->Release();
+    readable->Release();
+
     device->SetTexture(0, nullptr);
     level->Release();
     texture->Release();
