@@ -261,7 +261,9 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
     s += "void main() {\n    vec4 cur = orv_D0, tmp = vec4(0.0);\n";
     for (unsigned n = 0; n < key.stages; ++n) {
         const FixedStage& st = key.stage[n];
-        const std::string tex = "tex" + num(n), t = "orv_T" + num(n);
+        // A point sprite's coordinates run over the point, as in a translated pixel shader.
+        const std::string tex = "tex" + num(n),
+                          t = "(orv_flags.w != 0 ? vec4(gl_PointCoord, 0.0, 1.0) : orv_T" + num(n) + ")";
         if (st.textured) {
             static const char* const kDivide[4] = {"", ".y", ".z", ".w"};
             const std::string coord = st.divide ? t + ".xy / " + t + kDivide[st.divide] : t + ".xy";

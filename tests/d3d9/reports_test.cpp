@@ -247,6 +247,25 @@ TEST_F(Reports, PointSpritesRunTheirTextureOverThePoint) {
         EXPECT_EQ(pixel(pixels, 17, 22), 0x0000ffu) << "bottom left, offscreen " << offscreen;
         EXPECT_EQ(pixel(pixels, 22, 22), 0xffffffu) << "bottom right, offscreen " << offscreen;
     }
+    // The fixed-function stages sample sprites the same way.
+    release_shaders();
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+        float u, v;
+    } fixed_point = {20.0f * 2 / kWidth - 1, 1 - 20.0f * 2 / kHeight, 0.5f, 0xffffffff, 0.9f, 0.9f};
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &fixed_point, sizeof fixed_point), D3D_OK);
+    device->EndScene();
+    std::vector<D3DCOLOR> pixels = read_back();
+    EXPECT_EQ(pixel(pixels, 17, 17), 0xff0000u) << "fixed function, top left";
+    EXPECT_EQ(pixel(pixels, 22, 22), 0xffffffu) << "fixed function, bottom right";
+    EXPECT_EQ(pixel(pixels, 22, 17), 0x00ff00u) << "fixed function, top right";
+    use(kPassVertexShader, "ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+
     // Without sprites the point takes its vertex's coordinate: the white texel.
     device->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
