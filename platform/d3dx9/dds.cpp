@@ -64,7 +64,7 @@ uint32_t format_of_masks(const PixelFormat& f) {
         if (f.bits == 16 && f.r == 0xff && alpha && f.a == 0xff00) return kA8L8;
         return 0;
     }
-    if ((f.flags & kAlphaOnly) && !(f.flags & kRgb)) return f.bits == 8 && f.a == 0xff ? kA8 : 0;
+    if ((f.flags & kAlphaOnly) && !(f.flags & kRgb)) return f.bits == 8 && f.a == 0xff ? uint32_t(kA8) : 0;
     for (const Known& k : kKnown)
         if (k.bits == f.bits && k.r == f.r && k.g == f.g && k.b == f.b && (alpha ? f.a : 0) == k.a) return k.format;
     return 0;

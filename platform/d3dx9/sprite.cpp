@@ -137,8 +137,7 @@ struct SavedState {
 
 D3DXMATRIX identity() {
     D3DXMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    D3DXMatrixIdentity(&m);
     return m;
 }
 

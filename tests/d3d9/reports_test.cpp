@@ -22,7 +22,9 @@ protected:
         std::vector<DWORD> vs = assemble(vs_text), ps = assemble(ps_text);
         ASSERT_EQ(device->CreateVertexShader(vs.data(), &vertex_shader), D3D_OK);
         ASSERT_EQ(device->CreatePixelShader(ps.data(), &pixel_shader), D3D_OK);
-        if (!declaration) ASSERT_EQ(device->CreateVertexDeclaration(kClipVertexElements, &declaration), D3D_OK);
+        if (!declaration) {
+            ASSERT_EQ(device->CreateVertexDeclaration(kClipVertexElements, &declaration), D3D_OK);
+        }
         device->SetVertexShader(vertex_shader);
         device->SetPixelShader(pixel_shader);
         device->SetVertexDeclaration(declaration);

@@ -23,8 +23,12 @@ protected:
         ASSERT_EQ(test_window.create_device(d3d, test_window.parameters(), &device), D3D_OK);
     }
     void TearDown() override {
-        if (device) EXPECT_EQ(device->Release(), 0u);
-        if (d3d) EXPECT_EQ(d3d->Release(), 0u);
+        if (device) {
+            EXPECT_EQ(device->Release(), 0u);
+        }
+        if (d3d) {
+            EXPECT_EQ(d3d->Release(), 0u);
+        }
         EXPECT_EQ(d3d9::live_objects(), 0u);
     }
     // The first level's texels of a texture, through the device when it is a render target.

@@ -14,6 +14,8 @@
 
 #include "bmp_fixtures.h"
 
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 using fixtures::Bmp;
@@ -40,9 +42,15 @@ protected:
     }
     void TearDown() override {
         if (texture) texture->Release();
-        if (sprite) EXPECT_EQ(sprite->Release(), 0u);
-        if (device) EXPECT_EQ(device->Release(), 0u);
-        if (d3d) EXPECT_EQ(d3d->Release(), 0u);
+        if (sprite) {
+            EXPECT_EQ(sprite->Release(), 0u);
+        }
+        if (device) {
+            EXPECT_EQ(device->Release(), 0u);
+        }
+        if (d3d) {
+            EXPECT_EQ(d3d->Release(), 0u);
+        }
         EXPECT_EQ(d3d9::live_objects(), 0u);
     }
     D3DCOLOR at(const std::vector<D3DCOLOR>& pixels, int x, int y) const { return pixels[y * 64 + x]; }
@@ -145,7 +153,9 @@ TEST_F(Sprites, EndPutsTheDeviceStateBackUnlessToldNotTo) {
         EXPECT_EQ(value, c.mag_filter) << c.flags;
         IDirect3DVertexShader9* shader = nullptr;
         device->GetVertexShader(&shader);
-        if (!(c.flags & D3DXSPRITE_DONOTSAVESTATE)) EXPECT_EQ(shader, nullptr);
+        if (!(c.flags & D3DXSPRITE_DONOTSAVESTATE)) {
+            EXPECT_EQ(shader, nullptr);
+        }
         if (shader) shader->Release();
     }
     device->SetVertexShader(nullptr);
