@@ -27,8 +27,11 @@ void Diagnostics::error(Pos pos, int code, const std::string& message) {
 
 void Diagnostics::warning(Pos pos, int code, const std::string& message) {
     if (disabled.count(code)) return;
+    // A function inlined at several calls would say the same thing once per call.
+    const std::string line = where(*this, pos) + "warning " + code_text(code) + ": " + message + "\n";
+    if (!said.insert(line).second) return;
     ++warnings;
-    text += where(*this, pos) + "warning " + code_text(code) + ": " + message + "\n";
+    text += line;
 }
 
 void Diagnostics::error(int code, const std::string& message) {

@@ -30,6 +30,7 @@ class Diagnostics {
 public:
     std::vector<std::string> files;
     std::set<int> disabled;  // warning codes turned off by #pragma warning(disable: …)
+    std::set<std::string> said;  // warnings given, each given once
     std::string text;
     int errors = 0;
     int warnings = 0;

@@ -451,6 +451,9 @@ TEST(Conversions, ImplicitTruncationWarnsWhereItHappens) {
          "test.hlsl(2,36): warning X3206: implicit truncation of vector type"},
         {"matrix corner", "float4x4 m;\nfloat4 main() : COLOR { float3x3 r = m; return r[0].xyzz; }",
          "test.hlsl(2,38): warning X3206: implicit truncation of vector type"},
+        {"a mul cut twice at one place", "float4x4 W;\nfloat4 main(float4 t : TEXCOORD0) : COLOR { float3x3 m; "
+                                         "m[0] = mul(t.xyz, W); m[1] = 0; m[2] = 0; return m[0].xyzz; }",
+         "test.hlsl(2,64): warning X3206: implicit truncation of vector type"},
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.name);
