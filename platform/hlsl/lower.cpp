@@ -1436,6 +1436,17 @@ Comps Lowerer::intrinsic(Expr* e) {
     }
     case I_pow: {
         Comps a = arg(0), b = arg(1);
+        // A small whole exponent is multiplications, as the classic compiler makes it: a slot
+        // or two where pow takes three for each component.
+        if (all_const(b) && std::all_of(b.begin(), b.end(), [&](const Comp& c) { return c.c == b[0].c; })) {
+            const float n = b[0].c;
+            if (n == 1) return broadcast(a, std::max(a.size(), b.size()));
+            if (n == 2 || n == 3 || n == 4) {
+                Comps x = broadcast(a, std::max(a.size(), b.size()));
+                Comps square = mul(x, x);
+                return n == 2 ? square : n == 3 ? mul(square, x) : mul(square, square);
+            }
+        }
         return cw(Op::Pow, {a, b});
     }
     case I_reflect: {

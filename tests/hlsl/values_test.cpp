@@ -229,6 +229,8 @@ TEST(Values, IntrinsicsAtTheirEdges) {
         {"frac of negatives", "return frac(z);", {0, 0, 0.75f, 0.25f}},
         {"modf splits toward zero", "float4 ip; float4 f = modf(z, ip); return f + ip * 10;", {0, -20, 30.75f, -30.75f}},
         {"floor and ceil of negatives", "return float4(floor(z.w), ceil(z.w), floor(z.y), ceil(z.y));", {-4, -3, -2, -2}},
+        {"pow with a small whole exponent multiplies, negative bases too",
+         "return float4(pow(a.y, 3), pow(a.x, 2), pow(a.w, 4.0), pow(a.z, 1));", {-1.953125f, 0.25f, 81, 2}},
         {"pow of a negative base takes its magnitude", "return pow(b.z, float4(2, 1, 0.5, 0));",
          {0.5625f, 0.75f, std::sqrt(0.75f), 1}, 1e-5f},
         {"atan2 in the four quadrants", "return atan2(float4(1, 1, -1, -1) * c.y, float4(1, -1, -1, 1) * c.y);",
