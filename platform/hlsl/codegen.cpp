@@ -79,6 +79,8 @@ private:
     // gather's register, at the components where the gather wants it.
     std::vector<int> merge_into_, merge_off_;
     std::map<Var*, int> const_base_, sampler_reg_;
+    std::map<Var*, int> int_reg_;  // loop counts: their integer registers
+    bool loops_ = false;
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
     std::vector<Def> defs_;
@@ -100,6 +102,7 @@ private:
     void liveness();
     bool place_inputs();
     bool place_uniforms();
+    bool place_loop_counts();
     int alloc_const();
     int alloc_temp(bool for_texture = false);
     void track_order(const sm2::Instruction& ins) {
@@ -144,7 +147,9 @@ void Codegen::liveness() {
     std::vector<uint8_t> read(n, 0);
     for (size_t i = n; i-- > 0;) {
         Inst& in = ir_.insts[i];
-        if (in.op == Op::Output || in.op == Op::Kill) live_[i] = true;
+        if (in.op == Op::Output || in.op == Op::Kill || in.op == Op::LoopBegin || in.op == Op::LoopEnd ||
+            in.op == Op::Carry)
+            live_[i] = true;
         if (!live_[i]) continue;
         bool gather = in.op == Op::Mov && !in.sat;
         std::set<int> seen;
@@ -163,6 +168,22 @@ void Codegen::liveness() {
                 seen.insert(c.val);
             }
         for (int v : seen) ++users_[v];
+    }
+    // A value made before a loop and read in it is read again by every iteration: it lives to
+    // the loop's end.
+    int begin = -1;
+    for (size_t i = 0; i < n; ++i) {
+        const Inst& in = ir_.insts[i];
+        if (in.op == Op::LoopBegin) begin = static_cast<int>(i);
+        if (in.op != Op::LoopEnd || begin < 0) continue;
+        for (int j = begin + 1; j < static_cast<int>(i); ++j) {
+            if (!live_[j]) continue;
+            for (const Comps& s : ir_.insts[j].src)
+                for (const Comp& c : s)
+                    if (!c.is_const && !c.dontcare && c.val < begin)
+                        last_use_[c.val] = std::max(last_use_[c.val], static_cast<int>(i));
+        }
+        begin = -1;
     }
     feeds_tex_.assign(n, false);
     for (size_t i = n; i-- > 0;) {
@@ -308,6 +329,33 @@ bool Codegen::place_uniforms() {
         placed_[i] = true;
     }
     return diag_.errors == 0;
+}
+
+// The uniform ints that loops count to, each in an integer register: register(i#) first,
+// then the lowest free.
+bool Codegen::place_loop_counts() {
+    std::vector<Var*> counts;
+    for (const Inst& in : ir_.insts)
+        if (in.op == Op::LoopBegin && std::find(counts.begin(), counts.end(), in.var) == counts.end())
+            counts.push_back(in.var);
+    loops_ = !counts.empty();
+    bool busy[sm2::kVsIntConsts20] = {};
+    for (int pass = 0; pass < 2; ++pass)
+        for (Var* v : counts) {
+            bool explicit_reg = v->reg_index >= 0 && v->reg_set == 'i';
+            if ((pass == 0) != explicit_reg) continue;
+            pos_ = v->pos;
+            int r = explicit_reg ? v->reg_index : -1;
+            for (int k = 0; k < sm2::kVsIntConsts20 && r < 0; ++k)
+                if (!busy[k]) r = k;
+            if (r < 0 || r >= sm2::kVsIntConsts20 || busy[r]) {
+                error(4550, "too many integer constants: vs_2_0 has 16 integer registers");
+                return false;
+            }
+            busy[r] = true;
+            int_reg_[v] = r;
+        }
+    return true;
 }
 
 int Codegen::alloc_const() {
@@ -811,6 +859,34 @@ void Codegen::emit_inst(int i) {
     };
     uint8_t dmods = in.sat ? sm2::kSaturate : 0;
     switch (in.op) {
+    case Op::LoopBegin:
+    case Op::LoopEnd: {
+        sm2::Instruction ins;
+        ins.op = opcode(in.op);
+        if (in.op == Op::LoopBegin) {
+            ins.num_src = 1;
+            ins.src[0] = sm2::src(sm2::ci(static_cast<uint32_t>(int_reg_[in.var])));
+        }
+        code_.push_back(ins);
+        // a0 holds what the iteration before or the code before the loop left there.
+        a0_valid_ = false;
+        if (in.op == Op::LoopEnd)
+            for (size_t v = 0; v < static_cast<size_t>(i); ++v)
+                if (last_use_[v] == i && placed_[v] && home_[v].type == sm2::RegType::Temp &&
+                    ir_.insts[v].op != Op::Input && ir_.insts[v].op != Op::Uniform)
+                    free_temp(static_cast<int>(home_[v].index));
+        break;
+    }
+    case Op::Phi:
+        // Its own register, taken before any operand's is freed: it lives through the loop.
+        assign_dst();
+        gather_into(home_[i], in.src[0], w);
+        free_dead();
+        break;
+    case Op::Carry:
+        gather_into(home_[in.offset], in.src[0], w);
+        free_dead();
+        break;
     case Op::Kill: {
         sm2::Src s = operand(in.src[0], 4, Need::Identity);
         put(sm2::Opcode::Texkill, sm2::dst(s.reg), {});
@@ -1022,6 +1098,15 @@ sm2::ConstantTable Codegen::constant_table() {
                                                        sm2::ParamType::SamplerCube};
                 c.type.type = kinds[sampler_dim_[v]];
             }
+        } else if (int_reg_.count(v)) {
+            c.set = sm2::RegisterSet::Int4;
+            c.index = static_cast<uint16_t>(int_reg_[v]);
+            c.count = 1;
+            auto it = ir_.defaults.find(v);
+            if (it != ir_.defaults.end() && !it->second.empty()) {
+                // The register's own words, the count in x.
+                c.default_value = {static_cast<uint32_t>(static_cast<int32_t>(it->second[0])), 0, 0, 0};
+            }
         } else if (const_base_.count(v)) {
             c.set = sm2::RegisterSet::Float4;
             c.index = static_cast<uint16_t>(const_base_[v]);
@@ -1096,8 +1181,8 @@ bool Codegen::run() {
     liveness();
     direct_out_.assign(ir_.insts.size(), -1);
     written_directly_.assign(ir_.insts.size(), false);
-    if (!place_inputs() || !place_uniforms()) return false;
-    if (!ps_ && ir_.optimise) {
+    if (!place_inputs() || !place_uniforms() || !place_loop_counts()) return false;
+    if (!ps_ && ir_.optimise && !loops_) {
         // A vs output computed by one instruction is written by it, with no mov after.
         for (size_t i = 0; i < ir_.insts.size(); ++i) {
             const Inst& out = ir_.insts[i];
@@ -1119,7 +1204,9 @@ bool Codegen::run() {
         }
     }
     plan_merges();
-    if (!ir_.optimise) merge_into_.assign(ir_.insts.size(), -1);
+    // Merging computes a value where a later gather wants it, which a loop boundary between
+    // them would break.
+    if (!ir_.optimise || loops_) merge_into_.assign(ir_.insts.size(), -1);
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         if (!live_[i]) continue;
         emit_inst(static_cast<int>(i));

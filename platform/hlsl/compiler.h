@@ -264,6 +264,11 @@ using Comps = std::vector<Comp>;
 //   Input: a shader input (usage and usage index); Uniform: one constant register of a
 //   uniform (var and register offset); UniformRel: vs, register `offset` of the element src[0]
 //   (in registers) of a uniform array; Output: writes an output (usage and usage index).
+//   LoopBegin/LoopEnd: the body between them runs as many times as the integer register of
+//   the uniform int `var` says (vs only). Phi: a variable the loop assigns, one register for the
+//   whole loop, set to src[0] before it; Carry: at the end of the body, writes src[0] into
+//   the register of phi `offset` (src[1] reads that phi, so that it lives to there). Nothing
+//   moves across LoopBegin or LoopEnd, and values read in a loop live to its end.
 //   The rest are SM2 instructions. Scalar ones (rcp, rsq, exp, log, pow) with a width above 1
 //   become one instruction per component, all writing the same register.
 // Flags:
@@ -300,7 +305,11 @@ using Comps = std::vector<Comp>;
     X(Sincos, "sincos", 1, 0, Sincos)                                                      \
     X(Tex, "tex", 1, kOverlap, Tex)                                                        \
     X(Kill, "kill", 1, 0, Texkill)                                                         \
-    X(Output, "output", 1, 0, Nop)
+    X(Output, "output", 1, 0, Nop)                                                         \
+    X(LoopBegin, "rep", 0, 0, Rep)                                                         \
+    X(LoopEnd, "endrep", 0, 0, Endrep)                                                     \
+    X(Phi, "phi", 1, 0, Nop)                                                               \
+    X(Carry, "carry", 2, 0, Nop)
 
 enum class Op {
 #define X(name, text, operands, flags, sm2op) name,

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "compiler.h"
+#include "sm2.h"
 
 namespace hlsl {
 
@@ -204,6 +205,40 @@ private:
     static constexpr size_t kMaxInsts = 50000;
     bool too_big_ = false;
     long iterations_ = 0;  // loop iterations unrolled so far, all loops together
+    bool in_rep_ = false;  // lowering the body of a rep loop, which vs_2_0 nests no deeper
+    // The uniform ints rep loops take their counts from, and where each loop is.
+    std::vector<std::pair<Var*, Pos>> rep_counts_;
+    // What lowering a statement may change, to try a loop as rep and take it back.
+    struct Snapshot {
+        size_t insts, samplers;
+        std::map<Var*, Comps> env;
+        std::map<std::vector<uint32_t>, int> cse;
+        std::map<std::pair<Var*, int>, int> uniform_regs;
+        std::set<const Var*> reported_unset;
+        std::string text;
+        int errors, warnings;
+        long iterations;
+        bool too_big;
+    };
+    Snapshot save() const {
+        return {ir_.insts.size(), ir_.samplers.size(), env_, cse_, uniform_regs_, reported_unset_,
+                diag_.text, diag_.errors, diag_.warnings, iterations_, too_big_};
+    }
+    void restore(const Snapshot& s, bool messages = true) {
+        ir_.insts.resize(s.insts);
+        ir_.samplers.resize(s.samplers);
+        env_ = s.env;
+        cse_ = s.cse;
+        uniform_regs_ = s.uniform_regs;
+        reported_unset_ = s.reported_unset;
+        if (messages) {
+            diag_.text = s.text;
+            diag_.errors = s.errors;
+            diag_.warnings = s.warnings;
+        }
+        iterations_ = s.iterations;
+        too_big_ = s.too_big;
+    }
 
     // Instructions
     Comps emit(Op op, int width, std::vector<Comps> src, bool sat = false);
@@ -260,6 +295,7 @@ private:
     // Statements
     void stmt(Stmt* s);
     void loop(Stmt* s);
+    bool rep_loop(Stmt* s);
     void switch_stmt(Stmt* s);
     void merge(const Comp& cond, const std::map<Var*, Comps>& before, const std::map<Var*, Comps>& a,
                const std::map<Var*, Comps>& b);
@@ -1663,6 +1699,244 @@ void Lowerer::loop(Stmt* s) {
     env_[&cont_flag_] = saved_cont;
 }
 
+Expr* peel(Expr* e) {
+    while (e && e->kind == Ex::Convert && e->args.size() == 1) e = e->args[0].get();
+    return e;
+}
+
+Var* ident(Expr* e) {
+    e = peel(e);
+    return e && e->kind == Ex::Ident ? e->var : nullptr;
+}
+
+bool literal_one(Expr* e) {
+    e = peel(e);
+    return e && e->kind == Ex::Literal && e->value == 1;
+}
+
+// Whether the statement can leave the loop body other than at its end.
+bool jumps(const Stmt* s) {
+    if (!s) return false;
+    if (s->kind == St::Break || s->kind == St::Continue || s->kind == St::Return || s->kind == St::Discard) return true;
+    for (const auto& b : s->body)
+        if (jumps(b.get())) return true;
+    return jumps(s->then.get()) || jumps(s->other.get());
+}
+
+// c++, ++c, c += 1, c = c + 1.
+bool steps_by_one(Expr* e, const Var* c) {
+    e = peel(e);
+    if (!e) return false;
+    if ((e->kind == Ex::PostInc || e->kind == Ex::PreInc) && ident(e->args[0].get()) == c) return true;
+    if (e->kind != Ex::Assign || ident(e->args[0].get()) != c) return false;
+    if (e->op == "+=") return literal_one(e->args[1].get());
+    Expr* sum = peel(e->args[1].get());
+    if (e->op != "=" || !sum || sum->kind != Ex::Binary || sum->op != "+") return false;
+    return (ident(sum->args[0].get()) == c && literal_one(sum->args[1].get())) ||
+           (ident(sum->args[1].get()) == c && literal_one(sum->args[0].get()));
+}
+
+// c < n, c <= n - 1, n > c, n - 1 >= c: the counter and the bound it runs n times to.
+bool counts_to(Expr* e, Var** c, Var** n) {
+    e = peel(e);
+    if (!e || e->kind != Ex::Binary || e->args.size() != 2) return false;
+    Expr* lhs = e->args[0].get();
+    Expr* rhs = e->args[1].get();
+    std::string op = e->op;
+    if (op == ">" || op == ">=") {
+        std::swap(lhs, rhs);
+        op = op == ">" ? "<" : "<=";
+    }
+    *c = ident(lhs);
+    if (op == "<") {
+        *n = ident(rhs);
+    } else if (op == "<=") {
+        Expr* d = peel(rhs);
+        if (!d || d->kind != Ex::Binary || d->op != "-" || !literal_one(d->args[1].get())) return false;
+        *n = ident(d->args[0].get());
+    } else {
+        return false;
+    }
+    return *c && *n;
+}
+
+bool int_scalar(const Type& t) { return t.base == Type::Int && t.scalar(); }
+
+// A loop that counts from 0 by one to a uniform int n, in vs_2_0, runs as `rep` on the
+// integer register the constant table gives n (SetInt and SetVertexShaderConstantI set its x),
+// rather than unrolled. The variables its body assigns are carried in one register each, the
+// counter as a float that the body reads and the end of each iteration increments. The body
+// is lowered once to find which variables it assigns, then again with those carried. A loop
+// this cannot take (a break, continue or return in it, a loop inside one, a guard around it)
+// is left to the unroller, which reports why it cannot unroll it; false then, with nothing
+// changed.
+bool Lowerer::rep_loop(Stmt* s) {
+    if (ps_ || in_rep_ || !branch_.empty() || s->kind == St::Do || s->unroll > 0 || !s->cond) return false;
+    for (const Attribute& a : s->attrs)
+        if (a.name == "unroll") return false;
+    // Each loop is one of the static flow instructions vs_2_0 counts.
+    if (rep_counts_.size() >= static_cast<size_t>(sm2::kVsStaticFlow20)) return false;
+    std::vector<Stmt*> body;
+    Expr* step = s->step.get();
+    if (s->kind == St::While) {
+        Stmt* b = s->then.get();
+        if (!b || b->kind != St::Block || b->body.empty() || b->body.back()->kind != St::Expr) return false;
+        for (size_t i = 0; i + 1 < b->body.size(); ++i) body.push_back(b->body[i].get());
+        step = b->body.back()->expr.get();
+    } else {
+        body.push_back(s->then.get());
+    }
+    for (Stmt* b : body)
+        if (jumps(b)) return false;
+    Var *c = nullptr, *n = nullptr;
+    if (!counts_to(s->cond.get(), &c, &n) || !step || !steps_by_one(step, c)) return false;
+    if (!int_scalar(c->type) || !int_scalar(n->type) || !uniforms_.count(n) || env_.count(n) ||
+        (n->reg_index >= 0 && n->reg_set != 'i'))
+        return false;
+    for (const auto& entry : uniform_regs_)
+        if (entry.first.first == n) return false;  // read as a value already, in a float register
+
+    const Snapshot before = save();
+    for (auto& init : s->body) stmt(init.get());
+    if (diag_.errors != before.errors || !env_.count(c) || !(env_[c] == Comps{k(0)})) {
+        restore(before);
+        return false;
+    }
+    const Snapshot top = save();
+    std::vector<Var*> candidates;
+    for (const auto& entry : top.env)
+        if (entry.first != &ret_flag_ && entry.first != &brk_flag_ && entry.first != &cont_flag_ &&
+            entry.first != &retval_ && !entry.second.empty())
+            candidates.push_back(entry.first);
+    std::sort(candidates.begin(), candidates.end(), [](const Var* a, const Var* b) {
+        if (a->pos.file != b->pos.file) return a->pos.file < b->pos.file;
+        if (a->pos.line != b->pos.line) return a->pos.line < b->pos.line;
+        if (a->pos.col != b->pos.col) return a->pos.col < b->pos.col;
+        return a->name < b->name;
+    });
+
+    // Lowers the body with the variables of `carried` in registers of their own; false if
+    // the body did what a rep loop cannot hold.
+    std::map<Var*, Comps> phis;
+    std::set<int> phi_values;
+    auto lower_body = [&](const std::vector<Var*>& carried) {
+        phis.clear();
+        phi_values.clear();
+        for (Var* v : carried) {
+            const Comps& init = env_[v];
+            Comps mine;
+            for (size_t at = 0; at < init.size(); at += 4) {
+                Inst phi;
+                phi.op = Op::Phi;
+                phi.width = static_cast<int>(std::min<size_t>(4, init.size() - at));
+                phi.src = {Comps(init.begin() + at, init.begin() + at + phi.width)};
+                int val = new_inst(phi);
+                phi_values.insert(val);
+                for (int i = 0; i < phi.width; ++i) {
+                    Comp x;
+                    x.is_const = false;
+                    x.val = val;
+                    x.comp = i;
+                    mine.push_back(x);
+                }
+            }
+            phis[v] = mine;
+            env_[v] = mine;
+        }
+        Inst begin;
+        begin.op = Op::LoopBegin;
+        begin.width = 0;
+        begin.var = n;
+        new_inst(begin);
+        in_rep_ = true;
+        for (Stmt* b : body) stmt(b);
+        in_rep_ = false;
+        if (too_big_ || diag_.errors != top.errors) return false;
+        for (Var* flag : {&ret_flag_, &brk_flag_, &cont_flag_, &retval_})
+            if (!(env_[flag] == top.env.at(flag))) return false;
+        if (!(env_[c] == phis[c])) return false;  // the body assigns the counter
+        for (const auto& entry : uniform_regs_)
+            if (entry.first.first == n) return false;
+        for (const auto& entry : env_)
+            if (!top.env.count(entry.first) && (entry.first->global || entry.first->param)) return false;
+        for (Var* v : candidates)
+            if (env_[v].size() != top.env.at(v).size()) return false;
+        return true;
+    };
+    auto give_up = [&]() {
+        bool failed = diag_.errors != top.errors;
+        restore(top, !failed);
+        if (failed) return true;  // the body's own errors stand
+        restore(before);
+        return false;
+    };
+
+    if (!lower_body(candidates)) return give_up();
+    std::vector<Var*> carried = {c};
+    for (Var* v : candidates)
+        if (v != c && !(env_[v] == phis[v])) carried.push_back(v);
+    restore(top);
+    if (!lower_body(carried)) return give_up();
+    for (Var* v : candidates)
+        if (!phis.count(v) && !(env_[v] == top.env.at(v))) return give_up();
+    env_[c] = add(phis[c], {k(1)});
+    // Each phi takes its value at the end of the body; a value that reads a phi is copied
+    // first, so that no phi is read after another has taken its next value.
+    std::vector<std::pair<int, Comps>> carries;
+    for (Var* v : carried) {
+        const Comps& fin = env_[v];
+        const Comps& phi = phis[v];
+        for (size_t at = 0; at < phi.size(); at += 4) {
+            size_t w = std::min<size_t>(4, phi.size() - at);
+            Comps part(fin.begin() + at, fin.begin() + at + w);
+            if (part == Comps(phi.begin() + at, phi.begin() + at + w)) continue;
+            bool reads_phi = false;
+            for (const Comp& x : part) reads_phi = reads_phi || (!x.is_const && phi_values.count(x.val));
+            if (reads_phi) {
+                Inst copy;
+                copy.op = Op::Mov;
+                copy.width = static_cast<int>(w);
+                copy.src = {part};
+                int val = new_inst(copy);
+                for (size_t i = 0; i < w; ++i) {
+                    part[i] = Comp{};
+                    part[i].is_const = false;
+                    part[i].val = val;
+                    part[i].comp = static_cast<int>(i);
+                }
+            }
+            carries.push_back({phi[at].val, part});
+        }
+    }
+    for (auto& [val, part] : carries) {
+        Inst carry;
+        carry.op = Op::Carry;
+        carry.width = static_cast<int>(part.size());
+        carry.offset = val;
+        Comps phi;
+        for (size_t i = 0; i < part.size(); ++i) {
+            Comp x;
+            x.is_const = false;
+            x.val = val;
+            x.comp = static_cast<int>(i);
+            phi.push_back(x);
+        }
+        carry.src = {part, phi};
+        new_inst(carry);
+    }
+    Inst end;
+    end.op = Op::LoopEnd;
+    end.width = 0;
+    new_inst(end);
+    // After the loop each carried variable is its register; what the body made stays inside.
+    std::map<Var*, Comps> after = top.env;
+    for (Var* v : carried) after[v] = phis[v];
+    env_ = after;
+    cse_ = top.cse;
+    rep_counts_.push_back({n, s->pos});
+    return true;
+}
+
 // A switch is flattened like a chain of ifs. The checker allows no case to run into the next
 // one unless it is empty, so the statements after each run of labels form a group that runs
 // alone, guarded by "one of these labels matches"; default's condition is "no value matches".
@@ -1744,7 +2018,7 @@ void Lowerer::stmt(Stmt* s) {
     case St::While:
     case St::Do:
         if (g.is_const) {
-            loop(s);
+            if (!rep_loop(s)) loop(s);
             return;
         }
         {
@@ -1964,6 +2238,16 @@ bool Lowerer::run(Function* entry) {
     if (entry->ret.base != Type::Void) output(entry->ret, entry->semantic, env_[&retval_], entry->pos, entry->name);
     for (Var* p : entry->params)
         if (p->out && !p->is_uniform) output(p->type, p->semantic, env_[p], p->pos, p->name);
+    // A loop count lives in an integer register, which no instruction reads as a value.
+    for (const auto& [n, pos] : rep_counts_) {
+        bool read = false;
+        for (const Inst& in : ir_.insts) read = read || ((in.op == Op::Uniform || in.op == Op::UniformRel) && in.var == n);
+        if (read) {
+            diag_.error(pos, 3511, "unable to unroll loop, the loop condition is not known at compile time ('" +
+                                       n->name + "' is read as a value as well as counting the loop)");
+            break;
+        }
+    }
     if (!ps_ && !wrote_position_ && !foreign_output_)
         diag_.error(entry->pos, 4541, "vertex shader must minimally write all four components of POSITION");
     return diag_.errors == 0;

@@ -21,7 +21,11 @@ const Pass kPasses[] = {
 
 bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
     if (options.dump_ir) result.ir += "; after lower\n" + dump(ir);
-    if (ir.optimise) {
+    // Neither pass knows loop bodies yet: a program with one goes to the code generator as
+    // lowering made it.
+    bool loops = false;
+    for (const Inst& in : ir.insts) loops = loops || in.op == Op::LoopBegin;
+    if (ir.optimise && !loops) {
         for (const Pass& pass : kPasses) {
             pass.run(ir);
             if (options.dump_ir) result.ir += std::string("; after ") + pass.name + "\n" + dump(ir);

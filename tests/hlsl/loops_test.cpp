@@ -1,0 +1,297 @@
+// Loops whose count is a uniform int, in vs_2_0: `rep` on the integer register that the
+// constant table gives the count, run in the interpreter for several counts with the register
+// set as SetInt sets it (the count in x, the rest 0), against values computed here; the same
+// programs optimised and unoptimised; and the loops that stay "unable to unroll".
+#include <functional>
+
+#include "differential.h"
+#include "hlsl_test_util.h"
+
+namespace {
+
+using namespace hlsl_test;
+
+// The inputs every row reads from: a vertex, its blend indices and weights, and uniform
+// arrays of lights, bones and scales.
+const F4 kPos = {0.5f, -1.0f, 2.0f, 1.0f};
+const F4 kNormal = {0.0f, 0.6f, 0.8f, 0.0f};
+const F4 kIndices = {2.0f, 0.0f, 3.0f, 1.0f};
+const F4 kWeights = {0.4f, 0.3f, 0.2f, 0.1f};
+
+F4 light_pos(int k) { return {k + 1.0f, 2.0f - k, 3.0f, 0.0f}; }
+F4 light_color(int k) { return {0.1f * (k + 1), 0.2f, 0.3f * k, 1.0f}; }
+// Bone b as a float4x3, row r, column c.
+float bone(int b, int r, int c) { return (r == c ? 0.1f * (b + 1) : 0.0f) + 0.01f * (r * 3 + c + b); }
+float scale(int k) { return k + 0.25f; }
+
+void set_inputs(sm2::Inputs& in, const Compiled& compiled) {
+    const sm2::ConstantTable& t = compiled.table;
+    for (const sm2::Instruction& ins : compiled.program.instructions) {
+        if (ins.op != sm2::Opcode::Dcl || ins.dst.reg.type != sm2::RegType::Input) continue;
+        const F4* v = ins.decl.usage == sm2::DeclUsage::Position       ? &kPos
+                      : ins.decl.usage == sm2::DeclUsage::Normal       ? &kNormal
+                      : ins.decl.usage == sm2::DeclUsage::BlendIndices ? &kIndices
+                      : ins.decl.usage == sm2::DeclUsage::BlendWeight  ? &kWeights
+                                                                       : nullptr;
+        if (v)
+            for (int k = 0; k < 4; ++k) in.v[ins.dst.reg.index][k] = (*v)[k];
+    }
+    std::vector<float> pos, color, bones, scales;
+    for (int k = 0; k < 4; ++k) {
+        F4 p = light_pos(k), c = light_color(k);
+        pos.insert(pos.end(), p.begin(), p.begin() + 3);
+        color.insert(color.end(), c.begin(), c.end());
+        scales.push_back(scale(k));
+    }
+    for (int b = 0; b < 4; ++b)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) bones.push_back(bone(b, r, c));
+    set(in, t, "LightPos", pos);
+    set(in, t, "LightColor", color);
+    set(in, t, "Bones", bones);
+    set(in, t, "Scale", scales);
+    set(in, t, "Ambient", {0.1f, 0.1f, 0.1f, 1.0f});
+}
+
+// An int in an integer register, as ID3DXConstantTable::SetInt leaves it.
+void set_int(sm2::Inputs& in, const sm2::ConstantTable& t, const std::string& name, int n) {
+    const sm2::ConstantInfo* c = find(t, name);
+    ASSERT_TRUE(c) << name << " is not in the constant table";
+    ASSERT_EQ(c->set, sm2::RegisterSet::Int4) << name << " is not in an integer register";
+    ASSERT_EQ(c->count, 1u);
+    int32_t words[4] = {n, 0, 0, 0};
+    std::memcpy(in.i[c->index], words, sizeof words);
+}
+
+struct LoopRow {
+    const char* name;
+    const char* source;
+    const char* count;  // the constant the loop counts to, as the table names it
+    std::function<F4(int)> want;
+};
+
+const char* const kLights = R"(
+float3 LightPos[4];
+float4 LightColor[4];
+float4 Ambient;
+int iNumLights;
+float4 main(float4 p : POSITION, float3 n : NORMAL) : POSITION {
+    float4 acc = Ambient;
+    for (int i = 0; i < iNumLights; i++) {
+        float3 L = normalize(LightPos[i] - p.xyz);
+        acc.rgb += LightColor[i].rgb * max(dot(n, L), 0);
+    }
+    return acc;
+}
+)";
+
+F4 want_lights(int count) {
+    F4 acc = {0.1f, 0.1f, 0.1f, 1.0f};
+    for (int i = 0; i < count; ++i) {
+        F4 lp = light_pos(i), lc = light_color(i);
+        float L[3], len = 0;
+        for (int k = 0; k < 3; ++k) {
+            L[k] = lp[k] - kPos[k];
+            len += L[k] * L[k];
+        }
+        float d = 0;
+        for (int k = 0; k < 3; ++k) d += kNormal[k] * L[k] / std::sqrt(len);
+        for (int k = 0; k < 3; ++k) acc[k] += lc[k] * std::max(d, 0.0f);
+    }
+    return acc;
+}
+
+const char* const kSkinning = R"(
+float4x3 Bones[4];
+struct VS_INPUT {
+    float4 pos : POSITION;
+    float4 idx : BLENDINDICES;
+    float4 w : BLENDWEIGHT;
+};
+float4 main(VS_INPUT v, uniform int NumBones) : POSITION {
+    float3 skinned = 0;
+    for (int i = 0; i < NumBones; ++i)
+        skinned += mul(v.pos, Bones[v.idx[i]]) * v.w[i];
+    return float4(skinned, 1);
+}
+)";
+
+F4 want_skinning(int count) {
+    F4 s = {0, 0, 0, 1};
+    for (int i = 0; i < count; ++i) {
+        int b = static_cast<int>(kIndices[i]);
+        for (int c = 0; c < 3; ++c) {
+            float d = 0;
+            for (int r = 0; r < 4; ++r) d += kPos[r] * bone(b, r, c);
+            s[c] += d * kWeights[i];
+        }
+    }
+    return s;
+}
+
+const LoopRow kRows[] = {
+    {"VertexLightsOverAUniformGlobal", kLights, "iNumLights", want_lights},
+    {"SkinningOverAUniformParameter", kSkinning, "$NumBones", want_skinning},
+    // A float4 and a float carried, the counter read as a value, the bound as n - 1.
+    {"AccumulatesWithTheCounterAsAValue", R"(
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float4 s = p;
+    float t = 1;
+    for (int i = 0; i <= n - 1; ++i) {
+        s += float4(i, i * i, 1, t);
+        t *= 0.5;
+    }
+    return s + t;
+}
+)",
+     "n",
+     [](int count) {
+         F4 s = kPos;
+         float t = 1;
+         for (int i = 0; i < count; ++i) {
+             s[0] += i;
+             s[1] += i * i;
+             s[2] += 1;
+             s[3] += t;
+             t *= 0.5f;
+         }
+         return F4{s[0] + t, s[1] + t, s[2] + t, s[3] + t};
+     }},
+    // The counter of a while loop is the count after it.
+    {"WhileWithACounterKeepsItsFinalValue", R"(
+float Scale[4];
+int count : register(i3);
+float4 main(float4 p : POSITION) : POSITION {
+    int i = 0;
+    float a = p.x;
+    while (i < count) {
+        a += Scale[i];
+        i++;
+    }
+    return float4(a, i, p.y, 1);
+}
+)",
+     "count",
+     [](int count) {
+         float a = kPos[0];
+         for (int i = 0; i < count; ++i) a += scale(i);
+         return F4{a, static_cast<float>(count), kPos[1], 1};
+     }},
+    // Two variables that swap each iteration: each takes the other's value from before.
+    {"LoopAttributeAndAParallelSwap", R"(
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float a = p.x, b = p.y;
+    float4 before = p * 2;
+    [loop] for (int i = 0; i < n; i += 1) {
+        float t = a;
+        a = b + i;
+        b = t;
+    }
+    return float4(a, b, before.z, before.w);
+}
+)",
+     "n",
+     [](int count) {
+         float a = kPos[0], b = kPos[1];
+         for (int i = 0; i < count; ++i) {
+             float t = a;
+             a = b + i;
+             b = t;
+         }
+         return F4{a, b, kPos[2] * 2, kPos[3] * 2};
+     }},
+};
+
+TEST(Loops, UniformIntCountsRunAsRep) {
+    for (const LoopRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        Compiled c = compile(row.source, "vs_2_0");
+        ASSERT_TRUE(c.ok) << c.result.messages;
+        bool rep = false;
+        for (const sm2::Instruction& ins : c.program.instructions) rep = rep || ins.op == sm2::Opcode::Rep;
+        EXPECT_TRUE(rep) << listing(c);
+        for (int count : {0, 1, 3, 4}) {
+            SCOPED_TRACE("count " + std::to_string(count));
+            sm2::Inputs in;
+            set_inputs(in, c);
+            set_int(in, c.table, row.count, count);
+            sm2::Outputs out = run(c, in);
+            EXPECT_TRUE(near4(f4(out.pos), row.want(count), 1e-3f)) << listing(c);
+        }
+        // A negative count runs no iteration, as `i < n` says.
+        sm2::Inputs in;
+        set_inputs(in, c);
+        set_int(in, c.table, row.count, -2);
+        EXPECT_TRUE(near4(f4(run(c, in).pos), row.want(0), 1e-3f));
+    }
+}
+
+TEST(Loops, TheCountIsAnIntegerRegisterOfTheTable) {
+    Compiled c = compile(kRows[3].source, "vs_2_0");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    const sm2::ConstantInfo* count = find(c.table, "count");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->set, sm2::RegisterSet::Int4);
+    EXPECT_EQ(count->index, 3u);
+    EXPECT_EQ(count->count, 1u);
+    EXPECT_EQ(count->type.type, sm2::ParamType::Int);
+    EXPECT_EQ(count->type.cls, sm2::ParamClass::Scalar);
+}
+
+TEST(Loops, OptimisedAndUnoptimisedAgree) {
+    for (const LoopRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        hlsl::Options o;
+        o.profile = "vs_2_0";
+        o.entry = "main";
+        differential::Report r = differential::check(row.source, o);
+        EXPECT_EQ(r.verdict, differential::Verdict::Same) << r.text;
+    }
+}
+
+struct Bad {
+    const char* name;
+    const char* profile;
+    const char* source;
+    const char* message;  // the first line of the messages
+};
+
+TEST(Loops, LoopsThatStayUnableToUnroll) {
+    const Bad cases[] = {
+        {"PixelShadersHaveNoLoops", "ps_2_0",
+         "int n;\nfloat4 main() : COLOR { float4 r = 0; for (int i = 0; i < n; i++) r += 1; return r; }",
+         "test.hlsl(2,39): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
+        {"LoopsNestOneDeep", "vs_2_0",
+         "int n, m;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
+         "  for (int i = 0; i < n; i++)\n    for (int j = 0; j < m; j++) p += 1;\n  return p; }",
+         "test.hlsl(4,5): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
+        {"ARunTimeBreak", "vs_2_0",
+         "int n;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
+         "  for (int i = 0; i < n; i++) { if (p.x > 3) break; p += 1; }\n  return p; }",
+         "test.hlsl(3,3): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
+        {"UnrollAsked", "vs_2_0",
+         "int n;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
+         "  [unroll] for (int i = 0; i < n; i++) p += 1;\n  return p; }",
+         "test.hlsl(3,12): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
+        {"AStartOtherThanZero", "vs_2_0",
+         "int n;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
+         "  for (int i = 1; i < n; i++) p += 1;\n  return p; }",
+         "test.hlsl(3,3): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
+        {"TheCountReadAsAValueToo", "vs_2_0",
+         "int n;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
+         "  for (int i = 0; i < n; i++) p += 1;\n  return p * n; }",
+         "test.hlsl(3,3): error X3511: unable to unroll loop, the loop condition is not known at compile time "
+         "('n' is read as a value as well as counting the loop)"},
+    };
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.name);
+        Compiled c = compile(b.source, b.profile);
+        ASSERT_FALSE(c.ok);
+        std::string first = c.result.messages.substr(0, c.result.messages.find('\n'));
+        EXPECT_EQ(first, b.message);
+    }
+}
+
+}  // namespace
