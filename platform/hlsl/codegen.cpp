@@ -80,7 +80,6 @@ private:
     std::vector<int> merge_into_, merge_off_;
     std::map<Var*, int> const_base_, sampler_reg_;
     std::map<Var*, int> int_reg_;  // loop counts: their integer registers
-    bool loops_ = false;
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
     std::vector<Def> defs_;
@@ -338,7 +337,6 @@ bool Codegen::place_loop_counts() {
     for (const Inst& in : ir_.insts)
         if (in.op == Op::LoopBegin && std::find(counts.begin(), counts.end(), in.var) == counts.end())
             counts.push_back(in.var);
-    loops_ = !counts.empty();
     bool busy[sm2::kVsIntConsts20] = {};
     for (int pass = 0; pass < 2; ++pass)
         for (Var* v : counts) {
@@ -1137,6 +1135,11 @@ void Codegen::plan_merges() {
     size_t n = ir_.insts.size();
     merge_into_.assign(n, -1);
     merge_off_.assign(n, 0);
+    // A value is computed into a gather's register only where no loop boundary lies between
+    // them: the register would otherwise be taken before a loop and given back inside it.
+    std::vector<int> segment(n, 0);
+    for (size_t i = 1; i < n; ++i)
+        segment[i] = segment[i - 1] + (ir_.insts[i - 1].op == Op::LoopBegin || ir_.insts[i - 1].op == Op::LoopEnd);
     for (size_t g = 0; g < n; ++g) {
         const Inst& gather = ir_.insts[g];
         if (!live_[g] || gather.op != Op::Mov || gather.sat) continue;
@@ -1146,7 +1149,7 @@ void Codegen::plan_merges() {
             if (!x.is_const && !x.dontcare) values.insert(x.val);
         for (int v : values) {
             const Inst& in = ir_.insts[v];
-            bool ok = direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g);
+            bool ok = direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g) && segment[v] == segment[g];
             if (in.op == Op::Mov) ok = ok && in.sat;
             else ok = ok && op_has(in.op, kInPlace);
             if (!ok) continue;
@@ -1182,7 +1185,7 @@ bool Codegen::run() {
     direct_out_.assign(ir_.insts.size(), -1);
     written_directly_.assign(ir_.insts.size(), false);
     if (!place_inputs() || !place_uniforms() || !place_loop_counts()) return false;
-    if (!ps_ && ir_.optimise && !loops_) {
+    if (!ps_ && ir_.optimise) {
         // A vs output computed by one instruction is written by it, with no mov after.
         for (size_t i = 0; i < ir_.insts.size(); ++i) {
             const Inst& out = ir_.insts[i];
@@ -1197,16 +1200,17 @@ bool Codegen::run() {
             uint8_t mask;
             if (!ok || !output_reg(out, &reg, &mask) || mask != mask_of(static_cast<int>(c.size()))) continue;
             Op op = ir_.insts[v].op;
-            if (op == Op::Sincos || op == Op::Input || op == Op::Uniform || op == Op::Nrm || op == Op::Tex) continue;
+            // A phi's register is read through its loop, which an output register cannot be.
+            if (op == Op::Sincos || op == Op::Input || op == Op::Uniform || op == Op::Nrm || op == Op::Tex ||
+                op == Op::Phi)
+                continue;
             if (scalar_op(op) && ir_.insts[v].width > 1) continue;
             direct_out_[v] = static_cast<int>(i);
             written_directly_[i] = true;
         }
     }
     plan_merges();
-    // Merging computes a value where a later gather wants it, which a loop boundary between
-    // them would break.
-    if (!ir_.optimise || loops_) merge_into_.assign(ir_.insts.size(), -1);
+    if (!ir_.optimise) merge_into_.assign(ir_.insts.size(), -1);
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         if (!live_[i]) continue;
         emit_inst(static_cast<int>(i));

@@ -1863,22 +1863,24 @@ bool Lowerer::rep_loop(Stmt* s) {
             if (env_[v].size() != top.env.at(v).size()) return false;
         return true;
     };
-    auto give_up = [&]() {
-        bool failed = diag_.errors != top.errors;
+    // The first lowering, with every variable a register, may fail where the real one would
+    // not (an index it cannot know): it only gives up. The second one's errors are the body's.
+    auto give_up = [&](bool own_errors) {
+        bool failed = own_errors && diag_.errors != top.errors;
         restore(top, !failed);
-        if (failed) return true;  // the body's own errors stand
+        if (failed) return true;
         restore(before);
         return false;
     };
 
-    if (!lower_body(candidates)) return give_up();
+    if (!lower_body(candidates)) return give_up(false);
     std::vector<Var*> carried = {c};
     for (Var* v : candidates)
         if (v != c && !(env_[v] == phis[v])) carried.push_back(v);
     restore(top);
-    if (!lower_body(carried)) return give_up();
+    if (!lower_body(carried)) return give_up(true);
     for (Var* v : candidates)
-        if (!phis.count(v) && !(env_[v] == top.env.at(v))) return give_up();
+        if (!phis.count(v) && !(env_[v] == top.env.at(v))) return give_up(false);
     env_[c] = add(phis[c], {k(1)});
     // Each phi takes its value at the end of the body; a value that reads a phi is copied
     // first, so that no phi is read after another has taken its next value.

@@ -21,12 +21,14 @@ const Pass kPasses[] = {
 
 bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
     if (options.dump_ir) result.ir += "; after lower\n" + dump(ir);
-    // Neither pass knows loop bodies yet: a program with one goes to the code generator as
-    // lowering made it.
+    // Fusion keeps every operand read where its value is the same (code after a loop reads
+    // only what was made before it and its phis, which fusion never looks through); merging
+    // moves instructions, across a loop's boundary too, so a program with a loop goes without.
     bool loops = false;
     for (const Inst& in : ir.insts) loops = loops || in.op == Op::LoopBegin;
-    if (ir.optimise && !loops) {
+    if (ir.optimise) {
         for (const Pass& pass : kPasses) {
+            if (loops && pass.run != fuse) continue;
             pass.run(ir);
             if (options.dump_ir) result.ir += std::string("; after ") + pass.name + "\n" + dump(ir);
         }

@@ -158,6 +158,24 @@ float4 main(float4 p : POSITION) : POSITION {
          }
          return F4{s[0] + t, s[1] + t, s[2] + t, s[3] + t};
      }},
+    // A loop of known count inside one of uniform count unrolls inside the rep.
+    {"AnUnrolledLoopInsideARep", R"(
+float Scale[4];
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float4 s = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < 2; j++) s[j] += Scale[i] * (j + 1);
+    return s + p;
+}
+)",
+     "n",
+     [](int count) {
+         F4 s = kPos;
+         for (int i = 0; i < count; ++i)
+             for (int j = 0; j < 2; ++j) s[j] += scale(i) * (j + 1);
+         return s;
+     }},
     // The counter of a while loop is the count after it.
     {"WhileWithACounterKeepsItsFinalValue", R"(
 float Scale[4];
@@ -229,7 +247,7 @@ TEST(Loops, UniformIntCountsRunAsRep) {
 }
 
 TEST(Loops, TheCountIsAnIntegerRegisterOfTheTable) {
-    Compiled c = compile(kRows[3].source, "vs_2_0");
+    Compiled c = compile(kRows[4].source, "vs_2_0");
     ASSERT_TRUE(c.ok) << c.result.messages;
     const sm2::ConstantInfo* count = find(c.table, "count");
     ASSERT_TRUE(count);
@@ -263,10 +281,11 @@ TEST(Loops, LoopsThatStayUnableToUnroll) {
         {"PixelShadersHaveNoLoops", "ps_2_0",
          "int n;\nfloat4 main() : COLOR { float4 r = 0; for (int i = 0; i < n; i++) r += 1; return r; }",
          "test.hlsl(2,39): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
-        {"LoopsNestOneDeep", "vs_2_0",
+        // rep nests one deep in vs_2_0; which loop the message names is a choice: the outer.
+        {"LoopsNestOneDeepAndTheOuterIsNamed", "vs_2_0",
          "int n, m;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
          "  for (int i = 0; i < n; i++)\n    for (int j = 0; j < m; j++) p += 1;\n  return p; }",
-         "test.hlsl(4,5): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
+         "test.hlsl(3,3): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
         {"ARunTimeBreak", "vs_2_0",
          "int n;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
          "  for (int i = 0; i < n; i++) { if (p.x > 3) break; p += 1; }\n  return p; }",
