@@ -4,6 +4,8 @@
 // before and after. Everything else a device has fails with D3DERR_INVALIDCALL.
 #pragma once
 
+#include <cstring>
+
 #include <d3d9.h>
 #include <sm2_program.h>
 
@@ -134,8 +136,16 @@ public:
     HRESULT ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) override { return D3DERR_INVALIDCALL; }
     HRESULT SetFVF(DWORD) override { return D3DERR_INVALIDCALL; }
     HRESULT GetFVF(DWORD*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetVertexShaderConstantI(UINT, const int*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetVertexShaderConstantI(UINT, int*, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetVertexShaderConstantI(UINT start, const int* data, UINT count) override {
+        if (!data || start + count > 16) return D3DERR_INVALIDCALL;
+        std::memcpy(vs_int_constants_[start], data, count * 16);
+        return D3D_OK;
+    }
+    HRESULT GetVertexShaderConstantI(UINT start, int* data, UINT count) override {
+        if (!data || start + count > 16) return D3DERR_INVALIDCALL;
+        std::memcpy(data, vs_int_constants_[start], count * 16);
+        return D3D_OK;
+    }
     HRESULT SetVertexShaderConstantB(UINT, const BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
     HRESULT GetVertexShaderConstantB(UINT, BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
     HRESULT SetStreamSourceFreq(UINT, UINT) override { return D3DERR_INVALIDCALL; }
@@ -174,4 +184,5 @@ private:
     DWORD sampler_states_[16][14] = {};
     float vs_constants_[256][4] = {};
     float ps_constants_[32][4] = {};
+    int vs_int_constants_[16][4] = {};
 };
