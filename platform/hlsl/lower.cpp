@@ -1857,8 +1857,10 @@ bool Lowerer::rep_loop(Stmt* s) {
         if (!(env_[c] == phis[c])) return false;  // the body assigns the counter
         for (const auto& entry : uniform_regs_)
             if (entry.first.first == n) return false;
+        // What is new is the body's own (its locals, the parameters of what it calls), except
+        // a global, which every path starts with: one new here would be a value made inside.
         for (const auto& entry : env_)
-            if (!top.env.count(entry.first) && (entry.first->global || entry.first->param)) return false;
+            if (!top.env.count(entry.first) && entry.first->global) return false;
         for (Var* v : candidates)
             if (env_[v].size() != top.env.at(v).size()) return false;
         return true;

@@ -246,6 +246,145 @@ TEST(Loops, UniformIntCountsRunAsRep) {
     }
 }
 
+// Shapes of loop bodies, each written with COUNT as its bound: compiled once with COUNT the
+// uniform int n (a rep) and once with COUNT a literal (unrolled), the two must agree for that
+// count on the same inputs.
+const char* const kShapes[][2] = {
+    {"ACarriedMatrix", R"(
+float3x3 Rot;
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float3x3 m = float3x3(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    for (int i = 0; i < COUNT; i++) m = mul(m, Rot);
+    return float4(mul(p.xyz, m), 1);
+}
+)"},
+    {"ALocalArrayWrittenAtTheCounter", R"(
+float Scale[4];
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float a[4] = {p.w, p.z, p.y, p.x};
+    for (int i = 0; i < COUNT; i++) a[i] = Scale[i] * p.x + a[3 - i];
+    return float4(a[0], a[1], a[2], a[3]);
+}
+)"},
+    {"ARunTimeIfInTheBody", R"(
+float Scale[4];
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float4 s = p;
+    for (int i = 0; i < COUNT; i++) {
+        if (p.x > Scale[i]) s.x += 1;
+        else s.y -= 0.5 * i;
+        s.zw = s.wz;
+    }
+    return s;
+}
+)"},
+    {"AFunctionWithAnEarlyReturnInTheBody", R"(
+float4 LightColor[4];
+int n;
+float3 shade(float3 c, float k) {
+    if (k < 0.5) return c * 0.25;
+    return c;
+}
+float4 main(float4 p : POSITION) : POSITION {
+    float3 s = 0;
+    for (int i = 0; i < COUNT; i++) s += shade(LightColor[i].rgb, p.x + i * 0.3);
+    return float4(s, p.w);
+}
+)"},
+    {"TwoLoopsInARowAndValuesAroundThem", R"(
+float4 LightColor[4];
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float4 q = p * 3;
+    float4 s = 0;
+    for (int i = 0; i < COUNT; i++) s += q * LightColor[i];
+    float4 t = s;
+    for (int j = 0; j < COUNT; ++j) t = t * 0.5 + s.yzwx + j;
+    return t + q * 2;
+}
+)"},
+    {"AnOutParameterWrittenInTheLoop", R"(
+float4 LightColor[4];
+int n;
+float4 main(float4 p : POSITION, out float4 c : COLOR0, out float4 t : TEXCOORD0) : POSITION {
+    c = 0.5;
+    t = p;
+    for (int i = 0; i < COUNT; i++) {
+        c = c * LightColor[i];
+        t.xy = t.yx + c.xy;
+    }
+    return p;
+}
+)"},
+    {"ALoopInAFunctionCalledTwice", R"(
+float Scale[4];
+int n;
+float4 accum(float4 x) {
+    for (int i = 0; i < COUNT; i++) x = x * 0.5 + Scale[i];
+    return x;
+}
+float4 main(float4 p : POSITION) : POSITION { return accum(p) + accum(p.wzyx * 2); }
+)"},
+    {"SaturatedAndNegatedCarries", R"(
+float4 LightColor[4];
+int n;
+float4 main(float4 p : POSITION, out float4 c : COLOR0) : POSITION {
+    float4 a = p, b = -p;
+    for (int i = 0; i < COUNT; i++) {
+        float4 t = a;
+        a = saturate(-b + LightColor[i]);
+        b = -t.yzwx;
+    }
+    c = saturate(a);
+    return a + b;
+}
+)"},
+};
+
+bool close(const sm2::Vec4& a, const sm2::Vec4& b) {
+    for (int k = 0; k < 4; ++k)
+        if (!(std::fabs(a[k] - b[k]) <= 1e-4f * std::max(1.0f, std::fabs(b[k])))) return false;
+    return true;
+}
+
+TEST(Loops, RepAgreesWithTheUnrolledLoop) {
+    for (const auto& shape : kShapes) {
+        SCOPED_TRACE(shape[0]);
+        Compiled rep = compile(shape[1], "vs_2_0", {{"COUNT", "n"}});
+        ASSERT_TRUE(rep.ok) << rep.result.messages;
+        bool has_rep = false;
+        for (const sm2::Instruction& ins : rep.program.instructions) has_rep = has_rep || ins.op == sm2::Opcode::Rep;
+        EXPECT_TRUE(has_rep) << listing(rep);
+        for (int count : {0, 1, 3, 4}) {
+            SCOPED_TRACE("count " + std::to_string(count));
+            Compiled unrolled = compile(shape[1], "vs_2_0", {{"COUNT", std::to_string(count)}});
+            ASSERT_TRUE(unrolled.ok) << unrolled.result.messages;
+            sm2::Inputs a = differential::inputs(rep.table, static_cast<uint64_t>(count) + 1), b = a;
+            for (int r = 0; r < 16; ++r)
+                for (int k = 0; k < 4; ++k) a.v[r][k] = b.v[r][k] = 0.3f * r - 0.2f * k + 0.15f;
+            for (const sm2::ConstantInfo& cb : unrolled.table.constants)
+                if (const sm2::ConstantInfo* ca = find(rep.table, cb.name); ca && cb.set == sm2::RegisterSet::Float4)
+                    for (unsigned k = 0; k < cb.count && k < ca->count; ++k) b.c[cb.index + k] = a.c[ca->index + k];
+            set_int(a, rep.table, "n", count);
+            sm2::Outputs oa = run(rep, a), ob = run(unrolled, b);
+            EXPECT_TRUE(close(oa.pos, ob.pos) && close(oa.d[0], ob.d[0]) && close(oa.t[0], ob.t[0]))
+                << "rep: " << differential::show(oa.pos) << " " << differential::show(oa.d[0]) << " "
+                << differential::show(oa.t[0]) << "\nunrolled: " << differential::show(ob.pos) << " "
+                << differential::show(ob.d[0]) << " " << differential::show(ob.t[0]) << "\n"
+                << listing(rep);
+        }
+        hlsl::Options o;
+        o.profile = "vs_2_0";
+        o.entry = "main";
+        o.macros = {{"COUNT", "n"}};
+        differential::Report r = differential::check(shape[1], o);
+        EXPECT_EQ(r.verdict, differential::Verdict::Same) << r.text;
+    }
+}
+
 TEST(Loops, TheCountIsAnIntegerRegisterOfTheTable) {
     Compiled c = compile(kRows[4].source, "vs_2_0");
     ASSERT_TRUE(c.ok) << c.result.messages;
