@@ -1767,11 +1767,13 @@ bool int_scalar(const Type& t) { return t.base == Type::Int && t.scalar(); }
 // rather than unrolled. The variables its body assigns are carried in one register each, the
 // counter as a float that the body reads and the end of each iteration increments. The body
 // is lowered once to find which variables it assigns, then again with those carried. A loop
-// this cannot take (a break, continue or return in it, a loop inside one, a guard around it)
+// this cannot take (a break, continue or return in it, a loop inside one, one after a jump)
 // is left to the unroller, which reports why it cannot unroll it; false then, with nothing
 // changed.
 bool Lowerer::rep_loop(Stmt* s) {
-    if (ps_ || in_rep_ || !branch_.empty() || s->kind == St::Do || s->unroll > 0 || !s->cond) return false;
+    // Inside a run-time if the loop runs whatever the condition and the if's merge keeps or
+    // drops what it assigned; vs_2_0 has no side effects to guard.
+    if (ps_ || in_rep_ || s->kind == St::Do || s->unroll > 0 || !s->cond) return false;
     for (const Attribute& a : s->attrs)
         if (a.name == "unroll") return false;
     // Each loop is one of the static flow instructions vs_2_0 counts.

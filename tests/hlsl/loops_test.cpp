@@ -328,6 +328,19 @@ float4 accum(float4 x) {
 }
 float4 main(float4 p : POSITION) : POSITION { return accum(p) + accum(p.wzyx * 2); }
 )"},
+    {"ALoopInsideARunTimeIf", R"(
+float4 LightColor[4];
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float4 s = p;
+    if (p.x > 0.5) {
+        for (int i = 0; i < COUNT; i++) s += LightColor[i];
+    } else {
+        s *= 2;
+    }
+    return s;
+}
+)"},
     {"SaturatedAndNegatedCarries", R"(
 float4 LightColor[4];
 int n;
@@ -363,8 +376,9 @@ TEST(Loops, RepAgreesWithTheUnrolledLoop) {
             Compiled unrolled = compile(shape[1], "vs_2_0", {{"COUNT", std::to_string(count)}});
             ASSERT_TRUE(unrolled.ok) << unrolled.result.messages;
             sm2::Inputs a = differential::inputs(rep.table, static_cast<uint64_t>(count) + 1), b = a;
+            // Odd counts on a vertex right of 0.5, even ones left of it: both sides of a branch.
             for (int r = 0; r < 16; ++r)
-                for (int k = 0; k < 4; ++k) a.v[r][k] = b.v[r][k] = 0.3f * r - 0.2f * k + 0.15f;
+                for (int k = 0; k < 4; ++k) a.v[r][k] = b.v[r][k] = 0.3f * r - 0.2f * k + 0.15f + (count % 2) * 0.6f;
             for (const sm2::ConstantInfo& cb : unrolled.table.constants)
                 if (const sm2::ConstantInfo* ca = find(rep.table, cb.name); ca && cb.set == sm2::RegisterSet::Float4)
                     for (unsigned k = 0; k < cb.count && k < ca->count; ++k) b.c[cb.index + k] = a.c[ca->index + k];
