@@ -34,8 +34,9 @@ std::vector<DWORD> compile(const char* source, const char* profile, sm2::Constan
     const uint32_t* data;
     size_t bytes;
     std::string why;
-    if (r.ok && sm2::find_constant_table(r.code.data(), r.code.size() * 4, &data, &bytes))
+    if (r.ok && sm2::find_constant_table(r.code.data(), r.code.size() * 4, &data, &bytes)) {
         EXPECT_TRUE(sm2::read_constant_table(data, bytes, table, &why)) << why;
+    }
     return std::vector<DWORD>(r.code.begin(), r.code.end());
 }
 
