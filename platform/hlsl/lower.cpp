@@ -1714,13 +1714,13 @@ bool literal_one(Expr* e) {
     return e && e->kind == Ex::Literal && e->value == 1;
 }
 
-// Whether the statement can leave the loop body other than at its end.
-bool jumps(const Stmt* s) {
+// Whether a statement of this kind is anywhere in s.
+bool contains(const Stmt* s, St kind) {
     if (!s) return false;
-    if (s->kind == St::Break || s->kind == St::Continue || s->kind == St::Return || s->kind == St::Discard) return true;
+    if (s->kind == kind) return true;
     for (const auto& b : s->body)
-        if (jumps(b.get())) return true;
-    return jumps(s->then.get()) || jumps(s->other.get());
+        if (contains(b.get(), kind)) return true;
+    return contains(s->then.get(), kind) || contains(s->other.get(), kind);
 }
 
 // c++, ++c, c += 1, c = c + 1.
@@ -1765,11 +1765,12 @@ bool int_scalar(const Type& t) { return t.base == Type::Int && t.scalar(); }
 // A loop that counts from 0 by one to a uniform int n, in vs_2_0, runs as `rep` on the
 // integer register the constant table gives n (SetInt and SetVertexShaderConstantI set its x),
 // rather than unrolled. The variables its body assigns are carried in one register each, the
-// counter as a float that the body reads and the end of each iteration increments. The body
-// is lowered once to find which variables it assigns, then again with those carried. A loop
-// this cannot take (a break, continue or return in it, a loop inside one, one after a jump)
-// is left to the unroller, which reports why it cannot unroll it; false then, with nothing
-// changed.
+// counter as a float that the body reads and the end of each iteration increments. A break
+// or return is a flag carried like a variable: once it is down, the iterations left change
+// nothing, as the unroller guards the iterations after one. The body is lowered once to find
+// which variables it assigns, then again with those carried. A loop this cannot take (a
+// continue in a while, a loop inside one, one after a run-time jump) is left to the unroller,
+// which reports why it cannot unroll it; false then, with nothing changed.
 bool Lowerer::rep_loop(Stmt* s) {
     // Inside a run-time if the loop runs whatever the condition and the if's merge keeps or
     // drops what it assigned; vs_2_0 has no side effects to guard.
@@ -1788,8 +1789,9 @@ bool Lowerer::rep_loop(Stmt* s) {
     } else {
         body.push_back(s->then.get());
     }
+    // A continue in a while would skip the increment at the end of the body.
     for (Stmt* b : body)
-        if (jumps(b)) return false;
+        if (s->kind == St::While && contains(b, St::Continue)) return false;
     Var *c = nullptr, *n = nullptr;
     if (!counts_to(s->cond.get(), &c, &n) || !step || !steps_by_one(step, c)) return false;
     if (!int_scalar(c->type) || !int_scalar(n->type) || !uniforms_.count(n) || env_.count(n) ||
@@ -1807,8 +1809,7 @@ bool Lowerer::rep_loop(Stmt* s) {
     const Snapshot top = save();
     std::vector<Var*> candidates;
     for (const auto& entry : top.env)
-        if (entry.first != &ret_flag_ && entry.first != &brk_flag_ && entry.first != &cont_flag_ &&
-            entry.first != &retval_ && !entry.second.empty())
+        if (entry.first != &cont_flag_ && !entry.second.empty())
             candidates.push_back(entry.first);
     std::sort(candidates.begin(), candidates.end(), [](const Var* a, const Var* b) {
         if (a->pos.file != b->pos.file) return a->pos.file < b->pos.file;
@@ -1854,8 +1855,8 @@ bool Lowerer::rep_loop(Stmt* s) {
         for (Stmt* b : body) stmt(b);
         in_rep_ = false;
         if (too_big_ || diag_.errors != top.errors) return false;
-        for (Var* flag : {&ret_flag_, &brk_flag_, &cont_flag_, &retval_})
-            if (!(env_[flag] == top.env.at(flag))) return false;
+        // A continue ends its own iteration only.
+        env_[&cont_flag_] = {k(1)};
         if (!(env_[c] == phis[c])) return false;  // the body assigns the counter
         for (const auto& entry : uniform_regs_)
             if (entry.first.first == n) return false;
@@ -1885,7 +1886,8 @@ bool Lowerer::rep_loop(Stmt* s) {
     if (!lower_body(carried)) return give_up(true);
     for (Var* v : candidates)
         if (!phis.count(v) && !(env_[v] == top.env.at(v))) return give_up(false);
-    env_[c] = add(phis[c], {k(1)});
+    // The counter counts the iterations that ran to their end: none after a break or return.
+    env_[c] = add(phis[c], mul(env_[&ret_flag_], env_[&brk_flag_]));
     // Each phi takes its value at the end of the body; a value that reads a phi is copied
     // first, so that no phi is read after another has taken its next value.
     std::vector<std::pair<int, Comps>> carries;
@@ -1937,6 +1939,7 @@ bool Lowerer::rep_loop(Stmt* s) {
     // After the loop each carried variable is its register; what the body made stays inside.
     std::map<Var*, Comps> after = top.env;
     for (Var* v : carried) after[v] = phis[v];
+    after[&brk_flag_] = top.env.at(&brk_flag_);  // a break leaves this loop only
     env_ = after;
     cse_ = top.cse;
     rep_counts_.push_back({n, s->pos});

@@ -341,6 +341,48 @@ float4 main(float4 p : POSITION) : POSITION {
     return s;
 }
 )"},
+    {"ABreakOnARunTimeCondition", R"(
+float4 LightColor[4];
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float4 s = p;
+    for (int i = 0; i < COUNT; i++) {
+        if (i == 1 + (p.x > 0.5)) break;
+        s += LightColor[i];
+    }
+    return s;
+}
+)"},
+    {"AContinueSkipsTheRestOfItsIteration", R"(
+float4 LightColor[4];
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    float4 s = p;
+    for (int i = 0; i < COUNT; ++i) {
+        if (LightColor[i].x < 0 || i == 1) continue;
+        s = s * 0.5 + LightColor[i];
+    }
+    return s;
+}
+)"},
+    {"AReturnFromInsideTheLoop", R"(
+float4 LightColor[4];
+int n;
+float4 find(float4 p) {
+    for (int i = 0; i < COUNT; i++)
+        if (LightColor[i].x > p.x) return LightColor[i] + i;
+    return p;
+}
+float4 main(float4 p : POSITION) : POSITION {
+    float4 f = find(p);
+    float4 s = 0;
+    for (int i = 0; i < COUNT; i++) {
+        s += LightColor[i];
+        if (s.y > 1) return s * 2 + f;
+    }
+    return s - f;
+}
+)"},
     {"SaturatedAndNegatedCarries", R"(
 float4 LightColor[4];
 int n;
@@ -439,10 +481,10 @@ TEST(Loops, LoopsThatStayUnableToUnroll) {
          "int n, m;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
          "  for (int i = 0; i < n; i++)\n    for (int j = 0; j < m; j++) p += 1;\n  return p; }",
          "test.hlsl(3,3): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
-        {"ARunTimeBreak", "vs_2_0",
+        {"AContinueInAWhile", "vs_2_0",
          "int n;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
-         "  for (int i = 0; i < n; i++) { if (p.x > 3) break; p += 1; }\n  return p; }",
-         "test.hlsl(3,3): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
+         "  int i = 0;\n  while (i < n) { if (p.x > 3) continue; p += 1; i++; }\n  return p; }",
+         "test.hlsl(4,3): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
         {"UnrollAsked", "vs_2_0",
          "int n;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
          "  [unroll] for (int i = 0; i < n; i++) p += 1;\n  return p; }",
