@@ -196,6 +196,18 @@ float4 main(float4 p : POSITION) : POSITION {
          for (int i = 0; i < count; ++i) a += scale(i);
          return F4{a, static_cast<float>(count), kPos[1], 1};
      }},
+    // After a break the counter keeps the value of the iteration that broke.
+    {"TheCounterStopsAtABreak", R"(
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    int i;
+    for (i = 0; i < n; i++)
+        if (i == p.w + 1) break;
+    return float4(i, p.w, 0, 1);
+}
+)",
+     "n",
+     [](int count) { return F4{static_cast<float>(std::min(count, 2)), kPos[3], 0, 1}; }},
     // Two variables that swap each iteration: each takes the other's value from before.
     {"LoopAttributeAndAParallelSwap", R"(
 int n;
