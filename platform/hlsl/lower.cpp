@@ -216,13 +216,14 @@ private:
         std::map<std::pair<Var*, int>, int> uniform_regs;
         std::set<const Var*> reported_unset;
         std::string text;
+        std::set<std::string> said;
         int errors, warnings;
         long iterations;
         bool too_big;
     };
     Snapshot save() const {
         return {ir_.insts.size(), ir_.samplers.size(), env_, cse_, uniform_regs_, reported_unset_,
-                diag_.text, diag_.errors, diag_.warnings, iterations_, too_big_};
+                diag_.text, diag_.said, diag_.errors, diag_.warnings, iterations_, too_big_};
     }
     void restore(const Snapshot& s, bool messages = true) {
         ir_.insts.resize(s.insts);
@@ -233,6 +234,7 @@ private:
         reported_unset_ = s.reported_unset;
         if (messages) {
             diag_.text = s.text;
+            diag_.said = s.said;
             diag_.errors = s.errors;
             diag_.warnings = s.warnings;
         }

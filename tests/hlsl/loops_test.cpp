@@ -453,6 +453,15 @@ TEST(Loops, RepAgreesWithTheUnrolledLoop) {
     }
 }
 
+// The body is lowered more than once; what it warns of is said once, as for any statement.
+TEST(Loops, TheBodysWarningsAreGivenOnce) {
+    Compiled c = compile("int n;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
+                         "  float4 s = p;\n  for (int i = 0; i < n; i++) { float2 t = s; s.xy += t; }\n  return s; }",
+                         "vs_2_0");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    EXPECT_EQ(c.result.messages, "test.hlsl(4,44): warning X3206: implicit truncation of vector type\n");
+}
+
 TEST(Loops, TheCountIsAnIntegerRegisterOfTheTable) {
     Compiled c = compile(kRows[4].source, "vs_2_0");
     ASSERT_TRUE(c.ok) << c.result.messages;
