@@ -1650,6 +1650,7 @@ void Lowerer::loop(Stmt* s) {
     env_[&brk_flag_] = {k(1)};
     const int limit = s->unroll > 0 ? s->unroll : 1024;
     int i = 0;
+    std::map<Var*, Comps> real;  // what the steps left, guarded by the iterations having run
     // The step and the condition run as if no break or return had happened: the iterations
     // after one are guarded anyway, and the counter stays a literal that ends the unrolling.
     auto unguarded = [&](Expr* e) {
@@ -1687,7 +1688,21 @@ void Lowerer::loop(Stmt* s) {
         Comp b = env_[&brk_flag_][0];
         Comp g = alive();
         if ((b.is_const && b.c == 0) || (g.is_const && g.c == 0)) break;
-        if (s->step) unguarded(s->step.get());
+        if (s->step) {
+            // The step runs unguarded so that the counter stays a literal, but what it leaves
+            // after the loop is what it was when a break or return stopped the iterations.
+            Comp live = mul(env_[&ret_flag_], env_[&brk_flag_])[0];
+            std::map<Var*, Comps> before_step = env_;
+            unguarded(s->step.get());
+            for (auto& [var, value] : env_) {
+                auto old = before_step.find(var);
+                if (old == before_step.end() || old->second == value) continue;
+                const Comps was = real.count(var) ? real[var] : old->second;
+                if (live.is_const && live.c != 0) real[var] = value;
+                else if (live.is_const) real[var] = was;
+                else if (was.size() == value.size()) real[var] = select({live}, value, was);
+            }
+        }
         if (s->kind == St::Do) {
             Comps c = unguarded(s->cond.get());
             if (!c[0].is_const) {
@@ -1697,6 +1712,7 @@ void Lowerer::loop(Stmt* s) {
             if (c[0].c == 0) break;
         }
     }
+    for (auto& [var, value] : real) env_[var] = value;
     env_[&brk_flag_] = saved_brk;
     env_[&cont_flag_] = saved_cont;
 }

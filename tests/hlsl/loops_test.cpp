@@ -395,6 +395,18 @@ float4 main(float4 p : POSITION) : POSITION {
     return s - f;
 }
 )"},
+    // The unrolled loop and the rep alike leave the counter where the break was.
+    {"TheCounterAfterABreak", R"(
+int n;
+float4 main(float4 p : POSITION) : POSITION {
+    int i, j = 0;
+    for (i = 0; i < COUNT; i++) {
+        if (i == 1 + (p.x > 0.5)) break;
+        j += 2;
+    }
+    return float4(i, j, p.x, 1);
+}
+)"},
     {"SaturatedAndNegatedCarries", R"(
 float4 LightColor[4];
 int n;
@@ -450,6 +462,25 @@ TEST(Loops, RepAgreesWithTheUnrolledLoop) {
         o.macros = {{"COUNT", "n"}};
         differential::Report r = differential::check(shape[1], o);
         EXPECT_EQ(r.verdict, differential::Verdict::Same) << r.text;
+    }
+}
+
+// An unrolled loop that a run-time break leaves: the counter is where the break was.
+TEST(Loops, AnUnrolledCounterStopsAtABreak) {
+    for (const char* profile : {"vs_2_0", "ps_2_0"}) {
+        SCOPED_TRACE(profile);
+        const bool ps = profile[0] == 'p';
+        std::string source = std::string("float4 main(float4 p : ") + (ps ? "TEXCOORD0) : COLOR" : "POSITION) : POSITION") +
+                             " {\n  int i;\n  for (i = 0; i < 4; i++)\n    if (i == 1 + (p.x > 0.5)) break;\n"
+                             "  return float4(i, 0, 0, 1);\n}";
+        Compiled c = compile(source, profile);
+        ASSERT_TRUE(c.ok) << c.result.messages;
+        for (float x : {0.25f, 0.75f}) {
+            sm2::Inputs in;
+            (ps ? in.t[0] : in.v[0]) = {x, 0, 0, 1};
+            sm2::Outputs out = run(c, in);
+            EXPECT_TRUE(near4(f4(ps ? out.color[0] : out.pos), {x > 0.5f ? 2.0f : 1.0f, 0, 0, 1})) << listing(c);
+        }
     }
 }
 
