@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "hlsl_test_util.h"
+#include "scratch.h"
 
 namespace {
 
@@ -308,24 +309,25 @@ TEST(Conversions, CompatibilityModeLetsTheShaderWriteGlobals) {
 // shaderc's -Gec and -Zpr set the same flags.
 TEST(Conversions, ShadercFlagsForCompatibilityAndPacking) {
     const std::string shaderc = std::string(ORV_BINARY_DIR) + "/bin/shaderc";
+    Scratch dir;
     auto run_shaderc = [&](const std::string& args) {
-        int status = std::system((shaderc + " " + args + " >conv_out.txt 2>conv_err.txt").c_str());
+        int status = std::system(("cd '" + dir.root() + "' && " + shaderc + " " + args + " >out.txt 2>err.txt").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    auto read = [](const char* path) {
-        std::ifstream in(path);
+    auto read = [&](const char* name) {
+        std::ifstream in(dir.path(name));
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
     };
-    std::ofstream("conv_old.fx") << "float4 tint;\nfloat4x4 w;\n"
-                                    "float4 main(float4 p : POSITION) : POSITION { tint *= 2; return mul(p, w) + tint; }\n";
-    EXPECT_EQ(run_shaderc("-T vs_2_0 conv_old.fx -l"), 1);
-    EXPECT_NE(read("conv_err.txt").find("conv_old.fx(3,47): error X3025"), std::string::npos) << read("conv_err.txt");
-    EXPECT_EQ(run_shaderc("-T vs_2_0 -Gec conv_old.fx -l"), 0) << read("conv_err.txt");
-    EXPECT_NE(read("conv_out.txt").find("//   float4x4 w;"), std::string::npos) << read("conv_out.txt");
-    EXPECT_EQ(run_shaderc("-T vs_2_0 -Gec -Zpr conv_old.fx -l"), 0) << read("conv_err.txt");
-    EXPECT_NE(read("conv_out.txt").find("//   row_major float4x4 w;"), std::string::npos) << read("conv_out.txt");
+    dir.write("old.fx", "float4 tint;\nfloat4x4 w;\n"
+                        "float4 main(float4 p : POSITION) : POSITION { tint *= 2; return mul(p, w) + tint; }\n");
+    EXPECT_EQ(run_shaderc("-T vs_2_0 old.fx -l"), 1);
+    EXPECT_NE(read("err.txt").find("old.fx(3,47): error X3025"), std::string::npos) << read("err.txt");
+    EXPECT_EQ(run_shaderc("-T vs_2_0 -Gec old.fx -l"), 0) << read("err.txt");
+    EXPECT_NE(read("out.txt").find("//   float4x4 w;"), std::string::npos) << read("out.txt");
+    EXPECT_EQ(run_shaderc("-T vs_2_0 -Gec -Zpr old.fx -l"), 0) << read("err.txt");
+    EXPECT_NE(read("out.txt").find("//   row_major float4x4 w;"), std::string::npos) << read("out.txt");
 }
 
 struct Bad {
