@@ -27,6 +27,7 @@
 
 #include "bench/ceiling/ceiling.h"
 #include "bench/nimbrel_bench/demo_runner.h"
+#include "bench/nimbrel_bench/gl_counts.h"
 #include "bench/nimbrel_bench/hooks.h"
 
 namespace {
@@ -57,6 +58,7 @@ struct Result {
     std::vector<double> ratios;
     double demo_mallocs_per_frame = 0;
     double demo_news_per_frame = 0;
+    bench::GlCounts demo_gl, ceiling_gl;  // over all timed frames
     int frames = 0;  // per run
 };
 
@@ -157,9 +159,13 @@ bool measure(const Options& o, bool verbose, Result* result) {
         return false;
     }
     if (verbose) print_ceiling_startup(ceiling->startup());
+    bench::count_gl_calls();
+    bench::GlCounts* ceiling_gl = nullptr;
     auto ceiling_block = [&](Timing& timing, int frames) {
         ceiling->begin();
+        const bench::GlCounts before = bench::gl_counts();
         timing.block(frames, [&] { ceiling->frame(); }, [&] { ceiling->finish(); });
+        if (ceiling_gl) *ceiling_gl += bench::gl_counts() - before;
         ceiling->end();
     };
     Timing ceiling_warmup;
@@ -172,6 +178,7 @@ bool measure(const Options& o, bool verbose, Result* result) {
         frames = std::clamp(static_cast<int>(probe.run().fps * o.max_run_seconds), std::min(300, o.frames), o.frames);
     }
     result->frames = frames;
+    ceiling_gl = &result->ceiling_gl;
 
     // Each run's frames go in blocks that alternate between the two, the order flipping
     // every block, so that a change of the machine's speed within the run falls on both.
@@ -183,7 +190,9 @@ bool measure(const Options& o, bool verbose, Result* result) {
             const int count = std::min(block, frames - done);
             auto demo_block = [&] {
                 const bench::Allocations before = bench::allocations();
+                const bench::GlCounts gl_before = bench::gl_counts();
                 d.block(count, [&] { demo.frame(); }, [&] { demo.finish(); });
+                result->demo_gl += bench::gl_counts() - gl_before;
                 const bench::Allocations after = bench::allocations();
                 mallocs += after.malloc_calls - before.malloc_calls;
                 news += after.new_calls - before.new_calls;
@@ -219,6 +228,25 @@ double median_of(const std::vector<Run>& runs, double Run::*field) {
     return median(v);
 }
 
+struct GlPerFrame {
+    double buffer_uploads, uniforms, buffer_binds, texture_binds, sampler_binds, program_binds, state, draws;
+    double uploads() const { return buffer_uploads + uniforms; }
+    double bindings() const { return buffer_binds + texture_binds + sampler_binds + program_binds; }
+};
+
+GlPerFrame per_frame(const bench::GlCounts& c, const Options& o, const Result& r) {
+    const double n = static_cast<double>(o.runs) * r.frames;
+    return {c.buffer_uploads / n, c.uniforms / n,      c.buffer_binds / n, c.texture_binds / n,
+            c.sampler_binds / n,  c.program_binds / n, c.state / n,        c.draws / n};
+}
+
+void print_gl(const char* who, const GlPerFrame& g) {
+    std::printf("GL calls per %s frame: %.1f uploads (%.1f buffer data, %.1f uniform), %.1f bindings (%.1f buffer, "
+                "%.1f texture, %.1f sampler, %.1f program), %.1f other state, %.1f draws\n",
+                who, g.uploads(), g.buffer_uploads, g.uniforms, g.bindings(), g.buffer_binds, g.texture_binds,
+                g.sampler_binds, g.program_binds, g.state, g.draws);
+}
+
 void print_summary(const Options& o, const Result& r) {
     std::printf("demo    %dx%d, grid %dx%d: %.1f fps, frame p50 %.3f ms, p99 %.3f ms (median of %d runs of %d frames)\n",
                 o.width, o.height, o.rows, o.columns, median_of(r.demo, &Run::fps), median_of(r.demo, &Run::p50),
@@ -229,6 +257,8 @@ void print_summary(const Options& o, const Result& r) {
     std::printf("heap allocations per demo frame: %.3f malloc/calloc/realloc from our code, %.3f operator new in the "
                 "process\n",
                 r.demo_mallocs_per_frame, r.demo_news_per_frame);
+    print_gl("demo", per_frame(r.demo_gl, o, r));
+    print_gl("ceiling", per_frame(r.ceiling_gl, o, r));
 }
 
 int run_table(Options o) {
@@ -239,8 +269,8 @@ int run_table(Options o) {
         {392, 280, 20, 30}, {1568, 1122, 20, 30}, {784, 561, 80, 120}, {784, 561, 320, 480}, {784, 561, 20, 30},
     };
     std::printf("| back buffer | torus grid | frames per run | demo fps | ceiling fps | demo/ceiling | demo p50 / p99 ms | "
-                "ceiling p50 / p99 ms |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+                "ceiling p50 / p99 ms | GL uploads / bindings per frame, demo · ceiling |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     double last_ratio = 0;
     for (const Variant& v : variants) {
         o.width = v.width;
@@ -250,10 +280,12 @@ int run_table(Options o) {
         Result r;
         if (!measure(o, false, &r)) return 1;
         last_ratio = median(r.ratios);
-        std::printf("| %d × %d | %d × %d | %d | %.1f | %.1f | %.3f | %.3f / %.3f | %.3f / %.3f |\n", v.width, v.height,
-                    v.rows, v.columns, r.frames, median_of(r.demo, &Run::fps), median_of(r.ceiling, &Run::fps), last_ratio,
-                    median_of(r.demo, &Run::p50), median_of(r.demo, &Run::p99), median_of(r.ceiling, &Run::p50),
-                    median_of(r.ceiling, &Run::p99));
+        const GlPerFrame dg = per_frame(r.demo_gl, o, r), cg = per_frame(r.ceiling_gl, o, r);
+        std::printf("| %d × %d | %d × %d | %d | %.1f | %.1f | %.3f | %.3f / %.3f | %.3f / %.3f | %.0f / %.0f · %.0f / %.0f |\n",
+                    v.width, v.height, v.rows, v.columns, r.frames, median_of(r.demo, &Run::fps),
+                    median_of(r.ceiling, &Run::fps), last_ratio, median_of(r.demo, &Run::p50), median_of(r.demo, &Run::p99),
+                    median_of(r.ceiling, &Run::p50), median_of(r.ceiling, &Run::p99), dg.uploads(), dg.bindings(),
+                    cg.uploads(), cg.bindings());
         std::fflush(stdout);
     }
     std::printf("demo/ceiling = %.3f\n", last_ratio);
