@@ -407,8 +407,9 @@ std::unique_ptr<Ceiling> Ceiling::create(const Options& options, std::string* er
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    c.window = SDL_CreateWindow("ceiling", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, options.width,
-                                options.height, SDL_WINDOW_OPENGL);
+    c.window = SDL_CreateWindow("ceiling", options.x >= 0 ? options.x : SDL_WINDOWPOS_UNDEFINED,
+                                options.y >= 0 ? options.y : SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
+                                SDL_WINDOW_OPENGL);
     if (!c.window) {
         *error = std::string("ceiling: no window: ") + SDL_GetError();
         return nullptr;

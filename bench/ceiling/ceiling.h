@@ -20,6 +20,10 @@ struct Options {
     int height = 561;
     int rows = 20;      // torus grid cells
     int columns = 30;
+    // Where the window goes on the screen, or -1 for where the system puts it. Beside
+    // another program's window rather than over it: a window that covers part of
+    // another spares that one's presents the covered part.
+    int x = -1, y = -1;
     int text_quads = 10;  // "FPS: 123.45\n" has ten visible glyphs
     std::string data_dir = ".";
 };

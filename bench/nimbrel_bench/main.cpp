@@ -152,6 +152,9 @@ bool measure(const Options& o, bool verbose, Result* result) {
     co.height = o.height;
     co.rows = o.rows;
     co.columns = o.columns;
+    // The demo's window is at (100, 100) with its frame: the ceiling's goes to its right.
+    co.x = 100 + o.width + 64;
+    co.y = 100;
     auto ceiling = ceiling::Ceiling::create(co, &error);
     if (!ceiling) {
         std::fprintf(stderr, "nimbrel-bench: %s\n", error.c_str());
