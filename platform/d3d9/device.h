@@ -312,7 +312,11 @@ private:
     Range dirty_vertex_float_, dirty_pixel_float_;
     bool dirty_vertex_int_ = true, dirty_pixel_int_ = true;
     ShaderParameters parameters_ = {};
-    GLuint uniform_buffers_[kUniformBlockCount] = {};
+    // Every block lives in one buffer, each at its own offset, bound to its binding point
+    // once: the buffer stays the one bound to GL_UNIFORM_BUFFER, so an upload needs no bind.
+    GLuint uniform_buffer_ = 0;
+    GLintptr uniform_offsets_[kUniformBlockCount] = {};
+    GLuint program_in_use_ = 0;
 
     // ---- GL objects of the draw path ----
     // Keyed by the two halves (a shader's serial, or a fixed-function shader's id with the

@@ -86,13 +86,21 @@ HRESULT Device::build_draw_path(std::string* error) {
         glClipControl(window_is_back_buffer_ ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         parameters_.flags[2] = 1;
     }
-    glGenBuffers(kUniformBlockCount, uniform_buffers_);
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    if (alignment < 16) alignment = 16;
+    GLintptr size = 0;
     for (unsigned i = 0; i < kUniformBlockCount; ++i) {
-        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[i]);
-        std::vector<char> zero(static_cast<size_t>(kUniformBlockSizes[i]), 0);
-        glBufferData(GL_UNIFORM_BUFFER, kUniformBlockSizes[i], zero.data(), GL_DYNAMIC_DRAW);
-        glBindBufferBase(GL_UNIFORM_BUFFER, i, uniform_buffers_[i]);
+        uniform_offsets_[i] = size;
+        size += (kUniformBlockSizes[i] + alignment - 1) / alignment * alignment;
     }
+    glGenBuffers(1, &uniform_buffer_);
+    glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffer_);
+    std::vector<char> zero(static_cast<size_t>(size), 0);
+    glBufferData(GL_UNIFORM_BUFFER, size, zero.data(), GL_DYNAMIC_DRAW);
+    for (unsigned i = 0; i < kUniformBlockCount; ++i)
+        glBindBufferRange(GL_UNIFORM_BUFFER, i, uniform_buffer_, uniform_offsets_[i], kUniformBlockSizes[i]);
+    glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffer_);
     glGenSamplers(kSamplerCount, samplers_);
     for (unsigned i = 0; i < kSamplerCount; ++i) glBindSampler(i, samplers_[i]);
     glGenBuffers(1, &temporary_vertices_);
@@ -125,6 +133,7 @@ void Device::release_draw_path() {
     release_bindings();
     for (auto& [key, program] : programs_) glDeleteProgram(program);
     programs_.clear();
+    program_in_use_ = 0;
     for (auto& [key, shader] : fixed_vertex_) glDeleteShader(shader.shader), glDeleteShader(shader.flat_shader);
     for (auto& [key, shader] : fixed_pixel_) glDeleteShader(shader.shader), glDeleteShader(shader.flat_shader);
     fixed_vertex_.clear();
@@ -132,7 +141,7 @@ void Device::release_draw_path() {
     glDeleteBuffers(1, &temporary_vertices_);
     glDeleteBuffers(1, &temporary_indices_);
     glDeleteSamplers(kSamplerCount, samplers_);
-    glDeleteBuffers(kUniformBlockCount, uniform_buffers_);
+    glDeleteBuffers(1, &uniform_buffer_);
     glDeleteVertexArrays(1, &vertex_array_);
 }
 
@@ -144,6 +153,7 @@ void Device::bind_scratch_texture(GLuint texture, GLenum target) {
 void Device::forget_programs(uint64_t serial) {
     for (auto it = programs_.begin(); it != programs_.end();) {
         if (((it->first & ~kFlatProgram) >> 32) == serial || ((it->first & 0xffffffffu) >> 1) == serial) {
+            if (it->second == program_in_use_) program_in_use_ = 0;
             glDeleteProgram(it->second);
             it = programs_.erase(it);
         } else {
@@ -540,6 +550,7 @@ bool Device::use_program() {
             if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, i);
         }
         glUseProgram(program);
+        program_in_use_ = program;
         // Sampler register n samples texture stage n.
         for (unsigned n = 0; n < kPixelSamplerCount; ++n) {
             char name[8];
@@ -549,13 +560,18 @@ bool Device::use_program() {
         }
         programs_[key] = program;
     }
-    glUseProgram(program);
+    if (program != program_in_use_) {
+        glUseProgram(program);
+        program_in_use_ = program;
+    }
     return true;
 }
 
 bool Device::set_up_vertex_input() {
     unsigned wanted = 0;
     int32_t w_is_one = 0;
+    // Inputs from one stream share its buffer: it is bound once for them all.
+    GLuint bound = 0;
     for (const VertexInput& input : *vertex_inputs_) {
         const GLuint location = input.reg;
         const VertexDeclaration::Element* element = declaration_->find(input.usage, input.usage_index);
@@ -575,7 +591,10 @@ bool Device::set_up_vertex_input() {
             offset = 0;
         }
         if (!buffer) return false;
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        if (buffer != bound) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            bound = buffer;
+        }
         glVertexAttribPointer(location, element->format.size, element->format.type, element->format.normalized,
                               static_cast<GLsizei>(stride),
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(offset + e.Offset)));
@@ -734,8 +753,7 @@ void Device::apply_render_states() {
         parameters_.pixel[2] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xff);
         parameters_.flags[1] = rs[D3DRS_ALPHATESTENABLE] ? static_cast<int32_t>(rs[D3DRS_ALPHAFUNC]) : 0;
         apply_points_and_clip_planes();
-        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[kParameterBlock]);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof parameters_, &parameters_);
+        glBufferSubData(GL_UNIFORM_BUFFER, uniform_offsets_[kParameterBlock], sizeof parameters_, &parameters_);
     }
 }
 
@@ -767,20 +785,18 @@ void Device::apply_points_and_clip_planes() {
 void Device::upload_constants() {
     auto upload = [this](unsigned block, Range* range, const float (*registers)[4]) {
         if (range->begin == range->end) return;
-        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[block]);
-        glBufferSubData(GL_UNIFORM_BUFFER, range->begin * 16, (range->end - range->begin) * 16, registers[range->begin]);
+        glBufferSubData(GL_UNIFORM_BUFFER, uniform_offsets_[block] + range->begin * 16, (range->end - range->begin) * 16,
+                        registers[range->begin]);
         *range = Range{};
     };
     upload(kVertexFloatBlock, &dirty_vertex_float_, vertex_float_);
     upload(kPixelFloatBlock, &dirty_pixel_float_, pixel_float_);
     if (dirty_vertex_int_) {
-        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[kVertexIntBlock]);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof vertex_int_, &vertex_int_);
+        glBufferSubData(GL_UNIFORM_BUFFER, uniform_offsets_[kVertexIntBlock], sizeof vertex_int_, &vertex_int_);
         dirty_vertex_int_ = false;
     }
     if (dirty_pixel_int_) {
-        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[kPixelIntBlock]);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof pixel_int_, &pixel_int_);
+        glBufferSubData(GL_UNIFORM_BUFFER, uniform_offsets_[kPixelIntBlock], sizeof pixel_int_, &pixel_int_);
         dirty_pixel_int_ = false;
     }
 }
@@ -817,8 +833,7 @@ HRESULT Device::prepare_draw() {
     upload_constants();
     if ((dirty_ & kDirtyFixed) && fixed_in_use_) {
         fill_fixed_uniforms();
-        glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffers_[kFixedBlock]);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof fixed_uniforms_, &fixed_uniforms_);
+        glBufferSubData(GL_UNIFORM_BUFFER, uniform_offsets_[kFixedBlock], sizeof fixed_uniforms_, &fixed_uniforms_);
         dirty_ &= ~kDirtyFixed;
     }
     if (dirty_ & kDirtyFramebuffer) bind_render_target();
