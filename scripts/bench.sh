@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds, then runs every benchmark and prints one table in Markdown: the frame rate of the
-# demo beside the direct-OpenGL ceiling at each back-buffer size and torus grid, start-up,
-# memory and heap allocations, the compiler, and the instructions our own code spends per
-# frame under callgrind, split by library. Takes a few minutes.
+# demo beside the direct-OpenGL ceiling at each back-buffer size and torus grid, offscreen
+# and then in a window (on the display there is, else on an Xvfb started for the run, else
+# not at all), the GL calls of a frame, start-up, memory and heap allocations, the
+# compiler, and the instructions our own code spends per frame under callgrind, split by
+# library. Takes a few minutes.
 #
 #   scripts/bench.sh [runs] [frames]      (defaults: 9 runs of 2000 frames per variant)
 set -euo pipefail
@@ -15,16 +17,42 @@ bin="$root/build/bin"
 out="$root/build/bench-results"
 mkdir -p "$out"
 
-"$bin/nimbrel-bench" --table --runs "$runs" --frames "$frames" >"$out/table.txt"
-"$bin/nimbrel-bench" --runs "$runs" --frames "$frames" >"$out/default.txt"
-"$bin/nimbrel-bench" --startup 5 >"$out/startup.txt"
+# Offscreen: no display, whatever the caller has.
+offscreen() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "$@"; }
+
+# In a window: the caller's display, or an Xvfb of our own, wide enough for the demo's
+# window and the ceiling's side by side at the largest size.
+display=${DISPLAY:-}
+xvfb_pid=
+if [ -z "$display" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  rm -f "$out/xvfb.display"
+  Xvfb -displayfd 3 -screen 0 3600x1400x24 -nolisten tcp 3>"$out/xvfb.display" 2>/dev/null &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    [ -s "$out/xvfb.display" ] && break
+    sleep 0.1
+  done
+  [ -s "$out/xvfb.display" ] && display=":$(head -n1 "$out/xvfb.display")"
+fi
+windowed() { env -u SDL_VIDEODRIVER DISPLAY="$display" "$@"; }
+have_window=0
+[ -n "$display" ] || [ -n "${WAYLAND_DISPLAY:-}" ] && have_window=1
+
+offscreen "$bin/nimbrel-bench" --table --runs "$runs" --frames "$frames" >"$out/table.txt"
+offscreen "$bin/nimbrel-bench" --runs "$runs" --frames "$frames" >"$out/default.txt"
+offscreen "$bin/nimbrel-bench" --startup 5 >"$out/startup.txt"
+if [ "$have_window" = 1 ]; then
+  windowed "$bin/nimbrel-bench" --table --runs "$runs" --frames "$frames" >"$out/table-window.txt"
+  windowed "$bin/nimbrel-bench" --runs "$runs" --frames "$frames" >"$out/default-window.txt"
+fi
 "$bin/compiler-bench" --benchmark_format=csv 2>/dev/null >"$out/compiler.csv"
 
 # Our code's own instructions per frame: the demo alone, instrumented for its frames only.
 # Self cost of every function of the bench binary, by the folder of its source file.
 have_callgrind=0
 if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; then
-  valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/callgrind.out" \
+  offscreen valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/callgrind.out" \
     "$bin/nimbrel-bench" --callgrind "$callgrind_frames" --size 392x280 >"$out/callgrind.txt" 2>/dev/null
   callgrind_annotate --inclusive=no --threshold=100 "$out/callgrind.out" 2>/dev/null |
     awk -v frames="$callgrind_frames" -v root="$root" '
@@ -57,13 +85,23 @@ compile_us() { awk -F, -v k="\"CompileFile/$1\"" '$1 == k { printf "%.0f", $3 }'
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(date -u +%Y-%m-%d)"
 echo
-echo "Frame rate, median of $runs runs after a warm-up, the demo and the ceiling alternating in blocks of 100 frames (a run of a slow variant is cut to about 2 s):"
+echo "Frame rate, median of $runs runs after a warm-up, the demo and the ceiling alternating in blocks of 100 frames (a run of a slow variant is cut to about 2 s), offscreen:"
 echo
 grep '^|' "$out/table.txt"
 echo
+if [ "$have_window" = 1 ]; then
+  echo "In a window (${display:-Wayland}):"
+  echo
+  grep '^|' "$out/table-window.txt"
+else
+  echo "In a window: not measured (no display, and no Xvfb to start)."
+fi
+echo
 echo "| measure | result |"
 echo "|---|---|"
-echo "| demo/ceiling at 784 × 561 (median of the runs) | $(line 'demo/ceiling = ' "$out/default.txt") |"
+echo "| demo/ceiling at 784 × 561 (median of the runs) | $(line 'demo/ceiling = ' "$out/default.txt") offscreen$([ "$have_window" = 1 ] && echo ", $(line 'demo/ceiling = ' "$out/default-window.txt") in a window") |"
+echo "| GL calls per demo frame | $(line 'GL calls per demo frame: ' "$out/default.txt") |"
+echo "| GL calls per ceiling frame | $(line 'GL calls per ceiling frame: ' "$out/default.txt") |"
 echo "| demo frame time p50 / p99 | $(grep -m1 '^demo    ' "$out/default.txt" | sed 's/.*frame p50 \([0-9.]*\) ms, p99 \([0-9.]*\) ms.*/\1 ms \/ \2 ms/') |"
 echo "| start-up to the first frame, first in the process | $(line 'demo start-up to the first frame: ' "$out/default.txt") |"
 echo "| start-up stages, first in the process (ms) | $(line 'demo start-up (ms): ' "$out/default.txt") |"
@@ -71,7 +109,7 @@ echo "| start-up stages, median of 5 later start-ups (ms) | $(line 'demo start-u
 echo "| ceiling start-up (ms) | $(line 'ceiling start-up (ms): ' "$out/default.txt") |"
 echo "| HLSL compilation, vs_pass / ps_pass / vs_torus / ps_torus | $(compile_us vs_pass) / $(compile_us ps_pass) / $(compile_us vs_torus) / $(compile_us ps_torus) µs |"
 echo "| whole start-up on an existing GL context | $(awk -F, '$1 ~ /StartupWithoutContext/ { printf "%.1f ms", $3 }' "$out/compiler.csv") |"
-echo "| peak resident memory | $(line 'peak resident memory after ' "$out/default.txt") |"
+echo "| peak resident memory | offscreen, $(line 'peak resident memory after ' "$out/default.txt")$([ "$have_window" = 1 ] && echo "; in a window, $(line 'peak resident memory after ' "$out/default-window.txt")") |"
 echo "| heap allocations per frame | $(line 'heap allocations per demo frame: ' "$out/default.txt") |"
 if [ "$have_callgrind" = 1 ]; then
   total=$(awk -F'\t' '$1 != "bench" && $1 != "other" { t += $2 } END { print t }' "$out/instructions.tsv")
@@ -80,3 +118,5 @@ if [ "$have_callgrind" = 1 ]; then
 fi
 echo
 echo "demo/ceiling = $(line 'demo/ceiling = ' "$out/default.txt")"
+[ "$have_window" = 1 ] && echo "demo/ceiling in a window = $(line 'demo/ceiling = ' "$out/default-window.txt")"
+exit 0

@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl1 libgles2
   libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base
-  libstb-dev libgtest-dev googletest libbenchmark-dev valgrind
+  libstb-dev libgtest-dev googletest libbenchmark-dev valgrind xvfb
   g++-mingw-w64-x86-64
   clang libclang-rt-dev
 )
