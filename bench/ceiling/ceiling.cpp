@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -121,8 +122,10 @@ layout(location = 1) in vec3 normal;
 layout(location = 2) in vec3 tangent;
 layout(location = 3) in vec2 decalCoord;
 layout(location = 4) in vec2 bumpCoord;
+#ifndef LIT_BLOCK
 uniform mat4 modelViewProj;
 uniform vec4 lightPos;
+#endif
 out vec2 vDecal;
 out vec2 vBump;
 out vec3 vLight;
@@ -138,8 +141,10 @@ void main() {
 
 constexpr const char* kTorusVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 grid;
+#ifndef LIT_BLOCK
 uniform mat4 modelViewProj;
 uniform vec4 objectLightPosition;
+#endif
 out vec2 vDecal;
 out vec2 vBump;
 out vec3 vLight;
@@ -170,12 +175,14 @@ in vec2 vBump;
 in vec3 vLight;
 uniform sampler2D decal;
 uniform sampler2D bump;
+#ifndef LIT_BLOCK
 uniform vec4 lightPos;
 uniform float kC;
 uniform float kL;
 uniform float kQ;
 uniform float kD;
 uniform float kA;
+#endif
 out vec4 colour;
 void main() {
     float d = length(vLight);
@@ -207,9 +214,38 @@ out vec4 colour;
 void main() { colour = texture(glyphs, vCoord) * textColour; }
 )";
 
+// The lit programs' constants as one uniform block instead of plain uniforms, declared
+// alike in each of their shaders, in the order that a frame writes them.
+constexpr const char* kLitBlock = R"(#define LIT_BLOCK
+layout(std140) uniform Lit {
+    mat4 modelViewProj;
+    vec4 objectLightPosition;
+    vec4 lightPos;
+    float kC;
+    float kL;
+    float kQ;
+    float kD;
+    float kA;
+};
+)";
+
+struct LitBlock {
+    float model_view_proj[16];
+    float object_light_position[4];
+    float light_pos[4];
+    float kc, kl, kq, kd, ka;
+    float pad[3];
+};
+
+bool g_lit_block = false;
+
 GLuint compile(GLenum kind, const char* source, std::string* error) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    // The block goes after the first line, the version.
+    const char* end_of_version = std::strchr(source, '\n') + 1;
+    const std::string version(source, end_of_version);
+    const char* parts[3] = {version.c_str(), g_lit_block ? kLitBlock : "", end_of_version};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -307,6 +343,10 @@ struct Ceiling::Impl {
     GLuint room_program = 0, torus_program = 0, text_program = 0;
     GLint room_light_pos = -1;
     GLint torus_mvp = -1, torus_light = -1, torus_light_pos = -1;
+    // With Options::lit_block: one buffer with the room's block at 0 and the torus's at
+    // torus_block_offset, bound to GL_UNIFORM_BUFFER for good.
+    GLuint lit_buffer = 0;
+    GLintptr torus_block_offset = 0;
     // wall, wall normal, floor, floor normal, torus, torus normal, glyph atlas
     GLuint textures[7] = {};
 
@@ -328,8 +368,8 @@ struct Ceiling::Impl {
             glDeleteProgram(room_program);
             glDeleteProgram(torus_program);
             glDeleteProgram(text_program);
-            GLuint buffers[] = {room_buffer, torus_buffer, text_buffer};
-            glDeleteBuffers(3, buffers);
+            GLuint buffers[] = {room_buffer, torus_buffer, text_buffer, lit_buffer};
+            glDeleteBuffers(4, buffers);
             glDeleteVertexArrays(1, &vertex_array);
             SDL_GL_DeleteContext(context);
             if (saved_context) SDL_GL_MakeCurrent(saved_window, saved_context);
@@ -423,12 +463,14 @@ std::unique_ptr<Ceiling> Ceiling::create(const Options& options, std::string* er
     ceiling->startup_.context = milliseconds_since(start);
 
     start = Clock::now();
+    g_lit_block = options.lit_block;
     c.room_program = link(kRoomVertexShader, kLitPixelShader, error);
     ceiling->startup_.shaders[0] = milliseconds_since(start);
     start = Clock::now();
     c.torus_program = link(kTorusVertexShader, kLitPixelShader, error);
     ceiling->startup_.shaders[1] = milliseconds_since(start);
     start = Clock::now();
+    g_lit_block = false;
     c.text_program = link(kTextVertexShader, kTextPixelShader, error);
     ceiling->startup_.shaders[2] = milliseconds_since(start);
     if (!c.room_program || !c.torus_program || !c.text_program) return nullptr;
@@ -458,10 +500,36 @@ std::unique_ptr<Ceiling> Ceiling::create(const Options& options, std::string* er
     // The constants that never change go once.
     const Matrix view = look_at({0.5f, 0.7f, -1.2f}, {0.5f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f});
     c.view_projection = multiply(view, perspective(0.785398185f, 1.0f, 1.0f, 100.0f));
-    auto set_lit_constants = [](GLuint program, float kd, float ka) {
+    if (options.lit_block) {
+        GLint alignment = 16;
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+        c.torus_block_offset = (static_cast<GLintptr>(sizeof(LitBlock)) + alignment - 1) / alignment * alignment;
+        LitBlock room = {}, torus = {};
+        std::memcpy(room.model_view_proj, &c.view_projection.m[0][0], sizeof room.model_view_proj);
+        room.kc = torus.kc = 0.1f;
+        room.kl = torus.kl = 0.5f;
+        room.kq = torus.kq = 1.0f;
+        room.kd = 1.0f;
+        room.ka = 0.0f;
+        torus.kd = 5.0f;
+        torus.ka = 0.5f;
+        std::vector<char> blocks(static_cast<size_t>(c.torus_block_offset) + sizeof torus);
+        std::memcpy(blocks.data(), &room, sizeof room);
+        std::memcpy(blocks.data() + c.torus_block_offset, &torus, sizeof torus);
+        glGenBuffers(1, &c.lit_buffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, c.lit_buffer);
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(blocks.size()), blocks.data(), GL_DYNAMIC_DRAW);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, c.lit_buffer, 0, sizeof room);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 1, c.lit_buffer, c.torus_block_offset, sizeof torus);
+        glUniformBlockBinding(c.room_program, glGetUniformBlockIndex(c.room_program, "Lit"), 0);
+        glUniformBlockBinding(c.torus_program, glGetUniformBlockIndex(c.torus_program, "Lit"), 1);
+        glBindBuffer(GL_UNIFORM_BUFFER, c.lit_buffer);
+    }
+    auto set_lit_constants = [&](GLuint program, float kd, float ka) {
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "decal"), 0);
         glUniform1i(glGetUniformLocation(program, "bump"), 1);
+        if (options.lit_block) return;
         glUniform1f(glGetUniformLocation(program, "kC"), 0.1f);
         glUniform1f(glGetUniformLocation(program, "kL"), 0.5f);
         glUniform1f(glGetUniformLocation(program, "kQ"), 1.0f);
@@ -469,7 +537,8 @@ std::unique_ptr<Ceiling> Ceiling::create(const Options& options, std::string* er
         glUniform1f(glGetUniformLocation(program, "kA"), ka);
     };
     set_lit_constants(c.room_program, 1.0f, 0.0f);
-    glUniformMatrix4fv(glGetUniformLocation(c.room_program, "modelViewProj"), 1, GL_FALSE, &c.view_projection.m[0][0]);
+    if (!options.lit_block)
+        glUniformMatrix4fv(glGetUniformLocation(c.room_program, "modelViewProj"), 1, GL_FALSE, &c.view_projection.m[0][0]);
     c.room_light_pos = glGetUniformLocation(c.room_program, "lightPos");
     set_lit_constants(c.torus_program, 5.0f, 0.5f);
     c.torus_mvp = glGetUniformLocation(c.torus_program, "modelViewProj");
@@ -526,7 +595,10 @@ void Ceiling::frame() {
     // The room: walls, then floor, each with its decal at unit 0 and normal map at unit 1.
     glEnable(GL_DEPTH_TEST);
     glUseProgram(c.room_program);
-    glUniform4fv(c.room_light_pos, 1, light);
+    if (c.lit_buffer)
+        glBufferSubData(GL_UNIFORM_BUFFER, offsetof(LitBlock, light_pos), sizeof light, light);
+    else
+        glUniform4fv(c.room_light_pos, 1, light);
     glBindBuffer(GL_ARRAY_BUFFER, c.room_buffer);
     const GLsizei stride = sizeof(RoomVertex);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
@@ -552,9 +624,18 @@ void Ceiling::frame() {
     transform(light, inverse, object_light);
     const Matrix mvp = multiply(model, c.view_projection);
     glUseProgram(c.torus_program);
-    glUniformMatrix4fv(c.torus_mvp, 1, GL_FALSE, &mvp.m[0][0]);
-    glUniform4fv(c.torus_light, 1, object_light);
-    glUniform4fv(c.torus_light_pos, 1, light);
+    if (c.lit_buffer) {
+        // The matrix and both lights are next to each other: one upload.
+        float moving[24];
+        std::memcpy(moving, &mvp.m[0][0], 64);
+        std::memcpy(moving + 16, object_light, 16);
+        std::memcpy(moving + 20, light, 16);
+        glBufferSubData(GL_UNIFORM_BUFFER, c.torus_block_offset, sizeof moving, moving);
+    } else {
+        glUniformMatrix4fv(c.torus_mvp, 1, GL_FALSE, &mvp.m[0][0]);
+        glUniform4fv(c.torus_light, 1, object_light);
+        glUniform4fv(c.torus_light_pos, 1, light);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, c.torus_buffer);
     glDisableVertexAttribArray(1);
     glDisableVertexAttribArray(2);

@@ -24,7 +24,10 @@ struct Options {
     // another program's window rather than over it: a window that covers part of
     // another spares that one's presents the covered part.
     int x = -1, y = -1;
-    int text_quads = 10;  // "FPS: 123.45\n" has ten visible glyphs
+    int text_quads = 10;
+    // The lit programs' constants in a uniform block per program (one buffer, bound once)
+    // instead of plain uniforms: what the driver pays for each way.
+    bool lit_block = false;  // "FPS: 123.45\n" has ten visible glyphs
     std::string data_dir = ".";
 };
 

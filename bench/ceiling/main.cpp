@@ -1,7 +1,7 @@
 // orv-ceiling: the ceiling on its own. Draws a number of frames and prints the rate, and
 // writes the last frame as a PNG when asked, to compare it with the demo's screenshot.
 //
-//   orv-ceiling [frames] [width height] [screenshot.png]   (run in data/)
+//   orv-ceiling [--lit-block] [frames] [width height] [screenshot.png]   (run in data/)
 #include "bench/ceiling/ceiling.h"
 
 #include <chrono>
@@ -11,6 +11,11 @@
 
 int main(int argc, char** argv) {
     ceiling::Options options;
+    if (argc > 1 && std::string(argv[1]) == "--lit-block") {
+        options.lit_block = true;
+        --argc;
+        ++argv;
+    }
     const int frames = argc > 1 ? std::atoi(argv[1]) : 2000;
     if (argc > 3) {
         options.width = std::atoi(argv[2]);

@@ -9,6 +9,8 @@
 //   nimbrel-bench [--size WxH] [--grid RxC] [--runs N] [--frames N] [--warmup N] [--block N]
 //   nimbrel-bench --table [--runs N] [--frames N]        every size and grid of the table; a
 //                                                        run of a slow variant is cut to ~2 s
+//   nimbrel-bench --ceiling-block ...                   the same, with the ceiling's lit
+//                                                        constants in uniform blocks
 //   nimbrel-bench --callgrind N                          N demo frames, instrumented alone
 //   nimbrel-bench --startup N                            N start-ups, stage medians
 #include <windows.h>
@@ -40,6 +42,7 @@ struct Options {
     int warmup = 300;
     int block = 100;  // frames of one before the other takes its turn
     bool table = false;
+    bool ceiling_block = false;  // the ceiling's lit constants in uniform blocks
     int callgrind_frames = 0;
     int startups = 0;
     // The table's slow variants: a run is cut to about this many seconds, but never
@@ -152,6 +155,7 @@ bool measure(const Options& o, bool verbose, Result* result) {
     co.height = o.height;
     co.rows = o.rows;
     co.columns = o.columns;
+    co.lit_block = o.ceiling_block;
     // The demo's window is at (100, 100) with its frame: the ceiling's goes to its right.
     co.x = 100 + o.width + 64;
     co.y = 100;
@@ -366,6 +370,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = true;
+        if (arg == "--ceiling-block") {
+            o.ceiling_block = true;
+            continue;
+        }
         if (arg == "--table") {
             o.table = true;
             o.max_run_seconds = 2.0;
@@ -382,7 +390,7 @@ int main(int argc, char** argv) {
         else if (arg == "--startup") ok = (o.startups = std::atoi(value)) > 0;
         else ok = false;
         if (!ok) {
-            std::fprintf(stderr, "usage: nimbrel-bench [--table] [--size WxH] [--grid RxC] [--runs N] [--frames N] "
+            std::fprintf(stderr, "usage: nimbrel-bench [--table] [--ceiling-block] [--size WxH] [--grid RxC] [--runs N] [--frames N] "
                                  "[--warmup N] [--block N] [--callgrind N] [--startup N]\n");
             return 2;
         }
