@@ -576,8 +576,8 @@ bool Device::set_up_vertex_input() {
         const GLuint location = input.reg;
         const VertexDeclaration::Element* element = declaration_->find(input.usage, input.usage_index);
         if (!element) {
-            // An input the declaration lacks reads (0, 0, 0, 1).
-            glDisableVertexAttribArray(location);
+            // An input the declaration lacks reads (0, 0, 0, 1); its array, if it had one,
+            // is turned off below.
             glVertexAttrib4f(location, 0.0f, 0.0f, 0.0f, 1.0f);
             continue;
         }
@@ -598,7 +598,10 @@ bool Device::set_up_vertex_input() {
         glVertexAttribPointer(location, element->format.size, element->format.type, element->format.normalized,
                               static_cast<GLsizei>(stride),
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(offset + e.Offset)));
-        glEnableVertexAttribArray(location);
+        if (!(attributes_enabled_ & (1u << location))) {
+            glEnableVertexAttribArray(location);
+            attributes_enabled_ |= 1u << location;
+        }
         wanted |= 1u << location;
         if (element->format.w_is_one) w_is_one |= 1 << location;
     }
