@@ -667,6 +667,9 @@ void Ceiling::frame() {
     for (int i = 2; i < 5; ++i) glEnableVertexAttribArray(i);
 
     SDL_GL_SwapWindow(c.window);
+    // A program with a window takes in what the system sent it once a frame, as the demo's
+    // message loop does; the events stay queued for whoever reads them.
+    SDL_PumpEvents();
     GLsync& slot = c.fences[c.frames++ % Impl::kFramesInFlight];
     if (slot) {
         while (glClientWaitSync(slot, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u) == GL_TIMEOUT_EXPIRED) {

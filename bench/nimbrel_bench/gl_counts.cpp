@@ -55,6 +55,7 @@ GlCounts GlCounts::operator-(const GlCounts& o) const {
     r.program_binds = program_binds - o.program_binds;
     r.state = state - o.state;
     r.draws = draws - o.draws;
+    r.copies = copies - o.copies;
     return r;
 }
 
@@ -67,6 +68,7 @@ GlCounts& GlCounts::operator+=(const GlCounts& o) {
     program_binds += o.program_binds;
     state += o.state;
     draws += o.draws;
+    copies += o.copies;
     return *this;
 }
 
@@ -97,6 +99,7 @@ void count_gl_calls() {
     BENCH_COUNT(glDrawArrays, draws);
     BENCH_COUNT(glDrawElements, draws);
     BENCH_COUNT(glDrawElementsBaseVertex, draws);
+    BENCH_COUNT(glBlitFramebuffer, copies);
 }
 
 GlCounts gl_counts() { return g_counts; }

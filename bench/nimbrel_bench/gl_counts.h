@@ -16,6 +16,7 @@ struct GlCounts {
     uint64_t program_binds = 0;    // glUseProgram
     uint64_t state = 0;            // glEnable, glDisable, glActiveTexture, attribute pointers and arrays
     uint64_t draws = 0;            // glDrawArrays, glDrawElements*
+    uint64_t copies = 0;           // glBlitFramebuffer: a present that copies the picture
 
     GlCounts operator-(const GlCounts& o) const;
     GlCounts& operator+=(const GlCounts& o);

@@ -236,7 +236,7 @@ double median_of(const std::vector<Run>& runs, double Run::*field) {
 }
 
 struct GlPerFrame {
-    double buffer_uploads, uniforms, buffer_binds, texture_binds, sampler_binds, program_binds, state, draws;
+    double buffer_uploads, uniforms, buffer_binds, texture_binds, sampler_binds, program_binds, state, draws, copies;
     double uploads() const { return buffer_uploads + uniforms; }
     double bindings() const { return buffer_binds + texture_binds + sampler_binds + program_binds; }
 };
@@ -244,14 +244,14 @@ struct GlPerFrame {
 GlPerFrame per_frame(const bench::GlCounts& c, const Options& o, const Result& r) {
     const double n = static_cast<double>(o.runs) * r.frames;
     return {c.buffer_uploads / n, c.uniforms / n,      c.buffer_binds / n, c.texture_binds / n,
-            c.sampler_binds / n,  c.program_binds / n, c.state / n,        c.draws / n};
+            c.sampler_binds / n,  c.program_binds / n, c.state / n,        c.draws / n, c.copies / n};
 }
 
 void print_gl(const char* who, const GlPerFrame& g) {
     std::printf("GL calls per %s frame: %.1f uploads (%.1f buffer data, %.1f uniform), %.1f bindings (%.1f buffer, "
-                "%.1f texture, %.1f sampler, %.1f program), %.1f other state, %.1f draws\n",
+                "%.1f texture, %.1f sampler, %.1f program), %.1f other state, %.1f draws, %.1f blits\n",
                 who, g.uploads(), g.buffer_uploads, g.uniforms, g.bindings(), g.buffer_binds, g.texture_binds,
-                g.sampler_binds, g.program_binds, g.state, g.draws);
+                g.sampler_binds, g.program_binds, g.state, g.draws, g.copies);
 }
 
 void print_summary(const Options& o, const Result& r) {
