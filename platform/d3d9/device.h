@@ -317,6 +317,9 @@ private:
     GLuint uniform_buffer_ = 0;
     GLintptr uniform_offsets_[kUniformBlockCount] = {};
     GLuint program_in_use_ = 0;
+    // Texture units that may hold a 2D texture, and a cube: the other target of a unit is
+    // unbound only where it may hold one.
+    unsigned flat_units_ = 0, cube_units_ = 0;
 
     // ---- GL objects of the draw path ----
     // Keyed by the two halves (a shader's serial, or a fixed-function shader's id with the

@@ -823,11 +823,19 @@ HRESULT Device::prepare_draw() {
     for (unsigned slots = dirty_textures_ & ((1u << kSamplerCount) - 1), slot = 0; slots; slots >>= 1, ++slot) {
         if (!(slots & 1)) continue;
         glActiveTexture(GL_TEXTURE0 + slot);
-        // A unit holds a 2D texture or a cube, never both, so that a sampler finds only its own.
+        // A unit holds a 2D texture or a cube, never both, so that a sampler finds only its own;
+        // the other target is cleared only when it may hold something.
         const TextureStorage* texture = textures_[slot];
         const bool cube = texture && texture->gl_target() == GL_TEXTURE_CUBE_MAP;
-        glBindTexture(GL_TEXTURE_2D, texture && !cube ? texture->gl_texture() : 0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? texture->gl_texture() : 0);
+        const unsigned unit = 1u << slot;
+        if ((texture && !cube) || (flat_units_ & unit)) {
+            glBindTexture(GL_TEXTURE_2D, texture && !cube ? texture->gl_texture() : 0);
+            flat_units_ = texture && !cube ? flat_units_ | unit : flat_units_ & ~unit;
+        }
+        if (cube || (cube_units_ & unit)) {
+            glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? texture->gl_texture() : 0);
+            cube_units_ = cube ? cube_units_ | unit : cube_units_ & ~unit;
+        }
     }
     dirty_textures_ = 0;
     for (unsigned slots = dirty_samplers_ & ((1u << kSamplerCount) - 1), slot = 0; slots; slots >>= 1, ++slot)
