@@ -316,7 +316,7 @@ private:
     // once: the buffer stays the one bound to GL_UNIFORM_BUFFER, so an upload needs no bind.
     GLuint uniform_buffer_ = 0;
     GLintptr uniform_offsets_[kUniformBlockCount] = {};
-    GLuint program_in_use_ = 0;
+    GLuint program_in_use_ = 0;  // the last glUseProgram, so that a draw repeats none
     // Texture units that may hold a 2D texture, and a cube: the other target of a unit is
     // unbound only where it may hold one.
     unsigned flat_units_ = 0, cube_units_ = 0;

@@ -98,9 +98,9 @@ HRESULT Device::build_draw_path(std::string* error) {
     glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffer_);
     std::vector<char> zero(static_cast<size_t>(size), 0);
     glBufferData(GL_UNIFORM_BUFFER, size, zero.data(), GL_DYNAMIC_DRAW);
+    // Binding a range binds the buffer to the generic point too, where it stays.
     for (unsigned i = 0; i < kUniformBlockCount; ++i)
         glBindBufferRange(GL_UNIFORM_BUFFER, i, uniform_buffer_, uniform_offsets_[i], kUniformBlockSizes[i]);
-    glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffer_);
     glGenSamplers(kSamplerCount, samplers_);
     for (unsigned i = 0; i < kSamplerCount; ++i) glBindSampler(i, samplers_[i]);
     glGenBuffers(1, &temporary_vertices_);
