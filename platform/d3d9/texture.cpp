@@ -271,6 +271,7 @@ void Texture::GenerateMipSubLevels() {
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
     journal::Call call("IDirect3DTexture9::GetLevelDesc");
     call.obj(static_cast<IDirect3DTexture9*>(this)).arg(Level);
+    D3D9_INJECT(call, "IDirect3DTexture9::GetLevelDesc");
     return call.ret(level_desc(Level, pDesc));
 }
 

@@ -31,6 +31,12 @@ namespace d3dx9 {
 
 namespace {
 
+// The code of a fault injected into `call`, or S_OK when none is.
+HRESULT injected(const char* call) {
+    HRESULT hr;
+    return journal::inject(call, &hr) ? hr : S_OK;
+}
+
 struct Node {
     std::string name;
     D3DXCONSTANT_DESC desc{};
@@ -118,6 +124,7 @@ public:
         call.obj(this);
         Node* n = node(h);
         call.str(n ? n->name.c_str() : h);
+        if (HRESULT hr = injected("ID3DXConstantTable::GetConstantDesc"); FAILED(hr)) return call.ret(hr);
         if (!n) return call.ret(D3DERR_INVALIDCALL);
         if (desc) {
             if (count && *count < 1) return call.ret(D3DERR_INVALIDCALL);
@@ -151,6 +158,7 @@ public:
     D3DXHANDLE GetConstantByName(D3DXHANDLE parent, LPCSTR name) override {
         journal::Call call("ID3DXConstantTable::GetConstantByName");
         call.obj(this).str(parent ? name_of(parent) : nullptr).str(name);
+        if (FAILED(injected("ID3DXConstantTable::GetConstantByName"))) return done(call, nullptr);
         if (!name) return done(call, nullptr);
         if (parent) {
             Node* p = node(parent);
@@ -202,6 +210,7 @@ public:
     HRESULT SetValue(IDirect3DDevice9* device, D3DXHANDLE h, LPCVOID data, UINT bytes) override {
         journal::Call call("ID3DXConstantTable::SetValue");
         call.obj(this).obj(device).str(name_of(h)).arg(bytes);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetValue"); FAILED(hr)) return call.ret(hr);
         Node* n = node(h);
         if (!device || !n || (!data && bytes)) return call.ret(D3DERR_INVALIDCALL);
         if (n->desc.Type == D3DXPT_FLOAT || n->desc.Class == D3DXPC_STRUCT) {
@@ -219,12 +228,14 @@ public:
     HRESULT SetBool(IDirect3DDevice9* device, D3DXHANDLE h, BOOL b) override {
         journal::Call call("ID3DXConstantTable::SetBool");
         call.obj(this).obj(device).str(name_of(h)).arg(static_cast<int>(b));
+        if (HRESULT hr = injected("ID3DXConstantTable::SetBool"); FAILED(hr)) return call.ret(hr);
         float f = b ? 1.0f : 0.0f;
         return call.ret(set_floats(device, h, &f, 1));
     }
     HRESULT SetBoolArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST BOOL* pb, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetBoolArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetBoolArray"); FAILED(hr)) return call.ret(hr);
         if (!pb && count) return call.ret(D3DERR_INVALIDCALL);
         std::vector<float> f(count);
         for (UINT i = 0; i < count; ++i) f[i] = pb[i] ? 1.0f : 0.0f;
@@ -233,12 +244,14 @@ public:
     HRESULT SetInt(IDirect3DDevice9* device, D3DXHANDLE h, INT v) override {
         journal::Call call("ID3DXConstantTable::SetInt");
         call.obj(this).obj(device).str(name_of(h)).arg(v);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetInt"); FAILED(hr)) return call.ret(hr);
         float f = static_cast<float>(v);
         return call.ret(set_floats(device, h, &f, 1));
     }
     HRESULT SetIntArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST INT* pn, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetIntArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetIntArray"); FAILED(hr)) return call.ret(hr);
         if (!pn && count) return call.ret(D3DERR_INVALIDCALL);
         std::vector<float> f(count);
         for (UINT i = 0; i < count; ++i) f[i] = static_cast<float>(pn[i]);
@@ -247,11 +260,13 @@ public:
     HRESULT SetFloat(IDirect3DDevice9* device, D3DXHANDLE h, FLOAT f) override {
         journal::Call call("ID3DXConstantTable::SetFloat");
         call.obj(this).obj(device).str(name_of(h)).arg(f);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetFloat"); FAILED(hr)) return call.ret(hr);
         return call.ret(set_floats(device, h, &f, 1));
     }
     HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST FLOAT* pf, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetFloatArray");
         call.obj(this).obj(device).str(name_of(h)).floats(pf, pf ? count : 0);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetFloatArray"); FAILED(hr)) return call.ret(hr);
         if (!pf && count) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_floats(device, h, pf, count));
     }
@@ -259,12 +274,14 @@ public:
         journal::Call call("ID3DXConstantTable::SetVector");
         call.obj(this).obj(device).str(name_of(h));
         if (v) call.floats(&v->x, 4);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetVector"); FAILED(hr)) return call.ret(hr);
         if (!v) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_vectors(device, h, v, 1));
     }
     HRESULT SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST D3DXVECTOR4* v, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetVectorArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetVectorArray"); FAILED(hr)) return call.ret(hr);
         if (!v && count) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_vectors(device, h, v, count));
     }
@@ -272,12 +289,14 @@ public:
         journal::Call call("ID3DXConstantTable::SetMatrix");
         call.obj(this).obj(device).str(name_of(h));
         if (m) call.floats(&m->_11, 16);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrix"); FAILED(hr)) return call.ret(hr);
         if (!m) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(device, h, &m, 1, false, false));
     }
     HRESULT SetMatrixArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetMatrixArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixArray"); FAILED(hr)) return call.ret(hr);
         if (!m && count) return call.ret(D3DERR_INVALIDCALL);
         std::vector<const D3DXMATRIX*> list;
         for (UINT i = 0; i < count; ++i) list.push_back(m + i);
@@ -286,6 +305,7 @@ public:
     HRESULT SetMatrixPointerArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST D3DXMATRIX** m, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetMatrixPointerArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixPointerArray"); FAILED(hr)) return call.ret(hr);
         if (!m && count) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(device, h, m, count, false, true));
     }
@@ -293,12 +313,14 @@ public:
         journal::Call call("ID3DXConstantTable::SetMatrixTranspose");
         call.obj(this).obj(device).str(name_of(h));
         if (m) call.floats(&m->_11, 16);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixTranspose"); FAILED(hr)) return call.ret(hr);
         if (!m) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(device, h, &m, 1, true, false));
     }
     HRESULT SetMatrixTransposeArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetMatrixTransposeArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixTransposeArray"); FAILED(hr)) return call.ret(hr);
         if (!m && count) return call.ret(D3DERR_INVALIDCALL);
         std::vector<const D3DXMATRIX*> list;
         for (UINT i = 0; i < count; ++i) list.push_back(m + i);
@@ -308,6 +330,7 @@ public:
                                            UINT count) override {
         journal::Call call("ID3DXConstantTable::SetMatrixTransposePointerArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixTransposePointerArray"); FAILED(hr)) return call.ret(hr);
         if (!m && count) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(device, h, m, count, true, true));
     }

@@ -312,6 +312,8 @@ public:
         call.obj(this).obj(sprite).str(text).arg(count);
         if (journal::recording()) call.raw(rect_text(rect));  // formatted only for a recording journal
         call.arg(format).arg(color);
+        HRESULT fault;
+        if (journal::inject("ID3DXFont::DrawTextA", &fault)) return static_cast<INT>(call.ret_value(0));
         if (!text || count == 0) return static_cast<INT>(call.ret_value(0));
         // The text ends at its NUL even where the count says more.
         std::string_view string(text, count < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(count)));

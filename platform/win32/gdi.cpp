@@ -187,6 +187,8 @@ HDC WINAPI GetDC(HWND window) {
 int WINAPI ReleaseDC(HWND window, HDC dc) {
     journal::Call call("ReleaseDC");
     call.obj(window).obj(dc);
+    HRESULT fault;
+    if (journal::inject("ReleaseDC", &fault)) return static_cast<int>(call.ret_value(0));  // the DC stays
     auto it = contexts().find(dc);
     if (window == desktop_window()) window = nullptr;
     if (it == contexts().end() || it->second != window) return static_cast<int>(call.ret_value(0));

@@ -103,7 +103,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
         set_last_error(ERROR_INVALID_PARAMETER);
         return static_cast<BOOL>(call.ret_value(FALSE));
     }
-    bool found = next_message(msg, window, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0);
+    HRESULT fault;
+    bool found = !journal::inject("PeekMessageA", &fault) &&  // a fault: nothing waits, the queue stays
+                 next_message(msg, window, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0);
     if (journal::recording()) {
         call.raw(found ? describe(*msg) : "{}").obj(window).arg(filterMin).arg(filterMax).arg(removeMsg);
     }

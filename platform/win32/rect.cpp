@@ -17,9 +17,11 @@ extern "C" {
 
 BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) {
     journal::Call call("SetRect");
-    if (rect) *rect = {left, top, right, bottom};
+    HRESULT fault;
+    bool set = rect && !journal::inject("SetRect", &fault);  // a failed SetRect leaves the rectangle as it was
+    if (set) *rect = {left, top, right, bottom};
     if (journal::recording()) call.raw(rect ? text_of(*rect) : "NULL").arg(left).arg(top).arg(right).arg(bottom);
-    return static_cast<BOOL>(call.ret_value(rect ? TRUE : FALSE));
+    return static_cast<BOOL>(call.ret_value(set ? TRUE : FALSE));
 }
 
 BOOL WINAPI SetRectEmpty(LPRECT rect) {

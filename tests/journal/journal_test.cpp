@@ -50,30 +50,88 @@ TEST(Journal, NewObjectsGetFreshIdsEvenAtAReusedAddress) {
 TEST(Journal, FaultsFailTheNamedOccurrenceOnly) {
     journal::clear_faults();
     std::string error;
-    ASSERT_TRUE(journal::add_faults("IDirect3D9::CreateDevice#2=D3DERR_NOTAVAILABLE,A::B#1=0x80004005", &error))
+    ASSERT_TRUE(journal::add_faults("IDirect3D9::CreateDevice#2=D3DERR_NOTAVAILABLE,IDirect3DDevice9::Clear#1=0x8876086c",
+                                    &error))
         << error;
     HRESULT hr = S_OK;
     EXPECT_FALSE(journal::inject("IDirect3D9::CreateDevice", &hr));
     EXPECT_TRUE(journal::inject("IDirect3D9::CreateDevice", &hr));
     EXPECT_EQ(hr, D3DERR_NOTAVAILABLE);
     EXPECT_FALSE(journal::inject("IDirect3D9::CreateDevice", &hr));
-    EXPECT_TRUE(journal::inject("A::B", &hr));
-    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_TRUE(journal::inject("IDirect3DDevice9::Clear", &hr));
+    EXPECT_EQ(hr, D3DERR_INVALIDCALL);
     journal::clear_faults();
-    EXPECT_FALSE(journal::inject("A::B", &hr));
+    EXPECT_FALSE(journal::inject("IDirect3DDevice9::Clear", &hr));
 }
 
-TEST(Journal, BadFaultSpecificationsArmNothing) {
-    const char* bad[] = {"A::B", "A::B#0=E_FAIL", "A::B#x=E_FAIL", "A::B#1=NOT_A_CODE", "#1=E_FAIL",
-                         "A::B#1=E_FAIL,C"};
-    for (const char* spec : bad) {
+TEST(Journal, TheLayersOwnCallsNeverConsumeAFault) {
+    journal::clear_faults();
+    journal::add_fault("IDirect3DDevice9::SetPixelShader", 2, D3DERR_INVALIDCALL);
+    HRESULT hr = S_OK;
+    EXPECT_FALSE(journal::inject("IDirect3DDevice9::SetPixelShader", &hr));
+    {
+        journal::Quiet quiet;
+        EXPECT_FALSE(journal::inject("IDirect3DDevice9::SetPixelShader", &hr)) << "a quiet call is not counted";
+        {
+            journal::Quiet nested;
+        }
+        EXPECT_FALSE(journal::inject("IDirect3DDevice9::SetPixelShader", &hr)) << "still quiet after a nested one";
+    }
+    EXPECT_TRUE(journal::inject("IDirect3DDevice9::SetPixelShader", &hr)) << "the second call the program made";
+    journal::clear_faults();
+}
+
+TEST(Journal, FaultSpecificationsAreCheckedAgainstWhatEachCallCanReturn) {
+    struct Case {
+        const char* spec;
+        const char* error;  // nullptr: accepted; else a part of the error
+    };
+    const Case cases[] = {
+        {"IDirect3DDevice9::Present#3=D3DERR_DEVICELOST", nullptr},
+        {"IDirect3DDevice9::CreateVertexBuffer#1=E_OUTOFMEMORY,IDirect3DDevice9::Clear#2=D3DERR_INVALIDCALL", nullptr},
+        {"IDirect3DDevice9::Clear#1=0x8876086C", nullptr},
+        {"ID3DXFont::DrawTextA#2=0", nullptr},
+        {"PeekMessageA#1=FALSE", nullptr},
+        {"ID3DXConstantTable::GetConstantByName#4=NULL", nullptr},
+        {"MulDiv#1=-1", nullptr},
+        {"Direct3DCreate9#1=NULL", nullptr},
+        {"CreateWindowExA#1=E_OUTOFMEMORY", nullptr},
+        {"PostMessageA#1=0x80070578", nullptr},
+        {"IDirect3DDevice9::SetPixelShadr#1=D3DERR_INVALIDCALL", "no call named IDirect3DDevice9::SetPixelShadr has a fault point"},
+        {"A::B#1=E_FAIL", "no call named A::B"},
+        {"timeGetTime#1=0", "timeGetTime cannot fail"},
+        {"IDirect3DTexture9::Release#1=0", "IDirect3DTexture9::Release cannot fail"},
+        {"D3DXMatrixMultiply#1=NULL", "D3DXMatrixMultiply cannot fail"},
+        {"IDirect3DDevice9::Present#1=E_FAIL", "IDirect3DDevice9::Present cannot return E_FAIL"},
+        {"IDirect3DDevice9::SetTexture#1=S_OK", "cannot return S_OK"},
+        {"D3DXCompileShaderFromFileA#1=0x80001234", "cannot return 0x80001234"},
+        {"ID3DXFont::DrawTextA#1=E_FAIL", "ID3DXFont::DrawTextA cannot return E_FAIL; when it fails it returns 0"},
+        {"PeekMessageA#1=0x1", "PeekMessageA cannot return 0x1"},
+        {"CreateWindowExA#1=S_OK", "CreateWindowExA needs a failure code"},
+        {"IDirect3DDevice9::Clear#1=NOT_A_CODE", "cannot return NOT_A_CODE"},
+        {"IDirect3DDevice9::Clear#2=D3DERR_INVALIDCALL,timeGetTime#1=0", "timeGetTime cannot fail"},
+        {"A::B", "expected Interface::Method#N=CODE"},
+        {"A::B#0=E_FAIL", "whole number from 1"},
+        {"A::B#x=E_FAIL", "whole number from 1"},
+        {"#1=E_FAIL", "expected Interface::Method#N=CODE"},
+        {"IDirect3DDevice9::Clear#1=D3DERR_INVALIDCALL,C", "expected Interface::Method#N=CODE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
         journal::clear_faults();
         std::string error;
-        EXPECT_FALSE(journal::add_faults(spec, &error)) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
+        bool accepted = journal::add_faults(c.spec, &error);
         HRESULT hr;
-        EXPECT_FALSE(journal::inject("A::B", &hr)) << spec;
+        if (!c.error) {
+            EXPECT_TRUE(accepted) << error;
+            continue;
+        }
+        EXPECT_FALSE(accepted);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_FALSE(journal::inject("IDirect3DDevice9::Clear", &hr)) << "a bad specification arms nothing";
+        EXPECT_FALSE(journal::inject("IDirect3DDevice9::Clear", &hr)) << "a bad specification arms nothing";
     }
+    journal::clear_faults();
 }
 
 TEST(Journal, ResultNamesRoundTrip) {
