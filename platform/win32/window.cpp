@@ -188,6 +188,8 @@ void resized_on_display(Window& window, int width, int height) {
     post(window.handle, WM_SIZE, size_kind(window.show_state), size_param(window));
 }
 
+void destroyed_on_display(Window& window) { destroy(window.handle); }
+
 void show_state_on_display(Window& window, ShowState state) {
     if (state == window.show_state) return;
     window.show_state = state;
