@@ -24,7 +24,7 @@ trap cleanup EXIT
 
 # Xvfb writes the number of the display it took once it listens there.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+env -u LD_PRELOAD Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 read -r -t 20 number <"$work/displayfd" || { echo "display: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$number"
@@ -36,12 +36,17 @@ run() {
   local dir="$work/$action"
   mkdir "$dir"
   cp "$root"/data/*.cg "$root"/data/*.bmp "$dir"/
-  (cd "$dir" && ORV_TRACE=trace.txt timeout 120 "$build/bin/nimbrel" >/dev/null 2>stderr.txt; echo $? >rc) &
+  (
+    cd "$dir"
+    code=0
+    ORV_TRACE=trace.txt timeout 120 "$build/bin/nimbrel" >/dev/null 2>stderr.txt || code=$?
+    echo "$code" >rc
+  ) &
   local demo=$!
   "$build/bin/orv-xwindow" "$action" "Orvantis" 60 || true
   wait "$demo" || true
   local rc presents
-  rc=$(cat "$dir/rc" 2>/dev/null || echo none)
+  rc=$(cat "$dir/rc")
   presents=$(grep -c '^IDirect3DDevice9::Present(' "$dir/trace.txt" || true)
   local problems=()
   [ "$rc" = 0 ] || problems+=("exit code $rc")
