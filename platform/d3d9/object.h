@@ -106,3 +106,13 @@ HRESULT query_interface(Self* self, REFIID riid, void** object, std::initializer
         HRESULT injected_;                                        \
         if (journal::inject(name, &injected_)) return (call).ret(injected_); \
     } while (0)
+
+// The same for an entry point that hands back an interface, which a failure empties.
+#define D3D9_INJECT_OUT(call, name, out)                          \
+    do {                                                          \
+        HRESULT injected_;                                        \
+        if (journal::inject(name, &injected_)) {                  \
+            if (out) *(out) = nullptr;                            \
+            return (call).ret(injected_);                         \
+        }                                                         \
+    } while (0)

@@ -215,6 +215,7 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
 HRESULT Texture::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DTexture9::QueryInterface");
     call.obj(static_cast<IDirect3DTexture9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DTexture9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DTexture9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9,
                                      &IID_IDirect3DTexture9}));
@@ -223,6 +224,7 @@ HRESULT Texture::QueryInterface(REFIID riid, void** object) {
 HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice) {
     journal::Call call("IDirect3DTexture9::GetDevice");
     call.obj(static_cast<IDirect3DTexture9*>(this));
+    D3D9_INJECT(call, "IDirect3DTexture9::GetDevice");
     if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
     device_->retain();
     *ppDevice = device_;
@@ -254,6 +256,7 @@ DWORD Texture::GetLevelCount() {
 HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) {
     journal::Call call("IDirect3DTexture9::SetAutoGenFilterType");
     call.obj(static_cast<IDirect3DTexture9*>(this)).arg(static_cast<unsigned>(FilterType));
+    D3D9_INJECT(call, "IDirect3DTexture9::SetAutoGenFilterType");
     if (FilterType == D3DTEXF_NONE || FilterType > D3DTEXF_ANISOTROPIC) return call.ret(D3DERR_INVALIDCALL);
     autogen_filter_ = FilterType;
     return call.ret(D3D_OK);
@@ -299,6 +302,7 @@ HRESULT Texture::UnlockRect(UINT Level) {
 HRESULT Texture::AddDirtyRect(const RECT*) {
     journal::Call call("IDirect3DTexture9::AddDirtyRect");
     call.obj(static_cast<IDirect3DTexture9*>(this));
+    D3D9_INJECT(call, "IDirect3DTexture9::AddDirtyRect");
     return call.ret(D3D_OK);
 }
 

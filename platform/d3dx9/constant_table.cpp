@@ -112,6 +112,7 @@ public:
     HRESULT GetDesc(D3DXCONSTANTTABLE_DESC* desc) override {
         journal::Call call("ID3DXConstantTable::GetDesc");
         call.obj(this);
+        if (HRESULT hr = injected("ID3DXConstantTable::GetDesc"); FAILED(hr)) return call.ret(hr);
         if (!desc) return call.ret(D3DERR_INVALIDCALL);
         desc->Creator = creator_.c_str();
         desc->Version = version_;
@@ -139,6 +140,7 @@ public:
         call.obj(this);
         Node* n = node(h);
         call.str(n ? n->name.c_str() : h);
+        if (FAILED(injected("ID3DXConstantTable::GetSamplerIndex"))) n = nullptr;
         UINT index = n && n->desc.RegisterSet == D3DXRS_SAMPLER ? n->desc.RegisterIndex : static_cast<UINT>(-1);
         return static_cast<UINT>(call.ret_value(index));
     }
@@ -146,6 +148,7 @@ public:
     D3DXHANDLE GetConstant(D3DXHANDLE parent, UINT index) override {
         journal::Call call("ID3DXConstantTable::GetConstant");
         call.obj(this).str(parent ? name_of(parent) : nullptr).arg(index);
+        if (FAILED(injected("ID3DXConstantTable::GetConstant"))) return done(call, nullptr);
         const std::vector<Node*>* list = &top_;
         if (parent) {
             Node* p = node(parent);
@@ -170,6 +173,7 @@ public:
     D3DXHANDLE GetConstantElement(D3DXHANDLE h, UINT index) override {
         journal::Call call("ID3DXConstantTable::GetConstantElement");
         call.obj(this).str(h ? name_of(h) : nullptr).arg(index);
+        if (FAILED(injected("ID3DXConstantTable::GetConstantElement"))) return done(call, nullptr);
         Node* n = node(h);
         if (!n) return done(call, nullptr);
         if (n->elements.empty()) return done(call, index == 0 ? n : nullptr);

@@ -119,6 +119,11 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
         set_last_error(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
         return static_cast<BOOL>(call.ret_value(-1));
     }
+    if (HRESULT fault; journal::inject("GetMessageA", &fault)) {
+        call.raw("{}").obj(window).arg(filterMin).arg(filterMax);
+        set_last_error(error_from_fault(fault));
+        return static_cast<BOOL>(call.ret_value(-1));
+    }
     while (!next_message(msg, window, filterMin, filterMax, true)) {
         // With no window and nothing queued, no message could ever come: Windows would
         // hang here for good, this layer reports it.

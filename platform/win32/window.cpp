@@ -489,8 +489,9 @@ int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount) {
     journal::Call call("GetWindowTextA");
     call.obj(window).arg(maxCount);
     Window* w = find_window(window);
-    if (!w) {
-        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+    HRESULT fault;
+    if (!w || journal::inject("GetWindowTextA", &fault)) {
+        set_last_error(w ? error_from_fault(fault) : ERROR_INVALID_WINDOW_HANDLE);
         if (text && maxCount > 0) text[0] = '\0';
         return static_cast<int>(call.ret_value(0));
     }
@@ -566,6 +567,8 @@ int WINAPI GetSystemMetrics(int index) {
 BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
     journal::Call call("AdjustWindowRect");
     call.arg(style).arg(menu);
+    BOOL result;
+    if (injected("AdjustWindowRect", call, &result)) return result;
     if (!rect) return fail(call, ERROR_INVALID_PARAMETER);
     if (has_frame(style)) {
         rect->left -= kFrameLeft;
