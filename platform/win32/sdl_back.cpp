@@ -46,6 +46,7 @@ std::vector<XWindow>& x_windows() {
 }
 
 #if ORV_HAVE_X11
+bool g_watching_x = false;
 XErrorHandler g_previous_x_handler = nullptr;
 
 int on_x_error(Display* display, XErrorEvent* error) {
@@ -63,10 +64,11 @@ void watch_x_errors() {
     if (!driver || std::strcmp(driver, "x11") != 0) return;
     // After SDL's own video start-up, which sets a handler of its own that this one chains to.
     g_previous_x_handler = XSetErrorHandler(on_x_error);
+    g_watching_x = true;
 }
 
 void watch_x_window(SDL_Window* window, HWND handle) {
-    if (!g_previous_x_handler) return;
+    if (!g_watching_x) return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
@@ -405,8 +407,8 @@ SDL_Window* create_window(const NewWindow& shape, std::string* error) {
 void destroy_window(SDL_Window* window) {
     HWND handle = handle_of(window);
     SDL_DestroyWindow(window);
-    // Errors on a window destroyed from outside may still come after this (the driver
-    // finishing with it): its entry stays, marked as told, so they are still taken.
+    // A window the program destroyed is forgotten. One destroyed from outside keeps its
+    // entry: errors on it may still come after this (the driver finishing with it).
     std::vector<XWindow>& list = x_windows();
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].handle == handle && !list[i].gone) {
