@@ -37,8 +37,11 @@ struct FaultPoint {
 #define NEVER(call) {call, Failure::Never, ""}
 
 #define INVALID "D3DERR_INVALIDCALL"
-#define CREATE "D3DERR_INVALIDCALL D3DERR_OUTOFVIDEOMEMORY E_OUTOFMEMORY"
+#define CREATE "D3DERR_INVALIDCALL D3DERR_OUTOFVIDEOMEMORY E_OUTOFMEMORY D3DERR_DEVICELOST"
+#define DRAW "D3DERR_INVALIDCALL D3DERR_DEVICELOST"
 #define D3DX_CREATE "D3DERR_INVALIDCALL D3DXERR_INVALIDDATA E_OUTOFMEMORY"
+// E_FAIL is what a compilation or an assembly that finds errors in its source returns.
+#define D3DX_COMPILE "D3DERR_INVALIDCALL D3DXERR_INVALIDDATA E_FAIL E_OUTOFMEMORY"
 #define CREATE_SURFACE "D3DERR_INVALIDCALL D3DERR_NOTAVAILABLE D3DERR_OUTOFVIDEOMEMORY E_OUTOFMEMORY"
 #define TEXTURE_FROM_FILE "D3DERR_NOTAVAILABLE D3DERR_OUTOFVIDEOMEMORY D3DERR_INVALIDCALL D3DXERR_INVALIDDATA E_OUTOFMEMORY"
 
@@ -53,7 +56,7 @@ const FaultPoint kFaultPoints[] = {
     CODE("IDirect3D9::CreateDevice", "D3DERR_DEVICELOST D3DERR_INVALIDCALL D3DERR_NOTAVAILABLE D3DERR_OUTOFVIDEOMEMORY"),
     CODE("IDirect3D9::EnumAdapterModes", "D3DERR_INVALIDCALL D3DERR_NOTAVAILABLE"),
     NEVER("IDirect3D9::GetAdapterCount"),
-    CODE("IDirect3D9::GetAdapterDisplayMode", INVALID),
+    CODE("IDirect3D9::GetAdapterDisplayMode", "D3DERR_INVALIDCALL D3DERR_NOTAVAILABLE"),
     CODE("IDirect3D9::GetAdapterIdentifier", INVALID),
     NEVER("IDirect3D9::GetAdapterModeCount"),
     NEVER("IDirect3D9::GetAdapterMonitor"),
@@ -61,7 +64,7 @@ const FaultPoint kFaultPoints[] = {
     CODE("IDirect3D9::RegisterSoftwareDevice", INVALID),
     CODE("IDirect3DDevice9::BeginScene", INVALID),
     CODE("IDirect3DDevice9::BeginStateBlock", INVALID),
-    CODE("IDirect3DDevice9::Clear", INVALID),
+    CODE("IDirect3DDevice9::Clear", DRAW),
     CODE("IDirect3DDevice9::ColorFill", INVALID),
     CODE("IDirect3DDevice9::CreateAdditionalSwapChain", CREATE_SURFACE),
     CODE("IDirect3DDevice9::CreateCubeTexture", CREATE_SURFACE),
@@ -78,10 +81,10 @@ const FaultPoint kFaultPoints[] = {
     CODE("IDirect3DDevice9::CreateVertexShader", CREATE),
     CODE("IDirect3DDevice9::CreateVolumeTexture", CREATE_SURFACE),
     CODE("IDirect3DDevice9::DeletePatch", INVALID),
-    CODE("IDirect3DDevice9::DrawIndexedPrimitive", INVALID),
-    CODE("IDirect3DDevice9::DrawIndexedPrimitiveUP", INVALID),
-    CODE("IDirect3DDevice9::DrawPrimitive", INVALID),
-    CODE("IDirect3DDevice9::DrawPrimitiveUP", INVALID),
+    CODE("IDirect3DDevice9::DrawIndexedPrimitive", DRAW),
+    CODE("IDirect3DDevice9::DrawIndexedPrimitiveUP", DRAW),
+    CODE("IDirect3DDevice9::DrawPrimitive", DRAW),
+    CODE("IDirect3DDevice9::DrawPrimitiveUP", DRAW),
     CODE("IDirect3DDevice9::DrawRectPatch", INVALID),
     CODE("IDirect3DDevice9::DrawTriPatch", INVALID),
     CODE("IDirect3DDevice9::EndScene", INVALID),
@@ -93,10 +96,10 @@ const FaultPoint kFaultPoints[] = {
     CODE("IDirect3DDevice9::GetClipStatus", INVALID),
     CODE("IDirect3DDevice9::GetCreationParameters", INVALID),
     CODE("IDirect3DDevice9::GetCurrentTexturePalette", INVALID),
-    CODE("IDirect3DDevice9::GetDepthStencilSurface", INVALID),
+    CODE("IDirect3DDevice9::GetDepthStencilSurface", "D3DERR_INVALIDCALL D3DERR_NOTFOUND"),
     CODE("IDirect3DDevice9::GetDeviceCaps", INVALID),
     CODE("IDirect3DDevice9::GetDirect3D", INVALID),
-    CODE("IDirect3DDevice9::GetDisplayMode", INVALID),
+    CODE("IDirect3DDevice9::GetDisplayMode", "D3DERR_INVALIDCALL D3DERR_NOTAVAILABLE"),
     CODE("IDirect3DDevice9::GetFVF", INVALID),
     CODE("IDirect3DDevice9::GetFrontBufferData", "D3DERR_DRIVERINTERNALERROR D3DERR_DEVICELOST D3DERR_INVALIDCALL"),
     NEVER("IDirect3DDevice9::GetGammaRamp"),
@@ -113,7 +116,7 @@ const FaultPoint kFaultPoints[] = {
     CODE("IDirect3DDevice9::GetPixelShaderConstantI", INVALID),
     CODE("IDirect3DDevice9::GetRasterStatus", INVALID),
     CODE("IDirect3DDevice9::GetRenderState", INVALID),
-    CODE("IDirect3DDevice9::GetRenderTarget", INVALID),
+    CODE("IDirect3DDevice9::GetRenderTarget", "D3DERR_INVALIDCALL D3DERR_NOTFOUND"),
     CODE("IDirect3DDevice9::GetRenderTargetData", "D3DERR_DRIVERINTERNALERROR D3DERR_DEVICELOST D3DERR_INVALIDCALL"),
     CODE("IDirect3DDevice9::GetSamplerState", INVALID),
     CODE("IDirect3DDevice9::GetScissorRect", INVALID),
@@ -194,7 +197,7 @@ const FaultPoint kFaultPoints[] = {
     CODE("IDirect3DSurface9::GetPrivateData", "D3DERR_INVALIDCALL D3DERR_MOREDATA D3DERR_NOTFOUND"),
     CODE("IDirect3DSurface9::LockRect", "D3DERR_INVALIDCALL D3DERR_WASSTILLDRAWING"),
     CODE("IDirect3DSurface9::ReleaseDC", INVALID),
-    CODE("IDirect3DSurface9::SetPrivateData", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),
+    CODE("IDirect3DSurface9::SetPrivateData", "D3DERR_INVALIDCALL E_OUTOFMEMORY E_NOTIMPL"),
     CODE("IDirect3DSurface9::UnlockRect", INVALID),
     CODE("IDirect3DTexture9::AddDirtyRect", INVALID),
     NEVER("IDirect3DTexture9::GenerateMipSubLevels"),
@@ -252,15 +255,15 @@ const FaultPoint kFaultPoints[] = {
     CODE("ID3DXFont::QueryInterface", "E_NOINTERFACE E_POINTER"),
 
     // D3DX
-    CODE("D3DXAssembleShader", D3DX_CREATE),
-    CODE("D3DXCompileShader", D3DX_CREATE),
-    CODE("D3DXCompileShaderFromFileA", D3DX_CREATE),
+    CODE("D3DXAssembleShader", D3DX_COMPILE),
+    CODE("D3DXCompileShader", D3DX_COMPILE),
+    CODE("D3DXCompileShaderFromFileA", D3DX_COMPILE),
     CODE("D3DXCreateBuffer", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),
     CODE("D3DXCreateFontA", D3DX_CREATE),
     CODE("D3DXCreateFontIndirectA", D3DX_CREATE),
     CODE("D3DXCreateTextureFromFileA", TEXTURE_FROM_FILE),
     CODE("D3DXCreateTextureFromFileExA", TEXTURE_FROM_FILE),
-    CODE("D3DXDisassembleShader", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),
+    CODE("D3DXDisassembleShader", "D3DERR_INVALIDCALL D3DXERR_INVALIDDATA E_OUTOFMEMORY"),
     CODE("D3DXGetImageInfoFromFileA", "D3DERR_INVALIDCALL D3DXERR_INVALIDDATA"),
     CODE("D3DXGetShaderConstantTable", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),
     NEVER("ID3DXBuffer::GetBufferPointer"),
