@@ -17,7 +17,7 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
-#include <cstring>
+#include <cassert>
 #include <sstream>
 
 namespace journal {
@@ -486,7 +486,9 @@ bool fault_result(const std::string& call, const std::string& result, HRESULT* c
         if (hresult_from_name(result, &wanted)) {
             for (const std::string& name : words(point->results)) {
                 HRESULT listed;
-                if (hresult_from_name(name, &listed) && listed == wanted) {
+                const bool known = hresult_from_name(name, &listed);
+                assert(known && "a result of the table that results.cpp does not name");
+                if (known && listed == wanted) {
                     *code = wanted;
                     return true;
                 }
