@@ -508,6 +508,7 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     (void)rect;  // the whole client area is painted again either way
     Window* w = find_window(window);
     if (!w) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
+    if (HRESULT fault; journal::inject("InvalidateRect", &fault)) return static_cast<BOOL>(call.ret_value(FALSE));
     w->needs_paint = true;
     if (erase) w->needs_erase = true;
     return succeed(call);
@@ -519,6 +520,7 @@ BOOL WINAPI ValidateRect(HWND window, const RECT* rect) {
     (void)rect;
     Window* w = find_window(window);
     if (!w) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
+    if (HRESULT fault; journal::inject("ValidateRect", &fault)) return static_cast<BOOL>(call.ret_value(FALSE));
     w->needs_paint = false;
     w->needs_erase = false;
     return succeed(call);
@@ -556,6 +558,7 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyl
 int WINAPI GetSystemMetrics(int index) {
     journal::Call call("GetSystemMetrics");
     call.arg(index);
+    if (HRESULT fault; journal::inject("GetSystemMetrics", &fault)) return static_cast<int>(call.ret_value(0));
     int width = 1024, height = 768;
     switch (index) {
     case SM_CXSCREEN: back::display_size(&width, &height); return static_cast<int>(call.ret_value(width));
