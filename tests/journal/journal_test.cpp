@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 
 TEST(Journal, FormatsCallsAsOneLineEach) {
     journal::record_to_memory();
@@ -152,4 +156,25 @@ TEST(Journal, ResultNamesRoundTrip) {
     EXPECT_EQ(journal::hresult_name(0x1234), nullptr);
     EXPECT_EQ(D3DERR_INVALIDCALL, static_cast<HRESULT>(0x8876086C));
     EXPECT_EQ(D3DXERR_INVALIDDATA, static_cast<HRESULT>(0x88760B59));
+}
+
+// The journal names of the layer's entry points, read from their sources: every call that the
+// journal can record must have a row in the fault table, so that ORV_FAULTS never meets one
+// it does not know and a new entry point comes with its fault point.
+TEST(Journal, EveryJournalledCallOfTheLayerHasARowInTheFaultTable) {
+    namespace fs = std::filesystem;
+    const std::regex named(R"re(journal::Call(?: \w+)?\("([A-Za-z0-9_:]+)"\))re");
+    const std::regex unknown(R"re(Unknown\(\{"([A-Za-z0-9_:]+)", "([A-Za-z0-9_:]+)", "([A-Za-z0-9_:]+)"\})re");
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ORV_SOURCE_DIR) / "platform")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m) names.insert((*m)[1]);
+        for (std::sregex_iterator m(text.begin(), text.end(), unknown), end; m != end; ++m)
+            for (int i = 1; i <= 3; ++i) names.insert((*m)[i]);
+    }
+    ASSERT_GT(names.size(), 300u);
+    for (const std::string& name : names) EXPECT_TRUE(journal::has_fault_point(name)) << name;
 }
