@@ -23,7 +23,7 @@
 namespace journal {
 namespace {
 
-enum class Failure { Code, Win32, Value, Never };
+enum class Failure { Code, LastError, Value, Never };
 
 struct FaultPoint {
     const char* call;
@@ -32,7 +32,7 @@ struct FaultPoint {
 };
 
 #define CODE(call, results) {call, Failure::Code, results}
-#define LAST_ERROR(call) {call, Failure::Win32, ""}
+#define LAST_ERROR(call) {call, Failure::LastError, ""}
 #define VALUE(call, value) {call, Failure::Value, value}
 #define NEVER(call) {call, Failure::Never, ""}
 
@@ -536,7 +536,7 @@ bool fault_result(const std::string& call, const std::string& result, HRESULT* c
         }
         *code = E_FAIL;
         return true;
-    case Failure::Win32:
+    case Failure::LastError:
         if (!hresult_from_name(result, code) || !FAILED(*code)) {
             *error = call + " needs a failure code for its last error, not " + result;
             return false;
