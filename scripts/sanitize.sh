@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs
-# every test there. Any report fails the run; leaks inside Mesa are suppressed by
-# tests/sanitizers/lsan.supp, which names only Mesa's libraries.
+# every test there, then the demo in a real window under Xvfb (scripts/display.sh). Any report
+# fails the run; leaks inside system libraries (Mesa, D-Bus) are suppressed by
+# tests/sanitizers/lsan.supp, which names each library and why.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" build-asan -DORV_SANITIZE=ON
@@ -22,3 +23,4 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_strin
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)" --timeout 600
+bash "$root/scripts/display.sh" "$root/build-asan"

@@ -9,6 +9,7 @@ packages=(
   libstb-dev libgtest-dev googletest libbenchmark-dev valgrind xvfb
   g++-mingw-w64-x86-64
   clang libclang-rt-dev
+  xvfb libx11-dev
 )
 
 missing=()

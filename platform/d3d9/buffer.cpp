@@ -134,6 +134,7 @@ HRESULT VertexBuffer::create(Device* device, UINT length, DWORD usage, DWORD fvf
 HRESULT VertexBuffer::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DVertexBuffer9::QueryInterface");
     call.obj(static_cast<IDirect3DVertexBuffer9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DVertexBuffer9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DVertexBuffer9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DVertexBuffer9}));
 }
@@ -141,6 +142,7 @@ HRESULT VertexBuffer::QueryInterface(REFIID riid, void** object) {
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {
     journal::Call call("IDirect3DVertexBuffer9::GetDevice");
     call.obj(static_cast<IDirect3DVertexBuffer9*>(this));
+    D3D9_INJECT(call, "IDirect3DVertexBuffer9::GetDevice");
     if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
     device_->retain();
     *ppDevice = device_;
@@ -172,6 +174,7 @@ HRESULT VertexBuffer::Unlock() {
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
     journal::Call call("IDirect3DVertexBuffer9::GetDesc");
     call.obj(static_cast<IDirect3DVertexBuffer9*>(this));
+    D3D9_INJECT(call, "IDirect3DVertexBuffer9::GetDesc");
     if (!pDesc) return call.ret(D3DERR_INVALIDCALL);
     *pDesc = desc_;
     return call.ret(D3D_OK);
@@ -199,6 +202,7 @@ HRESULT IndexBuffer::create(Device* device, UINT length, DWORD usage, D3DFORMAT 
 HRESULT IndexBuffer::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DIndexBuffer9::QueryInterface");
     call.obj(static_cast<IDirect3DIndexBuffer9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DIndexBuffer9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DIndexBuffer9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DIndexBuffer9}));
 }
@@ -206,6 +210,7 @@ HRESULT IndexBuffer::QueryInterface(REFIID riid, void** object) {
 HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {
     journal::Call call("IDirect3DIndexBuffer9::GetDevice");
     call.obj(static_cast<IDirect3DIndexBuffer9*>(this));
+    D3D9_INJECT(call, "IDirect3DIndexBuffer9::GetDevice");
     if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
     device_->retain();
     *ppDevice = device_;
@@ -237,6 +242,7 @@ HRESULT IndexBuffer::Unlock() {
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) {
     journal::Call call("IDirect3DIndexBuffer9::GetDesc");
     call.obj(static_cast<IDirect3DIndexBuffer9*>(this));
+    D3D9_INJECT(call, "IDirect3DIndexBuffer9::GetDesc");
     if (!pDesc) return call.ret(D3DERR_INVALIDCALL);
     *pDesc = desc_;
     return call.ret(D3D_OK);

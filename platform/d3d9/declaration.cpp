@@ -107,6 +107,7 @@ bool VertexDeclaration::elements_of_fvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9
 HRESULT VertexDeclaration::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DVertexDeclaration9::QueryInterface");
     call.obj(static_cast<IDirect3DVertexDeclaration9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DVertexDeclaration9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DVertexDeclaration9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DVertexDeclaration9}));
 }
@@ -114,6 +115,7 @@ HRESULT VertexDeclaration::QueryInterface(REFIID riid, void** object) {
 HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** ppDevice) {
     journal::Call call("IDirect3DVertexDeclaration9::GetDevice");
     call.obj(static_cast<IDirect3DVertexDeclaration9*>(this));
+    D3D9_INJECT(call, "IDirect3DVertexDeclaration9::GetDevice");
     if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
     device_->retain();
     *ppDevice = device_;
@@ -123,6 +125,7 @@ HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** ppDevice) {
 HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* pElement, UINT* pNumElements) {
     journal::Call call("IDirect3DVertexDeclaration9::GetDeclaration");
     call.obj(static_cast<IDirect3DVertexDeclaration9*>(this));
+    D3D9_INJECT(call, "IDirect3DVertexDeclaration9::GetDeclaration");
     if (!pNumElements) return call.ret(D3DERR_INVALIDCALL);
     // The count includes the end record; without an array only the count is returned.
     *pNumElements = static_cast<UINT>(elements_.size() + 1);

@@ -281,6 +281,7 @@ void Device::read_back_buffer(const RECT& rect, void* bits, INT pitch) {
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DDevice9::QueryInterface");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DDevice9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DDevice9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DDevice9}));
 }
@@ -303,12 +304,14 @@ UINT Device::GetAvailableTextureMem() {
 HRESULT Device::EvictManagedResources() {
     journal::Call call("IDirect3DDevice9::EvictManagedResources");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::EvictManagedResources");
     return call.ret(D3D_OK);
 }
 
 HRESULT Device::GetDirect3D(IDirect3D9** ppD3D9) {
     journal::Call call("IDirect3DDevice9::GetDirect3D");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetDirect3D");
     if (!ppD3D9) return call.ret(D3DERR_INVALIDCALL);
     d3d_->retain();
     *ppD3D9 = d3d_;
@@ -318,6 +321,7 @@ HRESULT Device::GetDirect3D(IDirect3D9** ppD3D9) {
 HRESULT Device::GetDeviceCaps(D3DCAPS9* pCaps) {
     journal::Call call("IDirect3DDevice9::GetDeviceCaps");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetDeviceCaps");
     if (!pCaps) return call.ret(D3DERR_INVALIDCALL);
     fill_caps(pCaps);
     return call.ret(D3D_OK);
@@ -326,6 +330,7 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* pCaps) {
 HRESULT Device::GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) {
     journal::Call call("IDirect3DDevice9::GetDisplayMode");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetDisplayMode");
     if (iSwapChain != 0 || !pMode) return call.ret(D3DERR_INVALIDCALL);
     if (!Direct3D9::desktop_mode(pMode)) return call.ret(D3DERR_NOTAVAILABLE);
     return call.ret(D3D_OK);
@@ -334,6 +339,7 @@ HRESULT Device::GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) {
 HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters) {
     journal::Call call("IDirect3DDevice9::GetCreationParameters");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetCreationParameters");
     if (!pParameters) return call.ret(D3DERR_INVALIDCALL);
     *pParameters = creation_;
     return call.ret(D3D_OK);
@@ -342,6 +348,7 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters
 HRESULT Device::SetCursorProperties(UINT, UINT, IDirect3DSurface9*) {
     journal::Call call("IDirect3DDevice9::SetCursorProperties");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::SetCursorProperties");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
@@ -361,6 +368,7 @@ BOOL Device::ShowCursor(BOOL bShow) {
 HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9** pSwapChain) {
     journal::Call call("IDirect3DDevice9::CreateAdditionalSwapChain");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateAdditionalSwapChain");
     if (pSwapChain) *pSwapChain = nullptr;
     return call.ret(D3DERR_INVALIDCALL);
 }
@@ -368,6 +376,7 @@ HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapC
 HRESULT Device::GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) {
     journal::Call call("IDirect3DDevice9::GetSwapChain");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetSwapChain");
     if (pSwapChain) *pSwapChain = nullptr;
     return call.ret(D3DERR_INVALIDCALL);
 }
@@ -381,12 +390,14 @@ UINT Device::GetNumberOfSwapChains() {
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS*) {
     journal::Call call("IDirect3DDevice9::Reset");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::Reset");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Device::GetRasterStatus(UINT iSwapChain, D3DRASTER_STATUS* pRasterStatus) {
     journal::Call call("IDirect3DDevice9::GetRasterStatus");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetRasterStatus");
     if (iSwapChain != 0 || !pRasterStatus) return call.ret(D3DERR_INVALIDCALL);
     pRasterStatus->InVBlank = FALSE;
     pRasterStatus->ScanLine = 0;
@@ -396,6 +407,7 @@ HRESULT Device::GetRasterStatus(UINT iSwapChain, D3DRASTER_STATUS* pRasterStatus
 HRESULT Device::SetDialogBoxMode(BOOL bEnableDialogs) {
     journal::Call call("IDirect3DDevice9::SetDialogBoxMode");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(bEnableDialogs);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetDialogBoxMode");
     // Dialogs need a lockable back buffer and full-screen presentation.
     return call.ret(present_.Windowed ? D3D_OK : D3DERR_INVALIDCALL);
 }
@@ -664,6 +676,7 @@ void Device::leave_window_framebuffer() {
 HRESULT Device::GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9*) {
     journal::Call call("IDirect3DDevice9::GetFrontBufferData");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetFrontBufferData");
     return call.ret(D3DERR_INVALIDCALL);
 }
 

@@ -184,6 +184,7 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
 HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
     journal::Call call("IDirect3DDevice9::GetTexture");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetTexture");
     const int slot = sampler_slot(Stage);
     if (!ppTexture || slot < 0) return call.ret(D3DERR_INVALIDCALL);
     TextureStorage* texture = textures_[slot];
@@ -214,6 +215,7 @@ HRESULT Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppSt
                                 UINT* pStride) {
     journal::Call call("IDirect3DDevice9::GetStreamSource");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StreamNumber);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetStreamSource");
     if (StreamNumber >= kStreamCount || !ppStreamData || !pOffsetInBytes || !pStride)
         return call.ret(D3DERR_INVALIDCALL);
     const Stream& stream = streams_[StreamNumber];
@@ -227,6 +229,7 @@ HRESULT Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppSt
 HRESULT Device::SetStreamSourceFreq(UINT StreamNumber, UINT Setting) {
     journal::Call call("IDirect3DDevice9::SetStreamSourceFreq");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StreamNumber).arg(Setting);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetStreamSourceFreq");
     if (StreamNumber >= kStreamCount) return call.ret(D3DERR_INVALIDCALL);
     // Instancing is not offered; only the plain frequency of 1 draws as Direct3D would.
     streams_[StreamNumber].frequency = Setting;
@@ -236,6 +239,7 @@ HRESULT Device::SetStreamSourceFreq(UINT StreamNumber, UINT Setting) {
 HRESULT Device::GetStreamSourceFreq(UINT StreamNumber, UINT* pSetting) {
     journal::Call call("IDirect3DDevice9::GetStreamSourceFreq");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StreamNumber);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetStreamSourceFreq");
     if (StreamNumber >= kStreamCount || !pSetting) return call.ret(D3DERR_INVALIDCALL);
     *pSetting = streams_[StreamNumber].frequency;
     return call.ret(D3D_OK);
@@ -252,6 +256,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
 HRESULT Device::GetIndices(IDirect3DIndexBuffer9** ppIndexData) {
     journal::Call call("IDirect3DDevice9::GetIndices");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetIndices");
     if (!ppIndexData) return call.ret(D3DERR_INVALIDCALL);
     if (indices_) indices_->retain();
     *ppIndexData = indices_;
@@ -294,6 +299,7 @@ HRESULT Device::SetFVF(DWORD FVF) {
 HRESULT Device::GetFVF(DWORD* pFVF) {
     journal::Call call("IDirect3DDevice9::GetFVF");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetFVF");
     if (!pFVF) return call.ret(D3DERR_INVALIDCALL);
     *pFVF = fvf_;
     return call.ret(D3D_OK);
@@ -302,6 +308,7 @@ HRESULT Device::GetFVF(DWORD* pFVF) {
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
     journal::Call call("IDirect3DDevice9::GetVertexDeclaration");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetVertexDeclaration");
     if (!ppDecl) return call.ret(D3DERR_INVALIDCALL);
     if (declaration_) declaration_->retain();
     *ppDecl = declaration_;
@@ -319,6 +326,7 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9* pShader) {
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9** ppShader) {
     journal::Call call("IDirect3DDevice9::GetVertexShader");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetVertexShader");
     if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
     if (vertex_shader_) vertex_shader_->retain();
     *ppShader = vertex_shader_;
@@ -336,6 +344,7 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* pShader) {
 HRESULT Device::GetPixelShader(IDirect3DPixelShader9** ppShader) {
     journal::Call call("IDirect3DDevice9::GetPixelShader");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetPixelShader");
     if (!ppShader) return call.ret(D3DERR_INVALIDCALL);
     if (pixel_shader_) pixel_shader_->retain();
     *ppShader = pixel_shader_;
@@ -392,6 +401,7 @@ HRESULT Device::SetVertexShaderConstantF(UINT StartRegister, const float* pConst
 HRESULT Device::GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
     journal::Call call("IDirect3DDevice9::GetVertexShaderConstantF");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4fCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetVertexShaderConstantF");
     return call.ret(load_registers(vertex_float_, kVertexConstantsF, StartRegister, pConstantData, Vector4fCount));
 }
 
@@ -408,6 +418,7 @@ HRESULT Device::SetVertexShaderConstantI(UINT StartRegister, const int* pConstan
 HRESULT Device::GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
     journal::Call call("IDirect3DDevice9::GetVertexShaderConstantI");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4iCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetVertexShaderConstantI");
     return call.ret(load_registers(vertex_int_.ints, kConstantsI, StartRegister, pConstantData, Vector4iCount));
 }
 
@@ -424,6 +435,7 @@ HRESULT Device::SetVertexShaderConstantB(UINT StartRegister, const BOOL* pConsta
 HRESULT Device::GetVertexShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
     journal::Call call("IDirect3DDevice9::GetVertexShaderConstantB");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(BoolCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetVertexShaderConstantB");
     return call.ret(load_bools(vertex_int_.bools, StartRegister, pConstantData, BoolCount));
 }
 
@@ -442,6 +454,7 @@ HRESULT Device::SetPixelShaderConstantF(UINT StartRegister, const float* pConsta
 HRESULT Device::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
     journal::Call call("IDirect3DDevice9::GetPixelShaderConstantF");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4fCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetPixelShaderConstantF");
     return call.ret(load_registers(pixel_float_, kPixelConstantsF, StartRegister, pConstantData, Vector4fCount));
 }
 
@@ -458,6 +471,7 @@ HRESULT Device::SetPixelShaderConstantI(UINT StartRegister, const int* pConstant
 HRESULT Device::GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
     journal::Call call("IDirect3DDevice9::GetPixelShaderConstantI");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4iCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetPixelShaderConstantI");
     return call.ret(load_registers(pixel_int_.ints, kConstantsI, StartRegister, pConstantData, Vector4iCount));
 }
 
@@ -474,6 +488,7 @@ HRESULT Device::SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstan
 HRESULT Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
     journal::Call call("IDirect3DDevice9::GetPixelShaderConstantB");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(BoolCount);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetPixelShaderConstantB");
     return call.ret(load_bools(pixel_int_.bools, StartRegister, pConstantData, BoolCount));
 }
 

@@ -33,6 +33,7 @@ HRESULT Device::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3
                                     IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE*) {
     journal::Call call("IDirect3DDevice9::CreateVolumeTexture");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateVolumeTexture");
     if (ppVolumeTexture) *ppVolumeTexture = nullptr;
     return call.ret(D3DERR_NOTAVAILABLE);
 }

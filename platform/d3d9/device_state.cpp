@@ -129,6 +129,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
     journal::Call call("IDirect3DDevice9::GetRenderState");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetRenderState");
     if (!pValue || !render_state_valid(State)) return call.ret(D3DERR_INVALIDCALL);
     *pValue = render_states_[State];
     return call.ret(D3D_OK);
@@ -150,6 +151,7 @@ HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD V
 HRESULT Device::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) {
     journal::Call call("IDirect3DDevice9::GetSamplerState");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Sampler).arg(static_cast<unsigned>(Type));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetSamplerState");
     int slot = sampler_slot(Sampler);
     if (!pValue || slot < 0 || !sampler_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
     *pValue = sampler_states_[slot][Type];
@@ -170,6 +172,7 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
 HRESULT Device::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) {
     journal::Call call("IDirect3DDevice9::GetTextureStageState");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).arg(static_cast<unsigned>(Type));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetTextureStageState");
     if (!pValue || Stage >= kTextureStageCount || !texture_stage_state_valid(Type))
         return call.ret(D3DERR_INVALIDCALL);
     *pValue = texture_stage_states_[Stage][Type];
@@ -199,6 +202,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
 HRESULT Device::GetViewport(D3DVIEWPORT9* pViewport) {
     journal::Call call("IDirect3DDevice9::GetViewport");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetViewport");
     if (!pViewport) return call.ret(D3DERR_INVALIDCALL);
     *pViewport = viewport_;
     return call.ret(D3D_OK);
@@ -219,6 +223,7 @@ HRESULT Device::SetScissorRect(const RECT* pRect) {
 HRESULT Device::GetScissorRect(RECT* pRect) {
     journal::Call call("IDirect3DDevice9::GetScissorRect");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetScissorRect");
     if (!pRect) return call.ret(D3DERR_INVALIDCALL);
     *pRect = scissor_;
     return call.ret(D3D_OK);
@@ -230,6 +235,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatr
     journal::Call call("IDirect3DDevice9::SetTransform");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State));
     if (pMatrix) call.floats(&pMatrix->_11, 16);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetTransform");
     int slot = transform_slot(State);
     if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
     transforms_[slot] = *pMatrix;
@@ -241,6 +247,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatr
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) {
     journal::Call call("IDirect3DDevice9::GetTransform");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetTransform");
     int slot = transform_slot(State);
     if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
     *pMatrix = transforms_[slot];
@@ -250,6 +257,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) {
 HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
     journal::Call call("IDirect3DDevice9::MultiplyTransform");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State));
+    D3D9_INJECT(call, "IDirect3DDevice9::MultiplyTransform");
     int slot = transform_slot(State);
     if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
     multiply(*pMatrix, transforms_[slot], &transforms_[slot]);
@@ -260,6 +268,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* 
 HRESULT Device::SetMaterial(const D3DMATERIAL9* pMaterial) {
     journal::Call call("IDirect3DDevice9::SetMaterial");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::SetMaterial");
     if (!pMaterial) return call.ret(D3DERR_INVALIDCALL);
     material_ = *pMaterial;
     dirty_ |= kDirtyFixed;
@@ -269,6 +278,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* pMaterial) {
 HRESULT Device::GetMaterial(D3DMATERIAL9* pMaterial) {
     journal::Call call("IDirect3DDevice9::GetMaterial");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetMaterial");
     if (!pMaterial) return call.ret(D3DERR_INVALIDCALL);
     *pMaterial = material_;
     return call.ret(D3D_OK);
@@ -277,6 +287,7 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* pMaterial) {
 HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
     journal::Call call("IDirect3DDevice9::SetLight");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetLight");
     if (!pLight || Index >= kLightCount || pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL)
         return call.ret(D3DERR_INVALIDCALL);
     if (lights_[Index].Type != pLight->Type) dirty_ |= kDirtyProgram;
@@ -288,6 +299,7 @@ HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
 HRESULT Device::GetLight(DWORD Index, D3DLIGHT9* pLight) {
     journal::Call call("IDirect3DDevice9::GetLight");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetLight");
     if (!pLight || Index >= kLightCount || lights_[Index].Type == 0) return call.ret(D3DERR_INVALIDCALL);
     *pLight = lights_[Index];
     return call.ret(D3D_OK);
@@ -296,6 +308,7 @@ HRESULT Device::GetLight(DWORD Index, D3DLIGHT9* pLight) {
 HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
     journal::Call call("IDirect3DDevice9::LightEnable");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index).arg(Enable);
+    D3D9_INJECT(call, "IDirect3DDevice9::LightEnable");
     if (Index >= kLightCount) return call.ret(D3DERR_INVALIDCALL);
     // Enabling a light that was never set gives it Direct3D's default, a white
     // directional light down +z.
@@ -314,6 +327,7 @@ HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
 HRESULT Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
     journal::Call call("IDirect3DDevice9::GetLightEnable");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetLightEnable");
     if (!pEnable || Index >= kLightCount || lights_[Index].Type == 0) return call.ret(D3DERR_INVALIDCALL);
     *pEnable = light_enabled_[Index];
     return call.ret(D3D_OK);
@@ -322,6 +336,7 @@ HRESULT Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
 HRESULT Device::SetClipPlane(DWORD Index, const float* pPlane) {
     journal::Call call("IDirect3DDevice9::SetClipPlane");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetClipPlane");
     if (!pPlane || Index >= kClipPlaneCount) return call.ret(D3DERR_INVALIDCALL);
     std::memcpy(clip_planes_[Index], pPlane, sizeof clip_planes_[Index]);
     dirty_ |= kDirtyParameters;
@@ -331,6 +346,7 @@ HRESULT Device::SetClipPlane(DWORD Index, const float* pPlane) {
 HRESULT Device::GetClipPlane(DWORD Index, float* pPlane) {
     journal::Call call("IDirect3DDevice9::GetClipPlane");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetClipPlane");
     if (!pPlane || Index >= kClipPlaneCount) return call.ret(D3DERR_INVALIDCALL);
     std::memcpy(pPlane, clip_planes_[Index], sizeof clip_planes_[Index]);
     return call.ret(D3D_OK);
@@ -339,6 +355,7 @@ HRESULT Device::GetClipPlane(DWORD Index, float* pPlane) {
 HRESULT Device::SetClipStatus(const D3DCLIPSTATUS9* pClipStatus) {
     journal::Call call("IDirect3DDevice9::SetClipStatus");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::SetClipStatus");
     if (!pClipStatus) return call.ret(D3DERR_INVALIDCALL);
     clip_status_ = *pClipStatus;
     return call.ret(D3D_OK);
@@ -347,6 +364,7 @@ HRESULT Device::SetClipStatus(const D3DCLIPSTATUS9* pClipStatus) {
 HRESULT Device::GetClipStatus(D3DCLIPSTATUS9* pClipStatus) {
     journal::Call call("IDirect3DDevice9::GetClipStatus");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetClipStatus");
     if (!pClipStatus) return call.ret(D3DERR_INVALIDCALL);
     *pClipStatus = clip_status_;
     return call.ret(D3D_OK);
@@ -355,6 +373,7 @@ HRESULT Device::GetClipStatus(D3DCLIPSTATUS9* pClipStatus) {
 HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE Type, IDirect3DStateBlock9** ppSB) {
     journal::Call call("IDirect3DDevice9::CreateStateBlock");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(Type));
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateStateBlock");
     if (ppSB) *ppSB = nullptr;
     return call.ret(D3DERR_INVALIDCALL);
 }
@@ -362,12 +381,14 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE Type, IDirect3DStateBlock9** 
 HRESULT Device::BeginStateBlock() {
     journal::Call call("IDirect3DDevice9::BeginStateBlock");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::BeginStateBlock");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Device::EndStateBlock(IDirect3DStateBlock9** ppSB) {
     journal::Call call("IDirect3DDevice9::EndStateBlock");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::EndStateBlock");
     if (ppSB) *ppSB = nullptr;
     return call.ret(D3DERR_INVALIDCALL);
 }
@@ -375,6 +396,7 @@ HRESULT Device::EndStateBlock(IDirect3DStateBlock9** ppSB) {
 HRESULT Device::ValidateDevice(DWORD* pNumPasses) {
     journal::Call call("IDirect3DDevice9::ValidateDevice");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::ValidateDevice");
     if (!pNumPasses) return call.ret(D3DERR_INVALIDCALL);
     *pNumPasses = 1;
     return call.ret(D3D_OK);
@@ -383,18 +405,21 @@ HRESULT Device::ValidateDevice(DWORD* pNumPasses) {
 HRESULT Device::SetPaletteEntries(UINT PaletteNumber, const PALETTEENTRY*) {
     journal::Call call("IDirect3DDevice9::SetPaletteEntries");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(PaletteNumber);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetPaletteEntries");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Device::GetPaletteEntries(UINT PaletteNumber, PALETTEENTRY*) {
     journal::Call call("IDirect3DDevice9::GetPaletteEntries");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(PaletteNumber);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetPaletteEntries");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Device::SetCurrentTexturePalette(UINT PaletteNumber) {
     journal::Call call("IDirect3DDevice9::SetCurrentTexturePalette");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(PaletteNumber);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetCurrentTexturePalette");
     texture_palette_ = PaletteNumber;
     return call.ret(D3D_OK);
 }
@@ -402,6 +427,7 @@ HRESULT Device::SetCurrentTexturePalette(UINT PaletteNumber) {
 HRESULT Device::GetCurrentTexturePalette(UINT* PaletteNumber) {
     journal::Call call("IDirect3DDevice9::GetCurrentTexturePalette");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetCurrentTexturePalette");
     if (!PaletteNumber) return call.ret(D3DERR_INVALIDCALL);
     *PaletteNumber = texture_palette_;
     return call.ret(D3D_OK);
@@ -410,6 +436,7 @@ HRESULT Device::GetCurrentTexturePalette(UINT* PaletteNumber) {
 HRESULT Device::SetSoftwareVertexProcessing(BOOL bSoftware) {
     journal::Call call("IDirect3DDevice9::SetSoftwareVertexProcessing");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(bSoftware);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetSoftwareVertexProcessing");
     // Only a mixed-mode device may switch.
     if (!(creation_.BehaviorFlags & D3DCREATE_MIXED_VERTEXPROCESSING)) return call.ret(D3DERR_INVALIDCALL);
     software_vertex_processing_ = bSoftware ? TRUE : FALSE;
@@ -427,6 +454,7 @@ BOOL Device::GetSoftwareVertexProcessing() {
 HRESULT Device::SetNPatchMode(float nSegments) {
     journal::Call call("IDirect3DDevice9::SetNPatchMode");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(nSegments);
+    D3D9_INJECT(call, "IDirect3DDevice9::SetNPatchMode");
     npatch_segments_ = nSegments;
     return call.ret(D3D_OK);
 }

@@ -8,36 +8,42 @@ namespace d3d9 {
 HRESULT Device::UpdateSurface(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const POINT*) {
     journal::Call call("IDirect3DDevice9::UpdateSurface");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::UpdateSurface");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Device::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) {
     journal::Call call("IDirect3DDevice9::ProcessVertices");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::ProcessVertices");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Device::DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) {
     journal::Call call("IDirect3DDevice9::DrawRectPatch");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::DrawRectPatch");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Device::DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) {
     journal::Call call("IDirect3DDevice9::DrawTriPatch");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::DrawTriPatch");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Device::DeletePatch(UINT) {
     journal::Call call("IDirect3DDevice9::DeletePatch");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::DeletePatch");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Device::CreateQuery(D3DQUERYTYPE, IDirect3DQuery9**) {
     journal::Call call("IDirect3DDevice9::CreateQuery");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateQuery");
     return call.ret(D3DERR_INVALIDCALL);
 }
 

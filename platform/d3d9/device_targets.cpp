@@ -122,6 +122,7 @@ HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRen
 HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) {
     journal::Call call("IDirect3DDevice9::GetRenderTarget");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(RenderTargetIndex);
+    D3D9_INJECT(call, "IDirect3DDevice9::GetRenderTarget");
     if (!ppRenderTarget) return call.ret(D3DERR_INVALIDCALL);
     *ppRenderTarget = nullptr;
     if (RenderTargetIndex != 0) return call.ret(RenderTargetIndex < 4 ? D3DERR_NOTFOUND : D3DERR_INVALIDCALL);
@@ -148,6 +149,7 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) {
 HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) {
     journal::Call call("IDirect3DDevice9::GetDepthStencilSurface");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    D3D9_INJECT(call, "IDirect3DDevice9::GetDepthStencilSurface");
     if (!ppZStencilSurface) return call.ret(D3DERR_INVALIDCALL);
     *ppZStencilSurface = depth_target_;
     if (!depth_target_) return call.ret(D3DERR_NOTFOUND);

@@ -135,12 +135,14 @@ bool Direct3D9::desktop_mode(D3DDISPLAYMODE* mode) {
 HRESULT Direct3D9::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3D9::QueryInterface");
     call.obj(this);
+    D3D9_INJECT_OUT(call, "IDirect3D9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3D9*>(this), riid, object, {&IID_IUnknown, &IID_IDirect3D9}));
 }
 
 HRESULT Direct3D9::RegisterSoftwareDevice(void*) {
     journal::Call call("IDirect3D9::RegisterSoftwareDevice");
     call.obj(this);
+    D3D9_INJECT(call, "IDirect3D9::RegisterSoftwareDevice");
     return call.ret(D3DERR_INVALIDCALL);
 }
 

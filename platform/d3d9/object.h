@@ -68,18 +68,9 @@ protected:
     const void* program_pointer() const override { return static_cast<const I*>(this); }
 };
 
-// Keeps the Win32 calls that the runtime makes for itself out of the journal, which
-// records what the program calls.
-class QuietJournal {
-public:
-    QuietJournal() : was_(journal::g_recording) { journal::g_recording = false; }
-    ~QuietJournal() { journal::g_recording = was_; }
-    QuietJournal(const QuietJournal&) = delete;
-    QuietJournal& operator=(const QuietJournal&) = delete;
-
-private:
-    bool was_;
-};
+// Keeps the Win32 calls that the runtime makes for itself out of the journal and out of
+// fault injection, which both concern what the program calls.
+using QuietJournal = journal::Quiet;
 
 // Journal arguments that are memory rather than objects: NULL, the rectangles as
 // {left, top, right, bottom}, or "&" for a block of data whose contents the line leaves out.
@@ -114,4 +105,14 @@ HRESULT query_interface(Self* self, REFIID riid, void** object, std::initializer
     do {                                                          \
         HRESULT injected_;                                        \
         if (journal::inject(name, &injected_)) return (call).ret(injected_); \
+    } while (0)
+
+// The same for an entry point that hands back an interface, which a failure empties.
+#define D3D9_INJECT_OUT(call, name, out)                          \
+    do {                                                          \
+        HRESULT injected_;                                        \
+        if (journal::inject(name, &injected_)) {                  \
+            if (out) *(out) = nullptr;                            \
+            return (call).ret(injected_);                         \
+        }                                                         \
     } while (0)

@@ -117,6 +117,7 @@ HRESULT VertexShader::create(Device* device, const DWORD* function, VertexShader
 HRESULT VertexShader::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DVertexShader9::QueryInterface");
     call.obj(static_cast<IDirect3DVertexShader9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DVertexShader9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DVertexShader9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DVertexShader9}));
 }
@@ -124,6 +125,7 @@ HRESULT VertexShader::QueryInterface(REFIID riid, void** object) {
 HRESULT VertexShader::GetDevice(IDirect3DDevice9** ppDevice) {
     journal::Call call("IDirect3DVertexShader9::GetDevice");
     call.obj(static_cast<IDirect3DVertexShader9*>(this));
+    D3D9_INJECT(call, "IDirect3DVertexShader9::GetDevice");
     if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
     device_->retain();
     *ppDevice = device_;
@@ -133,6 +135,7 @@ HRESULT VertexShader::GetDevice(IDirect3DDevice9** ppDevice) {
 HRESULT VertexShader::GetFunction(void* pData, UINT* pSizeOfData) {
     journal::Call call("IDirect3DVertexShader9::GetFunction");
     call.obj(static_cast<IDirect3DVertexShader9*>(this));
+    D3D9_INJECT(call, "IDirect3DVertexShader9::GetFunction");
     return call.ret(get_function(pData, pSizeOfData));
 }
 
@@ -158,6 +161,7 @@ HRESULT PixelShader::create(Device* device, const DWORD* function, PixelShader**
 HRESULT PixelShader::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DPixelShader9::QueryInterface");
     call.obj(static_cast<IDirect3DPixelShader9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DPixelShader9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DPixelShader9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DPixelShader9}));
 }
@@ -165,6 +169,7 @@ HRESULT PixelShader::QueryInterface(REFIID riid, void** object) {
 HRESULT PixelShader::GetDevice(IDirect3DDevice9** ppDevice) {
     journal::Call call("IDirect3DPixelShader9::GetDevice");
     call.obj(static_cast<IDirect3DPixelShader9*>(this));
+    D3D9_INJECT(call, "IDirect3DPixelShader9::GetDevice");
     if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
     device_->retain();
     *ppDevice = device_;
@@ -174,6 +179,7 @@ HRESULT PixelShader::GetDevice(IDirect3DDevice9** ppDevice) {
 HRESULT PixelShader::GetFunction(void* pData, UINT* pSizeOfData) {
     journal::Call call("IDirect3DPixelShader9::GetFunction");
     call.obj(static_cast<IDirect3DPixelShader9*>(this));
+    D3D9_INJECT(call, "IDirect3DPixelShader9::GetFunction");
     return call.ret(get_function(pData, pSizeOfData));
 }
 

@@ -112,6 +112,7 @@ void Surface::attach(GLenum target, GLenum attachment) const {
 HRESULT Surface::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DSurface9::QueryInterface");
     call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DSurface9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DSurface9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DSurface9}));
 }
@@ -134,6 +135,7 @@ ULONG Surface::Release() {
 HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice) {
     journal::Call call("IDirect3DSurface9::GetDevice");
     call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT(call, "IDirect3DSurface9::GetDevice");
     if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
     device_->retain();
     *ppDevice = device_;
@@ -143,18 +145,21 @@ HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice) {
 HRESULT Surface::SetPrivateData(REFGUID, const void*, DWORD, DWORD) {
     journal::Call call("IDirect3DSurface9::SetPrivateData");
     call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT(call, "IDirect3DSurface9::SetPrivateData");
     return call.ret(E_NOTIMPL);
 }
 
 HRESULT Surface::GetPrivateData(REFGUID, void*, DWORD*) {
     journal::Call call("IDirect3DSurface9::GetPrivateData");
     call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT(call, "IDirect3DSurface9::GetPrivateData");
     return call.ret(D3DERR_NOTFOUND);
 }
 
 HRESULT Surface::FreePrivateData(REFGUID) {
     journal::Call call("IDirect3DSurface9::FreePrivateData");
     call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT(call, "IDirect3DSurface9::FreePrivateData");
     return call.ret(D3DERR_NOTFOUND);
 }
 
@@ -166,6 +171,7 @@ D3DRESOURCETYPE Surface::GetType() { return D3DRTYPE_SURFACE; }
 HRESULT Surface::GetContainer(REFIID riid, void** ppContainer) {
     journal::Call call("IDirect3DSurface9::GetContainer");
     call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DSurface9::GetContainer", ppContainer);
     if (!ppContainer) return call.ret(D3DERR_INVALIDCALL);
     // A texture's level answers for its texture; every other surface for its device.
     if (texture_) return call.ret(texture_->base_interface()->QueryInterface(riid, ppContainer));
@@ -175,6 +181,7 @@ HRESULT Surface::GetContainer(REFIID riid, void** ppContainer) {
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
     journal::Call call("IDirect3DSurface9::GetDesc");
     call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT(call, "IDirect3DSurface9::GetDesc");
     if (!pDesc) return call.ret(D3DERR_INVALIDCALL);
     *pDesc = desc_;
     return call.ret(D3D_OK);
@@ -242,12 +249,14 @@ HRESULT Surface::UnlockRect() {
 HRESULT Surface::GetDC(HDC*) {
     journal::Call call("IDirect3DSurface9::GetDC");
     call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT(call, "IDirect3DSurface9::GetDC");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
 HRESULT Surface::ReleaseDC(HDC) {
     journal::Call call("IDirect3DSurface9::ReleaseDC");
     call.obj(static_cast<IDirect3DSurface9*>(this));
+    D3D9_INJECT(call, "IDirect3DSurface9::ReleaseDC");
     return call.ret(D3DERR_INVALIDCALL);
 }
 

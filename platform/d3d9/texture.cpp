@@ -215,6 +215,7 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
 HRESULT Texture::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DTexture9::QueryInterface");
     call.obj(static_cast<IDirect3DTexture9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DTexture9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DTexture9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9,
                                      &IID_IDirect3DTexture9}));
@@ -223,6 +224,7 @@ HRESULT Texture::QueryInterface(REFIID riid, void** object) {
 HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice) {
     journal::Call call("IDirect3DTexture9::GetDevice");
     call.obj(static_cast<IDirect3DTexture9*>(this));
+    D3D9_INJECT(call, "IDirect3DTexture9::GetDevice");
     if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
     device_->retain();
     *ppDevice = device_;
@@ -254,6 +256,7 @@ DWORD Texture::GetLevelCount() {
 HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) {
     journal::Call call("IDirect3DTexture9::SetAutoGenFilterType");
     call.obj(static_cast<IDirect3DTexture9*>(this)).arg(static_cast<unsigned>(FilterType));
+    D3D9_INJECT(call, "IDirect3DTexture9::SetAutoGenFilterType");
     if (FilterType == D3DTEXF_NONE || FilterType > D3DTEXF_ANISOTROPIC) return call.ret(D3DERR_INVALIDCALL);
     autogen_filter_ = FilterType;
     return call.ret(D3D_OK);
@@ -271,6 +274,7 @@ void Texture::GenerateMipSubLevels() {
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
     journal::Call call("IDirect3DTexture9::GetLevelDesc");
     call.obj(static_cast<IDirect3DTexture9*>(this)).arg(Level);
+    D3D9_INJECT(call, "IDirect3DTexture9::GetLevelDesc");
     return call.ret(level_desc(Level, pDesc));
 }
 
@@ -298,6 +302,7 @@ HRESULT Texture::UnlockRect(UINT Level) {
 HRESULT Texture::AddDirtyRect(const RECT*) {
     journal::Call call("IDirect3DTexture9::AddDirtyRect");
     call.obj(static_cast<IDirect3DTexture9*>(this));
+    D3D9_INJECT(call, "IDirect3DTexture9::AddDirtyRect");
     return call.ret(D3D_OK);
 }
 
@@ -319,6 +324,7 @@ HRESULT CubeTexture::create(Device* device, UINT edge, UINT levels, DWORD usage,
 HRESULT CubeTexture::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DCubeTexture9::QueryInterface");
     call.obj(static_cast<IDirect3DCubeTexture9*>(this));
+    D3D9_INJECT_OUT(call, "IDirect3DCubeTexture9::QueryInterface", object);
     return call.ret(query_interface(static_cast<IDirect3DCubeTexture9*>(this), riid, object,
                                     {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9,
                                      &IID_IDirect3DCubeTexture9}));
@@ -327,6 +333,7 @@ HRESULT CubeTexture::QueryInterface(REFIID riid, void** object) {
 HRESULT CubeTexture::GetDevice(IDirect3DDevice9** ppDevice) {
     journal::Call call("IDirect3DCubeTexture9::GetDevice");
     call.obj(static_cast<IDirect3DCubeTexture9*>(this));
+    D3D9_INJECT(call, "IDirect3DCubeTexture9::GetDevice");
     if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
     device_->retain();
     *ppDevice = device_;
@@ -358,6 +365,7 @@ DWORD CubeTexture::GetLevelCount() {
 HRESULT CubeTexture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) {
     journal::Call call("IDirect3DCubeTexture9::SetAutoGenFilterType");
     call.obj(static_cast<IDirect3DCubeTexture9*>(this)).arg(static_cast<unsigned>(FilterType));
+    D3D9_INJECT(call, "IDirect3DCubeTexture9::SetAutoGenFilterType");
     if (FilterType == D3DTEXF_NONE || FilterType > D3DTEXF_ANISOTROPIC) return call.ret(D3DERR_INVALIDCALL);
     autogen_filter_ = FilterType;
     return call.ret(D3D_OK);
@@ -375,6 +383,7 @@ void CubeTexture::GenerateMipSubLevels() {
 HRESULT CubeTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
     journal::Call call("IDirect3DCubeTexture9::GetLevelDesc");
     call.obj(static_cast<IDirect3DCubeTexture9*>(this)).arg(Level);
+    D3D9_INJECT(call, "IDirect3DCubeTexture9::GetLevelDesc");
     return call.ret(level_desc(Level, pDesc));
 }
 
@@ -403,6 +412,7 @@ HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES FaceType, UINT Level) {
 HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES FaceType, const RECT*) {
     journal::Call call("IDirect3DCubeTexture9::AddDirtyRect");
     call.obj(static_cast<IDirect3DCubeTexture9*>(this)).arg(static_cast<unsigned>(FaceType));
+    D3D9_INJECT(call, "IDirect3DCubeTexture9::AddDirtyRect");
     return call.ret(D3D_OK);
 }
 

@@ -31,6 +31,12 @@ namespace d3dx9 {
 
 namespace {
 
+// The code of a fault injected into `call`, or S_OK when none is.
+HRESULT injected(const char* call) {
+    HRESULT hr;
+    return journal::inject(call, &hr) ? hr : S_OK;
+}
+
 struct Node {
     std::string name;
     D3DXCONSTANT_DESC desc{};
@@ -106,6 +112,7 @@ public:
     HRESULT GetDesc(D3DXCONSTANTTABLE_DESC* desc) override {
         journal::Call call("ID3DXConstantTable::GetDesc");
         call.obj(this);
+        if (HRESULT hr = injected("ID3DXConstantTable::GetDesc"); FAILED(hr)) return call.ret(hr);
         if (!desc) return call.ret(D3DERR_INVALIDCALL);
         desc->Creator = creator_.c_str();
         desc->Version = version_;
@@ -118,6 +125,7 @@ public:
         call.obj(this);
         Node* n = node(h);
         call.str(n ? n->name.c_str() : h);
+        if (HRESULT hr = injected("ID3DXConstantTable::GetConstantDesc"); FAILED(hr)) return call.ret(hr);
         if (!n) return call.ret(D3DERR_INVALIDCALL);
         if (desc) {
             if (count && *count < 1) return call.ret(D3DERR_INVALIDCALL);
@@ -132,6 +140,7 @@ public:
         call.obj(this);
         Node* n = node(h);
         call.str(n ? n->name.c_str() : h);
+        if (FAILED(injected("ID3DXConstantTable::GetSamplerIndex"))) n = nullptr;
         UINT index = n && n->desc.RegisterSet == D3DXRS_SAMPLER ? n->desc.RegisterIndex : static_cast<UINT>(-1);
         return static_cast<UINT>(call.ret_value(index));
     }
@@ -139,6 +148,7 @@ public:
     D3DXHANDLE GetConstant(D3DXHANDLE parent, UINT index) override {
         journal::Call call("ID3DXConstantTable::GetConstant");
         call.obj(this).str(parent ? name_of(parent) : nullptr).arg(index);
+        if (FAILED(injected("ID3DXConstantTable::GetConstant"))) return done(call, nullptr);
         const std::vector<Node*>* list = &top_;
         if (parent) {
             Node* p = node(parent);
@@ -151,6 +161,7 @@ public:
     D3DXHANDLE GetConstantByName(D3DXHANDLE parent, LPCSTR name) override {
         journal::Call call("ID3DXConstantTable::GetConstantByName");
         call.obj(this).str(parent ? name_of(parent) : nullptr).str(name);
+        if (FAILED(injected("ID3DXConstantTable::GetConstantByName"))) return done(call, nullptr);
         if (!name) return done(call, nullptr);
         if (parent) {
             Node* p = node(parent);
@@ -162,6 +173,7 @@ public:
     D3DXHANDLE GetConstantElement(D3DXHANDLE h, UINT index) override {
         journal::Call call("ID3DXConstantTable::GetConstantElement");
         call.obj(this).str(h ? name_of(h) : nullptr).arg(index);
+        if (FAILED(injected("ID3DXConstantTable::GetConstantElement"))) return done(call, nullptr);
         Node* n = node(h);
         if (!n) return done(call, nullptr);
         if (n->elements.empty()) return done(call, index == 0 ? n : nullptr);
@@ -202,6 +214,7 @@ public:
     HRESULT SetValue(IDirect3DDevice9* device, D3DXHANDLE h, LPCVOID data, UINT bytes) override {
         journal::Call call("ID3DXConstantTable::SetValue");
         call.obj(this).obj(device).str(name_of(h)).arg(bytes);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetValue"); FAILED(hr)) return call.ret(hr);
         Node* n = node(h);
         if (!device || !n || (!data && bytes)) return call.ret(D3DERR_INVALIDCALL);
         if (n->desc.Type == D3DXPT_FLOAT || n->desc.Class == D3DXPC_STRUCT) {
@@ -219,12 +232,14 @@ public:
     HRESULT SetBool(IDirect3DDevice9* device, D3DXHANDLE h, BOOL b) override {
         journal::Call call("ID3DXConstantTable::SetBool");
         call.obj(this).obj(device).str(name_of(h)).arg(static_cast<int>(b));
+        if (HRESULT hr = injected("ID3DXConstantTable::SetBool"); FAILED(hr)) return call.ret(hr);
         float f = b ? 1.0f : 0.0f;
         return call.ret(set_floats(device, h, &f, 1));
     }
     HRESULT SetBoolArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST BOOL* pb, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetBoolArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetBoolArray"); FAILED(hr)) return call.ret(hr);
         if (!pb && count) return call.ret(D3DERR_INVALIDCALL);
         std::vector<float> f(count);
         for (UINT i = 0; i < count; ++i) f[i] = pb[i] ? 1.0f : 0.0f;
@@ -233,12 +248,14 @@ public:
     HRESULT SetInt(IDirect3DDevice9* device, D3DXHANDLE h, INT v) override {
         journal::Call call("ID3DXConstantTable::SetInt");
         call.obj(this).obj(device).str(name_of(h)).arg(v);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetInt"); FAILED(hr)) return call.ret(hr);
         float f = static_cast<float>(v);
         return call.ret(set_floats(device, h, &f, 1));
     }
     HRESULT SetIntArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST INT* pn, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetIntArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetIntArray"); FAILED(hr)) return call.ret(hr);
         if (!pn && count) return call.ret(D3DERR_INVALIDCALL);
         std::vector<float> f(count);
         for (UINT i = 0; i < count; ++i) f[i] = static_cast<float>(pn[i]);
@@ -247,11 +264,13 @@ public:
     HRESULT SetFloat(IDirect3DDevice9* device, D3DXHANDLE h, FLOAT f) override {
         journal::Call call("ID3DXConstantTable::SetFloat");
         call.obj(this).obj(device).str(name_of(h)).arg(f);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetFloat"); FAILED(hr)) return call.ret(hr);
         return call.ret(set_floats(device, h, &f, 1));
     }
     HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST FLOAT* pf, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetFloatArray");
         call.obj(this).obj(device).str(name_of(h)).floats(pf, pf ? count : 0);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetFloatArray"); FAILED(hr)) return call.ret(hr);
         if (!pf && count) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_floats(device, h, pf, count));
     }
@@ -259,12 +278,14 @@ public:
         journal::Call call("ID3DXConstantTable::SetVector");
         call.obj(this).obj(device).str(name_of(h));
         if (v) call.floats(&v->x, 4);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetVector"); FAILED(hr)) return call.ret(hr);
         if (!v) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_vectors(device, h, v, 1));
     }
     HRESULT SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST D3DXVECTOR4* v, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetVectorArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetVectorArray"); FAILED(hr)) return call.ret(hr);
         if (!v && count) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_vectors(device, h, v, count));
     }
@@ -272,12 +293,14 @@ public:
         journal::Call call("ID3DXConstantTable::SetMatrix");
         call.obj(this).obj(device).str(name_of(h));
         if (m) call.floats(&m->_11, 16);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrix"); FAILED(hr)) return call.ret(hr);
         if (!m) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(device, h, &m, 1, false, false));
     }
     HRESULT SetMatrixArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetMatrixArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixArray"); FAILED(hr)) return call.ret(hr);
         if (!m && count) return call.ret(D3DERR_INVALIDCALL);
         std::vector<const D3DXMATRIX*> list;
         for (UINT i = 0; i < count; ++i) list.push_back(m + i);
@@ -286,6 +309,7 @@ public:
     HRESULT SetMatrixPointerArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST D3DXMATRIX** m, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetMatrixPointerArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixPointerArray"); FAILED(hr)) return call.ret(hr);
         if (!m && count) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(device, h, m, count, false, true));
     }
@@ -293,12 +317,14 @@ public:
         journal::Call call("ID3DXConstantTable::SetMatrixTranspose");
         call.obj(this).obj(device).str(name_of(h));
         if (m) call.floats(&m->_11, 16);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixTranspose"); FAILED(hr)) return call.ret(hr);
         if (!m) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(device, h, &m, 1, true, false));
     }
     HRESULT SetMatrixTransposeArray(IDirect3DDevice9* device, D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
         journal::Call call("ID3DXConstantTable::SetMatrixTransposeArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixTransposeArray"); FAILED(hr)) return call.ret(hr);
         if (!m && count) return call.ret(D3DERR_INVALIDCALL);
         std::vector<const D3DXMATRIX*> list;
         for (UINT i = 0; i < count; ++i) list.push_back(m + i);
@@ -308,6 +334,7 @@ public:
                                            UINT count) override {
         journal::Call call("ID3DXConstantTable::SetMatrixTransposePointerArray");
         call.obj(this).obj(device).str(name_of(h)).arg(count);
+        if (HRESULT hr = injected("ID3DXConstantTable::SetMatrixTransposePointerArray"); FAILED(hr)) return call.ret(hr);
         if (!m && count) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(device, h, m, count, true, true));
     }

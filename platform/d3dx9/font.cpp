@@ -204,6 +204,7 @@ public:
     HRESULT GetDevice(IDirect3DDevice9** device) override {
         journal::Call call("ID3DXFont::GetDevice");
         call.obj(this);
+        if (HRESULT hr; journal::inject("ID3DXFont::GetDevice", &hr)) return call.ret(hr);
         if (!device) return call.ret(D3DERR_INVALIDCALL);
         device_->AddRef();
         *device = device_;
@@ -213,6 +214,7 @@ public:
     HRESULT GetDescA(D3DXFONT_DESCA* desc) override {
         journal::Call call("ID3DXFont::GetDescA");
         call.obj(this);
+        if (HRESULT hr; journal::inject("ID3DXFont::GetDescA", &hr)) return call.ret(hr);
         if (!desc) return call.ret(D3DERR_INVALIDCALL);
         *desc = desc_;
         return call.ret(S_OK);
@@ -221,7 +223,8 @@ public:
     BOOL GetTextMetricsA(TEXTMETRICA* tm) override {
         journal::Call call("ID3DXFont::GetTextMetricsA");
         call.obj(this);
-        if (!tm) return static_cast<BOOL>(call.ret_value(FALSE));
+        HRESULT fault;
+        if (!tm || journal::inject("ID3DXFont::GetTextMetricsA", &fault)) return static_cast<BOOL>(call.ret_value(FALSE));
         const FaceMetrics& m = face_->metrics();
         *tm = {};
         tm->tmHeight = m.height;
@@ -256,6 +259,7 @@ public:
     HRESULT GetGlyphData(UINT glyph, IDirect3DTexture9** texture, RECT* black_box, POINT* cell_inc) override {
         journal::Call call("ID3DXFont::GetGlyphData");
         call.obj(this).arg(glyph);
+        if (HRESULT hr; journal::inject("ID3DXFont::GetGlyphData", &hr)) return call.ret(hr);
         if (glyph >= glyphs_.size()) return call.ret(D3DERR_INVALIDCALL);
         journal::Quiet quiet;
         HRESULT hr = cache_glyph(glyph);
@@ -274,6 +278,7 @@ public:
     HRESULT PreloadCharacters(UINT first, UINT last) override {
         journal::Call call("ID3DXFont::PreloadCharacters");
         call.obj(this).arg(first).arg(last);
+        if (HRESULT hr; journal::inject("ID3DXFont::PreloadCharacters", &hr)) return call.ret(hr);
         journal::Quiet quiet;
         for (UINT c = first; c <= last && c <= 0xff; ++c) {
             HRESULT hr = cache_glyph(face_->glyph_index(static_cast<unsigned char>(c)));
@@ -285,6 +290,7 @@ public:
     HRESULT PreloadGlyphs(UINT first, UINT last) override {
         journal::Call call("ID3DXFont::PreloadGlyphs");
         call.obj(this).arg(first).arg(last);
+        if (HRESULT hr; journal::inject("ID3DXFont::PreloadGlyphs", &hr)) return call.ret(hr);
         journal::Quiet quiet;
         for (UINT g = first; g <= last && g < glyphs_.size(); ++g) {
             HRESULT hr = cache_glyph(g);
@@ -296,6 +302,7 @@ public:
     HRESULT PreloadTextA(LPCSTR text, INT count) override {
         journal::Call call("ID3DXFont::PreloadTextA");
         call.obj(this).str(text).arg(count);
+        if (HRESULT hr; journal::inject("ID3DXFont::PreloadTextA", &hr)) return call.ret(hr);
         if (!text) return call.ret(D3DERR_INVALIDCALL);
         size_t length = count < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(count));
         journal::Quiet quiet;
@@ -312,6 +319,8 @@ public:
         call.obj(this).obj(sprite).str(text).arg(count);
         if (journal::recording()) call.raw(rect_text(rect));  // formatted only for a recording journal
         call.arg(format).arg(color);
+        HRESULT fault;
+        if (journal::inject("ID3DXFont::DrawTextA", &fault)) return static_cast<INT>(call.ret_value(0));
         if (!text || count == 0) return static_cast<INT>(call.ret_value(0));
         // The text ends at its NUL even where the count says more.
         std::string_view string(text, count < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(count)));
@@ -357,11 +366,13 @@ public:
     HRESULT OnLostDevice() override {
         journal::Call call("ID3DXFont::OnLostDevice");
         call.obj(this);
+        if (HRESULT hr; journal::inject("ID3DXFont::OnLostDevice", &hr)) return call.ret(hr);
         return call.ret(S_OK);
     }
     HRESULT OnResetDevice() override {
         journal::Call call("ID3DXFont::OnResetDevice");
         call.obj(this);
+        if (HRESULT hr; journal::inject("ID3DXFont::OnResetDevice", &hr)) return call.ret(hr);
         return call.ret(S_OK);
     }
 

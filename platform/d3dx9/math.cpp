@@ -536,7 +536,8 @@ extern "C" FLOAT WINAPI D3DXMatrixDeterminant(CONST D3DXMATRIX* pM) {
 
 extern "C" D3DXMATRIX* WINAPI D3DXMatrixInverse(D3DXMATRIX* pOut, FLOAT* pDeterminant, CONST D3DXMATRIX* pM) {
     if (pM) journal::Call("D3DXMatrixInverse").floats(floats(pM), 16).done();
-    if (!pOut || !pM) return NULL;
+    HRESULT fault;
+    if (!pOut || !pM || journal::inject("D3DXMatrixInverse", &fault)) return NULL;
     FLOAT det = determinant(*pM);
     if (pDeterminant) *pDeterminant = det;
     if (det == 0.0f) return NULL;
@@ -885,7 +886,8 @@ extern "C" D3DXVECTOR3* WINAPI D3DXPlaneIntersectLine(D3DXVECTOR3* pOut, CONST D
                                                       CONST D3DXVECTOR3* pV2) {
     if (pP && pV1 && pV2)
         journal::Call("D3DXPlaneIntersectLine").floats(&pP->a, 4).floats(&pV1->x, 3).floats(&pV2->x, 3).done();
-    if (!pOut || !pP || !pV1 || !pV2) return NULL;
+    HRESULT fault;
+    if (!pOut || !pP || !pV1 || !pV2 || journal::inject("D3DXPlaneIntersectLine", &fault)) return NULL;
     D3DXVECTOR3 direction = *pV2 - *pV1;
     FLOAT along = D3DXPlaneDotNormal(pP, &direction);
     if (along == 0.0f) return NULL;
@@ -947,6 +949,7 @@ extern "C" HRESULT WINAPI D3DXMatrixDecompose(D3DXVECTOR3* pOutScale, D3DXQUATER
                                               D3DXVECTOR3* pOutTranslation, CONST D3DXMATRIX* pM) {
     journal::Call call("D3DXMatrixDecompose");
     if (pM) call.floats(floats(pM), 16);
+    if (HRESULT fault; journal::inject("D3DXMatrixDecompose", &fault)) return call.ret(fault);
     if (!pOutScale || !pOutRotation || !pOutTranslation || !pM) return call.ret(D3DERR_INVALIDCALL);
     const D3DXMATRIX& m = *pM;
     D3DXVECTOR3 rows[3] = {D3DXVECTOR3(m._11, m._12, m._13), D3DXVECTOR3(m._21, m._22, m._23),

@@ -200,6 +200,7 @@ public:
     HRESULT GetDeclaration(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) override {
         journal::Call call("ID3DXMesh::GetDeclaration");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::GetDeclaration", &fault)) return call.ret(fault);
         if (!Declaration) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(D3DXDeclaratorFromFVF(fvf_, Declaration));
     }
@@ -216,6 +217,7 @@ public:
     HRESULT GetDevice(LPDIRECT3DDEVICE9* ppDevice) override {
         journal::Call call("ID3DXMesh::GetDevice");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::GetDevice", &fault)) return call.ret(fault);
         if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
         device_->AddRef();
         *ppDevice = device_;
@@ -235,6 +237,7 @@ public:
                       LPD3DXMESH* ppCloneMesh) override {
         journal::Call call("ID3DXMesh::CloneMesh");
         call.obj(this).arg(static_cast<unsigned long>(Options)).obj(pD3DDevice);
+        if (HRESULT fault; journal::inject("ID3DXMesh::CloneMesh", &fault)) return call.ret(fault);
         DWORD fvf = 0;
         if (ppCloneMesh) *ppCloneMesh = nullptr;
         if (!pDeclaration || FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return call.ret(D3DERR_INVALIDCALL);
@@ -246,6 +249,7 @@ public:
     HRESULT GetVertexBuffer(LPDIRECT3DVERTEXBUFFER9* ppVB) override {
         journal::Call call("ID3DXMesh::GetVertexBuffer");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::GetVertexBuffer", &fault)) return call.ret(fault);
         if (!ppVB) return call.ret(D3DERR_INVALIDCALL);
         vb_->AddRef();
         *ppVB = vb_;
@@ -254,6 +258,7 @@ public:
     HRESULT GetIndexBuffer(LPDIRECT3DINDEXBUFFER9* ppIB) override {
         journal::Call call("ID3DXMesh::GetIndexBuffer");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::GetIndexBuffer", &fault)) return call.ret(fault);
         if (!ppIB) return call.ret(D3DERR_INVALIDCALL);
         ib_->AddRef();
         *ppIB = ib_;
@@ -262,29 +267,34 @@ public:
     HRESULT LockVertexBuffer(DWORD Flags, LPVOID* ppData) override {
         journal::Call call("ID3DXMesh::LockVertexBuffer");
         call.obj(this).arg(static_cast<unsigned long>(Flags));
+        if (HRESULT fault; journal::inject("ID3DXMesh::LockVertexBuffer", &fault)) return call.ret(fault);
         if (!ppData) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(vb_->Lock(0, 0, ppData, Flags));
     }
     HRESULT UnlockVertexBuffer() override {
         journal::Call call("ID3DXMesh::UnlockVertexBuffer");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::UnlockVertexBuffer", &fault)) return call.ret(fault);
         return call.ret(vb_->Unlock());
     }
     HRESULT LockIndexBuffer(DWORD Flags, LPVOID* ppData) override {
         journal::Call call("ID3DXMesh::LockIndexBuffer");
         call.obj(this).arg(static_cast<unsigned long>(Flags));
+        if (HRESULT fault; journal::inject("ID3DXMesh::LockIndexBuffer", &fault)) return call.ret(fault);
         if (!ppData) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(ib_->Lock(0, 0, ppData, Flags));
     }
     HRESULT UnlockIndexBuffer() override {
         journal::Call call("ID3DXMesh::UnlockIndexBuffer");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::UnlockIndexBuffer", &fault)) return call.ret(fault);
         return call.ret(ib_->Unlock());
     }
 
     HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* pAttribTable, DWORD* pAttribTableSize) override {
         journal::Call call("ID3DXMesh::GetAttributeTable");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::GetAttributeTable", &fault)) return call.ret(fault);
         if (!pAttribTable && !pAttribTableSize) return call.ret(D3DERR_INVALIDCALL);
         if (pAttribTable && !table_.empty())
             std::memcpy(pAttribTable, table_.data(), table_.size() * sizeof(D3DXATTRIBUTERANGE));
@@ -294,6 +304,7 @@ public:
     HRESULT SetAttributeTable(CONST D3DXATTRIBUTERANGE* pAttribTable, DWORD cAttribTableSize) override {
         journal::Call call("ID3DXMesh::SetAttributeTable");
         call.obj(this).arg(static_cast<unsigned long>(cAttribTableSize));
+        if (HRESULT fault; journal::inject("ID3DXMesh::SetAttributeTable", &fault)) return call.ret(fault);
         if (!pAttribTable && cAttribTableSize) return call.ret(D3DERR_INVALIDCALL);
         table_.assign(pAttribTable, pAttribTable + cAttribTableSize);
         return call.ret(D3D_OK);
@@ -302,16 +313,19 @@ public:
     HRESULT ConvertPointRepsToAdjacency(CONST DWORD*, DWORD*) override {
         journal::Call call("ID3DXMesh::ConvertPointRepsToAdjacency");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::ConvertPointRepsToAdjacency", &fault)) return call.ret(fault);
         return call.ret(E_NOTIMPL);
     }
     HRESULT ConvertAdjacencyToPointReps(CONST DWORD*, DWORD*) override {
         journal::Call call("ID3DXMesh::ConvertAdjacencyToPointReps");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::ConvertAdjacencyToPointReps", &fault)) return call.ret(fault);
         return call.ret(E_NOTIMPL);
     }
     HRESULT GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency) override {
         journal::Call call("ID3DXMesh::GenerateAdjacency");
         call.obj(this).arg(Epsilon);
+        if (HRESULT fault; journal::inject("ID3DXMesh::GenerateAdjacency", &fault)) return call.ret(fault);
         if (!pAdjacency || Epsilon < 0.0f) return call.ret(D3DERR_INVALIDCALL);
         std::vector<uint32_t> indices;
         const unsigned char* vertices = nullptr;
@@ -328,12 +342,14 @@ public:
     HRESULT UpdateSemantics(D3DVERTEXELEMENT9*) override {
         journal::Call call("ID3DXMesh::UpdateSemantics");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::UpdateSemantics", &fault)) return call.ret(fault);
         return call.ret(E_NOTIMPL);
     }
 
     HRESULT LockAttributeBuffer(DWORD Flags, DWORD** ppData) override {
         journal::Call call("ID3DXMesh::LockAttributeBuffer");
         call.obj(this).arg(static_cast<unsigned long>(Flags));
+        if (HRESULT fault; journal::inject("ID3DXMesh::LockAttributeBuffer", &fault)) return call.ret(fault);
         if (!ppData) return call.ret(D3DERR_INVALIDCALL);
         if (!(Flags & D3DLOCK_READONLY)) table_.clear();
         *ppData = attributes_.data();
@@ -342,17 +358,20 @@ public:
     HRESULT UnlockAttributeBuffer() override {
         journal::Call call("ID3DXMesh::UnlockAttributeBuffer");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXMesh::UnlockAttributeBuffer", &fault)) return call.ret(fault);
         return call.ret(D3D_OK);
     }
     HRESULT Optimize(DWORD Flags, CONST DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*, LPD3DXMESH* ppOptMesh) override {
         journal::Call call("ID3DXMesh::Optimize");
         call.obj(this).arg(static_cast<unsigned long>(Flags));
+        if (HRESULT fault; journal::inject("ID3DXMesh::Optimize", &fault)) return call.ret(fault);
         if (ppOptMesh) *ppOptMesh = nullptr;
         return call.ret(E_NOTIMPL);
     }
     HRESULT OptimizeInplace(DWORD Flags, CONST DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*) override {
         journal::Call call("ID3DXMesh::OptimizeInplace");
         call.obj(this).arg(static_cast<unsigned long>(Flags));
+        if (HRESULT fault; journal::inject("ID3DXMesh::OptimizeInplace", &fault)) return call.ret(fault);
         return call.ret(E_NOTIMPL);
     }
 
@@ -514,6 +533,7 @@ extern "C" UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF) {
 extern "C" HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDeclarator[MAX_FVF_DECL_SIZE]) {
     journal::Call call("D3DXDeclaratorFromFVF");
     call.arg(static_cast<unsigned long>(FVF));
+    if (HRESULT fault; journal::inject("D3DXDeclaratorFromFVF", &fault)) return call.ret(fault);
     d3dx9::FvfLayout l;
     if (!pDeclarator || !d3dx9::fvf_layout(FVF, &l)) return call.ret(D3DERR_INVALIDCALL);
     int n = 0;
@@ -543,6 +563,7 @@ extern "C" HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDe
 
 extern "C" HRESULT WINAPI D3DXFVFFromDeclarator(CONST D3DVERTEXELEMENT9* pDeclarator, DWORD* pFVF) {
     journal::Call call("D3DXFVFFromDeclarator");
+    if (HRESULT fault; journal::inject("D3DXFVFFromDeclarator", &fault)) return call.ret(fault);
     if (!pDeclarator || !pFVF) return call.ret(D3DERR_INVALIDCALL);
     *pFVF = 0;
     DWORD fvf = 0, textures = 0;
@@ -612,6 +633,7 @@ extern "C" HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWOR
     journal::Call call("D3DXCreateMesh");
     call.arg(static_cast<unsigned long>(NumFaces)).arg(static_cast<unsigned long>(NumVertices));
     call.arg(static_cast<unsigned long>(Options)).obj(pD3DDevice);
+    if (HRESULT fault; journal::inject("D3DXCreateMesh", &fault)) return call.ret(fault);
     DWORD fvf = 0;
     if (ppMesh) *ppMesh = nullptr;
     if (!pDeclaration || FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return call.ret(D3DERR_INVALIDCALL);

@@ -36,6 +36,7 @@ public:
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override {
         journal::Call call("ID3DXRenderToSurface::GetDevice");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXRenderToSurface::GetDevice", &fault)) return call.ret(fault);
         if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
         device_->AddRef();
         *ppDevice = device_;
@@ -45,6 +46,7 @@ public:
     HRESULT GetDesc(D3DXRTS_DESC* pDesc) override {
         journal::Call call("ID3DXRenderToSurface::GetDesc");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXRenderToSurface::GetDesc", &fault)) return call.ret(fault);
         if (!pDesc) return call.ret(D3DERR_INVALIDCALL);
         *pDesc = desc_;
         return call.ret(D3D_OK);
@@ -61,6 +63,7 @@ public:
     HRESULT EndScene(DWORD MipFilter) override {
         journal::Call call("ID3DXRenderToSurface::EndScene");
         call.obj(this).arg(MipFilter);
+        if (HRESULT fault; journal::inject("ID3DXRenderToSurface::EndScene", &fault)) return call.ret(fault);
         if (!surface_) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(end(MipFilter));
     }
@@ -68,6 +71,7 @@ public:
     HRESULT OnLostDevice() override {
         journal::Call call("ID3DXRenderToSurface::OnLostDevice");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXRenderToSurface::OnLostDevice", &fault)) return call.ret(fault);
         if (surface_) end();
         release(depth_);
         release(own_target_);
@@ -77,6 +81,7 @@ public:
     HRESULT OnResetDevice() override {
         journal::Call call("ID3DXRenderToSurface::OnResetDevice");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXRenderToSurface::OnResetDevice", &fault)) return call.ret(fault);
         return call.ret(D3D_OK);
     }
 

@@ -100,6 +100,7 @@ extern "C" HRESULT WINAPI D3DXFindShaderComment(CONST DWORD* pFunction, DWORD Fo
                                                 UINT* pSizeInBytes) {
     journal::Call call("D3DXFindShaderComment");
     call.arg(static_cast<unsigned long>(FourCC));
+    if (HRESULT fault; journal::inject("D3DXFindShaderComment", &fault)) return call.ret(fault);
     if (ppData) *ppData = nullptr;
     if (pSizeInBytes) *pSizeInBytes = 0;
     if (!pFunction) return call.ret(D3DERR_INVALIDCALL);
@@ -117,6 +118,7 @@ extern "C" HRESULT WINAPI D3DXFindShaderComment(CONST DWORD* pFunction, DWORD Fo
 
 extern "C" HRESULT WINAPI D3DXGetShaderSamplers(CONST DWORD* pFunction, LPCSTR* pSamplers, UINT* pCount) {
     journal::Call call("D3DXGetShaderSamplers");
+    if (HRESULT fault; journal::inject("D3DXGetShaderSamplers", &fault)) return call.ret(fault);
     if (pCount) *pCount = 0;
     if (!pFunction) return call.ret(D3DERR_INVALIDCALL);
     size_t size = sm2::stream_size(reinterpret_cast<const uint32_t*>(pFunction), 1u << 24);
@@ -148,6 +150,7 @@ extern "C" HRESULT WINAPI D3DXGetShaderSamplers(CONST DWORD* pFunction, LPCSTR* 
 extern "C" HRESULT WINAPI D3DXGetShaderInputSemantics(CONST DWORD* pFunction, D3DXSEMANTIC* pSemantics,
                                                       UINT* pCount) {
     journal::Call call("D3DXGetShaderInputSemantics");
+    if (HRESULT fault; journal::inject("D3DXGetShaderInputSemantics", &fault)) return call.ret(fault);
     if (pCount) *pCount = 0;
     if (!pFunction) return call.ret(D3DERR_INVALIDCALL);
     return call.ret(shader_semantics(pFunction, pSemantics, pCount, false));
@@ -156,6 +159,7 @@ extern "C" HRESULT WINAPI D3DXGetShaderInputSemantics(CONST DWORD* pFunction, D3
 extern "C" HRESULT WINAPI D3DXGetShaderOutputSemantics(CONST DWORD* pFunction, D3DXSEMANTIC* pSemantics,
                                                        UINT* pCount) {
     journal::Call call("D3DXGetShaderOutputSemantics");
+    if (HRESULT fault; journal::inject("D3DXGetShaderOutputSemantics", &fault)) return call.ret(fault);
     if (pCount) *pCount = 0;
     if (!pFunction) return call.ret(D3DERR_INVALIDCALL);
     return call.ret(shader_semantics(pFunction, pSemantics, pCount, true));

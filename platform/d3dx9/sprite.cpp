@@ -166,6 +166,7 @@ public:
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override {
         journal::Call call("ID3DXSprite::GetDevice");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXSprite::GetDevice", &fault)) return call.ret(fault);
         if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
         device_->AddRef();
         *ppDevice = device_;
@@ -175,6 +176,7 @@ public:
     HRESULT GetTransform(D3DXMATRIX* pTransform) override {
         journal::Call call("ID3DXSprite::GetTransform");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXSprite::GetTransform", &fault)) return call.ret(fault);
         if (!pTransform) return call.ret(D3DERR_INVALIDCALL);
         *pTransform = transform_;
         return call.ret(D3D_OK);
@@ -183,6 +185,7 @@ public:
     HRESULT SetTransform(const D3DXMATRIX* pTransform) override {
         journal::Call call("ID3DXSprite::SetTransform");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXSprite::SetTransform", &fault)) return call.ret(fault);
         if (!pTransform) return call.ret(D3DERR_INVALIDCALL);
         call.floats(&pTransform->_11, 16);
         transform_ = *pTransform;
@@ -192,12 +195,14 @@ public:
     HRESULT SetWorldViewRH(const D3DXMATRIX* pWorld, const D3DXMATRIX* pView) override {
         journal::Call call("ID3DXSprite::SetWorldViewRH");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXSprite::SetWorldViewRH", &fault)) return call.ret(fault);
         return call.ret(set_world_view(pWorld, pView));
     }
 
     HRESULT SetWorldViewLH(const D3DXMATRIX* pWorld, const D3DXMATRIX* pView) override {
         journal::Call call("ID3DXSprite::SetWorldViewLH");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXSprite::SetWorldViewLH", &fault)) return call.ret(fault);
         return call.ret(set_world_view(pWorld, pView));
     }
 
@@ -220,6 +225,7 @@ public:
                  const D3DXVECTOR3* pPosition, D3DCOLOR Color) override {
         journal::Call call("ID3DXSprite::Draw");
         call.obj(this).obj(pTexture).arg(Color);
+        if (HRESULT fault; journal::inject("ID3DXSprite::Draw", &fault)) return call.ret(fault);
         if (!begun_ || !pTexture) return call.ret(D3DERR_INVALIDCALL);
         journal::Quiet quiet;
         D3DSURFACE_DESC desc;
@@ -243,6 +249,7 @@ public:
     HRESULT Flush() override {
         journal::Call call("ID3DXSprite::Flush");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXSprite::Flush", &fault)) return call.ret(fault);
         if (!begun_) return call.ret(D3DERR_INVALIDCALL);
         journal::Quiet quiet;
         return call.ret(flush());
@@ -251,6 +258,7 @@ public:
     HRESULT End() override {
         journal::Call call("ID3DXSprite::End");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXSprite::End", &fault)) return call.ret(fault);
         if (!begun_) return call.ret(D3DERR_INVALIDCALL);
         journal::Quiet quiet;
         HRESULT hr = flush();
@@ -262,6 +270,7 @@ public:
     HRESULT OnLostDevice() override {
         journal::Call call("ID3DXSprite::OnLostDevice");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXSprite::OnLostDevice", &fault)) return call.ret(fault);
         journal::Quiet quiet;
         if (begun_) {
             drop_records();
@@ -275,6 +284,7 @@ public:
     HRESULT OnResetDevice() override {
         journal::Call call("ID3DXSprite::OnResetDevice");
         call.obj(this);
+        if (HRESULT fault; journal::inject("ID3DXSprite::OnResetDevice", &fault)) return call.ret(fault);
         // The device objects are made again at the next Begin.
         return call.ret(D3D_OK);
     }

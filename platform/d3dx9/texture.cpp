@@ -509,6 +509,7 @@ extern "C" HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice
                                                        D3DPOOL Pool) {
     journal::Call call("D3DXCheckTextureRequirements");
     call.obj(pDevice).arg(Usage).arg(static_cast<unsigned>(Pool));
+    if (HRESULT fault; journal::inject("D3DXCheckTextureRequirements", &fault)) return call.ret(fault);
     return call.ret(check_requirements(pDevice, pWidth, pHeight, pNumMipLevels, Usage, pFormat, Pool));
 }
 

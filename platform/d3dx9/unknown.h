@@ -24,6 +24,10 @@ public:
         journal::Call call(names_.query_interface);
         call.obj(this);
         if (!object) return call.ret(E_POINTER);
+        if (HRESULT fault; journal::inject(names_.query_interface, &fault)) {
+            *object = nullptr;
+            return call.ret(fault);
+        }
         if (riid == IID_IUnknown || riid == iid_ || (base_iid_ && riid == *base_iid_)) {
             ++refs_;
             *object = static_cast<Interface*>(this);

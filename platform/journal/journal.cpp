@@ -13,6 +13,7 @@ namespace journal {
 
 bool g_recording = false;
 bool g_faults_armed = false;
+bool g_quiet = false;
 
 namespace {
 
@@ -43,11 +44,10 @@ struct FromEnvironment {
                 std::fprintf(stderr, "journal: could not open the trace file %s\n", path);
         }
         if (const char* spec = std::getenv("ORV_FAULTS"); spec && *spec) {
-            std::string error;
-            if (!add_faults(spec, &error))
-                std::fprintf(stderr, "journal: ORV_FAULTS ignored: %s\n", error.c_str());
+            if (!add_faults(spec, &error)) error = "journal: ORV_FAULTS: " + error;
         }
     }
+    std::string error;
 } from_environment;
 
 }  // namespace
@@ -138,8 +138,9 @@ bool add_faults(const char* spec, std::string* error) {
             return false;
         }
         HRESULT result;
-        if (!hresult_from_name(item.substr(eq + 1), &result)) {
-            *error = "unknown result code in '" + item + "'";
+        std::string reason;
+        if (!fault_result(item.substr(0, hash), item.substr(eq + 1), &result, &reason)) {
+            *error = reason + " (in '" + item + "')";
             return false;
         }
         parsed.push_back({item.substr(0, hash), static_cast<unsigned>(n), result});
@@ -147,6 +148,8 @@ bool add_faults(const char* spec, std::string* error) {
     for (const Parsed& p : parsed) add_fault(p.call, p.occurrence, p.result);
     return true;
 }
+
+const char* faults_error() { return from_environment.error.empty() ? nullptr : from_environment.error.c_str(); }
 
 void clear_faults() {
     State& s = state();

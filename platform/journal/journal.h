@@ -15,21 +15,30 @@ namespace journal {
 
 extern bool g_recording;
 extern bool g_faults_armed;
+extern bool g_quiet;
 
 inline bool recording() { return g_recording; }
 
 // Keeps the calls that the layer makes on itself (a font drawing through its device, the
 // device asking for its window's size) out of the journal, which records what the
-// program called. Fault injection still counts them.
+// program called, and out of fault injection, so that `Call#N` counts the calls a trace
+// shows and no fault lands on a call the program never made.
 class Quiet {
 public:
-    Quiet() : was_(g_recording) { g_recording = false; }
-    ~Quiet() { g_recording = was_; }
+    Quiet() : was_recording_(g_recording), was_quiet_(g_quiet) {
+        g_recording = false;
+        g_quiet = true;
+    }
+    ~Quiet() {
+        g_recording = was_recording_;
+        g_quiet = was_quiet_;
+    }
     Quiet(const Quiet&) = delete;
     Quiet& operator=(const Quiet&) = delete;
 
 private:
-    bool was_;
+    bool was_recording_;
+    bool was_quiet_;
 };
 
 // Records into memory from now on, dropping what was recorded before.
@@ -43,14 +52,24 @@ void write_line(const std::string& line);
 
 // Makes the `occurrence`-th call (counting from 1) of `call` fail with `result`.
 void add_fault(const std::string& call, unsigned occurrence, HRESULT result);
-// Reads "Interface::Method#N=CODE,…"; CODE is a result name or a number. On a bad
-// specification nothing is armed and `error` says why.
+// Reads "Interface::Method#N=CODE,…"; CODE is a result name or a number that the call can
+// return (faults.cpp). On a bad specification nothing is armed and `error` says why.
 bool add_faults(const char* spec, std::string* error);
+// What was wrong with ORV_FAULTS when the process started, or nullptr. The program's
+// start-up reports it and ends rather than run without the faults it was asked for.
+const char* faults_error();
+
+// The table of fault points (faults.cpp). True when `call` has one.
+bool has_fault_point(const std::string& call);
+// The code a fault of `call` written as `result` carries, or false with `error` naming
+// what is wrong: a call with no fault point, one that cannot fail, or a result it
+// cannot return.
+bool fault_result(const std::string& call, const std::string& result, HRESULT* code, std::string* error);
 void clear_faults();
 // Counts one call of `call`; true when this call is to fail, with the result to return.
 bool should_fail(const char* call, HRESULT* result);
 inline bool inject(const char* call, HRESULT* result) {
-    return g_faults_armed && should_fail(call, result);
+    return g_faults_armed && !g_quiet && should_fail(call, result);
 }
 
 // Short ids for objects, in the order they appear: #1, #2 … A newly created object

@@ -33,6 +33,10 @@ extern "C" {
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
     journal::Call call("LoadIconA");
     call.obj(instance);
+    if (HRESULT fault; journal::inject("LoadIconA", &fault)) {
+        set_last_error(error_from_fault(fault));
+        return static_cast<HICON>(call.ret_obj(nullptr));
+    }
     if (!instance && system_resource(iconName, 32512, 32518))
         return static_cast<HICON>(call.ret_obj(system_handle<HICON>(0x10003, iconName)));
     set_last_error(ERROR_RESOURCE_NAME_NOT_FOUND_CODE);
@@ -42,6 +46,10 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
     journal::Call call("LoadCursorA");
     call.obj(instance);
+    if (HRESULT fault; journal::inject("LoadCursorA", &fault)) {
+        set_last_error(error_from_fault(fault));
+        return static_cast<HCURSOR>(call.ret_obj(nullptr));
+    }
     if (!instance && system_resource(cursorName, 32512, 32651))
         return static_cast<HCURSOR>(call.ret_obj(system_handle<HCURSOR>(0x20003, cursorName)));
     set_last_error(ERROR_RESOURCE_NAME_NOT_FOUND_CODE);
@@ -78,6 +86,10 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
 BOOL WINAPI SetCursorPos(int x, int y) {
     journal::Call call("SetCursorPos");
     call.arg(x).arg(y);
+    if (HRESULT fault; journal::inject("SetCursorPos", &fault)) {
+        set_last_error(error_from_fault(fault));
+        return static_cast<BOOL>(call.ret_value(FALSE));
+    }
     back::move_mouse(x, y);
     g_mouse = {x, y};
     return static_cast<BOOL>(call.ret_value(TRUE));

@@ -94,13 +94,16 @@ extern "C" {
 HGDIOBJ WINAPI GetStockObject(int object) {
     journal::Call call("GetStockObject");
     call.arg(object);
-    if (object < 0 || object >= kStockCount || object == 9) return call.ret_obj(nullptr);
+    HRESULT fault;
+    if (object < 0 || object >= kStockCount || object == 9 || journal::inject("GetStockObject", &fault))
+        return call.ret_obj(nullptr);
     return call.ret_obj(reinterpret_cast<HGDIOBJ>(kStockBase + object * 0x10));
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
     journal::Call call("CreateSolidBrush");
     call.arg(color);
+    if (HRESULT fault; journal::inject("CreateSolidBrush", &fault)) return static_cast<HBRUSH>(call.ret_obj(nullptr));
     HBRUSH brush = reinterpret_cast<HBRUSH>(g_next_brush);
     g_next_brush += 0x10;
     solid_brushes()[brush] = color & 0x00FFFFFF;
@@ -111,6 +114,7 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
     journal::Call call("DeleteObject");
     call.obj(object);
+    if (HRESULT fault; journal::inject("DeleteObject", &fault)) return static_cast<BOOL>(call.ret_value(FALSE));
     uintptr_t value = reinterpret_cast<uintptr_t>(object);
     // Deleting a stock object does nothing and succeeds, as on Windows.
     if (value >= kStockBase && value < kStockBase + kStockCount * 0x10) return static_cast<BOOL>(call.ret_value(TRUE));
@@ -127,7 +131,8 @@ HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     journal::Call call("BeginPaint");
     call.obj(window);
     Window* w = find_window(window);
-    if (!w || !paint) {
+    HRESULT fault;
+    if (!w || !paint || journal::inject("BeginPaint", &fault)) {
         set_last_error(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return static_cast<HDC>(call.ret_obj(nullptr));
     }
@@ -155,7 +160,9 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     journal::Call call("FillRect");
     call.obj(dc).obj(brush);
     COLORREF color;
-    if (!contexts().count(dc) || !rect || !brush_color(brush, &color)) return static_cast<int>(call.ret_value(0));
+    HRESULT fault;
+    if (!contexts().count(dc) || !rect || !brush_color(brush, &color) || journal::inject("FillRect", &fault))
+        return static_cast<int>(call.ret_value(0));
     // Only a fill of a window's whole client area can be shown; smaller ones draw nothing.
     HWND window = window_of_context(dc);
     Window* w = find_window(window);
@@ -187,6 +194,8 @@ HDC WINAPI GetDC(HWND window) {
 int WINAPI ReleaseDC(HWND window, HDC dc) {
     journal::Call call("ReleaseDC");
     call.obj(window).obj(dc);
+    HRESULT fault;
+    if (journal::inject("ReleaseDC", &fault)) return static_cast<int>(call.ret_value(0));  // the DC stays
     auto it = contexts().find(dc);
     if (window == desktop_window()) window = nullptr;
     if (it == contexts().end() || it->second != window) return static_cast<int>(call.ret_value(0));

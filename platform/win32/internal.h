@@ -84,6 +84,10 @@ bool show(Window& window, int command);
 void moved_on_display(Window& window, int client_x, int client_y);
 void resized_on_display(Window& window, int client_width, int client_height);
 void show_state_on_display(Window& window, ShowState state);
+// Another program destroyed the window on the display: it goes as DestroyWindow takes a
+// window (WM_DESTROY while it still exists, then WM_NCDESTROY), so the program releases
+// what it made on it and ends as it would on a close.
+void destroyed_on_display(Window& window);
 // The window handle behind an SDL window; nullptr for one the layer did not make.
 HWND handle_of(SDL_Window* window);
 

@@ -35,6 +35,11 @@ extern "C" {
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     journal::Call call("GetModuleHandleA");
     call.str(moduleName);
+    HRESULT fault;
+    if (journal::inject("GetModuleHandleA", &fault)) {
+        set_last_error(error_from_fault(fault));
+        return static_cast<HMODULE>(call.ret_obj(nullptr));
+    }
     // Only the program itself is a module here; no library is loaded by name.
     if (moduleName) {
         set_last_error(ERROR_MOD_NOT_FOUND);
@@ -73,7 +78,8 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
 extern "C" int WINAPI MulDiv(int number, int numerator, int denominator) {
     journal::Call call("MulDiv");
     call.arg(number).arg(numerator).arg(denominator);
-    if (denominator == 0) return static_cast<int>(call.ret_value(-1));
+    HRESULT fault;
+    if (denominator == 0 || journal::inject("MulDiv", &fault)) return static_cast<int>(call.ret_value(-1));
     // The product is exact in 64 bits; the quotient is rounded half away from zero.
     int64_t product = static_cast<int64_t>(number) * numerator;
     bool negative = (product < 0) != (denominator < 0);

@@ -103,7 +103,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
         set_last_error(ERROR_INVALID_PARAMETER);
         return static_cast<BOOL>(call.ret_value(FALSE));
     }
-    bool found = next_message(msg, window, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0);
+    HRESULT fault;
+    bool found = !journal::inject("PeekMessageA", &fault) &&  // a fault: nothing waits, the queue stays
+                 next_message(msg, window, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0);
     if (journal::recording()) {
         call.raw(found ? describe(*msg) : "{}").obj(window).arg(filterMin).arg(filterMax).arg(removeMsg);
     }
@@ -115,6 +117,11 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
     if (!msg || (window && window != kThreadOnly && !find_window(window))) {
         call.raw(msg ? "{}" : "NULL").obj(window).arg(filterMin).arg(filterMax);
         set_last_error(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        return static_cast<BOOL>(call.ret_value(-1));
+    }
+    if (HRESULT fault; journal::inject("GetMessageA", &fault)) {
+        call.raw("{}").obj(window).arg(filterMin).arg(filterMax);
+        set_last_error(error_from_fault(fault));
         return static_cast<BOOL>(call.ret_value(-1));
     }
     while (!next_message(msg, window, filterMin, filterMax, true)) {

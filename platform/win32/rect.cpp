@@ -17,16 +17,20 @@ extern "C" {
 
 BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) {
     journal::Call call("SetRect");
-    if (rect) *rect = {left, top, right, bottom};
+    HRESULT fault;
+    bool set = rect && !journal::inject("SetRect", &fault);  // a failed SetRect leaves the rectangle as it was
+    if (set) *rect = {left, top, right, bottom};
     if (journal::recording()) call.raw(rect ? text_of(*rect) : "NULL").arg(left).arg(top).arg(right).arg(bottom);
-    return static_cast<BOOL>(call.ret_value(rect ? TRUE : FALSE));
+    return static_cast<BOOL>(call.ret_value(set ? TRUE : FALSE));
 }
 
 BOOL WINAPI SetRectEmpty(LPRECT rect) {
     journal::Call call("SetRectEmpty");
-    if (rect) *rect = {0, 0, 0, 0};
+    HRESULT fault;
+    bool set = rect && !journal::inject("SetRectEmpty", &fault);
+    if (set) *rect = {0, 0, 0, 0};
     if (journal::recording()) call.raw(rect ? text_of(*rect) : "NULL");
-    return static_cast<BOOL>(call.ret_value(rect ? TRUE : FALSE));
+    return static_cast<BOOL>(call.ret_value(set ? TRUE : FALSE));
 }
 
 BOOL WINAPI IsRectEmpty(const RECT* rect) {
@@ -38,14 +42,16 @@ BOOL WINAPI IsRectEmpty(const RECT* rect) {
 
 BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy) {
     journal::Call call("OffsetRect");
-    if (rect) {
+    HRESULT fault;
+    bool moved = rect && !journal::inject("OffsetRect", &fault);
+    if (moved) {
         rect->left += dx;
         rect->right += dx;
         rect->top += dy;
         rect->bottom += dy;
     }
     if (journal::recording()) call.raw(rect ? text_of(*rect) : "NULL").arg(dx).arg(dy);
-    return static_cast<BOOL>(call.ret_value(rect ? TRUE : FALSE));
+    return static_cast<BOOL>(call.ret_value(moved ? TRUE : FALSE));
 }
 
 }  // extern "C"

@@ -7,6 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#if ORV_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
 
 namespace win32 {
 
@@ -19,9 +25,75 @@ ErasePainter g_erase_painter = nullptr;
 
 bool set(const char* name) { return name && *name; }
 
+// ---- Windows that another X client destroys -------------------------------------------
+//
+// Xlib's default handler ends the process on any protocol error, and the first request on
+// a window that another client destroyed (the GL driver putting a frame on it) is one. An
+// error on one of the layer's windows is taken instead as the news that the window is gone:
+// the next pump of events runs the window's destruction, and the program ends as on a close.
+// Errors on anything else still go to the handler that was there before.
+
+struct XWindow {
+    unsigned long id;  // the X window
+    HWND handle;
+    bool gone;  // the display has destroyed it
+    bool told;  // and the front has been told
+};
+
+std::vector<XWindow>& x_windows() {
+    static std::vector<XWindow>* list = new std::vector<XWindow>;  // errors may come during exit
+    return *list;
+}
+
+#if ORV_HAVE_X11
+bool g_watching_x = false;
+XErrorHandler g_previous_x_handler = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+    for (XWindow& w : x_windows()) {
+        if (w.id == error->resourceid) {
+            w.gone = true;  // no Xlib call may be made from inside the handler
+            return 0;
+        }
+    }
+    return g_previous_x_handler ? g_previous_x_handler(display, error) : 0;
+}
+
+void watch_x_errors() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    // After SDL's own video start-up, which sets a handler of its own that this one chains to.
+    g_previous_x_handler = XSetErrorHandler(on_x_error);
+    g_watching_x = true;
+}
+
+void watch_x_window(SDL_Window* window, HWND handle) {
+    if (!g_watching_x) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    x_windows().push_back({static_cast<unsigned long>(info.info.x11.window), handle, false, false});
+}
+#else
+void watch_x_errors() {}
+void watch_x_window(SDL_Window*, HWND) {}
+#endif
+
+// Runs the destruction of each window the display has destroyed since the last pump.
+void destroy_windows_gone_from_display() {
+    for (size_t i = 0; i < x_windows().size(); ++i) {
+        XWindow& w = x_windows()[i];
+        if (!w.gone || w.told) continue;
+        w.told = true;
+        if (Window* window = find_window(w.handle)) destroyed_on_display(*window);
+    }
+}
+
 bool start_driver(const char* driver) {
     if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    watch_x_errors();
+    return true;
 }
 
 }  // namespace
@@ -300,6 +372,7 @@ void pump_events() {
     if (!g_video_started) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) translate(e);
+    destroy_windows_gone_from_display();
 }
 
 bool wait_event() {
@@ -327,10 +400,23 @@ SDL_Window* create_window(const NewWindow& shape, std::string* error) {
         return nullptr;
     }
     SDL_SetWindowData(window, kHandleKey, shape.handle);
+    watch_x_window(window, shape.handle);
     return window;
 }
 
-void destroy_window(SDL_Window* window) { SDL_DestroyWindow(window); }
+void destroy_window(SDL_Window* window) {
+    HWND handle = handle_of(window);
+    SDL_DestroyWindow(window);
+    // A window the program destroyed is forgotten. One destroyed from outside keeps its
+    // entry: errors on it may still come after this (the driver finishing with it).
+    std::vector<XWindow>& list = x_windows();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].handle == handle && !list[i].gone) {
+            list.erase(list.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+}
 
 void show_window(SDL_Window* window, bool visible) {
     if (visible)

@@ -75,12 +75,16 @@ DWORD WINAPI timeGetTime(void) {
 MMRESULT WINAPI timeBeginPeriod(UINT period) {
     journal::Call call("timeBeginPeriod");
     call.arg(period);
+    HRESULT fault;
+    if (journal::inject("timeBeginPeriod", &fault)) return static_cast<MMRESULT>(call.ret_value(TIMERR_NOCANDO));
     return static_cast<MMRESULT>(call.ret_value(period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR));
 }
 
 MMRESULT WINAPI timeEndPeriod(UINT period) {
     journal::Call call("timeEndPeriod");
     call.arg(period);
+    HRESULT fault;
+    if (journal::inject("timeEndPeriod", &fault)) return static_cast<MMRESULT>(call.ret_value(TIMERR_NOCANDO));
     return static_cast<MMRESULT>(call.ret_value(period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR));
 }
 

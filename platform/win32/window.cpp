@@ -188,6 +188,8 @@ void resized_on_display(Window& window, int width, int height) {
     post(window.handle, WM_SIZE, size_kind(window.show_state), size_param(window));
 }
 
+void destroyed_on_display(Window& window) { destroy(window.handle); }
+
 void show_state_on_display(Window& window, ShowState state) {
     if (state == window.show_state) return;
     window.show_state = state;
@@ -487,8 +489,9 @@ int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount) {
     journal::Call call("GetWindowTextA");
     call.obj(window).arg(maxCount);
     Window* w = find_window(window);
-    if (!w) {
-        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+    HRESULT fault;
+    if (!w || journal::inject("GetWindowTextA", &fault)) {
+        set_last_error(w ? error_from_fault(fault) : ERROR_INVALID_WINDOW_HANDLE);
         if (text && maxCount > 0) text[0] = '\0';
         return static_cast<int>(call.ret_value(0));
     }
@@ -505,6 +508,7 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     (void)rect;  // the whole client area is painted again either way
     Window* w = find_window(window);
     if (!w) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
+    if (HRESULT fault; journal::inject("InvalidateRect", &fault)) return static_cast<BOOL>(call.ret_value(FALSE));
     w->needs_paint = true;
     if (erase) w->needs_erase = true;
     return succeed(call);
@@ -516,6 +520,7 @@ BOOL WINAPI ValidateRect(HWND window, const RECT* rect) {
     (void)rect;
     Window* w = find_window(window);
     if (!w) return fail(call, ERROR_INVALID_WINDOW_HANDLE);
+    if (HRESULT fault; journal::inject("ValidateRect", &fault)) return static_cast<BOOL>(call.ret_value(FALSE));
     w->needs_paint = false;
     w->needs_erase = false;
     return succeed(call);
@@ -553,6 +558,7 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyl
 int WINAPI GetSystemMetrics(int index) {
     journal::Call call("GetSystemMetrics");
     call.arg(index);
+    if (HRESULT fault; journal::inject("GetSystemMetrics", &fault)) return static_cast<int>(call.ret_value(0));
     int width = 1024, height = 768;
     switch (index) {
     case SM_CXSCREEN: back::display_size(&width, &height); return static_cast<int>(call.ret_value(width));
@@ -564,6 +570,8 @@ int WINAPI GetSystemMetrics(int index) {
 BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
     journal::Call call("AdjustWindowRect");
     call.arg(style).arg(menu);
+    BOOL result;
+    if (injected("AdjustWindowRect", call, &result)) return result;
     if (!rect) return fail(call, ERROR_INVALID_PARAMETER);
     if (has_frame(style)) {
         rect->left -= kFrameLeft;

@@ -3,9 +3,17 @@
 // becomes the exit code.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
+#include <journal.h>
+
 int main(int argc, char** argv) {
+    // A run asked to fail somewhere it cannot would test nothing: it ends before it starts.
+    if (const char* error = journal::faults_error()) {
+        std::fprintf(stderr, "%s\n", error);
+        return 2;
+    }
     // The command line as WinMain sees it: the arguments after the program's name.
     std::string line;
     for (int i = 1; i < argc; ++i) {

@@ -33,7 +33,7 @@ TEST(Startup, AFailedStartShowsItsOneBoxKeepsTheWindowHiddenAndExitsWithZero) {
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
-        {"no Direct3D object", "Direct3DCreate9#1=E_FAIL", {}},
+        {"no Direct3D object", "Direct3DCreate9#1=NULL", {}},
         {"no device", "IDirect3D9::CreateDevice#1=D3DERR_NOTAVAILABLE",
          {"MessageBoxA(NULL, \"Could not create the device\", \"Nimbrel.exe\", 0)"}},
     };

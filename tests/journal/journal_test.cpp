@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 
 TEST(Journal, FormatsCallsAsOneLineEach) {
     journal::record_to_memory();
@@ -50,30 +54,93 @@ TEST(Journal, NewObjectsGetFreshIdsEvenAtAReusedAddress) {
 TEST(Journal, FaultsFailTheNamedOccurrenceOnly) {
     journal::clear_faults();
     std::string error;
-    ASSERT_TRUE(journal::add_faults("IDirect3D9::CreateDevice#2=D3DERR_NOTAVAILABLE,A::B#1=0x80004005", &error))
+    ASSERT_TRUE(journal::add_faults("IDirect3D9::CreateDevice#2=D3DERR_NOTAVAILABLE,IDirect3DDevice9::Clear#1=0x8876086c",
+                                    &error))
         << error;
     HRESULT hr = S_OK;
     EXPECT_FALSE(journal::inject("IDirect3D9::CreateDevice", &hr));
     EXPECT_TRUE(journal::inject("IDirect3D9::CreateDevice", &hr));
     EXPECT_EQ(hr, D3DERR_NOTAVAILABLE);
     EXPECT_FALSE(journal::inject("IDirect3D9::CreateDevice", &hr));
-    EXPECT_TRUE(journal::inject("A::B", &hr));
-    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_TRUE(journal::inject("IDirect3DDevice9::Clear", &hr));
+    EXPECT_EQ(hr, D3DERR_INVALIDCALL);
     journal::clear_faults();
-    EXPECT_FALSE(journal::inject("A::B", &hr));
+    EXPECT_FALSE(journal::inject("IDirect3DDevice9::Clear", &hr));
 }
 
-TEST(Journal, BadFaultSpecificationsArmNothing) {
-    const char* bad[] = {"A::B", "A::B#0=E_FAIL", "A::B#x=E_FAIL", "A::B#1=NOT_A_CODE", "#1=E_FAIL",
-                         "A::B#1=E_FAIL,C"};
-    for (const char* spec : bad) {
+TEST(Journal, TheLayersOwnCallsNeverConsumeAFault) {
+    journal::clear_faults();
+    journal::add_fault("IDirect3DDevice9::SetPixelShader", 2, D3DERR_INVALIDCALL);
+    HRESULT hr = S_OK;
+    EXPECT_FALSE(journal::inject("IDirect3DDevice9::SetPixelShader", &hr));
+    {
+        journal::Quiet quiet;
+        EXPECT_FALSE(journal::inject("IDirect3DDevice9::SetPixelShader", &hr)) << "a quiet call is not counted";
+        {
+            journal::Quiet nested;
+        }
+        EXPECT_FALSE(journal::inject("IDirect3DDevice9::SetPixelShader", &hr)) << "still quiet after a nested one";
+    }
+    EXPECT_TRUE(journal::inject("IDirect3DDevice9::SetPixelShader", &hr)) << "the second call the program made";
+    journal::clear_faults();
+}
+
+TEST(Journal, FaultSpecificationsAreCheckedAgainstWhatEachCallCanReturn) {
+    struct Case {
+        const char* spec;
+        const char* error;  // nullptr: accepted; else a part of the error
+    };
+    const Case cases[] = {
+        {"IDirect3DDevice9::Present#3=D3DERR_DEVICELOST", nullptr},
+        {"IDirect3DDevice9::CreateVertexBuffer#1=E_OUTOFMEMORY,IDirect3DDevice9::Clear#2=D3DERR_INVALIDCALL", nullptr},
+        {"IDirect3DDevice9::Clear#1=0x8876086C", nullptr},
+        {"ID3DXFont::DrawTextA#2=0", nullptr},
+        {"PeekMessageA#1=FALSE", nullptr},
+        {"ID3DXConstantTable::GetConstantByName#4=NULL", nullptr},
+        {"MulDiv#1=-1", nullptr},
+        {"Direct3DCreate9#1=NULL", nullptr},
+        {"CreateWindowExA#1=E_OUTOFMEMORY", nullptr},
+        {"PostMessageA#1=0x80070578", nullptr},
+        {"IDirect3DTexture9::QueryInterface#1=E_NOINTERFACE", nullptr},
+        {"timeBeginPeriod#1=TIMERR_NOCANDO", nullptr},
+        {"GetMessageA#1=E_INVALIDARG", nullptr},
+        {"IDirect3DDevice9::GetAvailableTextureMem#1=0", "IDirect3DDevice9::GetAvailableTextureMem cannot fail"},
+        {"IDirect3DTexture9::QueryInterface#1=D3DERR_INVALIDCALL", "cannot return D3DERR_INVALIDCALL"},
+        {"IDirect3DDevice9::SetPixelShadr#1=D3DERR_INVALIDCALL", "no call named IDirect3DDevice9::SetPixelShadr has a fault point"},
+        {"A::B#1=E_FAIL", "no call named A::B"},
+        {"timeGetTime#1=0", "timeGetTime cannot fail"},
+        {"IDirect3DTexture9::Release#1=0", "IDirect3DTexture9::Release cannot fail"},
+        {"D3DXMatrixMultiply#1=NULL", "D3DXMatrixMultiply cannot fail"},
+        {"IDirect3DDevice9::Present#1=E_FAIL", "IDirect3DDevice9::Present cannot return E_FAIL"},
+        {"IDirect3DDevice9::SetTexture#1=S_OK", "cannot return S_OK"},
+        {"D3DXCompileShaderFromFileA#1=0x80001234", "cannot return 0x80001234"},
+        {"ID3DXFont::DrawTextA#1=E_FAIL", "ID3DXFont::DrawTextA cannot return E_FAIL; when it fails it returns 0"},
+        {"PeekMessageA#1=0x1", "PeekMessageA cannot return 0x1"},
+        {"CreateWindowExA#1=S_OK", "CreateWindowExA needs a failure code"},
+        {"IDirect3DDevice9::Clear#1=NOT_A_CODE", "cannot return NOT_A_CODE"},
+        {"IDirect3DDevice9::Clear#2=D3DERR_INVALIDCALL,timeGetTime#1=0", "timeGetTime cannot fail"},
+        {"A::B", "expected Interface::Method#N=CODE"},
+        {"A::B#0=E_FAIL", "whole number from 1"},
+        {"A::B#x=E_FAIL", "whole number from 1"},
+        {"#1=E_FAIL", "expected Interface::Method#N=CODE"},
+        {"IDirect3DDevice9::Clear#1=D3DERR_INVALIDCALL,C", "expected Interface::Method#N=CODE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
         journal::clear_faults();
         std::string error;
-        EXPECT_FALSE(journal::add_faults(spec, &error)) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
+        bool accepted = journal::add_faults(c.spec, &error);
         HRESULT hr;
-        EXPECT_FALSE(journal::inject("A::B", &hr)) << spec;
+        if (!c.error) {
+            EXPECT_TRUE(accepted) << error;
+            continue;
+        }
+        EXPECT_FALSE(accepted);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_FALSE(journal::inject("IDirect3DDevice9::Clear", &hr)) << "a bad specification arms nothing";
+        EXPECT_FALSE(journal::inject("IDirect3DDevice9::Clear", &hr)) << "a bad specification arms nothing";
     }
+    journal::clear_faults();
 }
 
 TEST(Journal, ResultNamesRoundTrip) {
@@ -89,4 +156,25 @@ TEST(Journal, ResultNamesRoundTrip) {
     EXPECT_EQ(journal::hresult_name(0x1234), nullptr);
     EXPECT_EQ(D3DERR_INVALIDCALL, static_cast<HRESULT>(0x8876086C));
     EXPECT_EQ(D3DXERR_INVALIDDATA, static_cast<HRESULT>(0x88760B59));
+}
+
+// The journal names of the layer's entry points, read from their sources: every call that the
+// journal can record must have a row in the fault table, so that ORV_FAULTS never meets one
+// it does not know and a new entry point comes with its fault point.
+TEST(Journal, EveryJournalledCallOfTheLayerHasARowInTheFaultTable) {
+    namespace fs = std::filesystem;
+    const std::regex named(R"re(journal::Call(?: \w+)?\("([A-Za-z0-9_:]+)"\))re");
+    const std::regex unknown(R"re(Unknown\(\{"([A-Za-z0-9_:]+)", "([A-Za-z0-9_:]+)", "([A-Za-z0-9_:]+)"\})re");
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ORV_SOURCE_DIR) / "platform")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m) names.insert((*m)[1]);
+        for (std::sregex_iterator m(text.begin(), text.end(), unknown), end; m != end; ++m)
+            for (int i = 1; i <= 3; ++i) names.insert((*m)[i]);
+    }
+    ASSERT_GT(names.size(), 300u);
+    for (const std::string& name : names) EXPECT_TRUE(journal::has_fault_point(name)) << name;
 }
