@@ -222,7 +222,7 @@ private:
     void note_primitive(D3DPRIMITIVETYPE type) {
         if ((type == D3DPT_POINTLIST) != drawing_points_) {
             drawing_points_ = type == D3DPT_POINTLIST;
-            dirty_ |= kDirtyParameters;
+            dirty_ |= kDirtyParameters | kDirtyProgram;
         }
     }
     bool drawing_points_ = false;

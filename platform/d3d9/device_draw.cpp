@@ -66,6 +66,10 @@ const auto* fixed_shader(Map& shaders, const Key& key, uint32_t* next_id, GLenum
 
 // The bit of a program's key that says its colours are flat.
 constexpr uint64_t kFlatProgram = 1ull << 62;
+// The bit of a program's key that says its vertex shader writes clip distances.
+constexpr uint64_t kClipProgram = 1ull << 61;
+// The bit of a program's key that says its pixel shader takes point sprite coordinates.
+constexpr uint64_t kSpriteProgram = 1ull << 60;
 
 }  // namespace
 
@@ -152,7 +156,7 @@ void Device::bind_scratch_texture(GLuint texture, GLenum target) {
 
 void Device::forget_programs(uint64_t serial) {
     for (auto it = programs_.begin(); it != programs_.end();) {
-        if (((it->first & ~kFlatProgram) >> 32) == serial || ((it->first & 0xffffffffu) >> 1) == serial) {
+        if (((it->first & ~(kFlatProgram | kClipProgram | kSpriteProgram)) >> 32) == serial || ((it->first & 0xffffffffu) >> 1) == serial) {
             if (it->second == program_in_use_) program_in_use_ = 0;
             glDeleteProgram(it->second);
             it = programs_.erase(it);
@@ -502,9 +506,12 @@ bool Device::use_program() {
     // Flat shading is a variant of both halves, whose colours must agree in how they
     // interpolate.
     const bool flat = render_states_[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    const bool clip = vertex_shader_ && (render_states_[D3DRS_CLIPPLANEENABLE] & ((1u << kClipPlaneCount) - 1)) != 0;
     if (vertex_shader_) {
         vs_half = vertex_shader_->serial();
-        vs_gl = flat ? vertex_shader_->gl_flat_shader(false) : vertex_shader_->gl_shader();
+        vs_gl = clip   ? vertex_shader_->gl_clip_shader(flat)
+                : flat ? vertex_shader_->gl_flat_shader(false)
+                       : vertex_shader_->gl_shader();
         inputs = &vertex_shader_->translation().inputs;
     } else {
         FixedVertexKey key;
@@ -520,9 +527,12 @@ bool Device::use_program() {
     // A pixel shader links without its alpha test unless the test is on; the generated
     // stages always have it.
     const bool alpha_test = pixel_shader_ && render_states_[D3DRS_ALPHATESTENABLE];
+    // A point has one vertex, so a sprite's colours are flat already.
+    const bool sprites = pixel_shader_ && drawing_points_ && render_states_[D3DRS_POINTSPRITEENABLE];
     if (pixel_shader_) {
         ps_half = pixel_shader_->serial();
-        ps_gl = flat         ? pixel_shader_->gl_flat_shader(alpha_test)
+        ps_gl = sprites      ? pixel_shader_->gl_sprite_shader(alpha_test)
+                : flat       ? pixel_shader_->gl_flat_shader(alpha_test)
                 : alpha_test ? pixel_shader_->gl_alpha_test_shader()
                              : pixel_shader_->gl_shader();
     } else {
@@ -542,7 +552,9 @@ bool Device::use_program() {
     if (fixed && !fixed_in_use_) dirty_ |= kDirtyFixed;
     fixed_in_use_ = fixed;
     if (!vs_gl || !ps_gl) return false;
-    const uint64_t key = vs_half << 32 | ps_half << 1 | (alpha_test ? 1 : 0) | (flat ? kFlatProgram : 0);
+    const uint64_t key =
+        vs_half << 32 | ps_half << 1 | (alpha_test ? 1 : 0) | (flat ? kFlatProgram : 0) | (clip ? kClipProgram : 0) |
+        (sprites ? kSpriteProgram : 0);
     auto found = programs_.find(key);
     GLuint program = found != programs_.end() ? found->second : 0;
     if (!program) {

@@ -137,6 +137,7 @@ bool Device::fixed_vertex_key(FixedVertexKey* key) const {
 void Device::fixed_pixel_key(FixedPixelKey* key) const {
     std::memset(key, 0, sizeof *key);
     const DWORD* rs = render_states_;
+    key->sprites = drawing_points_ && rs[D3DRS_POINTSPRITEENABLE];
     for (unsigned n = 0; n < kFixedStageCount; ++n) {
         const DWORD* ts = texture_stage_states_[n];
         const DWORD op = ts[D3DTSS_COLOROP];

@@ -75,13 +75,14 @@ unsigned Device::dirty_bits_of(D3DRENDERSTATETYPE state) {
     case D3DRS_POINTSIZE:
     case D3DRS_POINTSIZE_MIN:
     case D3DRS_POINTSIZE_MAX:
-    case D3DRS_POINTSPRITEENABLE:
     case D3DRS_POINTSCALEENABLE:
     case D3DRS_POINTSCALE_A:
     case D3DRS_POINTSCALE_B:
     case D3DRS_POINTSCALE_C:
-    case D3DRS_CLIPPLANEENABLE:
         return kDirtyParameters;
+    case D3DRS_CLIPPLANEENABLE:  // a vertex shader writes clip distances only when planes are on
+    case D3DRS_POINTSPRITEENABLE:  // and a pixel shader reads sprite coordinates only for sprites
+        return kDirtyParameters | kDirtyProgram;
     case D3DRS_ALPHATESTENABLE:
         return kDirtyParameters | kDirtyProgram;
     case D3DRS_ALPHAFUNC:

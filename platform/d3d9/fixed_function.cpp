@@ -263,7 +263,7 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
         const FixedStage& st = key.stage[n];
         // A point sprite's coordinates run over the point, as in a translated pixel shader.
         const std::string tex = "tex" + num(n),
-                          t = "(orv_flags.w != 0 ? vec4(gl_PointCoord, 0.0, 1.0) : orv_T" + num(n) + ")";
+                          t = key.sprites ? std::string("vec4(gl_PointCoord, 0.0, 1.0)") : "orv_T" + num(n);
         if (st.textured) {
             static const char* const kDivide[4] = {"", ".y", ".z", ".w"};
             const std::string coord = st.divide ? t + ".xy / " + t + kDivide[st.divide] : t + ".xy";

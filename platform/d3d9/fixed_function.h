@@ -68,6 +68,7 @@ struct FixedPixelKey {
     // 0 none, 1 the vertex's factor (in the specular alpha), else table fog: D3DFOG_* + 1
     uint8_t fog;
     uint8_t w_fog;  // table fog over the eye distance (w) rather than the depth (z)
+    uint8_t sprites;  // points drawn as sprites: the texture coordinates run over the point
 };
 
 template <class Key>

@@ -518,7 +518,9 @@ bool Translator::run() {
         // A colour the shader leaves unwritten reaches the pixel shader as Direct3D 9 gives
         // it: opaque white for the diffuse colour, transparent black for the specular.
         s += "vec4 oPos = vec4(0.0), oFog = vec4(0.0), oPts = vec4(0.0), oD0 = vec4(1.0), oD1 = vec4(0.0);\n";
-        s += "out float gl_ClipDistance[6];\n";
+        // Only the program made for enabled clip planes writes clip distances: a driver clips
+        // every primitive of a shader that has them.
+        s += "#ifdef ORV_CLIP_PLANES\nout float gl_ClipDistance[6];\n#endif\n";
         s += "vec4 oT0 = vec4(0.0), oT1 = vec4(0.0), oT2 = vec4(0.0), oT3 = vec4(0.0);\n";
         s += "vec4 oT4 = vec4(0.0), oT5 = vec4(0.0), oT6 = vec4(0.0), oT7 = vec4(0.0);\n";
         s += "ivec4 a0 = ivec4(0);\nint aL = 0;\n";
@@ -574,13 +576,15 @@ bool Translator::run() {
         // clip planes are in clip space for a shader, as Direct3D has them.
         s += std::string("    gl_PointSize = clamp(") + (writes_point_size ? "oPts.x" : "orv_point.x") +
              ", orv_point.y, orv_point.z);\n";
-        s += "    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(orv_clip[i], oPos);\n";
+        s += "#ifdef ORV_CLIP_PLANES\n    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(orv_clip[i], oPos);\n#endif\n";
         for (int n = 0; n < 8; ++n) s += "    orv_T" + num(n) + " = oT" + num(n) + ";\n";
     } else {
         s += "    v0 = orv_D0;\n    v1 = orv_D1;\n";
         for (int n = 0; n < 8; ++n) s += "    t" + num(n) + " = orv_T" + num(n) + ";\n";
         // A point sprite's texture coordinates run over the point, (0, 0) at its top left.
-        s += "    if (orv_flags.w != 0) t0 = t1 = t2 = t3 = t4 = t5 = t6 = t7 = vec4(gl_PointCoord, 0.0, 1.0);\n";
+        // Only in the program made for point sprites: reading gl_PointCoord at all makes a
+        // driver set up point coordinates for every primitive.
+        s += "#ifdef ORV_POINT_SPRITES\n    t0 = t1 = t2 = t3 = t4 = t5 = t6 = t7 = vec4(gl_PointCoord, 0.0, 1.0);\n#endif\n";
         s += "    orv_main();\n";
         // Only the program made for an enabled alpha test has it: a shader that may discard
         // loses the driver's early depth test and its fastest shading paths.
@@ -601,11 +605,22 @@ bool translate(const sm2::Program& program, Translation* out, std::string* reaso
     return translator.run();
 }
 
-std::string with_alpha_test(const std::string& source) {
+namespace {
+
+// The source with `name` defined, after its #version line.
+std::string with_define(const std::string& source, const char* name) {
     const size_t line_end = source.find('\n');
     if (line_end == std::string::npos) return source;
-    return source.substr(0, line_end + 1) + "#define ORV_ALPHA_TEST\n" + source.substr(line_end + 1);
+    return source.substr(0, line_end + 1) + "#define " + name + "\n" + source.substr(line_end + 1);
 }
+
+}  // namespace
+
+std::string with_alpha_test(const std::string& source) { return with_define(source, "ORV_ALPHA_TEST"); }
+
+std::string with_clip_planes(const std::string& source) { return with_define(source, "ORV_CLIP_PLANES"); }
+
+std::string with_point_sprites(const std::string& source) { return with_define(source, "ORV_POINT_SPRITES"); }
 
 std::string with_flat_colors(const std::string& source) {
     std::string s = source;

@@ -55,6 +55,12 @@ bool translate(const sm2::Program& program, Translation* out, std::string* reaso
 
 // A translated pixel shader's source with its alpha test compiled in.
 std::string with_alpha_test(const std::string& source);
+// A translated vertex shader's source with its clip distances written, for draws with clip
+// planes on.
+std::string with_clip_planes(const std::string& source);
+// A translated pixel shader's source with every texture coordinate taken from the point
+// sprite, for points drawn with D3DRS_POINTSPRITEENABLE.
+std::string with_point_sprites(const std::string& source);
 
 // A shader's source (translated or generated) with its two colours flat: each primitive
 // takes its first vertex's, as D3DSHADE_FLAT draws.

@@ -70,6 +70,28 @@ void ShaderCode::destroy() {
     glDeleteShader(alpha_test_shader_);
     glDeleteShader(flat_shaders_[0]);
     glDeleteShader(flat_shaders_[1]);
+    glDeleteShader(clip_shaders_[0]);
+    glDeleteShader(clip_shaders_[1]);
+    glDeleteShader(sprite_shaders_[0]);
+    glDeleteShader(sprite_shaders_[1]);
+}
+
+GLuint ShaderCode::gl_sprite_shader(bool alpha_test) {
+    GLuint& shader = sprite_shaders_[alpha_test ? 1 : 0];
+    if (!shader) {
+        const std::string sprites = with_point_sprites(translation_.source);
+        shader = compile_glsl(GL_FRAGMENT_SHADER, alpha_test ? with_alpha_test(sprites) : sprites);
+    }
+    return shader;
+}
+
+GLuint ShaderCode::gl_clip_shader(bool flat) {
+    GLuint& shader = clip_shaders_[flat ? 1 : 0];
+    if (!shader) {
+        const std::string clip = with_clip_planes(translation_.source);
+        shader = compile_glsl(GL_VERTEX_SHADER, flat ? with_flat_colors(clip) : clip);
+    }
+    return shader;
 }
 
 GLuint ShaderCode::gl_flat_shader(bool alpha_test) {

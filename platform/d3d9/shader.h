@@ -24,6 +24,11 @@ public:
     // The shader with flat colours, for D3DSHADE_FLAT, compiled the first time it draws;
     // 0 when it does not compile.
     GLuint gl_flat_shader(bool alpha_test);
+    // Vertex shaders: the shader that writes the user clip distances, for draws with clip
+    // planes enabled, compiled the first time it draws; 0 when it does not compile.
+    GLuint gl_clip_shader(bool flat);
+    // Pixel shaders: the shader for point sprites, compiled the first time it draws.
+    GLuint gl_sprite_shader(bool alpha_test);
     // A number no other shader of the process has, for the device's program cache.
     uint64_t serial() const { return serial_; }
 
@@ -39,6 +44,8 @@ protected:
     GLuint shader_ = 0;
     GLuint alpha_test_shader_ = 0;
     GLuint flat_shaders_[2] = {};  // without and with the alpha test
+    GLuint clip_shaders_[2] = {};  // smooth and flat colours
+    GLuint sprite_shaders_[2] = {};  // without and with the alpha test
     uint64_t serial_ = 0;
     bool vertex_ = false;
 };
