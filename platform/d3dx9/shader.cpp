@@ -1,10 +1,9 @@
 // The D3DX shader entry points: HLSL compilation (from memory and from a file), assembly,
 // disassembly, and the shader's version and size.
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,20 @@ namespace {
 
 // Text as a buffer: NUL-terminated, as callers print it directly.
 ID3DXBuffer* text_buffer(const std::string& text) { return d3dx9::new_buffer(text.c_str(), text.size() + 1); }
+
+enum class FileRead { Ok, CannotOpen, CannotRead };
+
+// The whole file. A folder opens but does not read, which is an error here, not an empty text.
+FileRead read_file(const char* path, std::string* text) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return FileRead::CannotOpen;
+    text->clear();
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text->append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? FileRead::CannotRead : FileRead::Ok;
+}
 
 // #include through the caller's ID3DXInclude. With no handler, a shader compiled from a file
 // finds its includes as D3DX does, beside the file that includes them; from memory every
@@ -61,12 +74,7 @@ private:
         const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
         size_t slash = it->second.find_last_of("/\\");
         if (!absolute && slash != std::string::npos) path = it->second.substr(0, slash + 1) + path;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        std::ostringstream s;
-        s << in.rdbuf();
-        if (in.bad()) return false;
-        *text = s.str();
+        if (read_file(path.c_str(), text) != FileRead::Ok) return false;
         paths_[name] = path;
         return true;
     }
@@ -157,15 +165,16 @@ extern "C" HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, CONST D3DX
     HRESULT hr;
     if (journal::inject("D3DXCompileShaderFromFileA", &hr)) return call.ret(hr);
     if (!pSrcFile || !pFunctionName || !pProfile) return call.ret(D3DERR_INVALIDCALL);
-    std::ifstream in(pSrcFile, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        if (ppErrorMsgs) *ppErrorMsgs = text_buffer(std::string("error X1505: could not open source file '") + pSrcFile + "'\n");
+    std::string text;
+    const FileRead read = read_file(pSrcFile, &text);
+    if (read != FileRead::Ok) {
+        if (ppErrorMsgs)
+            *ppErrorMsgs = text_buffer(std::string("error X1505: could not ") + (read == FileRead::CannotOpen ? "open" : "read") +
+                                       " source file '" + pSrcFile + "'\n");
         record_outputs(call, ppShader, ppErrorMsgs, ppConstantTable);
         return call.ret(E_FAIL);
     }
-    hr = compile(text.str(), pSrcFile, pDefines, pInclude, pFunctionName, pProfile, Flags, ppShader, ppErrorMsgs,
+    hr = compile(text, pSrcFile, pDefines, pInclude, pFunctionName, pProfile, Flags, ppShader, ppErrorMsgs,
                  ppConstantTable, pSrcFile);
     record_outputs(call, ppShader, ppErrorMsgs, ppConstantTable);
     return call.ret(hr);

@@ -20,15 +20,32 @@ static std::string code_text(int code) {
     return "X" + n;
 }
 
+// A message quotes what it read, which may be any byte: those that would not print as text (a
+// NUL would end it for a C caller) are shown as \xNN.
+static std::string printable(const std::string& message) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : message) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 void Diagnostics::error(Pos pos, int code, const std::string& message) {
     ++errors;
-    text += where(*this, pos) + "error " + code_text(code) + ": " + message + "\n";
+    text += where(*this, pos) + "error " + code_text(code) + ": " + printable(message) + "\n";
 }
 
 void Diagnostics::warning(Pos pos, int code, const std::string& message) {
     if (disabled.count(code)) return;
     // A function inlined at several calls would say the same thing once per call.
-    const std::string line = where(*this, pos) + "warning " + code_text(code) + ": " + message + "\n";
+    const std::string line = where(*this, pos) + "warning " + code_text(code) + ": " + printable(message) + "\n";
     if (!said.insert(line).second) return;
     ++warnings;
     text += line;
@@ -36,7 +53,7 @@ void Diagnostics::warning(Pos pos, int code, const std::string& message) {
 
 void Diagnostics::error(int code, const std::string& message) {
     ++errors;
-    text += "error " + code_text(code) + ": " + message + "\n";
+    text += "error " + code_text(code) + ": " + printable(message) + "\n";
 }
 
 Result compile(const std::string& source, const std::string& file, const Options& options) {

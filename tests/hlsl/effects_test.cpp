@@ -365,7 +365,7 @@ TEST(Source, ByteOrderMarkAndTrailingNulsAreSkipped) {
         {"NUL inside the text", "float4 main() : COLOR {\n  return\0 1; }"s,
          "test.hlsl(2,9): error X3000: syntax error: unexpected NUL character"},
         {"byte-order mark after the start", "float4 k;\xEF\xBB\xBF\nfloat4 main() : COLOR { return k; }"s,
-         "test.hlsl(1,10): error X3000: syntax error: unexpected token '\xEF'"},
+         "test.hlsl(1,10): error X3000: syntax error: unexpected token '\\xef'"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);

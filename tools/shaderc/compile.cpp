@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,13 +20,17 @@ int print_usage();  // shaderc.cpp
 
 namespace {
 
-bool slurp(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
+// 0 when the whole file was read, 1 when it cannot be opened, 2 when it opens but does not
+// read (a folder).
+int slurp(const std::string& path, std::string* out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 1;
+    out->clear();
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out->append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? 2 : 0;
 }
 
 std::string folder_of(const std::string& path) {
@@ -48,7 +51,7 @@ public:
         tries.push_back(file[0] == '/' ? file : folder_of(it != paths_.end() ? it->second : from) + file);
         for (const std::string& f : extra_) tries.push_back(f + (f.empty() || f.back() == '/' ? "" : "/") + file);
         for (const std::string& path : tries)
-            if (slurp(path, text)) {
+            if (slurp(path, text) == 0) {
                 paths_[name] = path;
                 return true;
             }
@@ -103,8 +106,8 @@ int compile_main(int argc, char** argv) {
     }
     if (o.profile.empty() || input.empty() || (output.empty() && !listing && !o.dump_ir)) return usage();
     std::string source;
-    if (!slurp(input, &source)) {
-        std::fprintf(stderr, "%s: error X1505: could not open source file\n", input.c_str());
+    if (const int failed = slurp(input, &source)) {
+        std::fprintf(stderr, "%s: error X1505: could not %s source file\n", input.c_str(), failed == 1 ? "open" : "read");
         return 1;
     }
     Folders includes(input, folders);
