@@ -370,6 +370,15 @@ bool lower(Program& program, Function* entry, Profile profile, bool ieee_strict,
 
 inline const char* op_name(Op op) { return op_info(op).name; }
 std::string dump(const IR& ir);  // one line per instruction
+// users[v]: the instructions that read value v, each once, in program order.
+std::vector<std::vector<int>> use_lists(const IR& ir);
+// Every read of component k of `value` reads with[k] instead, its negation composed.
+void replace_uses(IR& ir, int value, const Comps& with);
+// Erases the instructions not kept and renumbers the rest and every reference to them;
+// nothing kept may read an erased value.
+void compact(IR& ir, const std::vector<bool>& keep);
+// The invariants every pass keeps: empty when they hold, else the first one broken.
+std::string verify(const IR& ir);
 
 //
 // The passes over the IR, one a file (fuse.cpp, merge.cpp), run in order by passes.cpp

@@ -19,8 +19,18 @@ const Pass kPasses[] = {
 
 }  // namespace
 
+// A pass that breaks the IR's invariants is our fault, not the shader's; it stops the
+// compile with a message rather than let the code generator read a broken program.
+static bool check(const IR& ir, const char* stage, Diagnostics& diag) {
+    const std::string broken = verify(ir);
+    if (broken.empty()) return true;
+    diag.error(ir.entry_pos, 1, std::string("internal error: the program after ") + stage + " is broken: " + broken);
+    return false;
+}
+
 bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
     if (options.dump_ir) result.ir += "; after lower\n" + dump(ir);
+    if (!check(ir, "lower", diag)) return false;
     // Fusion keeps every operand read where its value is the same (code after a loop reads
     // only what was made before it and its phis, which fusion never looks through); merging
     // moves instructions, across a loop's boundary too, so a program with a loop goes without.
@@ -31,6 +41,7 @@ bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag)
             if (loops && pass.run != fuse) continue;
             pass.run(ir);
             if (options.dump_ir) result.ir += std::string("; after ") + pass.name + "\n" + dump(ir);
+            if (!check(ir, pass.name, diag)) return false;
         }
     }
     return codegen(ir, options, result, diag);
