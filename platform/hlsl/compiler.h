@@ -381,11 +381,12 @@ void compact(IR& ir, const std::vector<bool>& keep);
 std::string verify(const IR& ir);
 
 //
-// The passes over the IR, one a file (fuse.cpp, merge.cpp), run in order by passes.cpp
+// The passes over the IR, one a file (fuse.cpp, merge.cpp, dce.cpp), run in order by passes.cpp
 //
 
 void fuse(IR& ir);
 void merge(IR& ir);
+void dce(IR& ir);
 // Runs the passes (unless optimisation is off), then the code generator.
 bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag);
 

@@ -15,6 +15,7 @@ struct Pass {
 const Pass kPasses[] = {
     {"fuse", fuse},    // mul+add into mad, mov_sat into _sat, offsets into dp2add
     {"merge", merge},  // scalars packed side by side into one masked instruction
+    {"dce", dce},      // what nothing reads erased, the rest renumbered
 };
 
 }  // namespace
@@ -31,14 +32,15 @@ static bool check(const IR& ir, const char* stage, Diagnostics& diag) {
 bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
     if (options.dump_ir) result.ir += "; after lower\n" + dump(ir);
     if (!check(ir, "lower", diag)) return false;
-    // Fusion keeps every operand read where its value is the same (code after a loop reads
-    // only what was made before it and its phis, which fusion never looks through); merging
+    // Fusion and dead-code erasure keep every operand read where its value is the same (code
+    // after a loop reads only what was made before it and its phis, which fusion never looks
+    // through); merging
     // moves instructions, across a loop's boundary too, so a program with a loop goes without.
     bool loops = false;
     for (const Inst& in : ir.insts) loops = loops || in.op == Op::LoopBegin;
     if (ir.optimise) {
         for (const Pass& pass : kPasses) {
-            if (loops && pass.run != fuse) continue;
+            if (loops && pass.run == merge) continue;
             pass.run(ir);
             if (options.dump_ir) result.ir += std::string("; after ") + pass.name + "\n" + dump(ir);
             if (!check(ir, pass.name, diag)) return false;
