@@ -1249,8 +1249,13 @@ bool Codegen::run() {
             sm2::Reg reg{static_cast<sm2::RegType>(key >> 16), key & 0xFFFF};
             b.dcl_input(sm2::dst(reg, mask ? mask : static_cast<uint8_t>(sm2::kMaskAll)));
         }
-        // Coordinates read whole by texld are declared whole.
-        for (auto& [v, s] : sampler_reg_) {
+        // Coordinates read whole by texld are declared whole. Samplers in register order: the
+        // map's order is the variables' addresses, which differ from run to run.
+        std::vector<std::pair<int, Var*>> by_reg;
+        for (auto& [v, s] : sampler_reg_) by_reg.push_back({s, v});
+        std::sort(by_reg.begin(), by_reg.end(),
+                  [](const std::pair<int, Var*>& a, const std::pair<int, Var*>& b) { return a.first < b.first; });
+        for (auto& [s, v] : by_reg) {
             int dim = sampler_dim_.count(v) ? sampler_dim_[v] : v->type.dim;
             sm2::TextureType type = dim == 4 ? sm2::TextureType::Cube : dim == 3 ? sm2::TextureType::Volume : sm2::TextureType::Tex2D;
             for (int j = 0; j < sampler_count(v); ++j) b.dcl_sampler(s + j, type);
