@@ -425,7 +425,10 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         case Op::Rcp:
             // 1 / (1 / x) is x to within rounding: a length that is then divided by (as in
             // normalising by hand) costs one reciprocal, not two.
-            if (!ieee_strict_ && !src[0][0].is_const) {
+            // Only for one value in every lane: the lanes of (1 / x, y) are split below and
+            // each cut on its own.
+            if (!ieee_strict_ && !src[0][0].is_const &&
+                std::all_of(src[0].begin(), src[0].end(), [&](const Comp& c) { return c == src[0][0]; })) {
                 const Comp outer = src[0][0];
                 const Inst& def = ir_.insts[static_cast<size_t>(outer.val)];
                 if (def.op == Op::Rcp && !def.sat && def.width == 1) {
