@@ -381,9 +381,11 @@ void compact(IR& ir, const std::vector<bool>& keep);
 std::string verify(const IR& ir);
 
 //
-// The passes over the IR, one a file (fuse.cpp, merge.cpp, dce.cpp), run in order by passes.cpp
+// The passes over the IR, one a file (fold.cpp, cse.cpp, fuse.cpp, merge.cpp, dce.cpp), run in order by passes.cpp
 //
 
+void fold(IR& ir);
+void cse(IR& ir);
 void fuse(IR& ir);
 void merge(IR& ir);
 void dce(IR& ir);

@@ -422,21 +422,6 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         case Op::Mad:
             if (all_zero(src[0]) || all_zero(src[1])) return slice(src[2], 0, width);
             break;
-        case Op::Rcp:
-            // 1 / (1 / x) is x to within rounding: a length that is then divided by (as in
-            // normalising by hand) costs one reciprocal, not two.
-            // Only for one value in every lane: the lanes of (1 / x, y) are split below and
-            // each cut on its own.
-            if (!ieee_strict_ && !src[0][0].is_const &&
-                std::all_of(src[0].begin(), src[0].end(), [&](const Comp& c) { return c == src[0][0]; })) {
-                const Comp outer = src[0][0];
-                const Inst& def = ir_.insts[static_cast<size_t>(outer.val)];
-                if (def.op == Op::Rcp && !def.sat && def.width == 1) {
-                    const Comp inner = def.src[0][0];
-                    return Comps(static_cast<size_t>(width), outer.neg ? negate(inner) : inner);
-                }
-            }
-            break;
         default: break;
         }
     }

@@ -13,6 +13,8 @@ struct Pass {
 };
 
 const Pass kPasses[] = {
+    {"fold", fold},    // the reciprocal of a reciprocal cut
+    {"cse", cse},      // repeated expressions read once
     {"fuse", fuse},    // mul+add into mad, mov_sat into _sat, offsets into dp2add
     {"merge", merge},  // scalars packed side by side into one masked instruction
     {"dce", dce},      // what nothing reads erased, the rest renumbered

@@ -61,6 +61,7 @@ TEST(Differential, OptimisedAndUnoptimisedAgree) {
         {"reciprocal chain", "float4 a; float4 main(float4 p : TEXCOORD0) : $OUT { float l = length(p.xyz); return float4(p.xyz / l, 1 / (1 / a.x)); }", "vp"},
         // Only a reciprocal of the one component cancels: the other lanes keep theirs.
         {"reciprocal chain in one lane", "float4 main(float4 p : TEXCOORD0) : $OUT { return float4(1 / float2(1 / p.x, p.y), 1 / float2(p.z, 1 / p.w)); }", "vp"},
+        {"reciprocal of three", "float4 a; float4 main(float4 p : TEXCOORD0) : $OUT { return float4(1 / (1 / (1 / a.x)), 1 / a.x, -1 / (1 / (p.y + 1)), 1); }", "vp"},
         {"scalar ops wide", "float4 a; float4 main(float4 p : TEXCOORD0) : $OUT { return exp2(p * 0.25) + log2(abs(a) + 1) + rsqrt(abs(p) + 0.5) + pow(abs(a), 1.5); }", "vp"},
         {"selects", "float4 a; float4 main(float4 p : TEXCOORD0) : $OUT { float4 r = p; if (p.x > a.x) r.yz = a.zy * 2; else r.w = -p.w; return p.y < 0 ? r : r.wzyx; }", "vp"},
         {"loop with gathered lanes", "float4 a; float4 main(float4 p : TEXCOORD0) : $OUT { float4 s = 0; for (int i = 0; i < 4; i++) { s.x += p[i] * a[i]; s.y += p[3 - i] * 0.25; } s.zw = s.yx * float2(0.5, 2); return s; }", "vp"},

@@ -1,0 +1,60 @@
+// Merging of repeated expressions: an instruction that makes what an earlier one made from the
+// same operands (keyed on the op and the raw bits of every component, never on text) is read
+// no more; its readers read the earlier one.
+// Guarantees: every value read is the value it was, bit for bit; nothing is merged across the
+// start or end of a loop, so a loop's body keeps its own instructions.
+#include <map>
+
+#include "compiler.h"
+
+namespace hlsl {
+
+static bool mergeable(Op op) {
+    switch (op) {
+    case Op::Input:
+    case Op::Uniform:
+    case Op::UniformRel:
+    case Op::Tex:
+    case Op::Kill:
+    case Op::Output:
+    case Op::LoopBegin:
+    case Op::LoopEnd:
+    case Op::Phi:
+    case Op::Carry: return false;
+    default: return true;
+    }
+}
+
+void cse(IR& ir) {
+    std::map<std::vector<uint32_t>, int> made;
+    for (size_t i = 0; i < ir.insts.size(); ++i) {
+        const Inst& in = ir.insts[i];
+        if (in.op == Op::LoopBegin || in.op == Op::LoopEnd) made.clear();
+        if (!mergeable(in.op)) continue;
+        std::vector<uint32_t> key = {static_cast<uint32_t>(in.op), static_cast<uint32_t>(in.width), in.sat ? 1u : 0u};
+        for (const Comps& s : in.src) {
+            key.push_back(static_cast<uint32_t>(s.size()));
+            for (const Comp& c : s) {
+                key.push_back((c.is_const ? 1u : 0u) | (c.dontcare ? 2u : 0u) | (c.neg ? 4u : 0u));
+                key.push_back(c.is_const ? Comp::float_bits(c.c) : static_cast<uint32_t>(c.val));
+                key.push_back(c.is_const ? 0u : static_cast<uint32_t>(c.comp));
+            }
+        }
+        auto found = made.find(key);
+        if (found == made.end()) {
+            made[key] = static_cast<int>(i);
+            continue;
+        }
+        Comps same;
+        for (int k = 0; k < in.width; ++k) {
+            Comp c;
+            c.is_const = false;
+            c.val = found->second;
+            c.comp = k;
+            same.push_back(c);
+        }
+        replace_uses(ir, static_cast<int>(i), same);
+    }
+}
+
+}  // namespace hlsl
