@@ -129,14 +129,8 @@ void see_through_gathers(IR& ir, const std::vector<bool>& live, std::vector<int>
 
 void fuse(IR& ir) {
     const bool ps = ir.profile == Profile::Pixel;
-    std::vector<int> users(ir.insts.size(), 0);
-    for (const Inst& in : ir.insts) {
-        std::set<int> seen;
-        for (const Comps& s : in.src)
-            for (const Comp& c : s)
-                if (!c.is_const) seen.insert(c.val);
-        for (int v : seen) ++users[v];
-    }
+    std::vector<int> users;
+    for (const std::vector<int>& u : use_lists(ir)) users.push_back(static_cast<int>(u.size()));
     // A mul whose every reader is an add that reads it through one register fuses into all
     // of them: one mad each instead of the mul and the adds.
     std::vector<int> fusable(ir.insts.size(), 0);
