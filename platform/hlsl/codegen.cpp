@@ -98,7 +98,6 @@ private:
     Comp a0_;  // what the address register holds
     Pos pos_;
 
-    void liveness();
     bool place_inputs();
     bool place_uniforms();
     bool place_loop_counts();
@@ -136,63 +135,6 @@ private:
     sm2::TypeInfo type_info(const Type& t, bool row_major);
     void error(int code, const std::string& text) { diag_.error(pos_, code, text); }
 };
-
-void Codegen::liveness() {
-    size_t n = ir_.insts.size();
-    live_.assign(n, false);
-    last_use_.assign(n, -1);
-    users_.assign(n, 0);
-    // Which components of each value are read; a gather drops the ones nobody reads.
-    std::vector<uint8_t> read(n, 0);
-    for (size_t i = n; i-- > 0;) {
-        Inst& in = ir_.insts[i];
-        if (in.op == Op::Output || in.op == Op::Kill || in.op == Op::LoopBegin || in.op == Op::LoopEnd ||
-            in.op == Op::Carry)
-            live_[i] = true;
-        if (!live_[i]) continue;
-        bool gather = in.op == Op::Mov && !in.sat;
-        std::set<int> seen;
-        for (Comps& s : in.src)
-            for (size_t k = 0; k < s.size(); ++k) {
-                Comp& c = s[k];
-                if (c.is_const || c.dontcare) continue;
-                if (gather && !(read[i] & (1u << k))) {
-                    c = Comp{};
-                    c.dontcare = true;
-                    continue;
-                }
-                live_[c.val] = true;
-                read[c.val] |= static_cast<uint8_t>(1u << c.comp);
-                last_use_[c.val] = std::max(last_use_[c.val], static_cast<int>(i));
-                seen.insert(c.val);
-            }
-        for (int v : seen) ++users_[v];
-    }
-    // A value made before a loop and read in it is read again by every iteration: it lives to
-    // the loop's end.
-    int begin = -1;
-    for (size_t i = 0; i < n; ++i) {
-        const Inst& in = ir_.insts[i];
-        if (in.op == Op::LoopBegin) begin = static_cast<int>(i);
-        if (in.op != Op::LoopEnd || begin < 0) continue;
-        for (int j = begin + 1; j < static_cast<int>(i); ++j) {
-            if (!live_[j]) continue;
-            for (const Comps& s : ir_.insts[j].src)
-                for (const Comp& c : s)
-                    if (!c.is_const && !c.dontcare && c.val < begin)
-                        last_use_[c.val] = std::max(last_use_[c.val], static_cast<int>(i));
-        }
-        begin = -1;
-    }
-    feeds_tex_.assign(n, false);
-    for (size_t i = n; i-- > 0;) {
-        const Inst& in = ir_.insts[i];
-        if (!live_[i] || (in.op != Op::Tex && !feeds_tex_[i])) continue;
-        for (size_t s = 0; s < in.src.size() && (s == 0 || in.op != Op::Tex); ++s)
-            for (const Comp& c : in.src[s])
-                if (!c.is_const && !c.dontcare) feeds_tex_[c.val] = true;
-    }
-}
 
 bool Codegen::place_inputs() {
     home_.assign(ir_.insts.size(), sm2::Reg{});
@@ -1181,7 +1123,11 @@ void Codegen::plan_merges() {
 }
 
 bool Codegen::run() {
-    liveness();
+    Liveness l = liveness(ir_);
+    live_ = std::move(l.live);
+    last_use_ = std::move(l.last_use);
+    users_ = std::move(l.users);
+    feeds_tex_ = std::move(l.feeds_tex);
     direct_out_.assign(ir_.insts.size(), -1);
     written_directly_.assign(ir_.insts.size(), false);
     if (!place_inputs() || !place_uniforms() || !place_loop_counts()) return false;

@@ -398,4 +398,16 @@ bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag)
 
 bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag);
 
+//
+// live.cpp: what the code generator reads of the program before it allocates registers
+//
+
+struct Liveness {
+    std::vector<bool> live;       // needed by an output, a kill or a loop
+    std::vector<int> last_use;    // the last instruction reading the value; -1 if none
+    std::vector<int> users;       // live instructions reading it
+    std::vector<bool> feeds_tex;  // a texld coordinate is computed from it
+};
+Liveness liveness(IR& ir);
+
 }  // namespace hlsl
