@@ -114,7 +114,6 @@ private:
     sm2::Src gather(const Comps& c, int slots, Need need);
     bool shifted_reads_direct(const Inst& in, int shift) const;
     void gather_into(sm2::Reg r, const Comps& c, int slots);
-    void plan_merges();
     bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const;
     void fix_ports(std::vector<sm2::Src>& src, size_t exempt_from);
     void put(sm2::Opcode op, sm2::Dst d, const std::vector<sm2::Src>& s, uint8_t control = 0) {
@@ -1073,61 +1072,12 @@ sm2::ConstantTable Codegen::constant_table() {
     return table;
 }
 
-void Codegen::plan_merges() {
-    size_t n = ir_.insts.size();
-    merge_into_.assign(n, -1);
-    merge_off_.assign(n, 0);
-    // A value is computed into a gather's register only where no loop boundary lies between
-    // them: the register would otherwise be taken before a loop and given back inside it.
-    std::vector<int> segment(n, 0);
-    for (size_t i = 1; i < n; ++i)
-        segment[i] = segment[i - 1] + (ir_.insts[i - 1].op == Op::LoopBegin || ir_.insts[i - 1].op == Op::LoopEnd);
-    for (size_t g = 0; g < n; ++g) {
-        const Inst& gather = ir_.insts[g];
-        if (!live_[g] || gather.op != Op::Mov || gather.sat) continue;
-        const Comps& c = gather.src[0];
-        std::set<int> values;
-        for (const Comp& x : c)
-            if (!x.is_const && !x.dontcare) values.insert(x.val);
-        for (int v : values) {
-            const Inst& in = ir_.insts[v];
-            bool ok = direct_out_[v] < 0 && merge_into_[v] < 0 && v < static_cast<int>(g) && segment[v] == segment[g];
-            if (in.op == Op::Mov) ok = ok && in.sat;
-            else ok = ok && op_has(in.op, kInPlace);
-            if (!ok) continue;
-            // Every component of v once, at the same distance from its place in v.
-            // (An offset may come out negative, so "none yet" is a flag of its own.)
-            int off = -1;
-            bool have_off = false;
-            std::vector<int> seen(in.width, 0);
-            for (size_t k = 0; k < c.size() && ok; ++k) {
-                const Comp& x = c[k];
-                if (x.is_const || x.dontcare || x.val != v) continue;
-                if (x.neg || x.comp >= in.width) ok = false;
-                else {
-                    int o = static_cast<int>(k) - x.comp;
-                    if (!have_off) off = o;
-                    have_off = true;
-                    ok = o == off && ++seen[x.comp] == 1;
-                }
-            }
-            for (int k : seen) ok = ok && k == 1;
-            if (!ok || off < 0 || off + in.width > 4) continue;
-            // A value read elsewhere too stays where its readers look for it (its own
-            // components, unshifted) and lives no longer than the gather's register.
-            if (users_[v] > 1 && (off != 0 || last_use_[v] > last_use_[g] || direct_out_[g] >= 0)) continue;
-            merge_into_[v] = static_cast<int>(g);
-            merge_off_[v] = off;
-        }
-    }
-}
-
 bool Codegen::run() {
-    Liveness l = liveness(ir_);
-    live_ = std::move(l.live);
-    last_use_ = std::move(l.last_use);
-    users_ = std::move(l.users);
-    feeds_tex_ = std::move(l.feeds_tex);
+    const Liveness l = liveness(ir_);
+    live_ = l.live;
+    last_use_ = l.last_use;
+    users_ = l.users;
+    feeds_tex_ = l.feeds_tex;
     direct_out_.assign(ir_.insts.size(), -1);
     written_directly_.assign(ir_.insts.size(), false);
     if (!place_inputs() || !place_uniforms() || !place_loop_counts()) return false;
@@ -1155,7 +1105,9 @@ bool Codegen::run() {
             written_directly_[i] = true;
         }
     }
-    plan_merges();
+    Coalescing merges = coalesce(ir_, l, direct_out_);
+    merge_into_ = std::move(merges.into);
+    merge_off_ = std::move(merges.offset);
     if (!ir_.optimise) merge_into_.assign(ir_.insts.size(), -1);
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         if (!live_[i]) continue;

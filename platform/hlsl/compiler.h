@@ -410,4 +410,15 @@ struct Liveness {
 };
 Liveness liveness(IR& ir);
 
+//
+// coalesce.cpp: values computed into the register of the gather that reads them
+//
+
+struct Coalescing {
+    std::vector<int> into;    // the gather computing value v in its register; -1 if none
+    std::vector<int> offset;  // the component of that register where v's first one goes
+};
+// direct_out[v]: the output v is written to directly, -1 if none; those stay where they are.
+Coalescing coalesce(const IR& ir, const Liveness& l, const std::vector<int>& direct_out);
+
 }  // namespace hlsl
