@@ -2182,11 +2182,13 @@ void Lowerer::output(const Type& t, const std::string& semantic, const Comps& v,
         for (const Comp& c : part)
             if (c.unset && reported_unset_.insert(c.unset).second)
                 diag_.error(pos, 4000, "variable '" + c.unset->name + "' used without having been completely initialized");
-        if (sem.usage == 0 && sem.index + r == 0) wrote_position_ = per == 4;  // all four, or none
+        const auto is = [&](sm2::DeclUsage u) { return sem.usage == static_cast<int>(u); };
+        if (is(sm2::DeclUsage::Position) && sem.index + r == 0) wrote_position_ = per == 4;  // all four, or none
         if (sem.usage >= 0 && !outputs_.insert({sem.usage, sem.index + r}).second)
             diag_.error(pos, 4504, "overlapping output semantics");
         // An output the profile has no register for is reported later, in its own words.
-        if (sem.usage != 0 && sem.usage != 4 && sem.usage != 5 && sem.usage != 10 && sem.usage != 11)
+        if (!is(sm2::DeclUsage::Position) && !is(sm2::DeclUsage::PSize) && !is(sm2::DeclUsage::Texcoord) &&
+            !is(sm2::DeclUsage::Color) && !is(sm2::DeclUsage::Fog))
             foreign_output_ = true;
         if (!one_source(part)) part = emit(Op::Mov, per, {part});
         out.src = {part};

@@ -22,7 +22,7 @@ int Count(const std::vector<std::string>& calls, const std::string& prefix) {
 TEST(Faults, ASpecificationNoCallCanMeetEndsTheRunBeforeItStarts) {
     struct Case {
         const char* spec;
-        const char* named;  // the part of the spec the error names
+        const char* named;  // the part of the ORV_FAULTS text the error names
     };
     const Case cases[] = {
         {"IDirect3DDevice9::SetPixelShadr#2=D3DERR_INVALIDCALL", "IDirect3DDevice9::SetPixelShadr"},
