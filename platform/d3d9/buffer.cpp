@@ -113,8 +113,7 @@ HRESULT BufferStorage::unlock() {
 
 // ---- Vertex buffers -----------------------------------------------------------------------
 
-VertexBuffer::VertexBuffer(Device* device)
-    : Object(device, "IDirect3DVertexBuffer9::AddRef", "IDirect3DVertexBuffer9::Release") {}
+VertexBuffer::VertexBuffer(Device* device) : Resource(device, device) {}
 
 VertexBuffer::~VertexBuffer() { destroy(); }
 
@@ -130,32 +129,6 @@ HRESULT VertexBuffer::create(Device* device, UINT length, DWORD usage, DWORD fvf
     *result = buffer;
     return D3D_OK;
 }
-
-HRESULT VertexBuffer::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DVertexBuffer9::QueryInterface");
-    call.obj(static_cast<IDirect3DVertexBuffer9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DVertexBuffer9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DVertexBuffer9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DVertexBuffer9}));
-}
-
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DVertexBuffer9::GetDevice");
-    call.obj(static_cast<IDirect3DVertexBuffer9*>(this));
-    D3D9_INJECT(call, "IDirect3DVertexBuffer9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
-}
-
-HRESULT VertexBuffer::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return E_NOTIMPL; }
-HRESULT VertexBuffer::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
-HRESULT VertexBuffer::FreePrivateData(REFGUID) { return D3DERR_NOTFOUND; }
-DWORD VertexBuffer::SetPriority(DWORD) { return 0; }
-DWORD VertexBuffer::GetPriority() { return 0; }
-void VertexBuffer::PreLoad() {}
-D3DRESOURCETYPE VertexBuffer::GetType() { return D3DRTYPE_VERTEXBUFFER; }
 
 HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) {
     journal::Call call("IDirect3DVertexBuffer9::Lock");
@@ -182,8 +155,7 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
 
 // ---- Index buffers ------------------------------------------------------------------------
 
-IndexBuffer::IndexBuffer(Device* device)
-    : Object(device, "IDirect3DIndexBuffer9::AddRef", "IDirect3DIndexBuffer9::Release") {}
+IndexBuffer::IndexBuffer(Device* device) : Resource(device, device) {}
 
 IndexBuffer::~IndexBuffer() { destroy(); }
 
@@ -198,32 +170,6 @@ HRESULT IndexBuffer::create(Device* device, UINT length, DWORD usage, D3DFORMAT 
     *result = buffer;
     return D3D_OK;
 }
-
-HRESULT IndexBuffer::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DIndexBuffer9::QueryInterface");
-    call.obj(static_cast<IDirect3DIndexBuffer9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DIndexBuffer9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DIndexBuffer9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DIndexBuffer9}));
-}
-
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DIndexBuffer9::GetDevice");
-    call.obj(static_cast<IDirect3DIndexBuffer9*>(this));
-    D3D9_INJECT(call, "IDirect3DIndexBuffer9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
-}
-
-HRESULT IndexBuffer::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return E_NOTIMPL; }
-HRESULT IndexBuffer::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
-HRESULT IndexBuffer::FreePrivateData(REFGUID) { return D3DERR_NOTFOUND; }
-DWORD IndexBuffer::SetPriority(DWORD) { return 0; }
-DWORD IndexBuffer::GetPriority() { return 0; }
-void IndexBuffer::PreLoad() {}
-D3DRESOURCETYPE IndexBuffer::GetType() { return D3DRTYPE_INDEXBUFFER; }
 
 HRESULT IndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) {
     journal::Call call("IDirect3DIndexBuffer9::Lock");

@@ -5,7 +5,7 @@
 // waits for the GPU.
 #pragma once
 
-#include "object.h"
+#include "resource.h"
 
 #include <epoxy/gl.h>
 
@@ -39,22 +39,15 @@ protected:
     bool discard_ = false;
 };
 
-class VertexBuffer final : public Object<IDirect3DVertexBuffer9>, public BufferStorage {
+class VertexBuffer final : public Resource<VertexBuffer, IDirect3DVertexBuffer9>, public BufferStorage {
 public:
     static HRESULT create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, VertexBuffer** buffer);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
-    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-    HRESULT FreePrivateData(REFGUID refguid) override;
-    DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override;
-    void PreLoad() override;
-    D3DRESOURCETYPE GetType() override;
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
     HRESULT Unlock() override;
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
+
+    D3DPOOL pool() const { return desc_.Pool; }
 
 private:
     explicit VertexBuffer(Device* device);
@@ -62,23 +55,16 @@ private:
     D3DVERTEXBUFFER_DESC desc_ = {};
 };
 
-class IndexBuffer final : public Object<IDirect3DIndexBuffer9>, public BufferStorage {
+class IndexBuffer final : public Resource<IndexBuffer, IDirect3DIndexBuffer9>, public BufferStorage {
 public:
     static HRESULT create(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IndexBuffer** buffer);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
-    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-    HRESULT FreePrivateData(REFGUID refguid) override;
-    DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override;
-    void PreLoad() override;
-    D3DRESOURCETYPE GetType() override;
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
     HRESULT Unlock() override;
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
+
+    D3DPOOL pool() const { return desc_.Pool; }
 
     UINT index_size() const { return desc_.Format == D3DFMT_INDEX32 ? 4 : 2; }
 

@@ -8,9 +8,7 @@
 
 namespace d3d9 {
 
-VertexDeclaration::VertexDeclaration(Device* device)
-    : Object(device, "IDirect3DVertexDeclaration9::AddRef", "IDirect3DVertexDeclaration9::Release"),
-      device_(device) {
+VertexDeclaration::VertexDeclaration(Device* device) : DeviceChild(device, device) {
     std::memset(lookup_, -1, sizeof lookup_);
 }
 
@@ -102,24 +100,6 @@ bool VertexDeclaration::elements_of_fvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9
     }
     e.push_back(D3DVERTEXELEMENT9 D3DDECL_END());
     return true;
-}
-
-HRESULT VertexDeclaration::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DVertexDeclaration9::QueryInterface");
-    call.obj(static_cast<IDirect3DVertexDeclaration9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DVertexDeclaration9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DVertexDeclaration9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DVertexDeclaration9}));
-}
-
-HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DVertexDeclaration9::GetDevice");
-    call.obj(static_cast<IDirect3DVertexDeclaration9*>(this));
-    D3D9_INJECT(call, "IDirect3DVertexDeclaration9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
 }
 
 HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* pElement, UINT* pNumElements) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gl_enums.h"
-#include "object.h"
+#include "resource.h"
 
 #include <vector>
 
@@ -11,7 +11,7 @@ namespace d3d9 {
 
 class Device;
 
-class VertexDeclaration final : public Object<IDirect3DVertexDeclaration9> {
+class VertexDeclaration final : public DeviceChild<VertexDeclaration, IDirect3DVertexDeclaration9> {
 public:
     // Checks the list up to its D3DDECL_END() record and makes the declaration.
     static HRESULT create(Device* device, const D3DVERTEXELEMENT9* elements, VertexDeclaration** declaration);
@@ -19,8 +19,6 @@ public:
     // format that names no position or is not valid.
     static bool elements_of_fvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>* elements);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     HRESULT GetDeclaration(D3DVERTEXELEMENT9* pElement, UINT* pNumElements) override;
 
     struct Element {
@@ -39,7 +37,6 @@ private:
     explicit VertexDeclaration(Device* device);
     ~VertexDeclaration() override = default;
 
-    Device* device_;
     std::vector<Element> elements_;
     signed char lookup_[(MAXD3DDECLUSAGE + 1) * 16];
     unsigned streams_ = 0;

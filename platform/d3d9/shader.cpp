@@ -119,8 +119,7 @@ HRESULT ShaderCode::get_function(void* data, UINT* size) const {
 
 // ---- Vertex shaders -----------------------------------------------------------------------
 
-VertexShader::VertexShader(Device* device)
-    : Object(device, "IDirect3DVertexShader9::AddRef", "IDirect3DVertexShader9::Release") {}
+VertexShader::VertexShader(Device* device) : DeviceChild(device, device) {}
 
 VertexShader::~VertexShader() { destroy(); }
 
@@ -136,24 +135,6 @@ HRESULT VertexShader::create(Device* device, const DWORD* function, VertexShader
     return D3D_OK;
 }
 
-HRESULT VertexShader::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DVertexShader9::QueryInterface");
-    call.obj(static_cast<IDirect3DVertexShader9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DVertexShader9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DVertexShader9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DVertexShader9}));
-}
-
-HRESULT VertexShader::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DVertexShader9::GetDevice");
-    call.obj(static_cast<IDirect3DVertexShader9*>(this));
-    D3D9_INJECT(call, "IDirect3DVertexShader9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
-}
-
 HRESULT VertexShader::GetFunction(void* pData, UINT* pSizeOfData) {
     journal::Call call("IDirect3DVertexShader9::GetFunction");
     call.obj(static_cast<IDirect3DVertexShader9*>(this));
@@ -163,8 +144,7 @@ HRESULT VertexShader::GetFunction(void* pData, UINT* pSizeOfData) {
 
 // ---- Pixel shaders ------------------------------------------------------------------------
 
-PixelShader::PixelShader(Device* device)
-    : Object(device, "IDirect3DPixelShader9::AddRef", "IDirect3DPixelShader9::Release") {}
+PixelShader::PixelShader(Device* device) : DeviceChild(device, device) {}
 
 PixelShader::~PixelShader() { destroy(); }
 
@@ -178,24 +158,6 @@ HRESULT PixelShader::create(Device* device, const DWORD* function, PixelShader**
     }
     *result = shader;
     return D3D_OK;
-}
-
-HRESULT PixelShader::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DPixelShader9::QueryInterface");
-    call.obj(static_cast<IDirect3DPixelShader9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DPixelShader9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DPixelShader9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DPixelShader9}));
-}
-
-HRESULT PixelShader::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DPixelShader9::GetDevice");
-    call.obj(static_cast<IDirect3DPixelShader9*>(this));
-    D3D9_INJECT(call, "IDirect3DPixelShader9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
 }
 
 HRESULT PixelShader::GetFunction(void* pData, UINT* pSizeOfData) {

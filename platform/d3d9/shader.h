@@ -3,7 +3,7 @@
 #pragma once
 
 #include "glsl.h"
-#include "object.h"
+#include "resource.h"
 
 #include <epoxy/gl.h>
 
@@ -50,11 +50,9 @@ protected:
     bool vertex_ = false;
 };
 
-class VertexShader final : public Object<IDirect3DVertexShader9>, public ShaderCode {
+class VertexShader final : public DeviceChild<VertexShader, IDirect3DVertexShader9>, public ShaderCode {
 public:
     static HRESULT create(Device* device, const DWORD* function, VertexShader** shader);
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     HRESULT GetFunction(void* pData, UINT* pSizeOfData) override;
 
 private:
@@ -62,11 +60,9 @@ private:
     ~VertexShader() override;
 };
 
-class PixelShader final : public Object<IDirect3DPixelShader9>, public ShaderCode {
+class PixelShader final : public DeviceChild<PixelShader, IDirect3DPixelShader9>, public ShaderCode {
 public:
     static HRESULT create(Device* device, const DWORD* function, PixelShader** shader);
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     HRESULT GetFunction(void* pData, UINT* pSizeOfData) override;
 
 private:

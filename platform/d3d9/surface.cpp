@@ -16,7 +16,7 @@ bool rect_inside(const RECT* rect, UINT width, UINT height) {
 }
 
 Surface::Surface(Device* device, ObjectCore* owner, ObjectCore* container, Kind kind, const D3DSURFACE_DESC& desc)
-    : Object(owner, "IDirect3DSurface9::AddRef", "IDirect3DSurface9::Release"),
+    : Resource(device, owner),
       device_(device),
       container_(container),
       kind_(kind),
@@ -109,64 +109,20 @@ void Surface::attach(GLenum target, GLenum attachment) const {
     }
 }
 
-HRESULT Surface::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DSurface9::QueryInterface");
-    call.obj(static_cast<IDirect3DSurface9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DSurface9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DSurface9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DSurface9}));
-}
-
 ULONG Surface::AddRef() {
     if (!container_) return Object::AddRef();
-    journal::Call call("IDirect3DSurface9::AddRef");
+    journal::Call call(journal_name<IDirect3DSurface9>(Method::AddRef));
     call.obj(static_cast<IDirect3DSurface9*>(this));
     return static_cast<ULONG>(call.ret_value(container_->retain()));
 }
 
 ULONG Surface::Release() {
     if (!container_) return Object::Release();
-    journal::Call call("IDirect3DSurface9::Release");
+    journal::Call call(journal_name<IDirect3DSurface9>(Method::Release));
     call.obj(static_cast<IDirect3DSurface9*>(this));
     ULONG left = container_->drop();
     return static_cast<ULONG>(call.ret_value(left));
 }
-
-HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DSurface9::GetDevice");
-    call.obj(static_cast<IDirect3DSurface9*>(this));
-    D3D9_INJECT(call, "IDirect3DSurface9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
-}
-
-HRESULT Surface::SetPrivateData(REFGUID, const void*, DWORD, DWORD) {
-    journal::Call call("IDirect3DSurface9::SetPrivateData");
-    call.obj(static_cast<IDirect3DSurface9*>(this));
-    D3D9_INJECT(call, "IDirect3DSurface9::SetPrivateData");
-    return call.ret(E_NOTIMPL);
-}
-
-HRESULT Surface::GetPrivateData(REFGUID, void*, DWORD*) {
-    journal::Call call("IDirect3DSurface9::GetPrivateData");
-    call.obj(static_cast<IDirect3DSurface9*>(this));
-    D3D9_INJECT(call, "IDirect3DSurface9::GetPrivateData");
-    return call.ret(D3DERR_NOTFOUND);
-}
-
-HRESULT Surface::FreePrivateData(REFGUID) {
-    journal::Call call("IDirect3DSurface9::FreePrivateData");
-    call.obj(static_cast<IDirect3DSurface9*>(this));
-    D3D9_INJECT(call, "IDirect3DSurface9::FreePrivateData");
-    return call.ret(D3DERR_NOTFOUND);
-}
-
-DWORD Surface::SetPriority(DWORD) { return 0; }
-DWORD Surface::GetPriority() { return 0; }
-void Surface::PreLoad() {}
-D3DRESOURCETYPE Surface::GetType() { return D3DRTYPE_SURFACE; }
 
 HRESULT Surface::GetContainer(REFIID riid, void** ppContainer) {
     journal::Call call("IDirect3DSurface9::GetContainer");
@@ -174,6 +130,7 @@ HRESULT Surface::GetContainer(REFIID riid, void** ppContainer) {
     D3D9_INJECT_OUT(call, "IDirect3DSurface9::GetContainer", ppContainer);
     if (!ppContainer) return call.ret(D3DERR_INVALIDCALL);
     // A texture's level answers for its texture; every other surface for its device.
+    QuietJournal quiet;
     if (texture_) return call.ret(texture_->base_interface()->QueryInterface(riid, ppContainer));
     return call.ret(device_->QueryInterface(riid, ppContainer));
 }

@@ -10,7 +10,7 @@
 // is the device's to bind.
 #pragma once
 
-#include "object.h"
+#include "resource.h"
 
 #include <epoxy/gl.h>
 
@@ -21,7 +21,7 @@ namespace d3d9 {
 class Device;
 class TextureStorage;
 
-class Surface final : public Object<IDirect3DSurface9> {
+class Surface final : public Resource<Surface, IDirect3DSurface9> {
 public:
     enum class Kind { BackBuffer, DepthStencil, OffscreenPlain, TextureLevel, RenderTarget };
 
@@ -39,17 +39,8 @@ public:
                                        const D3DSURFACE_DESC& desc);
     ~Surface() override;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override;
     ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
-    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-    HRESULT FreePrivateData(REFGUID refguid) override;
-    DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override;
-    void PreLoad() override;
-    D3DRESOURCETYPE GetType() override;
     HRESULT GetContainer(REFIID riid, void** ppContainer) override;
     HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
     HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
@@ -59,6 +50,7 @@ public:
 
     Kind kind() const { return kind_; }
     const D3DSURFACE_DESC& desc() const { return desc_; }
+    D3DPOOL pool() const { return desc_.Pool; }
     // The system-memory bytes of an offscreen plain surface or of a level of a texture in
     // system memory; nullptr for a surface that has none.
     BYTE* bits();

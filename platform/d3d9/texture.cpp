@@ -13,6 +13,7 @@ namespace d3d9 {
 
 TextureStorage* texture_from(IDirect3DBaseTexture9* texture) {
     if (!texture) return nullptr;
+    QuietJournal quiet;  // the device asking, not the program
     if (texture->GetType() == D3DRTYPE_CUBETEXTURE)
         return static_cast<CubeTexture*>(static_cast<IDirect3DCubeTexture9*>(texture));
     return static_cast<Texture*>(static_cast<IDirect3DTexture9*>(texture));
@@ -110,6 +111,12 @@ DWORD TextureStorage::set_lod(DWORD lod) {
     return old;
 }
 
+HRESULT TextureStorage::set_autogen_filter(D3DTEXTUREFILTERTYPE filter) {
+    if (filter == D3DTEXF_NONE || filter > D3DTEXF_ANISOTROPIC) return D3DERR_INVALIDCALL;
+    autogen_filter_ = filter;
+    return D3D_OK;
+}
+
 DWORD TextureStorage::shown_level_count() const {
     // A texture that makes its own levels shows the program only the first.
     return (usage_ & D3DUSAGE_AUTOGENMIPMAP) ? 1 : static_cast<DWORD>(level_count_);
@@ -199,8 +206,7 @@ void TextureStorage::copy_from(const TextureStorage& source) {
 
 // ---- IDirect3DTexture9 ---------------------------------------------------------------------
 
-Texture::Texture(Device* device)
-    : Object(device, "IDirect3DTexture9::AddRef", "IDirect3DTexture9::Release"), TextureStorage(device) {}
+Texture::Texture(Device* device) : BaseTexture(device, device), TextureStorage(device) {}
 
 HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                         D3DPOOL pool, Texture** result) {
@@ -210,65 +216,6 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
     texture->build(width, height, levels, usage, format, pool, 1);
     *result = texture;
     return D3D_OK;
-}
-
-HRESULT Texture::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DTexture9::QueryInterface");
-    call.obj(static_cast<IDirect3DTexture9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DTexture9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DTexture9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9,
-                                     &IID_IDirect3DTexture9}));
-}
-
-HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DTexture9::GetDevice");
-    call.obj(static_cast<IDirect3DTexture9*>(this));
-    D3D9_INJECT(call, "IDirect3DTexture9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
-}
-
-HRESULT Texture::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return E_NOTIMPL; }
-HRESULT Texture::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
-HRESULT Texture::FreePrivateData(REFGUID) { return D3DERR_NOTFOUND; }
-DWORD Texture::SetPriority(DWORD) { return 0; }
-DWORD Texture::GetPriority() { return 0; }
-void Texture::PreLoad() {}
-D3DRESOURCETYPE Texture::GetType() { return D3DRTYPE_TEXTURE; }
-
-DWORD Texture::SetLOD(DWORD LODNew) {
-    journal::Call call("IDirect3DTexture9::SetLOD");
-    call.obj(static_cast<IDirect3DTexture9*>(this)).arg(LODNew);
-    return static_cast<DWORD>(call.ret_value(set_lod(LODNew)));
-}
-
-DWORD Texture::GetLOD() { return lod_; }
-
-DWORD Texture::GetLevelCount() {
-    journal::Call call("IDirect3DTexture9::GetLevelCount");
-    call.obj(static_cast<IDirect3DTexture9*>(this));
-    return static_cast<DWORD>(call.ret_value(shown_level_count()));
-}
-
-HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) {
-    journal::Call call("IDirect3DTexture9::SetAutoGenFilterType");
-    call.obj(static_cast<IDirect3DTexture9*>(this)).arg(static_cast<unsigned>(FilterType));
-    D3D9_INJECT(call, "IDirect3DTexture9::SetAutoGenFilterType");
-    if (FilterType == D3DTEXF_NONE || FilterType > D3DTEXF_ANISOTROPIC) return call.ret(D3DERR_INVALIDCALL);
-    autogen_filter_ = FilterType;
-    return call.ret(D3D_OK);
-}
-
-D3DTEXTUREFILTERTYPE Texture::GetAutoGenFilterType() { return autogen_filter_; }
-
-void Texture::GenerateMipSubLevels() {
-    journal::Call call("IDirect3DTexture9::GenerateMipSubLevels");
-    call.obj(static_cast<IDirect3DTexture9*>(this));
-    call.done();
-    generate_levels();
 }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
@@ -308,8 +255,7 @@ HRESULT Texture::AddDirtyRect(const RECT*) {
 
 // ---- IDirect3DCubeTexture9 -----------------------------------------------------------------
 
-CubeTexture::CubeTexture(Device* device)
-    : Object(device, "IDirect3DCubeTexture9::AddRef", "IDirect3DCubeTexture9::Release"), TextureStorage(device) {}
+CubeTexture::CubeTexture(Device* device) : BaseTexture(device, device), TextureStorage(device) {}
 
 HRESULT CubeTexture::create(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                             CubeTexture** result) {
@@ -319,65 +265,6 @@ HRESULT CubeTexture::create(Device* device, UINT edge, UINT levels, DWORD usage,
     texture->build(edge, edge, levels, usage, format, pool, 6);
     *result = texture;
     return D3D_OK;
-}
-
-HRESULT CubeTexture::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DCubeTexture9::QueryInterface");
-    call.obj(static_cast<IDirect3DCubeTexture9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DCubeTexture9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DCubeTexture9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9,
-                                     &IID_IDirect3DCubeTexture9}));
-}
-
-HRESULT CubeTexture::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DCubeTexture9::GetDevice");
-    call.obj(static_cast<IDirect3DCubeTexture9*>(this));
-    D3D9_INJECT(call, "IDirect3DCubeTexture9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
-}
-
-HRESULT CubeTexture::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return E_NOTIMPL; }
-HRESULT CubeTexture::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
-HRESULT CubeTexture::FreePrivateData(REFGUID) { return D3DERR_NOTFOUND; }
-DWORD CubeTexture::SetPriority(DWORD) { return 0; }
-DWORD CubeTexture::GetPriority() { return 0; }
-void CubeTexture::PreLoad() {}
-D3DRESOURCETYPE CubeTexture::GetType() { return D3DRTYPE_CUBETEXTURE; }
-
-DWORD CubeTexture::SetLOD(DWORD LODNew) {
-    journal::Call call("IDirect3DCubeTexture9::SetLOD");
-    call.obj(static_cast<IDirect3DCubeTexture9*>(this)).arg(LODNew);
-    return static_cast<DWORD>(call.ret_value(set_lod(LODNew)));
-}
-
-DWORD CubeTexture::GetLOD() { return lod_; }
-
-DWORD CubeTexture::GetLevelCount() {
-    journal::Call call("IDirect3DCubeTexture9::GetLevelCount");
-    call.obj(static_cast<IDirect3DCubeTexture9*>(this));
-    return static_cast<DWORD>(call.ret_value(shown_level_count()));
-}
-
-HRESULT CubeTexture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) {
-    journal::Call call("IDirect3DCubeTexture9::SetAutoGenFilterType");
-    call.obj(static_cast<IDirect3DCubeTexture9*>(this)).arg(static_cast<unsigned>(FilterType));
-    D3D9_INJECT(call, "IDirect3DCubeTexture9::SetAutoGenFilterType");
-    if (FilterType == D3DTEXF_NONE || FilterType > D3DTEXF_ANISOTROPIC) return call.ret(D3DERR_INVALIDCALL);
-    autogen_filter_ = FilterType;
-    return call.ret(D3D_OK);
-}
-
-D3DTEXTUREFILTERTYPE CubeTexture::GetAutoGenFilterType() { return autogen_filter_; }
-
-void CubeTexture::GenerateMipSubLevels() {
-    journal::Call call("IDirect3DCubeTexture9::GenerateMipSubLevels");
-    call.obj(static_cast<IDirect3DCubeTexture9*>(this));
-    call.done();
-    generate_levels();
 }
 
 HRESULT CubeTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {

@@ -8,7 +8,7 @@
 // each face's first row is its top row in both.
 #pragma once
 
-#include "object.h"
+#include "resource.h"
 
 #include <epoxy/gl.h>
 
@@ -52,6 +52,12 @@ public:
     INT level_pitch(UINT level) const { return levels_[level].pitch; }
     // Remakes the levels below the first of a texture that makes its own.
     void generate_levels();
+    // What IDirect3DBaseTexture9's methods read and set.
+    DWORD set_lod(DWORD lod);
+    DWORD lod() const { return lod_; }
+    DWORD shown_level_count() const;
+    HRESULT set_autogen_filter(D3DTEXTUREFILTERTYPE filter);
+    D3DTEXTUREFILTERTYPE autogen_filter() const { return autogen_filter_; }
 
 protected:
     explicit TextureStorage(Device* device) : device_(device) {}
@@ -60,9 +66,6 @@ protected:
     static HRESULT check(UINT width, UINT height, UINT* levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     void build(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, UINT faces);
 
-    // The base-texture methods both interfaces share.
-    DWORD set_lod(DWORD lod);
-    DWORD shown_level_count() const;
     HRESULT level_desc(UINT level, D3DSURFACE_DESC* desc) const;
     HRESULT surface_of(UINT face, UINT level, IDirect3DSurface9** surface);
 
@@ -93,27 +96,56 @@ protected:
     D3DTEXTUREFILTERTYPE autogen_filter_ = D3DTEXF_LINEAR;
 };
 
-class Texture final : public Object<IDirect3DTexture9>, public TextureStorage {
+// IDirect3DBaseTexture9's methods, for a Derived that is also a TextureStorage.
+template <class Derived, class I>
+class BaseTexture : public Resource<Derived, I> {
+public:
+    DWORD SetLOD(DWORD LODNew) override {
+        journal::Call call(journal_name<I>(Method::SetLOD));
+        call.obj(this->self()).arg(LODNew);
+        return static_cast<DWORD>(call.ret_value(storage().set_lod(LODNew)));
+    }
+    DWORD GetLOD() override {
+        journal::Call call(journal_name<I>(Method::GetLOD));
+        call.obj(this->self());
+        return static_cast<DWORD>(call.ret_value(storage().lod()));
+    }
+    DWORD GetLevelCount() override {
+        journal::Call call(journal_name<I>(Method::GetLevelCount));
+        call.obj(this->self());
+        return static_cast<DWORD>(call.ret_value(storage().shown_level_count()));
+    }
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) override {
+        const char* name = journal_name<I>(Method::SetAutoGenFilterType);
+        journal::Call call(name);
+        call.obj(this->self()).arg(static_cast<unsigned>(FilterType));
+        D3D9_INJECT(call, name);
+        return call.ret(storage().set_autogen_filter(FilterType));
+    }
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override {
+        journal::Call call(journal_name<I>(Method::GetAutoGenFilterType));
+        call.obj(this->self());
+        return static_cast<D3DTEXTUREFILTERTYPE>(call.ret_value(storage().autogen_filter()));
+    }
+    void GenerateMipSubLevels() override {
+        journal::Call call(journal_name<I>(Method::GenerateMipSubLevels));
+        call.obj(this->self()).done();
+        storage().generate_levels();
+    }
+
+protected:
+    using Resource<Derived, I>::Resource;
+
+private:
+    TextureStorage& storage() { return *static_cast<Derived*>(this); }
+};
+
+class Texture final : public BaseTexture<Texture, IDirect3DTexture9>, public TextureStorage {
 public:
     // Validates the arguments of IDirect3DDevice9::CreateTexture and makes the texture.
     static HRESULT create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, Texture** texture);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
-    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-    HRESULT FreePrivateData(REFGUID refguid) override;
-    DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override;
-    void PreLoad() override;
-    D3DRESOURCETYPE GetType() override;
-    DWORD SetLOD(DWORD LODNew) override;
-    DWORD GetLOD() override;
-    DWORD GetLevelCount() override;
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) override;
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override;
-    void GenerateMipSubLevels() override;
     HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
     HRESULT GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel) override;
     HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
@@ -128,27 +160,12 @@ private:
     ~Texture() override = default;
 };
 
-class CubeTexture final : public Object<IDirect3DCubeTexture9>, public TextureStorage {
+class CubeTexture final : public BaseTexture<CubeTexture, IDirect3DCubeTexture9>, public TextureStorage {
 public:
     // Validates the arguments of IDirect3DDevice9::CreateCubeTexture and makes the texture.
     static HRESULT create(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           CubeTexture** texture);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
-    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-    HRESULT FreePrivateData(REFGUID refguid) override;
-    DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override;
-    void PreLoad() override;
-    D3DRESOURCETYPE GetType() override;
-    DWORD SetLOD(DWORD LODNew) override;
-    DWORD GetLOD() override;
-    DWORD GetLevelCount() override;
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) override;
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override;
-    void GenerateMipSubLevels() override;
     HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
     HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES FaceType, UINT Level, IDirect3DSurface9** ppCubeMapSurface) override;
     HRESULT LockRect(D3DCUBEMAP_FACES FaceType, UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,

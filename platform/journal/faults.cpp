@@ -44,6 +44,15 @@ struct FaultPoint {
 #define D3DX_COMPILE "D3DERR_INVALIDCALL D3DXERR_INVALIDDATA E_FAIL E_OUTOFMEMORY"
 #define CREATE_SURFACE "D3DERR_INVALIDCALL D3DERR_NOTAVAILABLE D3DERR_OUTOFVIDEOMEMORY E_OUTOFMEMORY D3DERR_DEVICELOST"
 #define TEXTURE_FROM_FILE "D3DERR_NOTAVAILABLE D3DERR_OUTOFVIDEOMEMORY D3DERR_INVALIDCALL D3DXERR_INVALIDDATA E_OUTOFMEMORY"
+// The methods of IDirect3DResource9 beyond IUnknown and GetDevice, which every resource shares.
+#define RESOURCE(i)                                                                   \
+    CODE(i "::SetPrivateData", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),                   \
+    CODE(i "::GetPrivateData", "D3DERR_INVALIDCALL D3DERR_MOREDATA D3DERR_NOTFOUND"), \
+    CODE(i "::FreePrivateData", "D3DERR_NOTFOUND"),                                   \
+    NEVER(i "::SetPriority"),                                                         \
+    NEVER(i "::GetPriority"),                                                         \
+    NEVER(i "::PreLoad"),                                                             \
+    NEVER(i "::GetType")
 
 const FaultPoint kFaultPoints[] = {
     // Direct3D 9
@@ -70,6 +79,8 @@ const FaultPoint kFaultPoints[] = {
     CODE("IDirect3DCubeTexture9::GetCubeMapSurface", INVALID),
     CODE("IDirect3DCubeTexture9::GetDevice", INVALID),
     NEVER("IDirect3DCubeTexture9::GetLevelCount"),
+    NEVER("IDirect3DCubeTexture9::GetLOD"),
+    NEVER("IDirect3DCubeTexture9::GetAutoGenFilterType"),
     CODE("IDirect3DCubeTexture9::GetLevelDesc", INVALID),
     CODE("IDirect3DCubeTexture9::LockRect", INVALID),
     CODE("IDirect3DCubeTexture9::SetAutoGenFilterType", INVALID),
@@ -202,20 +213,19 @@ const FaultPoint kFaultPoints[] = {
     CODE("IDirect3DIndexBuffer9::Unlock", INVALID),
     CODE("IDirect3DPixelShader9::GetDevice", INVALID),
     CODE("IDirect3DPixelShader9::GetFunction", INVALID),
-    CODE("IDirect3DSurface9::FreePrivateData", "D3DERR_NOTFOUND"),
     CODE("IDirect3DSurface9::GetContainer", INVALID),
     CODE("IDirect3DSurface9::GetDC", "D3DERR_INVALIDCALL D3DERR_WASSTILLDRAWING"),
     CODE("IDirect3DSurface9::GetDesc", INVALID),
     CODE("IDirect3DSurface9::GetDevice", INVALID),
-    CODE("IDirect3DSurface9::GetPrivateData", "D3DERR_INVALIDCALL D3DERR_MOREDATA D3DERR_NOTFOUND"),
     CODE("IDirect3DSurface9::LockRect", "D3DERR_INVALIDCALL D3DERR_WASSTILLDRAWING"),
     CODE("IDirect3DSurface9::ReleaseDC", INVALID),
-    CODE("IDirect3DSurface9::SetPrivateData", "D3DERR_INVALIDCALL E_OUTOFMEMORY E_NOTIMPL"),
     CODE("IDirect3DSurface9::UnlockRect", INVALID),
     CODE("IDirect3DTexture9::AddDirtyRect", INVALID),
     NEVER("IDirect3DTexture9::GenerateMipSubLevels"),
     CODE("IDirect3DTexture9::GetDevice", INVALID),
     NEVER("IDirect3DTexture9::GetLevelCount"),
+    NEVER("IDirect3DTexture9::GetLOD"),
+    NEVER("IDirect3DTexture9::GetAutoGenFilterType"),
     CODE("IDirect3DTexture9::GetLevelDesc", INVALID),
     CODE("IDirect3DTexture9::GetSurfaceLevel", INVALID),
     CODE("IDirect3DTexture9::LockRect", INVALID),
@@ -257,6 +267,11 @@ const FaultPoint kFaultPoints[] = {
     NEVER("IDirect3DSurface9::AddRef"),
     NEVER("IDirect3DSurface9::Release"),
     CODE("IDirect3DSurface9::QueryInterface", "E_NOINTERFACE E_POINTER"),
+    RESOURCE("IDirect3DVertexBuffer9"),
+    RESOURCE("IDirect3DIndexBuffer9"),
+    RESOURCE("IDirect3DSurface9"),
+    RESOURCE("IDirect3DTexture9"),
+    RESOURCE("IDirect3DCubeTexture9"),
     NEVER("ID3DXBuffer::AddRef"),
     NEVER("ID3DXBuffer::Release"),
     CODE("ID3DXBuffer::QueryInterface", "E_NOINTERFACE E_POINTER"),

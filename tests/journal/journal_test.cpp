@@ -165,6 +165,13 @@ TEST(Journal, EveryJournalledCallOfTheLayerHasARowInTheFaultTable) {
     namespace fs = std::filesystem;
     const std::regex named(R"re(journal::Call(?: \w+)?\("([A-Za-z0-9_:]+)"\))re");
     const std::regex unknown(R"re(Unknown\(\{"([A-Za-z0-9_:]+)", "([A-Za-z0-9_:]+)", "([A-Za-z0-9_:]+)"\})re");
+    // The Direct3D objects' shared methods are journalled under the interface each names once.
+    const std::regex device_child(R"re(\nD3D9_(DEVICE_CHILD|RESOURCE|BASE_TEXTURE)\((\w+))re");
+    const char* const child_methods[] = {"QueryInterface", "AddRef", "Release", "GetDevice"};
+    const char* const resource_methods[] = {"SetPrivateData", "GetPrivateData", "FreePrivateData", "SetPriority",
+                                            "GetPriority", "PreLoad", "GetType"};
+    const char* const base_texture_methods[] = {"SetLOD", "GetLOD", "GetLevelCount", "SetAutoGenFilterType",
+                                                "GetAutoGenFilterType", "GenerateMipSubLevels"};
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(ORV_SOURCE_DIR) / "platform")) {
         const std::string ext = entry.path().extension().string();
@@ -174,6 +181,14 @@ TEST(Journal, EveryJournalledCallOfTheLayerHasARowInTheFaultTable) {
         for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m) names.insert((*m)[1]);
         for (std::sregex_iterator m(text.begin(), text.end(), unknown), end; m != end; ++m)
             for (int i = 1; i <= 3; ++i) names.insert((*m)[i]);
+        for (std::sregex_iterator m(text.begin(), text.end(), device_child), end; m != end; ++m) {
+            const std::string interface_name = (*m)[2];
+            for (const char* method : child_methods) names.insert(interface_name + "::" + method);
+            if ((*m)[1] != "DEVICE_CHILD")
+                for (const char* method : resource_methods) names.insert(interface_name + "::" + method);
+            if ((*m)[1] == "BASE_TEXTURE")
+                for (const char* method : base_texture_methods) names.insert(interface_name + "::" + method);
+        }
     }
     ASSERT_GT(names.size(), 300u);
     for (const std::string& name : names) EXPECT_TRUE(journal::has_fault_point(name)) << name;
