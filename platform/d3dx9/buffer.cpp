@@ -14,7 +14,7 @@ namespace {
 class Buffer final : public Unknown<ID3DXBuffer> {
 public:
     explicit Buffer(size_t size)
-        : Unknown({"ID3DXBuffer::QueryInterface", "ID3DXBuffer::AddRef", "ID3DXBuffer::Release"}, IID_ID3DXBuffer),
+        : Unknown("ID3DXBuffer", IID_ID3DXBuffer),
           bytes_(size) {}
 
     LPVOID GetBufferPointer() override {

@@ -76,8 +76,7 @@ unsigned register_count(const sm2::TypeInfo& t) {
 class ConstantTable final : public Unknown<ID3DXConstantTable> {
 public:
     ConstantTable(const uint32_t* data, size_t bytes, const sm2::ConstantTable& table, bool vertex)
-        : Unknown({"ID3DXConstantTable::QueryInterface", "ID3DXConstantTable::AddRef", "ID3DXConstantTable::Release"},
-                  IID_ID3DXConstantTable),
+        : Unknown("ID3DXConstantTable", IID_ID3DXConstantTable),
           raw_(reinterpret_cast<const unsigned char*>(data), reinterpret_cast<const unsigned char*>(data) + bytes),
           creator_(table.creator), version_(table.version), vertex_(vertex) {
         // The records were checked by read_constant_table; a default's offset is read again

@@ -166,15 +166,10 @@ private:
     bool have_sampler_[kSamplerStateCount] = {};
 };
 
-class Font final : public d3dx9::Unknown<ID3DXFont> {
+class Font final : public d3dx9::DeviceChild<ID3DXFont> {
 public:
     Font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, std::unique_ptr<Face> face)
-        : Unknown({"ID3DXFont::QueryInterface", "ID3DXFont::AddRef", "ID3DXFont::Release"}, IID_ID3DXFont),
-          device_(device),
-          desc_(desc),
-          face_(std::move(face)) {
-        journal::Quiet quiet;  // the font's own device calls are not the program's
-        device_->AddRef();
+        : DeviceChild("ID3DXFont", device, IID_ID3DXFont), desc_(desc), face_(std::move(face)) {
         glyphs_.resize(face_->glyph_count());
         const FaceMetrics& m = face_->metrics();
         // Room for a few hundred glyphs of this size on one page.
@@ -201,16 +196,6 @@ public:
     }
 
     // ID3DXFont
-    HRESULT GetDevice(IDirect3DDevice9** device) override {
-        journal::Call call("ID3DXFont::GetDevice");
-        call.obj(this);
-        if (HRESULT hr; journal::inject("ID3DXFont::GetDevice", &hr)) return call.ret(hr);
-        if (!device) return call.ret(D3DERR_INVALIDCALL);
-        device_->AddRef();
-        *device = device_;
-        return call.ret(S_OK);
-    }
-
     HRESULT GetDescA(D3DXFONT_DESCA* desc) override {
         journal::Call call("ID3DXFont::GetDescA");
         call.obj(this);
@@ -393,7 +378,6 @@ private:
         release(declaration_);
         release(pixel_shader_);
         release(vertex_shader_);
-        release(device_);
     }
 
     int char_advance(unsigned char c) { return face_->advance(face_->glyph_index(c)); }
@@ -516,7 +500,6 @@ private:
         return hr;
     }
 
-    IDirect3DDevice9* device_;
     D3DXFONT_DESCA desc_;
     std::unique_ptr<Face> face_;
     IDirect3DVertexShader9* vertex_shader_ = nullptr;

@@ -126,19 +126,15 @@ D3DPOOL buffer_pool(DWORD options, bool index) {
     return D3DPOOL_DEFAULT;
 }
 
-class Mesh final : public Unknown<ID3DXMesh> {
+class Mesh final : public DeviceChild<ID3DXMesh> {
 public:
     Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf, const FvfLayout& layout, DWORD faces, DWORD vertices)
-        : Unknown({"ID3DXMesh::QueryInterface", "ID3DXMesh::AddRef", "ID3DXMesh::Release"}, IID_ID3DXMesh,
-                  &IID_ID3DXBaseMesh),
-          device_(device), options_(options), fvf_(fvf), layout_(layout), faces_(faces), vertices_(vertices),
-          attributes_(faces, 0) {
-        device_->AddRef();
-    }
+        : DeviceChild("ID3DXMesh", device, IID_ID3DXMesh, &IID_ID3DXBaseMesh),
+          options_(options), fvf_(fvf), layout_(layout), faces_(faces), vertices_(vertices),
+          attributes_(faces, 0) {}
     ~Mesh() override {
         if (vb_) vb_->Release();
         if (ib_) ib_->Release();
-        device_->Release();
     }
 
     HRESULT build() {
@@ -213,15 +209,6 @@ public:
         journal::Call call("ID3DXMesh::GetOptions");
         call.obj(this);
         return static_cast<DWORD>(call.ret_value(options_));
-    }
-    HRESULT GetDevice(LPDIRECT3DDEVICE9* ppDevice) override {
-        journal::Call call("ID3DXMesh::GetDevice");
-        call.obj(this);
-        if (HRESULT fault; journal::inject("ID3DXMesh::GetDevice", &fault)) return call.ret(fault);
-        if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-        device_->AddRef();
-        *ppDevice = device_;
-        return call.ret(D3D_OK);
     }
 
     HRESULT CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) override {
@@ -389,7 +376,6 @@ public:
     }
 
 private:
-    IDirect3DDevice9* device_;
     DWORD options_, fvf_;
     FvfLayout layout_;
     DWORD faces_, vertices_;

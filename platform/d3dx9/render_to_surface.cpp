@@ -17,31 +17,16 @@
 
 namespace {
 
-constexpr d3dx9::Unknown<ID3DXRenderToSurface>::Names kNames = {
-    "ID3DXRenderToSurface::QueryInterface", "ID3DXRenderToSurface::AddRef", "ID3DXRenderToSurface::Release"};
-
 template <class T>
 void release(T*& object) {
     if (object) object->Release();
     object = nullptr;
 }
 
-class RenderToSurface final : public d3dx9::Unknown<ID3DXRenderToSurface> {
+class RenderToSurface final : public d3dx9::DeviceChild<ID3DXRenderToSurface> {
 public:
     RenderToSurface(IDirect3DDevice9* device, const D3DXRTS_DESC& desc)
-        : Unknown(kNames, IID_ID3DXRenderToSurface), device_(device), desc_(desc) {
-        device_->AddRef();
-    }
-
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override {
-        journal::Call call("ID3DXRenderToSurface::GetDevice");
-        call.obj(this);
-        if (HRESULT fault; journal::inject("ID3DXRenderToSurface::GetDevice", &fault)) return call.ret(fault);
-        if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-        device_->AddRef();
-        *ppDevice = device_;
-        return call.ret(D3D_OK);
-    }
+        : DeviceChild("ID3DXRenderToSurface", device, IID_ID3DXRenderToSurface), desc_(desc) {}
 
     HRESULT GetDesc(D3DXRTS_DESC* pDesc) override {
         journal::Call call("ID3DXRenderToSurface::GetDesc");
@@ -90,7 +75,6 @@ private:
         if (surface_) end();
         release(depth_);
         release(own_target_);
-        device_->Release();
     }
 
     HRESULT begin(IDirect3DSurface9* surface, const D3DVIEWPORT9* viewport) {
@@ -199,7 +183,6 @@ private:
         return hr;
     }
 
-    IDirect3DDevice9* device_;
     D3DXRTS_DESC desc_;
     IDirect3DSurface9* depth_ = nullptr;
     IDirect3DSurface9* own_target_ = nullptr;

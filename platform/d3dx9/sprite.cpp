@@ -152,26 +152,13 @@ D3DXMATRIX multiply(const D3DXMATRIX& a, const D3DXMATRIX& b) {
     return r;
 }
 
-class Sprite final : public d3dx9::Unknown<ID3DXSprite> {
+class Sprite final : public d3dx9::DeviceChild<ID3DXSprite> {
 public:
     explicit Sprite(IDirect3DDevice9* device)
-        : Unknown({"ID3DXSprite::QueryInterface", "ID3DXSprite::AddRef", "ID3DXSprite::Release"}, IID_ID3DXSprite),
-          device_(device),
+        : DeviceChild("ID3DXSprite", device, IID_ID3DXSprite),
           transform_(identity()),
           world_(identity()),
-          view_(identity()) {
-        device_->AddRef();
-    }
-
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override {
-        journal::Call call("ID3DXSprite::GetDevice");
-        call.obj(this);
-        if (HRESULT fault; journal::inject("ID3DXSprite::GetDevice", &fault)) return call.ret(fault);
-        if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-        device_->AddRef();
-        *ppDevice = device_;
-        return call.ret(D3D_OK);
-    }
+          view_(identity()) {}
 
     HRESULT GetTransform(D3DXMATRIX* pTransform) override {
         journal::Call call("ID3DXSprite::GetTransform");
@@ -308,7 +295,6 @@ private:
             if (!(flags_ & D3DXSPRITE_DONOTSAVESTATE)) saved_.restore(device_);
         }
         release_device_objects();
-        device_->Release();
     }
 
     HRESULT set_world_view(const D3DXMATRIX* world, const D3DXMATRIX* view) {
@@ -434,7 +420,6 @@ private:
         vertices_.insert(vertices_.end(), {tl, tr, bl, bl, tr, br});
     }
 
-    IDirect3DDevice9* device_;
     IDirect3DVertexShader9* vertex_shader_ = nullptr;
     IDirect3DPixelShader9* pixel_shader_ = nullptr;
     IDirect3DVertexDeclaration9* declaration_ = nullptr;

@@ -330,6 +330,7 @@ const FaultPoint kFaultPoints[] = {
     NEVER("D3DXGetVertexShaderProfile"),
     NEVER("ID3DXRenderToSurface::AddRef"),
     NEVER("ID3DXRenderToSurface::Release"),
+    CODE("ID3DXRenderToSurface::QueryInterface", "E_NOINTERFACE E_POINTER"),
     CODE("ID3DXRenderToSurface::BeginScene", INVALID),
     CODE("ID3DXRenderToSurface::EndScene", INVALID),
     CODE("ID3DXRenderToSurface::GetDesc", INVALID),

@@ -1,38 +1,17 @@
 // The shader profiles D3DX names for a real device, and the 1.x profiles a program may ask
 // for compiling to 2.0 code that the device takes.
-#include <gtest/gtest.h>
+#include "device_fixture.h"
 
-#include "test_window.h"
-
-#include <d3d9.h>
 #include <d3dx9.h>
-#include <orv_d3d9.h>
 #include <windows.h>
 
 #include <cstring>
 
 namespace {
 
-class Profiles : public ::testing::Test {
+class Profiles : public DeviceTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(test_window.handle, nullptr);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        ASSERT_EQ(test_window.create_device(d3d, test_window.parameters(), &device), D3D_OK);
-    }
-    void TearDown() override {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d) {
-            EXPECT_EQ(d3d->Release(), 0u);
-        }
-        EXPECT_EQ(d3d9::live_objects(), 0u);
-    }
-    TestWindow test_window{16, 16};
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
+    Profiles() : DeviceTest(16, 16) {}
 };
 
 TEST_F(Profiles, TheDeviceRunsTwoPointZero) {

@@ -1,36 +1,17 @@
 // D3DXCreateTexture's argument corrections, and ID3DXRenderToSurface drawing a scene into a
 // render-target texture and into a managed texture's level, then giving the device back
 // the targets and viewport it had.
-#include <gtest/gtest.h>
+#include "device_fixture.h"
 
-#include "test_window.h"
-
-#include <d3d9.h>
 #include <d3dx9.h>
-#include <orv_d3d9.h>
 #include <windows.h>
 
 #include <vector>
 
 namespace {
 
-class D3DXTargets : public ::testing::Test {
+class D3DXTargets : public DeviceTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(test_window.handle, nullptr);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        ASSERT_EQ(test_window.create_device(d3d, test_window.parameters(), &device), D3D_OK);
-    }
-    void TearDown() override {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d) {
-            EXPECT_EQ(d3d->Release(), 0u);
-        }
-        EXPECT_EQ(d3d9::live_objects(), 0u);
-    }
     // The first level's texels of a texture, through the device when it is a render target.
     std::vector<DWORD> texels(IDirect3DTexture9* texture) {
         D3DSURFACE_DESC desc;
@@ -54,10 +35,6 @@ protected:
         level->Release();
         return out;
     }
-
-    TestWindow test_window{64, 48};
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
 };
 
 TEST_F(D3DXTargets, CreateTextureCorrectsItsArguments) {

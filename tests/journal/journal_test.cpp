@@ -164,8 +164,9 @@ TEST(Journal, ResultNamesRoundTrip) {
 TEST(Journal, EveryJournalledCallOfTheLayerHasARowInTheFaultTable) {
     namespace fs = std::filesystem;
     const std::regex named(R"re(journal::Call(?: \w+)?\("([A-Za-z0-9_:]+)"\))re");
-    const std::regex unknown(R"re(Unknown\(\{"([A-Za-z0-9_:]+)", "([A-Za-z0-9_:]+)", "([A-Za-z0-9_:]+)"\})re");
-    // The Direct3D objects' shared methods are journalled under the interface each names once.
+    // The kit's objects' shared methods are journalled under the interface each names.
+    const std::regex unknown(R"re((Unknown|DeviceChild)\("(\w+)")re");
+    // The Direct3D objects' shared methods, likewise.
     const std::regex device_child(R"re(\nD3D9_(DEVICE_CHILD|RESOURCE|BASE_TEXTURE)\((\w+))re");
     const char* const child_methods[] = {"QueryInterface", "AddRef", "Release", "GetDevice"};
     const char* const resource_methods[] = {"SetPrivateData", "GetPrivateData", "FreePrivateData", "SetPriority",
@@ -179,8 +180,11 @@ TEST(Journal, EveryJournalledCallOfTheLayerHasARowInTheFaultTable) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m) names.insert((*m)[1]);
-        for (std::sregex_iterator m(text.begin(), text.end(), unknown), end; m != end; ++m)
-            for (int i = 1; i <= 3; ++i) names.insert((*m)[i]);
+        for (std::sregex_iterator m(text.begin(), text.end(), unknown), end; m != end; ++m) {
+            const std::string interface_name = (*m)[2];
+            for (const char* method : {"QueryInterface", "AddRef", "Release"}) names.insert(interface_name + "::" + method);
+            if ((*m)[1] == "DeviceChild") names.insert(interface_name + "::GetDevice");
+        }
         for (std::sregex_iterator m(text.begin(), text.end(), device_child), end; m != end; ++m) {
             const std::string interface_name = (*m)[2];
             for (const char* method : child_methods) names.insert(interface_name + "::" + method);
