@@ -6,9 +6,11 @@
 #include "device.h"
 
 #include "declaration.h"
+#include "texture.h"
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace d3d9 {
 
@@ -70,6 +72,35 @@ void normal_matrix(const D3DMATRIX& m, float* out) {
     out[15] = 1.0f;
 }
 
+// The inverse of m, or m itself when it has none.
+void inverse(const D3DMATRIX& m, D3DMATRIX* out) {
+    double a[4][8];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            a[i][j] = m.m[i][j];
+            a[i][j + 4] = i == j ? 1.0 : 0.0;
+        }
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int row = col + 1; row < 4; ++row)
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col])) pivot = row;
+        if (a[pivot][col] == 0.0) {
+            *out = m;
+            return;
+        }
+        for (int j = 0; j < 8; ++j) std::swap(a[col][j], a[pivot][j]);
+        const double k = 1.0 / a[col][col];
+        for (int j = 0; j < 8; ++j) a[col][j] *= k;
+        for (int row = 0; row < 4; ++row) {
+            if (row == col || a[row][col] == 0.0) continue;
+            const double f = a[row][col];
+            for (int j = 0; j < 8; ++j) a[row][j] -= f * a[col][j];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out->m[i][j] = static_cast<float>(a[i][j + 4]);
+}
+
 uint8_t components(const VertexDeclaration::Element* e) {
     if (!e) return 0;
     const GLint size = e->format.size;
@@ -114,6 +145,16 @@ bool Device::fixed_vertex_key(FixedVertexKey* key) const {
         // The viewer places the highlights and the reflection vectors alike.
         key->local_viewer = rs[D3DRS_LOCALVIEWER] ? 1 : 0;
     }
+    key->clip_planes = (rs[D3DRS_CLIPPLANEENABLE] & 0x3f) != 0;
+    // Tweening is not offered (the caps say so): it draws as no blending.
+    const DWORD blend = rs[D3DRS_VERTEXBLEND];
+    if (!pretransformed && (blend == D3DVBF_0WEIGHTS || (blend >= D3DVBF_1WEIGHTS && blend <= D3DVBF_3WEIGHTS))) {
+        key->blend_matrices = static_cast<uint8_t>(blend == D3DVBF_0WEIGHTS ? 1 : blend + 1);
+        key->blend_weights = components(declaration_->find(D3DDECLUSAGE_BLENDWEIGHT, 0));
+        const VertexDeclaration::Element* indices = declaration_->find(D3DDECLUSAGE_BLENDINDICES, 0);
+        if (rs[D3DRS_INDEXEDVERTEXBLENDENABLE] && indices)
+            key->blend_indices = indices->element.Type == D3DDECLTYPE_D3DCOLOR ? 2 : 1;
+    }
     if (rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE && !pretransformed &&
         rs[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR) {
         key->fog_mode = static_cast<uint8_t>(rs[D3DRS_FOGVERTEXMODE]);
@@ -125,8 +166,7 @@ bool Device::fixed_vertex_key(FixedVertexKey* key) const {
         const DWORD index = ts[D3DTSS_TEXCOORDINDEX];
         key->stage_set[n] = static_cast<uint8_t>((index & 0xffff) < 8 ? index & 0xffff : 0);
         const DWORD generation = index >> 16;
-        // Sphere maps are not generated; such a stage reads its set as it is.
-        if (!pretransformed && generation <= 3) key->stage_gen[n] = static_cast<uint8_t>(generation);
+        if (!pretransformed && generation <= 4) key->stage_gen[n] = static_cast<uint8_t>(generation);
         const DWORD count = ts[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xff;
         if (!pretransformed && count <= 4) key->stage_count[n] = static_cast<uint8_t>(count);
         key->stages = static_cast<uint8_t>(n + 1);
@@ -154,6 +194,7 @@ void Device::fixed_pixel_key(FixedPixelKey* key) const {
         st.alpha_arg[2] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG2]);
         st.result = ts[D3DTSS_RESULTARG] == D3DTA_TEMP ? D3DTA_TEMP : D3DTA_CURRENT;
         st.textured = textures_[n] != nullptr;
+        st.cube = st.textured && textures_[n]->gl_target() == GL_TEXTURE_CUBE_MAP;
         const DWORD flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
         if (flags & D3DTTFF_PROJECTED) {
             // The last of the coordinates the transform gives divides the others; without a
@@ -232,6 +273,24 @@ void Device::fill_fixed_uniforms() {
     u.viewport[2] = static_cast<float>(viewport_.Width);
     u.viewport[3] = static_cast<float>(viewport_.Height);
     for (unsigned n = 0; n < kFixedStageCount; ++n) color_of(texture_stage_states_[n][D3DTSS_CONSTANT], u.stage_constant[n]);
+    // A world-space plane p holds the points x with x · p >= 0; with x = c V⁻¹ for a
+    // camera-space c, that is c · (V⁻¹ p).
+    D3DMATRIX view_inverse;
+    inverse(view, &view_inverse);
+    for (unsigned i = 0; i < kClipPlaneCount; ++i) {
+        const float* p = clip_planes_[i];
+        for (int r = 0; r < 4; ++r)
+            u.clip[i][r] = view_inverse.m[r][0] * p[0] + view_inverse.m[r][1] * p[1] + view_inverse.m[r][2] * p[2] +
+                           view_inverse.m[r][3] * p[3];
+    }
+    if (rs[D3DRS_VERTEXBLEND] != D3DVBF_DISABLE) {
+        for (unsigned k = 0; k < kFixedBlendMatrixCount; ++k) {
+            D3DMATRIX blend_view;
+            multiply(transforms_[24 + k], view, &blend_view);
+            std::memcpy(u.blend[k], &blend_view, sizeof u.blend[k]);
+            normal_matrix(blend_view, u.blend_normal[k]);
+        }
+    }
 }
 
 }  // namespace d3d9

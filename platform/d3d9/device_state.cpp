@@ -102,7 +102,10 @@ unsigned Device::dirty_bits_of(D3DRENDERSTATETYPE state) {
     case D3DRS_FOGTABLEMODE:
     case D3DRS_FOGVERTEXMODE:
     case D3DRS_RANGEFOGENABLE:
+    case D3DRS_INDEXEDVERTEXBLENDENABLE:
         return kDirtyProgram;
+    case D3DRS_VERTEXBLEND:  // and the blended matrices are filled in only while it is on
+        return kDirtyProgram | kDirtyFixed;
     // … and the values they read.
     case D3DRS_AMBIENT:
     case D3DRS_FOGCOLOR:
@@ -340,7 +343,7 @@ HRESULT Device::SetClipPlane(DWORD Index, const float* pPlane) {
     D3D9_INJECT(call, "IDirect3DDevice9::SetClipPlane");
     if (!pPlane || Index >= kClipPlaneCount) return call.ret(D3DERR_INVALIDCALL);
     std::memcpy(clip_planes_[Index], pPlane, sizeof clip_planes_[Index]);
-    dirty_ |= kDirtyParameters;
+    dirty_ |= kDirtyParameters | kDirtyFixed;  // a shader's planes, and the fixed function's
     return call.ret(D3D_OK);
 }
 

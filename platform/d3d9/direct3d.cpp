@@ -90,14 +90,16 @@ void fill_caps(D3DCAPS9* caps) {
     caps->MaxTextureBlendStages = 8;
     caps->MaxSimultaneousTextures = 8;
     caps->MaxActiveLights = 8;
-    // Every stage operation but premodulation and bump mapping; texture-coordinate
-    // generation without sphere maps.
+    // Every stage operation but premodulation and bump mapping.
     caps->TextureOpCaps = 0x03ffffff & ~(D3DTEXOPCAPS_PREMODULATE | D3DTEXOPCAPS_BUMPENVMAP |
                                          D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
     caps->VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
-                                 D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
+                                 D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
     caps->MaxPointSize = 64.0f;
     caps->MaxUserClipPlanes = 6;
+    // Blending of up to four world matrices, or of four of the first eight by index.
+    caps->MaxVertexBlendMatrices = 4;
+    caps->MaxVertexBlendMatrixIndex = 7;
     caps->MaxPrimitiveCount = 0xfffff;
     caps->MaxVertexIndex = 0xffffff;
     caps->MaxStreams = kStreamCount;

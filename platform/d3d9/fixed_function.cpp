@@ -25,6 +25,9 @@ const char kFixedBlockSource[] = R"(layout(std140) uniform OrvFixed {
     vec4 ff_tfactor;
     vec4 ff_viewport;
     vec4 ff_constant[8];
+    vec4 ff_clip[6];
+    mat4 ff_blend[8];
+    mat4 ff_blend_normal[8];
 };
 )";
 
@@ -104,7 +107,18 @@ std::string fixed_vertex_shader(const FixedVertexKey& key, std::vector<VertexInp
         const std::string name = "texcoord" + num(n);
         input(static_cast<uint8_t>(kLocationTexcoord0 + n), D3DDECLUSAGE_TEXCOORD, static_cast<uint8_t>(n), name.c_str());
     }
+    if (key.blend_weights) input(kLocationBlendWeight, D3DDECLUSAGE_BLENDWEIGHT, 0, "blend_weight_in");
+    if (key.blend_indices) input(kLocationBlendIndices, D3DDECLUSAGE_BLENDINDICES, 0, "blend_indices_in");
+    if (key.clip_planes) s += "out float gl_ClipDistance[6];\n";
     s += "out vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
+    for (unsigned n = 0; n < key.stages; ++n) {
+        if (key.stage_gen[n] != 4 || key.pretransformed) continue;
+        // Laid out as two coordinates are for a texture transform: its third row translates.
+        s += "vec4 ff_sphere(vec3 r) {\n";
+        s += "    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z - 1.0) * (r.z - 1.0));\n";
+        s += "    return m > 0.0 ? vec4(r.x / m + 0.5, 0.5 - r.y / m, 1.0, 0.0) : vec4(0.5, 0.5, 1.0, 0.0);\n}\n";
+        break;
+    }
     s += "void main() {\n";
     // Absent colours are opaque white and black, as Direct3D's defaults.
     s += std::string("    vec4 diffuse_in = ") + (key.has_diffuse ? "diffuse_attribute" : "vec4(1.0)") + ";\n";
@@ -118,15 +132,45 @@ std::string fixed_vertex_shader(const FixedVertexKey& key, std::vector<VertexInp
         s += "    vec2 ndc = vec2((position_in.x - ff_viewport.x) / ff_viewport.z * 2.0 - 1.0,\n";
         s += "                    1.0 - (position_in.y - ff_viewport.y) / ff_viewport.w * 2.0);\n";
         s += "    oPos = vec4(ndc, position_in.z, 1.0) * w;\n";
+        // Vertices already on the screen are not clipped by the user's planes.
+        if (key.clip_planes) s += "    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = 1.0;\n";
         for (unsigned n = 0; n < key.stages; ++n) {
             const unsigned set = key.stage_set[n];
             if (set < 8 && key.texcoord_dims[set]) s += "    oT" + num(n) + " = texcoord" + num(set) + ";\n";
         }
     } else {
-        s += "    vec3 P = (ff_world_view * vec4(position_in.xyz, 1.0)).xyz;\n";
+        if (key.blend_matrices) {
+            // Each matrix weighs in with its weight, the last with what the others leave of 1;
+            // weights the vertex lacks are 0.
+            const unsigned m = key.blend_matrices;
+            s += "    float blend_w[4] = float[4](0.0, 0.0, 0.0, 0.0);\n";
+            for (unsigned i = 0; i + 1 < m; ++i) {
+                static const char* const kComponent[4] = {".x", ".y", ".z", ".w"};
+                if (i < key.blend_weights) s += "    blend_w[" + num(i) + "] = blend_weight_in" + kComponent[i] + ";\n";
+            }
+            s += "    blend_w[" + num(m - 1) + "] = 1.0";
+            for (unsigned i = 0; i + 1 < m; ++i) s += " - blend_w[" + num(i) + "]";
+            s += ";\n";
+            if (key.blend_indices == 2)
+                s += "    ivec4 blend_i = ivec4(blend_indices_in.zyxw * 255.0 + 0.5);\n";
+            else if (key.blend_indices)
+                s += "    ivec4 blend_i = ivec4(blend_indices_in + 0.5);\n";
+            else
+                s += "    ivec4 blend_i = ivec4(0, 1, 2, 3);\n";
+            s += "    blend_i = clamp(blend_i, 0, " + num(kFixedBlendMatrixCount - 1) + ");\n";
+            s += "    vec3 P = vec3(0.0), N = vec3(0.0);\n";
+            s += "    for (int i = 0; i < " + num(m) + "; ++i) {\n";
+            s += "        P += (ff_blend[blend_i[i]] * vec4(position_in.xyz, 1.0)).xyz * blend_w[i];\n";
+            if (key.has_normal) s += "        N += mat3(ff_blend_normal[blend_i[i]]) * normal_in.xyz * blend_w[i];\n";
+            s += "    }\n";
+        } else {
+            s += "    vec3 P = (ff_world_view * vec4(position_in.xyz, 1.0)).xyz;\n";
+            // Without normals every product with the normal is 0, and lighting still runs.
+            s += std::string("    vec3 N = ") + (key.has_normal ? "mat3(ff_normal) * normal_in.xyz" : "vec3(0.0)") + ";\n";
+        }
         s += "    oPos = ff_projection * vec4(P, 1.0);\n";
-        // Without normals every product with the normal is 0, and lighting still runs.
-        s += std::string("    vec3 N = ") + (key.has_normal ? "mat3(ff_normal) * normal_in.xyz" : "vec3(0.0)") + ";\n";
+        // The planes are given in world space and arrive here in camera space.
+        if (key.clip_planes) s += "    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(ff_clip[i], vec4(P, 1.0));\n";
         if (key.has_normal && key.normalize_normals) s += "    if (dot(N, N) > 0.0) N = normalize(N);\n";
         if (key.lighting) {
             s += "    vec3 ambient = ff_ambient.rgb, diffuse = vec3(0.0), specular = vec3(0.0);\n";
@@ -154,6 +198,14 @@ std::string fixed_vertex_shader(const FixedVertexKey& key, std::vector<VertexInp
                 source = std::string("vec4(reflect(") + (key.local_viewer ? "normalize(P)" : "vec3(0.0, 0.0, 1.0)") +
                          ", N), 1.0)";
                 break;
+            case 4: {
+                // The reflection vector's place on a sphere seen from the viewer: straight back
+                // at the viewer is the middle of the map, up is its top.
+                const std::string r = std::string("reflect(") +
+                                      (key.local_viewer ? "normalize(P)" : "vec3(0.0, 0.0, 1.0)") + ", N)";
+                source = "ff_sphere(" + r + ")";
+                break;
+            }
             default: {
                 const unsigned dims = set < 8 ? key.texcoord_dims[set] : 0;
                 if (!dims) {
@@ -257,7 +309,8 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
     s += "in vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
     s += "layout(location = 0) out vec4 orv_color;\n";
     for (unsigned n = 0; n < key.stages; ++n)
-        if (key.stage[n].textured) s += "uniform sampler2D s" + num(n) + ";\n";
+        if (key.stage[n].textured)
+            s += std::string("uniform ") + (key.stage[n].cube ? "samplerCube" : "sampler2D") + " s" + num(n) + ";\n";
     s += "void main() {\n    vec4 cur = orv_D0, tmp = vec4(0.0);\n";
     for (unsigned n = 0; n < key.stages; ++n) {
         const FixedStage& st = key.stage[n];
@@ -266,7 +319,10 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
                           t = key.sprites ? std::string("vec4(gl_PointCoord, 0.0, 1.0)") : "orv_T" + num(n);
         if (st.textured) {
             static const char* const kDivide[4] = {"", ".y", ".z", ".w"};
-            const std::string coord = st.divide ? t + ".xy / " + t + kDivide[st.divide] : t + ".xy";
+            // A cube takes three coordinates and needs no division: only their direction counts.
+            const std::string coord = st.cube     ? t + ".xyz"
+                                      : st.divide ? t + ".xy / " + t + kDivide[st.divide]
+                                                  : t + ".xy";
             s += "    vec4 " + tex + " = texture(s" + num(n) + ", " + coord + ");\n";
         } else {
             // A stage without a texture reads it as opaque white, so the default stage

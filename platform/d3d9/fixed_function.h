@@ -28,7 +28,13 @@ enum FixedLocation : uint8_t {
     kLocationDiffuse = 2,
     kLocationSpecular = 3,
     kLocationTexcoord0 = 4,  // … 11
+    kLocationBlendWeight = 12,
+    kLocationBlendIndices = 13,
 };
+
+// The world matrices vertex blending reads: the first four without indices, the first
+// eight by index.
+constexpr unsigned kFixedBlendMatrixCount = 8;
 
 // What shapes the generated vertex shader. Zero-filled, then set, so that it compares and
 // hashes as bytes.
@@ -41,14 +47,18 @@ struct FixedVertexKey {
     uint8_t diffuse_source, ambient_source, specular_source, emissive_source;
     uint8_t fog_mode;  // vertex fog (D3DFOG_*), 0 when off or when table fog is used
     uint8_t range_fog;
-    uint8_t pad[2];
+    uint8_t clip_planes;     // user clip planes are on: the shader writes clip distances
+    uint8_t blend_matrices;  // the world matrices a vertex blends (1–4), 0 for the world alone
     uint8_t light_type[kFixedLightCount];  // D3DLIGHTTYPE of each enabled light, 0 when off
     uint8_t texcoord_dims[8];              // components of each texture-coordinate set, 0 when absent
     // Per stage: the set it reads, its generation (D3DTSS_TCI_* >> 16), the transform's
     // output count (0: no transform).
     uint8_t stage_set[kFixedStageCount], stage_gen[kFixedStageCount], stage_count[kFixedStageCount];
     uint8_t stages;  // how many stages get coordinates
-    uint8_t pad2[3];
+    uint8_t blend_weights;  // the weights the vertex brings (0–4)
+    // Indexed blending: 0 off, 1 indices as UBYTE4, 2 as a D3DCOLOR (byte 0 in its blue).
+    uint8_t blend_indices;
+    uint8_t pad2;
 };
 
 struct FixedStage {
@@ -57,7 +67,7 @@ struct FixedStage {
     uint8_t result;    // D3DTA_CURRENT or D3DTA_TEMP
     uint8_t textured;  // a texture is bound to the stage
     uint8_t divide;    // a projected lookup divides by this coordinate (1–3), 0 for none
-    uint8_t pad;
+    uint8_t cube;      // the texture is a cube, looked up with three coordinates
 };
 
 // What shapes the generated pixel stages.
@@ -100,6 +110,10 @@ struct FixedUniforms {
     float texture_factor[4];
     float viewport[4];  // x, y, width, height
     float stage_constant[kFixedStageCount][4];
+    float clip[6][4];  // the user clip planes in camera space
+    // World-view matrices of the world matrices blending reads, and their normal matrices.
+    float blend[kFixedBlendMatrixCount][16];
+    float blend_normal[kFixedBlendMatrixCount][16];
 };
 
 // The vertex shader of a key, and the inputs it reads (its v# registers are the

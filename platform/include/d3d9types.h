@@ -583,6 +583,15 @@ typedef enum _D3DTEXTUREFILTERTYPE {
 #define D3DFVF_LASTBETA_UBYTE4 0x1000
 #define D3DFVF_LASTBETA_D3DCOLOR 0x8000
 #define D3DFVF_RESERVED2 0x6000
+// The size of each texture-coordinate set: two bits per set from bit 16.
+#define D3DFVF_TEXTUREFORMAT1 3
+#define D3DFVF_TEXTUREFORMAT2 0
+#define D3DFVF_TEXTUREFORMAT3 1
+#define D3DFVF_TEXTUREFORMAT4 2
+#define D3DFVF_TEXCOORDSIZE1(CoordIndex) (D3DFVF_TEXTUREFORMAT1 << ((CoordIndex) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE2(CoordIndex) (D3DFVF_TEXTUREFORMAT2)
+#define D3DFVF_TEXCOORDSIZE3(CoordIndex) (D3DFVF_TEXTUREFORMAT3 << ((CoordIndex) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE4(CoordIndex) (D3DFVF_TEXTUREFORMAT4 << ((CoordIndex) * 2 + 16))
 
 // ---- Vertex declarations -------------------------------------------------------------
 

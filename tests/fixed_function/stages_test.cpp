@@ -316,9 +316,11 @@ TEST_F(FixedFunction, TheCapsOfferWhatThePipelineDraws) {
     EXPECT_EQ(caps.TextureOpCaps & ops, ops);
     EXPECT_EQ(caps.TextureOpCaps & (D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_PREMODULATE), 0u);
     const DWORD vertex = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
-                         D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
+                         D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
     EXPECT_EQ(caps.VertexProcessingCaps & vertex, vertex);
-    EXPECT_EQ(caps.VertexProcessingCaps & D3DVTXPCAPS_TEXGEN_SPHEREMAP, 0u);
+    EXPECT_EQ(caps.VertexProcessingCaps & D3DVTXPCAPS_TWEENING, 0u);
+    EXPECT_EQ(caps.MaxVertexBlendMatrices, 4u);
+    EXPECT_EQ(caps.MaxVertexBlendMatrixIndex, 7u);
     const DWORD fog = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_WFOG;
     EXPECT_EQ(caps.RasterCaps & fog, fog);
     EXPECT_NE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP, 0u);
