@@ -2,6 +2,7 @@
 // and the device-wide queries.
 #include "device.h"
 
+#include "blocks.h"
 #include "direct3d.h"
 #include "format.h"
 #include "gl_context.h"
@@ -693,7 +694,8 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT F
     // Offscreen plain surfaces live in system memory here; the managed pool has none.
     if (Pool != D3DPOOL_SYSTEMMEM && Pool != D3DPOOL_SCRATCH) return call.ret(D3DERR_INVALIDCALL);
     const FormatInfo* info = format_info(Format);
-    if (!info || info->depth) return call.ret(D3DERR_INVALIDCALL);
+    // Compressed formats are for textures alone here (CheckDeviceFormat says so).
+    if (!info || info->depth || block_bytes(Format)) return call.ret(D3DERR_INVALIDCALL);
     D3DSURFACE_DESC desc = {Format, D3DRTYPE_SURFACE, 0, Pool, D3DMULTISAMPLE_NONE, 0, Width, Height};
     Surface* surface = Surface::make_offscreen_plain(this, desc);
     journal_new_object(static_cast<IDirect3DSurface9*>(surface));

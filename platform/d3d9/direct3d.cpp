@@ -5,6 +5,7 @@
 // Mesa's llvmpipe where there is none).
 #include "direct3d.h"
 
+#include "blocks.h"
 #include "device.h"
 #include "format.h"
 #include "gl_context.h"
@@ -222,8 +223,12 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFOR
     if (!info) return call.ret(D3DERR_NOTAVAILABLE);
     if ((Usage & D3DUSAGE_DEPTHSTENCIL) && !info->depth) return call.ret(D3DERR_NOTAVAILABLE);
     if ((Usage & D3DUSAGE_RENDERTARGET) && !info->render_target) return call.ret(D3DERR_NOTAVAILABLE);
+    // Compressed formats are textures' only, and have their levels from the program.
+    const bool compressed = block_bytes(CheckFormat) != 0;
+    if (compressed && (Usage & D3DUSAGE_AUTOGENMIPMAP)) return call.ret(D3DERR_NOTAVAILABLE);
     switch (RType) {
     case D3DRTYPE_SURFACE:
+        if (compressed) return call.ret(D3DERR_NOTAVAILABLE);
         break;
     case D3DRTYPE_TEXTURE:
     case D3DRTYPE_CUBETEXTURE:

@@ -38,6 +38,13 @@ constexpr FormatInfo kFormats[] = {
     {D3DFMT_R32F, 4, GL_R32F, GL_RED, GL_FLOAT, {R, ONE, ONE, ONE}, false, false, true},
     {D3DFMT_G32R32F, 8, GL_RG32F, GL_RG, GL_FLOAT, {R, G, ONE, ONE}, false, false, true},
     {D3DFMT_A32B32G32R32F, 16, GL_RGBA32F, GL_RGBA, GL_FLOAT, {R, G, B, A}, false, false, true},
+    // Compressed: locks hand out the blocks (no bytes per pixel), the GL texture holds them
+    // decompressed.
+    {D3DFMT_DXT1, 0, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {R, G, B, A}, false, false, false},
+    {D3DFMT_DXT2, 0, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {R, G, B, A}, false, false, false},
+    {D3DFMT_DXT3, 0, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {R, G, B, A}, false, false, false},
+    {D3DFMT_DXT4, 0, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {R, G, B, A}, false, false, false},
+    {D3DFMT_DXT5, 0, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {R, G, B, A}, false, false, false},
     {D3DFMT_D16_LOCKABLE, 2, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, {R, R, R, ONE}, true, false, false},
     {D3DFMT_D16, 2, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, {R, R, R, ONE}, true, false, false},
     {D3DFMT_D24X8, 4, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, {R, R, R, ONE}, true, false, false},

@@ -2,6 +2,7 @@
 // uploads on unlock, shared through their storage.
 #include "texture.h"
 
+#include "blocks.h"
 #include "device.h"
 #include "direct3d.h"
 #include "format.h"
@@ -41,6 +42,8 @@ HRESULT TextureStorage::check(UINT width, UINT height, UINT* levels, DWORD usage
     if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || !info->render_target || (usage & D3DUSAGE_DYNAMIC)))
         return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+    // Compressed levels are not made by the device (CheckDeviceFormat says so).
+    if (block_bytes(format) && (usage & D3DUSAGE_AUTOGENMIPMAP)) return D3DERR_INVALIDCALL;
 
     UINT full_chain = 1;
     for (UINT size = std::max(width, height); size > 1; size >>= 1) ++full_chain;
@@ -69,10 +72,12 @@ void TextureStorage::build(UINT width, UINT height, UINT levels, DWORD usage, D3
             Level& level = level_of(face, i);
             level.width = std::max(width >> i, 1u);
             level.height = std::max(height >> i, 1u);
-            level.pitch = static_cast<INT>(level.width * info->bytes_per_pixel);
+            // A compressed level's rows are rows of blocks, a partial block at its edges.
+            const unsigned block = block_bytes(format);
+            level.pitch = static_cast<INT>(block ? (level.width + 3) / 4 * block : level.width * info->bytes_per_pixel);
+            const UINT rows = block ? (level.height + 3) / 4 : level.height;
             // A render target lives in the GL alone: no lock reaches it.
-            if (!(usage & D3DUSAGE_RENDERTARGET))
-                level.memory.assign(static_cast<size_t>(level.pitch) * level.height, 0);
+            if (!(usage & D3DUSAGE_RENDERTARGET)) level.memory.assign(static_cast<size_t>(level.pitch) * rows, 0);
             D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0,
                                     level.width, level.height};
             level.surface = Surface::make_texture_level(device_, this, face, i, desc);
@@ -93,9 +98,15 @@ void TextureStorage::build(UINT width, UINT height, UINT levels, DWORD usage, D3
         const GLenum image = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
         for (UINT i = 0; i < levels; ++i) {
             const Level& level = level_of(face, i);
+            // Blocks of zeros are black: so are the texels that stand for them.
+            const bool blocks = block_bytes(format) != 0;
             glTexImage2D(image, static_cast<GLint>(i), static_cast<GLint>(info->internal_format),
                          static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, info->gl_format,
-                         info->gl_type, level.memory.empty() ? nullptr : level.memory.data());
+                         info->gl_type, level.memory.empty() || blocks ? nullptr : level.memory.data());
+            if (blocks && !level.memory.empty()) {
+                RECT whole = {0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
+                upload(face, i, whole);
+            }
         }
     }
 }
@@ -149,12 +160,22 @@ HRESULT TextureStorage::lock_level(UINT face, UINT index, D3DLOCKED_RECT* locked
     if (pool_ == D3DPOOL_DEFAULT && !(usage_ & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
     if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && index > 0) return D3DERR_INVALIDCALL;
     RECT whole = {0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
+    const unsigned block = block_bytes(format_->format);
+    // A compressed level is locked in whole blocks: a rectangle's corners are on block
+    // boundaries or on the level's edge.
+    if (block && rect) {
+        auto on_edge = [](LONG v, UINT size) { return v % 4 == 0 || v == static_cast<LONG>(size); };
+        if (rect->left % 4 || rect->top % 4 || !on_edge(rect->right, level.width) || !on_edge(rect->bottom, level.height))
+            return D3DERR_INVALIDCALL;
+    }
     level.locked_rect = rect ? *rect : whole;
     level.locked = true;
     level.read_only = flags & D3DLOCK_READONLY;
     locked->Pitch = level.pitch;
-    locked->pBits = level.memory.data() + static_cast<size_t>(level.locked_rect.top) * level.pitch +
-                    static_cast<size_t>(level.locked_rect.left) * format_->bytes_per_pixel;
+    locked->pBits = block ? level.memory.data() + static_cast<size_t>(level.locked_rect.top / 4) * level.pitch +
+                                static_cast<size_t>(level.locked_rect.left / 4) * block
+                          : level.memory.data() + static_cast<size_t>(level.locked_rect.top) * level.pitch +
+                                static_cast<size_t>(level.locked_rect.left) * format_->bytes_per_pixel;
     return D3D_OK;
 }
 
@@ -179,13 +200,21 @@ void TextureStorage::upload(UINT face, UINT index, const RECT& rect) {
     if (!device_->make_current()) return;
     device_->bind_scratch_texture(texture_, gl_target());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLenum image = faces_ == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+    if (block_bytes(format_->format)) {
+        std::vector<uint32_t> texels(static_cast<size_t>(rect.right - rect.left) * (rect.bottom - rect.top));
+        decode_blocks(format_->format, level.memory.data(), level.pitch, rect, texels.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexSubImage2D(image, static_cast<GLint>(index), rect.left, rect.top, rect.right - rect.left,
+                        rect.bottom - rect.top, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+        return;
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(level.width));
     const BYTE* first = level.memory.data() + static_cast<size_t>(rect.top) * level.pitch +
                         static_cast<size_t>(rect.left) * format_->bytes_per_pixel;
     // Row 0 of a Direct3D surface is its top row, and so is row 0 of the GL texture: the
     // rasteriser is set up so that both agree, and texture coordinate (0, 0) is the first
     // texel of the first row.
-    const GLenum image = faces_ == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
     glTexSubImage2D(image, static_cast<GLint>(index), rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, format_->gl_format, format_->gl_type, first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
