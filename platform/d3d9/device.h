@@ -253,6 +253,9 @@ private:
     // framebuffers serve copies between surfaces.
     Surface* render_target_ = nullptr;
     Surface* depth_target_ = nullptr;
+    // The render targets of indices 1 to 3, for pixel shaders that write oC1 to oC3.
+    static constexpr unsigned kRenderTargetCount = 4;
+    Surface* more_targets_[kRenderTargetCount - 1] = {};
     GLuint target_fbo_ = 0;
     GLuint copy_fbos_[2] = {};
 

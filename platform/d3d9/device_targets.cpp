@@ -45,13 +45,29 @@ bool Device::target_has_alpha() const {
 }
 
 void Device::bind_render_target() {
-    if (render_target_ == back_buffer_ && depth_target_ == depth_stencil_surface_) {
+    const bool more = more_targets_[0] || more_targets_[1] || more_targets_[2];
+    if (render_target_ == back_buffer_ && depth_target_ == depth_stencil_surface_ && !more) {
         glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_framebuffer());
         return;
     }
     if (window_is_back_buffer_) leave_window_framebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
     render_target_->attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
+    // Each target at the attachment of its index; a draw writes the ones up to the last set.
+    GLenum buffers[kRenderTargetCount] = {GL_COLOR_ATTACHMENT0};
+    GLsizei count = 1;
+    for (unsigned i = 1; i < kRenderTargetCount; ++i) {
+        Surface* target = more_targets_[i - 1];
+        const GLenum attachment = GL_COLOR_ATTACHMENT0 + i;
+        if (target) {
+            target->attach(GL_FRAMEBUFFER, attachment);
+            count = static_cast<GLsizei>(i + 1);
+        } else {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+        }
+        buffers[i] = target ? attachment : GL_NONE;
+    }
+    glDrawBuffers(count, buffers);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depth_target_)
         depth_target_->attach(GL_FRAMEBUFFER, format_info(depth_target_->desc().Format)->stencil
@@ -73,6 +89,10 @@ bool Device::bind_surface(GLenum target, Surface* surface) {
 }
 
 void Device::release_targets() {
+    for (Surface*& target : more_targets_) {
+        if (target) target->unbind_use();
+        target = nullptr;
+    }
     if (render_target_) render_target_->unbind_use();
     if (depth_target_) depth_target_->unbind_use();
     render_target_ = depth_target_ = nullptr;
@@ -101,10 +121,23 @@ HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRen
     journal::Call call("IDirect3DDevice9::SetRenderTarget");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(RenderTargetIndex).obj(pRenderTarget);
     D3D9_INJECT(call, "IDirect3DDevice9::SetRenderTarget");
-    // One render target at a time, as NumSimultaneousRTs says; the first is never empty.
-    if (RenderTargetIndex != 0 || !pRenderTarget) return call.ret(D3DERR_INVALIDCALL);
+    // Up to NumSimultaneousRTs targets; the first is never empty, the others may be.
+    if (RenderTargetIndex >= kRenderTargetCount || (RenderTargetIndex == 0 && !pRenderTarget))
+        return call.ret(D3DERR_INVALIDCALL);
     Surface* surface = surface_from(pRenderTarget);
-    if (!surface->is_render_target() || surface->desc().Pool != D3DPOOL_DEFAULT) return call.ret(D3DERR_INVALIDCALL);
+    if (surface && (!surface->is_render_target() || surface->desc().Pool != D3DPOOL_DEFAULT))
+        return call.ret(D3DERR_INVALIDCALL);
+    if (RenderTargetIndex > 0) {
+        // The viewport stays: only the first target sets it.
+        Surface*& slot = more_targets_[RenderTargetIndex - 1];
+        if (surface != slot) {
+            if (surface) surface->bind_use();
+            if (slot) slot->unbind_use();
+            slot = surface;
+            dirty_ |= kDirtyFramebuffer;
+        }
+        return call.ret(D3D_OK);
+    }
     if (surface != render_target_) {
         surface->bind_use();
         render_target_->unbind_use();
@@ -125,9 +158,11 @@ HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppR
     D3D9_INJECT(call, "IDirect3DDevice9::GetRenderTarget");
     if (!ppRenderTarget) return call.ret(D3DERR_INVALIDCALL);
     *ppRenderTarget = nullptr;
-    if (RenderTargetIndex != 0) return call.ret(RenderTargetIndex < 4 ? D3DERR_NOTFOUND : D3DERR_INVALIDCALL);
-    render_target_->hold();
-    *ppRenderTarget = render_target_;
+    if (RenderTargetIndex >= kRenderTargetCount) return call.ret(D3DERR_INVALIDCALL);
+    Surface* target = RenderTargetIndex == 0 ? render_target_ : more_targets_[RenderTargetIndex - 1];
+    if (!target) return call.ret(D3DERR_NOTFOUND);
+    target->hold();
+    *ppRenderTarget = target;
     return call.ret(D3D_OK);
 }
 

@@ -507,6 +507,7 @@ bool Translator::run() {
     }
     body += "}\n";
 
+    uint32_t extra_colors = 0;  // pixel shaders: the oC1 to oC3 written
     std::string s = kHeader;
     if (vs) {
         s += "layout(std140) uniform OrvVertexFloat { vec4 vc[256]; };\n";
@@ -529,6 +530,13 @@ bool Translator::run() {
         if (uses_int_block) s += "layout(std140) uniform OrvPixelInt { ivec4 pi[16]; ivec4 pb[4]; };\n";
         s += "in vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
         s += "layout(location = 0) out vec4 orv_color;\n";
+        // oC1 to oC3 go to the render targets of those indices; only the colours the shader
+        // writes are outputs.
+        for (const sm2::Instruction& ins : p.instructions)
+            if (ins.has_dst && ins.dst.reg.type == sm2::RegType::ColorOut && ins.dst.reg.index >= 1 && ins.dst.reg.index < 4)
+                extra_colors |= 1u << ins.dst.reg.index;
+        for (uint32_t n = 1; n < 4; ++n)
+            if (extra_colors & (1u << n)) s += "layout(location = " + num(n) + ") out vec4 orv_color" + num(n) + ";\n";
         s += "vec4 v0, v1, t0, t1, t2, t3, t4, t5, t6, t7;\n";
         s += "vec4 oC0 = vec4(0.0), oC1 = vec4(0.0), oC2 = vec4(0.0), oC3 = vec4(0.0);\n";
         s += "int aL = 0;\n";
@@ -591,6 +599,8 @@ bool Translator::run() {
         s += "#ifdef ORV_ALPHA_TEST\n";
         s += kAlphaTest;
         s += "#else\n    orv_color = oC0;\n#endif\n";
+        for (uint32_t n = 1; n < 4; ++n)
+            if (extra_colors & (1u << n)) s += "    orv_color" + num(n) + " = oC" + num(n) + ";\n";
     }
     s += "}\n";
     out->source = std::move(s);

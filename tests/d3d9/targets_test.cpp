@@ -232,7 +232,8 @@ TEST_F(Targets, RenderTargetCallsCheckTheirArguments) {
         HRESULT got, expected;
     } cases[] = {
         {"no first target", device->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL},
-        {"a second target beyond the caps", device->SetRenderTarget(1, target), D3DERR_INVALIDCALL},
+        {"a fifth target beyond the caps", device->SetRenderTarget(4, target), D3DERR_INVALIDCALL},
+        {"a second target that is no render target", device->SetRenderTarget(1, plain), D3DERR_INVALIDCALL},
         {"a surface that is no render target", device->SetRenderTarget(0, plain), D3DERR_INVALIDCALL},
         {"a managed texture's level", device->SetRenderTarget(0, level), D3DERR_INVALIDCALL},
         {"a depth buffer as a target", device->SetRenderTarget(0, depth), D3DERR_INVALIDCALL},
