@@ -323,6 +323,7 @@ private:
     // Texture units that may hold a 2D texture, and a cube: the other target of a unit is
     // unbound only where it may hold one.
     unsigned flat_units_ = 0, cube_units_ = 0;
+    unsigned volume_units_ = 0;  // and a volume
 
     // ---- GL objects of the draw path ----
     // Keyed by the two halves (a shader's serial, or a fixed-function shader's id with the

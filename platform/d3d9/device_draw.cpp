@@ -854,10 +854,16 @@ HRESULT Device::prepare_draw() {
         // the other target is cleared only when it may hold something.
         const TextureStorage* texture = textures_[slot];
         const bool cube = texture && texture->gl_target() == GL_TEXTURE_CUBE_MAP;
+        const bool volume = texture && texture->gl_target() == GL_TEXTURE_3D;
+        const bool flat = texture && !cube && !volume;
         const unsigned unit = 1u << slot;
-        if ((texture && !cube) || (flat_units_ & unit)) {
-            glBindTexture(GL_TEXTURE_2D, texture && !cube ? texture->gl_texture() : 0);
-            flat_units_ = texture && !cube ? flat_units_ | unit : flat_units_ & ~unit;
+        if (flat || (flat_units_ & unit)) {
+            glBindTexture(GL_TEXTURE_2D, flat ? texture->gl_texture() : 0);
+            flat_units_ = flat ? flat_units_ | unit : flat_units_ & ~unit;
+        }
+        if (volume || (volume_units_ & unit)) {
+            glBindTexture(GL_TEXTURE_3D, volume ? texture->gl_texture() : 0);
+            volume_units_ = volume ? volume_units_ | unit : volume_units_ & ~unit;
         }
         if (cube || (cube_units_ & unit)) {
             glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? texture->gl_texture() : 0);

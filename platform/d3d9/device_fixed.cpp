@@ -194,7 +194,8 @@ void Device::fixed_pixel_key(FixedPixelKey* key) const {
         st.alpha_arg[2] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG2]);
         st.result = ts[D3DTSS_RESULTARG] == D3DTA_TEMP ? D3DTA_TEMP : D3DTA_CURRENT;
         st.textured = textures_[n] != nullptr;
-        st.cube = st.textured && textures_[n]->gl_target() == GL_TEXTURE_CUBE_MAP;
+        const GLenum target = st.textured ? textures_[n]->gl_target() : GL_TEXTURE_2D;
+        st.kind = static_cast<uint8_t>(target == GL_TEXTURE_CUBE_MAP ? 1 : target == GL_TEXTURE_3D ? 2 : 0);
         const DWORD flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
         if (flags & D3DTTFF_PROJECTED) {
             // The last of the coordinates the transform gives divides the others; without a

@@ -7,6 +7,7 @@
 #include "format.h"
 #include "shader.h"
 #include "texture.h"
+#include "volume.h"
 
 namespace d3d9 {
 
@@ -29,13 +30,22 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
     return call.ret_made(D3D_OK, static_cast<IDirect3DTexture9*>(texture));
 }
 
-HRESULT Device::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
-                                    IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE*) {
+HRESULT Device::CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                    D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE* pSharedHandle) {
     journal::Call call("IDirect3DDevice9::CreateVolumeTexture");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Width).arg(Height).arg(Depth).arg(Levels).arg(Usage);
+    call.arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool));
     D3D9_INJECT(call, "IDirect3DDevice9::CreateVolumeTexture");
-    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
-    return call.ret(D3DERR_NOTAVAILABLE);
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
+    if (!ppVolumeTexture) return call.ret(D3DERR_INVALIDCALL);
+    *ppVolumeTexture = nullptr;
+    if (pSharedHandle) return call.ret(D3DERR_INVALIDCALL);
+    VolumeTexture* texture = nullptr;
+    HRESULT hr = VolumeTexture::create(this, Width, Height, Depth, Levels, Usage, Format, Pool, &texture);
+    if (FAILED(hr)) return call.ret(hr);
+    journal_new_object(static_cast<IDirect3DVolumeTexture9*>(texture));
+    *ppVolumeTexture = texture;
+    return call.ret_made(D3D_OK, static_cast<IDirect3DVolumeTexture9*>(texture));
 }
 
 HRESULT Device::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -151,8 +161,16 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBa
     if (!source || !dest || source->pool() != D3DPOOL_SYSTEMMEM || dest->pool() != D3DPOOL_DEFAULT ||
         source->faces() != dest->faces() ||
         source->level_count() != dest->level_count() || &source->format() != &dest->format() ||
-        source->width() != dest->width() || source->height() != dest->height())
+        source->width() != dest->width() || source->height() != dest->height() ||
+        source->gl_target() != dest->gl_target())
         return call.ret(D3DERR_INVALIDCALL);
+    if (dest->gl_target() == GL_TEXTURE_3D) {
+        auto* from = static_cast<VolumeTexture*>(static_cast<IDirect3DVolumeTexture9*>(pSourceTexture));
+        auto* to = static_cast<VolumeTexture*>(static_cast<IDirect3DVolumeTexture9*>(pDestinationTexture));
+        if (from->depth() != to->depth()) return call.ret(D3DERR_INVALIDCALL);
+        to->copy_volume_from(*from);
+        return call.ret(D3D_OK);
+    }
     dest->copy_from(*source);
     return call.ret(D3D_OK);
 }

@@ -310,7 +310,9 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
     s += "layout(location = 0) out vec4 orv_color;\n";
     for (unsigned n = 0; n < key.stages; ++n)
         if (key.stage[n].textured)
-            s += std::string("uniform ") + (key.stage[n].cube ? "samplerCube" : "sampler2D") + " s" + num(n) + ";\n";
+            s += std::string("uniform ") +
+                 (key.stage[n].kind == 1 ? "samplerCube" : key.stage[n].kind == 2 ? "sampler3D" : "sampler2D") + " s" +
+                 num(n) + ";\n";
     s += "void main() {\n    vec4 cur = orv_D0, tmp = vec4(0.0);\n";
     for (unsigned n = 0; n < key.stages; ++n) {
         const FixedStage& st = key.stage[n];
@@ -320,9 +322,12 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
         if (st.textured) {
             static const char* const kDivide[4] = {"", ".y", ".z", ".w"};
             // A cube takes three coordinates and needs no division: only their direction counts.
-            const std::string coord = st.cube     ? t + ".xyz"
-                                      : st.divide ? t + ".xy / " + t + kDivide[st.divide]
-                                                  : t + ".xy";
+            // A volume takes three, divided by the fourth when projected.
+            const std::string coord = st.kind == 1                 ? t + ".xyz"
+                                      : st.kind == 2 && st.divide ? t + ".xyz / " + t + kDivide[st.divide]
+                                      : st.kind == 2              ? t + ".xyz"
+                                      : st.divide                 ? t + ".xy / " + t + kDivide[st.divide]
+                                                                  : t + ".xy";
             s += "    vec4 " + tex + " = texture(s" + num(n) + ", " + coord + ");\n";
         } else {
             // A stage without a texture reads it as opaque white, so the default stage

@@ -67,7 +67,7 @@ struct FixedStage {
     uint8_t result;    // D3DTA_CURRENT or D3DTA_TEMP
     uint8_t textured;  // a texture is bound to the stage
     uint8_t divide;    // a projected lookup divides by this coordinate (1–3), 0 for none
-    uint8_t cube;      // the texture is a cube, looked up with three coordinates
+    uint8_t kind;      // the texture's: 0 2D, 1 a cube, 2 a volume (both take three coordinates)
 };
 
 // What shapes the generated pixel stages.

@@ -7,6 +7,7 @@
 #include "direct3d.h"
 #include "format.h"
 #include "surface.h"
+#include "volume.h"
 
 #include <algorithm>
 
@@ -17,6 +18,8 @@ TextureStorage* texture_from(IDirect3DBaseTexture9* texture) {
     QuietJournal quiet;  // the device asking, not the program
     if (texture->GetType() == D3DRTYPE_CUBETEXTURE)
         return static_cast<CubeTexture*>(static_cast<IDirect3DCubeTexture9*>(texture));
+    if (texture->GetType() == D3DRTYPE_VOLUMETEXTURE)
+        return static_cast<VolumeTexture*>(static_cast<IDirect3DVolumeTexture9*>(texture));
     return static_cast<Texture*>(static_cast<IDirect3DTexture9*>(texture));
 }
 

@@ -36,7 +36,7 @@ public:
     HRESULT unlock_level(UINT face, UINT level);
 
     GLuint gl_texture() const { return texture_; }
-    GLenum gl_target() const { return faces_ == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+    GLenum gl_target() const { return volume_ ? GL_TEXTURE_3D : faces_ == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     UINT width() const { return width_; }
     UINT height() const { return height_; }
     UINT faces() const { return faces_; }
@@ -86,6 +86,7 @@ protected:
     UINT width_ = 0;
     UINT height_ = 0;
     UINT faces_ = 1;
+    bool volume_ = false;  // a volume texture's, whose levels are its own (volume.h)
     size_t level_count_ = 0;
     DWORD usage_ = 0;
     D3DPOOL pool_ = D3DPOOL_MANAGED;
