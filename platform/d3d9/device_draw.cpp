@@ -13,6 +13,7 @@
 #include "texture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -877,7 +878,10 @@ HRESULT Device::prepare_draw() {
     upload_constants();
     if ((dirty_ & kDirtyFixed) && fixed_in_use_) {
         fill_fixed_uniforms();
-        glBufferSubData(GL_UNIFORM_BUFFER, uniform_offsets_[kFixedBlock], sizeof fixed_uniforms_, &fixed_uniforms_);
+        // The blended matrices only matter, and are only filled in, while blending is on.
+        const GLsizeiptr bytes = render_states_[D3DRS_VERTEXBLEND] != D3DVBF_DISABLE ? sizeof fixed_uniforms_
+                                                                                     : offsetof(FixedUniforms, blend);
+        glBufferSubData(GL_UNIFORM_BUFFER, uniform_offsets_[kFixedBlock], bytes, &fixed_uniforms_);
         dirty_ &= ~kDirtyFixed;
     }
     if (dirty_ & kDirtyFramebuffer) bind_render_target();
