@@ -517,6 +517,15 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         if (x0 >= x1 || y0 >= y1) continue;
         glScissor(x0, gl_rect_y(y0, y1), x1 - x0, y1 - y0);
         glClear(mask);
+        // The other targets keep the alpha of their own formats.
+        for (unsigned n = 1; n < kRenderTargetCount && (Flags & D3DCLEAR_TARGET); ++n) {
+            const Surface* target = more_targets_[n - 1];
+            if (!target) continue;
+            const bool alpha = format_has_alpha(target->desc().Format);
+            const GLfloat color[4] = {((Color >> 16) & 0xff) / 255.0f, ((Color >> 8) & 0xff) / 255.0f,
+                                      (Color & 0xff) / 255.0f, alpha ? ((Color >> 24) & 0xff) / 255.0f : 1.0f};
+            glClearBufferfv(GL_COLOR, static_cast<GLint>(n), color);
+        }
     }
     dirty_ |= kDirtyScissor | kDirtyColorMask | kDirtyDepth | kDirtyStencil;
     return call.ret(D3D_OK);

@@ -187,6 +187,8 @@ private:
     bool bind_surface(GLenum target, Surface* surface);
     void release_targets();
     bool target_has_alpha() const;
+    // Whether a target of this format keeps alpha (X8R8G8B8 and the like keep 1).
+    static bool format_has_alpha(D3DFORMAT format);
     // The size of the render target set now, which bounds viewports and scissor rectangles.
     UINT target_width() const;
     UINT target_height() const;

@@ -10,6 +10,7 @@
 #include "declaration.h"
 #include "gl_enums.h"
 #include "shader.h"
+#include "surface.h"
 #include "texture.h"
 
 #include <algorithm>
@@ -720,6 +721,18 @@ void Device::apply_render_states() {
         const bool alpha = (m & D3DCOLORWRITEENABLE_ALPHA) && target_has_alpha();
         glColorMask(m & D3DCOLORWRITEENABLE_RED ? GL_TRUE : GL_FALSE, m & D3DCOLORWRITEENABLE_GREEN ? GL_TRUE : GL_FALSE,
                     m & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, alpha ? GL_TRUE : GL_FALSE);
+        // The other targets take their own masks, and keep alpha by their own formats.
+        static const D3DRENDERSTATETYPE kMasks[] = {D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2,
+                                                    D3DRS_COLORWRITEENABLE3};
+        for (unsigned i = 1; i < kRenderTargetCount; ++i) {
+            const Surface* target = more_targets_[i - 1];
+            if (!target) continue;
+            const DWORD mi = rs[kMasks[i - 1]];
+            const bool a = (mi & D3DCOLORWRITEENABLE_ALPHA) && format_has_alpha(target->desc().Format);
+            glColorMaski(i, mi & D3DCOLORWRITEENABLE_RED ? GL_TRUE : GL_FALSE,
+                         mi & D3DCOLORWRITEENABLE_GREEN ? GL_TRUE : GL_FALSE,
+                         mi & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, a ? GL_TRUE : GL_FALSE);
+        }
     }
     if (dirty_ & kDirtyFill) glPolygonMode(GL_FRONT_AND_BACK, gl_fill(rs[D3DRS_FILLMODE]));
     if (dirty_ & kDirtyScissor) {

@@ -48,6 +48,9 @@ unsigned Device::dirty_bits_of(D3DRENDERSTATETYPE state) {
     case D3DRS_BLENDFACTOR:
         return kDirtyBlend;
     case D3DRS_COLORWRITEENABLE:
+    case D3DRS_COLORWRITEENABLE1:
+    case D3DRS_COLORWRITEENABLE2:
+    case D3DRS_COLORWRITEENABLE3:
         return kDirtyColorMask;
     case D3DRS_FILLMODE:
         return kDirtyFill;

@@ -33,8 +33,10 @@ bool rect_or_all(const RECT* rect, const D3DSURFACE_DESC& desc, RECT* out) {
 UINT Device::target_width() const { return render_target_->desc().Width; }
 UINT Device::target_height() const { return render_target_->desc().Height; }
 
-bool Device::target_has_alpha() const {
-    switch (render_target_->desc().Format) {
+bool Device::target_has_alpha() const { return format_has_alpha(render_target_->desc().Format); }
+
+bool Device::format_has_alpha(D3DFORMAT format) {
+    switch (format) {
     case D3DFMT_X8R8G8B8:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_R5G6B5:
@@ -134,7 +136,7 @@ HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRen
             if (surface) surface->bind_use();
             if (slot) slot->unbind_use();
             slot = surface;
-            dirty_ |= kDirtyFramebuffer;
+            dirty_ |= kDirtyFramebuffer | kDirtyColorMask;
         }
         return call.ret(D3D_OK);
     }

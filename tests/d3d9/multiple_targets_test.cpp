@@ -86,14 +86,33 @@ protected:
     IDirect3DVertexDeclaration9* declaration = nullptr;
 };
 
-TEST_F(MultipleTargets, TheCapsOfferFourTargetsOfAnyFormatsEachBlended) {
+TEST_F(MultipleTargets, TheCapsOfferFourTargetsOfAnyFormatsEachBlendedAndMasked) {
     D3DCAPS9 caps;
     ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
     EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
     EXPECT_NE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS, 0u);
     EXPECT_NE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING, 0u);
-    // One colour write mask serves every target.
-    EXPECT_EQ(caps.PrimitiveMiscCaps & D3DPMISCCAPS_INDEPENDENTWRITEMASKS, 0u);
+    EXPECT_NE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_INDEPENDENTWRITEMASKS, 0u);
+}
+
+TEST_F(MultipleTargets, EachTargetTakesTheWriteMaskOfItsIndex) {
+    IDirect3DSurface9* opaque = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &opaque, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, opaque), D3D_OK);
+    for (DWORD i = 1; i < 4; ++i) ASSERT_EQ(device->SetRenderTarget(i, targets[i]), D3D_OK);
+    // Target 0 has no alpha; the others keep theirs whatever the first's format.
+    const float colors[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 0.5f}, {1, 1, 0, 0.5f}};
+    device->SetPixelShaderConstantF(0, colors[0], 4);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE1, D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_ALPHA);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE2, D3DCOLORWRITEENABLE_RED);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_ARGB(0x20, 0x30, 0x40, 0x50), 1.0f, 0);
+    draw_over(8, 8);
+    EXPECT_EQ(middle_of(targets[1]), 0x8030ff50u);  // green and alpha written
+    EXPECT_EQ(middle_of(targets[2]), 0x20004050u);  // red written (as 0)
+    EXPECT_EQ(middle_of(targets[3]), 0x80ffff00u);  // everything
+    device->SetRenderState(D3DRS_COLORWRITEENABLE1, 0xf);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE2, 0xf);
+    opaque->Release();
 }
 
 TEST_F(MultipleTargets, EachColourOutputGoesToTheTargetOfItsIndex) {
