@@ -13,45 +13,45 @@ namespace d3d9 {
 // ---- IDirect3DVolume9 ------------------------------------------------------------------------
 
 Volume::Volume(Device* device, VolumeTexture* texture, UINT level, const D3DVOLUME_DESC& desc)
-    : Object(nullptr, "IDirect3DVolume9::AddRef", "IDirect3DVolume9::Release"),
-      device_(device),
-      texture_(texture),
-      level_(level),
-      desc_(desc) {}
-
-HRESULT Volume::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DVolume9::QueryInterface");
-    call.obj(static_cast<IDirect3DVolume9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DVolume9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DVolume9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DVolume9}));
-}
+    : DeviceChild(device, nullptr), texture_(texture), level_(level), desc_(desc) {}
 
 ULONG Volume::AddRef() {
-    journal::Call call("IDirect3DVolume9::AddRef");
+    journal::Call call(journal_name<IDirect3DVolume9>(Method::AddRef));
     call.obj(static_cast<IDirect3DVolume9*>(this));
     return static_cast<ULONG>(call.ret_value(texture_->core().retain()));
 }
 
 ULONG Volume::Release() {
-    journal::Call call("IDirect3DVolume9::Release");
+    journal::Call call(journal_name<IDirect3DVolume9>(Method::Release));
     call.obj(static_cast<IDirect3DVolume9*>(this));
     return static_cast<ULONG>(call.ret_value(texture_->core().drop()));
 }
 
-HRESULT Volume::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DVolume9::GetDevice");
-    call.obj(static_cast<IDirect3DVolume9*>(this));
-    D3D9_INJECT(call, "IDirect3DVolume9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
+void Volume::hold() { texture_->core().retain(); }
+
+HRESULT Volume::SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) {
+    const char* name = journal_name<IDirect3DVolume9>(Method::SetPrivateData);
+    journal::Call call(name);
+    call.obj(static_cast<IDirect3DVolume9*>(this)).arg(SizeOfData).arg(Flags);
+    D3D9_INJECT(call, name);
+    return call.ret(private_data_.set(refguid, pData, SizeOfData, Flags));
 }
 
-HRESULT Volume::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return E_NOTIMPL; }
-HRESULT Volume::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
-HRESULT Volume::FreePrivateData(REFGUID) { return D3DERR_NOTFOUND; }
+HRESULT Volume::GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) {
+    const char* name = journal_name<IDirect3DVolume9>(Method::GetPrivateData);
+    journal::Call call(name);
+    call.obj(static_cast<IDirect3DVolume9*>(this));
+    D3D9_INJECT(call, name);
+    return call.ret(private_data_.get(refguid, pData, pSizeOfData));
+}
+
+HRESULT Volume::FreePrivateData(REFGUID refguid) {
+    const char* name = journal_name<IDirect3DVolume9>(Method::FreePrivateData);
+    journal::Call call(name);
+    call.obj(static_cast<IDirect3DVolume9*>(this));
+    D3D9_INJECT(call, name);
+    return call.ret(private_data_.free(refguid));
+}
 
 HRESULT Volume::GetContainer(REFIID riid, void** ppContainer) {
     journal::Call call("IDirect3DVolume9::GetContainer");
@@ -86,10 +86,7 @@ HRESULT Volume::UnlockBox() {
 
 // ---- IDirect3DVolumeTexture9 -------------------------------------------------------------------
 
-VolumeTexture::VolumeTexture(Device* device)
-    : Object(device, "IDirect3DVolumeTexture9::AddRef", "IDirect3DVolumeTexture9::Release"), TextureStorage(device) {
-    volume_ = true;
-}
+VolumeTexture::VolumeTexture(Device* device) : BaseTexture(device, device), TextureStorage(device) { volume_ = true; }
 
 VolumeTexture::~VolumeTexture() {
     for (Slices& level : slices_) delete level.volume;
@@ -205,65 +202,6 @@ void VolumeTexture::copy_volume_from(const VolumeTexture& source) {
         level.memory = source.slices_[i].memory;
         if (texture_) upload(i, D3DBOX{0, 0, level.width, level.height, 0, level.depth});
     }
-}
-
-HRESULT VolumeTexture::QueryInterface(REFIID riid, void** object) {
-    journal::Call call("IDirect3DVolumeTexture9::QueryInterface");
-    call.obj(static_cast<IDirect3DVolumeTexture9*>(this));
-    D3D9_INJECT_OUT(call, "IDirect3DVolumeTexture9::QueryInterface", object);
-    return call.ret(query_interface(static_cast<IDirect3DVolumeTexture9*>(this), riid, object,
-                                    {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9,
-                                     &IID_IDirect3DVolumeTexture9}));
-}
-
-HRESULT VolumeTexture::GetDevice(IDirect3DDevice9** ppDevice) {
-    journal::Call call("IDirect3DVolumeTexture9::GetDevice");
-    call.obj(static_cast<IDirect3DVolumeTexture9*>(this));
-    D3D9_INJECT(call, "IDirect3DVolumeTexture9::GetDevice");
-    if (!ppDevice) return call.ret(D3DERR_INVALIDCALL);
-    device_->retain();
-    *ppDevice = device_;
-    return call.ret(D3D_OK);
-}
-
-HRESULT VolumeTexture::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return E_NOTIMPL; }
-HRESULT VolumeTexture::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
-HRESULT VolumeTexture::FreePrivateData(REFGUID) { return D3DERR_NOTFOUND; }
-DWORD VolumeTexture::SetPriority(DWORD) { return 0; }
-DWORD VolumeTexture::GetPriority() { return 0; }
-void VolumeTexture::PreLoad() {}
-D3DRESOURCETYPE VolumeTexture::GetType() { return D3DRTYPE_VOLUMETEXTURE; }
-
-DWORD VolumeTexture::SetLOD(DWORD LODNew) {
-    journal::Call call("IDirect3DVolumeTexture9::SetLOD");
-    call.obj(static_cast<IDirect3DVolumeTexture9*>(this)).arg(LODNew);
-    return static_cast<DWORD>(call.ret_value(set_lod(LODNew)));
-}
-
-DWORD VolumeTexture::GetLOD() { return lod_; }
-
-DWORD VolumeTexture::GetLevelCount() {
-    journal::Call call("IDirect3DVolumeTexture9::GetLevelCount");
-    call.obj(static_cast<IDirect3DVolumeTexture9*>(this));
-    return static_cast<DWORD>(call.ret_value(level_count_));
-}
-
-// Volumes make no levels of their own: the filter is kept and nothing is generated.
-HRESULT VolumeTexture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) {
-    journal::Call call("IDirect3DVolumeTexture9::SetAutoGenFilterType");
-    call.obj(static_cast<IDirect3DVolumeTexture9*>(this)).arg(static_cast<unsigned>(FilterType));
-    D3D9_INJECT(call, "IDirect3DVolumeTexture9::SetAutoGenFilterType");
-    if (FilterType == D3DTEXF_NONE || FilterType > D3DTEXF_ANISOTROPIC) return call.ret(D3DERR_INVALIDCALL);
-    autogen_filter_ = FilterType;
-    return call.ret(D3D_OK);
-}
-
-D3DTEXTUREFILTERTYPE VolumeTexture::GetAutoGenFilterType() { return autogen_filter_; }
-
-void VolumeTexture::GenerateMipSubLevels() {
-    journal::Call call("IDirect3DVolumeTexture9::GenerateMipSubLevels");
-    call.obj(static_cast<IDirect3DVolumeTexture9*>(this));
-    call.done();
 }
 
 HRESULT VolumeTexture::GetLevelDesc(UINT Level, D3DVOLUME_DESC* pDesc) {

@@ -14,15 +14,15 @@ namespace d3d9 {
 
 class VolumeTexture;
 
-class Volume final : public Object<IDirect3DVolume9> {
+// A level: no resource, but it keeps private data as one does.
+class Volume final : public DeviceChild<Volume, IDirect3DVolume9> {
 public:
     Volume(Device* device, VolumeTexture* texture, UINT level, const D3DVOLUME_DESC& desc);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
     // A level shares its texture's count.
     ULONG AddRef() override;
     ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    void hold();
     HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
     HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
     HRESULT FreePrivateData(REFGUID refguid) override;
@@ -34,13 +34,13 @@ public:
     const D3DVOLUME_DESC& desc() const { return desc_; }
 
 private:
-    Device* device_;
     VolumeTexture* texture_;
     UINT level_;
     D3DVOLUME_DESC desc_;
+    PrivateData private_data_;
 };
 
-class VolumeTexture final : public Object<IDirect3DVolumeTexture9>, public TextureStorage {
+class VolumeTexture final : public BaseTexture<VolumeTexture, IDirect3DVolumeTexture9>, public TextureStorage {
 public:
     // Validates the arguments of IDirect3DDevice9::CreateVolumeTexture and makes the texture.
     static HRESULT create(Device* device, UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
@@ -48,21 +48,6 @@ public:
     // The largest edge a volume may have, as MaxVolumeExtent says.
     static constexpr UINT kMaxExtent = 256;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override;
-    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-    HRESULT FreePrivateData(REFGUID refguid) override;
-    DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override;
-    void PreLoad() override;
-    D3DRESOURCETYPE GetType() override;
-    DWORD SetLOD(DWORD LODNew) override;
-    DWORD GetLOD() override;
-    DWORD GetLevelCount() override;
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) override;
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override;
-    void GenerateMipSubLevels() override;
     HRESULT GetLevelDesc(UINT Level, D3DVOLUME_DESC* pDesc) override;
     HRESULT GetVolumeLevel(UINT Level, IDirect3DVolume9** ppVolumeLevel) override;
     HRESULT LockBox(UINT Level, D3DLOCKED_BOX* pLockedVolume, const D3DBOX* pBox, DWORD Flags) override;

@@ -150,6 +150,16 @@ TEST_F(Volumes, LevelsAndBoxLocksAreLaidOutInRowsAndSlices) {
     ASSERT_EQ(level->LockBox(&part, nullptr, 0), D3D_OK);
     EXPECT_EQ(part.RowPitch, 16);
     EXPECT_EQ(level->UnlockBox(), D3D_OK);
+    // Both keep private data, and the managed texture its priority, as other resources do.
+    const GUID tag = {0x1b2c3d4e, 0x5f60, 0x7182, {0x93, 0xa4, 0xb5, 0xc6, 0xd7, 0xe8, 0xf9, 0x0a}};
+    const DWORD stamp = 0x600dcafe;
+    DWORD got = 0, size = sizeof got;
+    ASSERT_EQ(level->SetPrivateData(tag, &stamp, sizeof stamp, 0), D3D_OK);
+    ASSERT_EQ(level->GetPrivateData(tag, &got, &size), D3D_OK);
+    EXPECT_EQ(got, stamp);
+    EXPECT_EQ(volume->GetPrivateData(tag, &got, &size), D3DERR_NOTFOUND);
+    EXPECT_EQ(volume->SetPriority(5), 0u);
+    EXPECT_EQ(volume->GetPriority(), 5u);
     level->Release();
     EXPECT_EQ(volume->Release(), 0u);
 }
