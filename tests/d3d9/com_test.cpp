@@ -127,7 +127,9 @@ TEST_F(Com, EveryObjectCountsQueriesAndHoldsItsDevice) {
         }
         EXPECT_EQ(m.object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
         EXPECT_EQ(count_of(m.object), 1u) << "failed queries add nothing";
-        if (m.resource) EXPECT_EQ(m.resource->GetType(), m.type);
+        if (m.resource) {
+            EXPECT_EQ(m.resource->GetType(), m.type);
+        }
     }
     for (Made& m : all) EXPECT_EQ(m.object->Release(), 0u) << m.what;
     EXPECT_EQ(count_of(device), device_alone) << "the last release of each gives its device reference back";
