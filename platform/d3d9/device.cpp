@@ -114,7 +114,7 @@ HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD
     std::string error;
     hr = device->build(&error);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "d3d9: could not create the device: %s\n", error.c_str());
+        report("could not create the device: %s", error.c_str());
         device->drop();
         return hr;
     }

@@ -570,7 +570,7 @@ bool Device::use_program() {
         if (!ok) {
             char log[2048] = {};
             glGetProgramInfoLog(program, sizeof log, nullptr, log);
-            std::fprintf(stderr, "d3d9: the shaders do not link: %s\n", log);
+            report("the shaders do not link: %s", log);
             glDeleteProgram(program);
             return false;
         }

@@ -2,7 +2,7 @@
 #include "object.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdarg>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -25,6 +25,13 @@ std::string interface_name(const char* method) {
     return name.substr(0, name.find("::"));
 }
 }  // namespace
+
+void report(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    journal::report_as("d3d9", format, args);
+    va_end(args);
+}
 
 void count_object_created() { ++g_live; }
 void count_object_destroyed() { --g_live; }
@@ -90,10 +97,9 @@ void ObjectCore::report_holders(ULONG left) const {
     std::sort(held.begin(), held.end());
     std::string which;
     for (const auto& [id, name] : held) which += (which.empty() ? "" : ", ") + name + " #" + std::to_string(id);
-    std::fprintf(stderr, "d3d9: %s #%u was released while %lu object%s still hold%s it: %s\n",
-                 interface_name(add_ref_name_).c_str(), journal::object_id(program_pointer()),
-                 static_cast<unsigned long>(holders), holders == 1 ? "" : "s", holders == 1 ? "s" : "",
-                 which.c_str());
+    report("%s #%u was released while %lu object%s still hold%s it: %s", interface_name(add_ref_name_).c_str(),
+           journal::object_id(program_pointer()), static_cast<unsigned long>(holders), holders == 1 ? "" : "s",
+           holders == 1 ? "s" : "", which.c_str());
 }
 
 void ObjectCore::last_reference_gone() {

@@ -17,6 +17,10 @@ namespace d3d9 {
 
 class Device;
 
+// A line on standard error, "d3d9: " and the message: what the layer has to say that no
+// result code carries (a driver that refuses a shader, a file it could not write).
+[[gnu::format(printf, 1, 2)]] void report(const char* format, ...);
+
 // Objects alive now; every object counts from its construction to its destruction.
 void count_object_created();
 void count_object_destroyed();

@@ -6,7 +6,6 @@
 
 #include <sm2_program.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace d3d9 {
@@ -31,7 +30,7 @@ GLuint compile_glsl(GLenum stage, const std::string& source) {
     if (!ok) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "d3d9: the GLSL translation does not compile: %s\n", log);
+        report("the GLSL translation does not compile: %s", log);
         glDeleteShader(shader);
         return 0;
     }
@@ -49,7 +48,7 @@ HRESULT ShaderCode::build(Device* device, const DWORD* function, bool vertex) {
     if (program.version.is_vertex() != vertex) return D3DERR_INVALIDCALL;
     tokens_.assign(function, function + bytes / sizeof(DWORD));
     if (!translate(program, &translation_, &reason)) {
-        std::fprintf(stderr, "d3d9: %s\n", reason.c_str());
+        report("%s", reason.c_str());
         return D3DERR_INVALIDCALL;
     }
     device->make_current();

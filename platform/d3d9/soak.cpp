@@ -41,7 +41,7 @@ unsigned long resident_kb() {
 
 void GLAPIENTRY on_gl_message(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
     if (type != GL_DEBUG_TYPE_ERROR) return;
-    if (++g_gl_errors <= 10) std::fprintf(stderr, "d3d9: soak: GL error: %s\n", message);
+    if (++g_gl_errors <= 10) report("soak: GL error: %s", message);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ bool soak_debug_context() {
 void soak_watch_gl_errors() {
     if (!soak_debug_context()) return;
     if (!epoxy_has_gl_extension("GL_KHR_debug")) {
-        std::fprintf(stderr, "d3d9: soak: the driver has no GL_KHR_debug; GL errors are not counted\n");
+        report("soak: the driver has no GL_KHR_debug; GL errors are not counted");
         return;
     }
     glEnable(GL_DEBUG_OUTPUT);
@@ -74,8 +74,7 @@ void soak_after_present(HWND window, unsigned presents, unsigned last) {
     }
     if (!on) return;
     if (presents == 1000 || presents == last) {
-        std::fprintf(stderr, "d3d9: soak: after %u frames: resident memory %lu kB, %u GL errors\n", presents,
-                     resident_kb(), g_gl_errors);
+        report("soak: after %u frames: resident memory %lu kB, %u GL errors", presents, resident_kb(), g_gl_errors);
     }
 }
 

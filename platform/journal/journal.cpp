@@ -2,6 +2,7 @@
 // once from ORV_TRACE and ORV_FAULTS when the process starts.
 #include "journal.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -40,17 +41,36 @@ State& state() {
 struct FromEnvironment {
     FromEnvironment() {
         if (const char* path = std::getenv("ORV_TRACE"); path && *path) {
-            if (!record_to_file(path))
-                std::fprintf(stderr, "journal: could not open the trace file %s\n", path);
+            if (!record_to_file(path)) report("could not open the trace file %s", path);
         }
         if (const char* spec = std::getenv("ORV_FAULTS"); spec && *spec) {
-            if (!add_faults(spec, &error)) error = "journal: ORV_FAULTS: " + error;
+            if (!add_faults(spec, &error)) error = "ORV_FAULTS: " + error;
         }
     }
     std::string error;
 } from_environment;
 
 }  // namespace
+
+void report_as(const char* layer, const char* format, va_list args) {
+    // The whole line is made first and written at once, so that two threads' lines never
+    // interleave; a longer message is cut.
+    char line[2048];
+    int used = std::snprintf(line, sizeof line - 1, "%s: ", layer);
+    if (used < 0) return;
+    int text = std::vsnprintf(line + used, sizeof line - 1 - used, format, args);
+    size_t end = text < 0 ? used : std::min(sizeof line - 2, static_cast<size_t>(used + text));
+    line[end] = '\n';
+    line[end + 1] = '\0';
+    std::fputs(line, stderr);
+}
+
+void report(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    report_as("journal", format, args);
+    va_end(args);
+}
 
 void record_to_memory() {
     State& s = state();

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ private:
     bool was_quiet_;
 };
 
+// The layer's own messages on standard error, one line each, named by the library that
+// writes it: "d3d9: could not create the device: …". Each library has a function of its
+// own over report_as that gives its name (d3d9::report, win32::report); this one is the
+// journal's.
+void report_as(const char* layer, const char* format, va_list args);
+[[gnu::format(printf, 1, 2)]] void report(const char* format, ...);
+
 // Records into memory from now on, dropping what was recorded before.
 void record_to_memory();
 // Records into a file, as ORV_TRACE does. False when the file cannot be opened.
@@ -56,7 +64,8 @@ void add_fault(const std::string& call, unsigned occurrence, HRESULT result);
 // return (faults.cpp). On a bad specification nothing is armed and `error` says why.
 bool add_faults(const char* spec, std::string* error);
 // What was wrong with ORV_FAULTS when the process started, or nullptr. The program's
-// start-up reports it and ends rather than run without the faults it was asked for.
+// start-up reports it (journal::report) and ends rather than run without the faults it
+// was asked for.
 const char* faults_error();
 
 // The table of fault points (faults.cpp). True when `call` has one.

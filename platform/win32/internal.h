@@ -14,6 +14,10 @@ struct SDL_Window;
 
 namespace win32 {
 
+// A line on standard error, "win32: " and the message, for what no result code or last
+// error carries (a display that does not open, a wait that could never end).
+[[gnu::format(printf, 1, 2)]] void report(const char* format, ...);
+
 // The frame of a captioned window at 96 dpi: what Windows draws around the client area.
 constexpr int kFrameLeft = 8;
 constexpr int kFrameRight = 8;

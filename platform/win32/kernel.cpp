@@ -5,6 +5,7 @@
 #include <journal.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <sched.h>
@@ -17,6 +18,13 @@ thread_local DWORD g_last_error = ERROR_SUCCESS;
 // The base address a Windows program is loaded at; any distinct value would do.
 HINSTANCE const kModule = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
 }  // namespace
+
+void report(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    journal::report_as("win32", format, args);
+    va_end(args);
+}
 
 void set_last_error(DWORD code) { g_last_error = code; }
 

@@ -128,7 +128,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
         // With no window and nothing queued, no message could ever come: Windows would
         // hang here for good, this layer reports it.
         if (!back::wait_event()) {
-            std::fprintf(stderr, "win32: GetMessageA would wait forever: no window and no message\n");
+            report("GetMessageA would wait forever: no window and no message");
             call.raw("{}").obj(window).arg(filterMin).arg(filterMax);
             set_last_error(ERROR_INVALID_PARAMETER);
             return static_cast<BOOL>(call.ret_value(-1));

@@ -109,8 +109,7 @@ bool ensure_video() {
     if (set(requested)) {
         started = start_driver(nullptr);
         if (!started)
-            std::fprintf(stderr, "win32: could not start the video driver \"%s\": %s\n", requested,
-                         SDL_GetError());
+            report("could not start the video driver \"%s\": %s", requested, SDL_GetError());
     } else {
         const char* candidates[2] = {};
         if (set(std::getenv("WAYLAND_DISPLAY"))) candidates[0] = "wayland";
@@ -121,14 +120,12 @@ bool ensure_video() {
                 started = true;
                 break;
             }
-            std::fprintf(stderr, "win32: could not open the %s display: %s\n", driver,
-                         SDL_GetError());
+            report("could not open the %s display: %s", driver, SDL_GetError());
         }
         if (!started) {
             started = start_driver("offscreen");
             if (!started)
-                std::fprintf(stderr, "win32: could not start the offscreen video driver: %s\n",
-                             SDL_GetError());
+                report("could not start the offscreen video driver: %s", SDL_GetError());
         }
     }
     if (!started) {
@@ -482,7 +479,7 @@ bool show_message_box(SDL_Window* owner, const char* text, const char* caption, 
                                buttons.data(), nullptr};
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-        std::fprintf(stderr, "win32: could not show the message box: %s\n", SDL_GetError());
+        report("could not show the message box: %s", SDL_GetError());
         return false;
     }
     // Closing the box by its frame counts as Cancel where there is one, else as the default.

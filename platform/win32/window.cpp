@@ -266,7 +266,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (parent && parent != kDesktop && !find_window(parent))
         return fail_create(ERROR_INVALID_WINDOW_HANDLE);
     if (style & WS_CHILD) {
-        std::fprintf(stderr, "win32: could not create the window: child windows are not supported\n");
+        report("could not create the window: child windows are not supported");
         return fail_create(ERROR_INVALID_PARAMETER);
     }
 
@@ -303,7 +303,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     std::string error;
     window.sdl = back::create_window(shape, &error);
     if (!window.sdl) {
-        std::fprintf(stderr, "win32: could not create the window: %s\n", error.c_str());
+        report("could not create the window: %s", error.c_str());
         return fail_create(ERROR_NOT_ENOUGH_MEMORY);
     }
     if (default_position) {

@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     // A run asked to fail somewhere it cannot would test nothing: it ends before it starts.
     if (const char* error = journal::faults_error()) {
-        std::fprintf(stderr, "%s\n", error);
+        journal::report("%s", error);
         return 2;
     }
     // The command line as WinMain sees it: the arguments after the program's name.

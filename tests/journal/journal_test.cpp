@@ -143,6 +143,30 @@ TEST(Journal, FaultSpecificationsAreCheckedAgainstWhatEachCallCanReturn) {
     journal::clear_faults();
 }
 
+TEST(Journal, TheLayersMessagesAreOneLineNamedByTheirLibrary) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::string long_text(5000, 'x');
+    const Case cases[] = {
+        {"could not open the trace file t.txt", "d3d9: could not open the trace file t.txt\n"},
+        {"", "d3d9: \n"},
+        {long_text, "d3d9: " + long_text.substr(0, 2040) + "\n"},
+    };
+    auto report = [](const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        journal::report_as("d3d9", format, args);
+        va_end(args);
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        report("%s", c.text.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected) << "a longer message is cut, never its newline";
+    }
+}
+
 TEST(Journal, ResultNamesRoundTrip) {
     const HRESULT codes[] = {S_OK, E_FAIL, E_OUTOFMEMORY, D3DERR_INVALIDCALL, D3DERR_NOTAVAILABLE,
                              D3DXERR_INVALIDDATA};
