@@ -185,6 +185,7 @@ public:
         HRESULT hr;
         if (journal::inject("ID3DXConstantTable::SetDefaults", &hr)) return call.ret(hr);
         if (!device) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
         // Defaults are the registers' own words: floats, ints, or a bool in the first word
         // of each register.
         for (Node* n : top_) {
@@ -453,6 +454,7 @@ private:
     // the values cut to whole numbers, a bool register its first component as TRUE or FALSE.
     void write_registers(IDirect3DDevice9* device, D3DXREGISTER_SET set, UINT reg, const float* data, UINT count) {
         if (count == 0) return;
+        journal::Quiet quiet;
         if (set == D3DXRS_FLOAT4) {
             if (vertex_) device->SetVertexShaderConstantF(reg, data, count);
             else device->SetPixelShaderConstantF(reg, data, count);

@@ -42,6 +42,7 @@ public:
         call.obj(this).obj(pSurface);
         HRESULT hr;
         if (journal::inject("ID3DXRenderToSurface::BeginScene", &hr)) return call.ret(hr);
+        journal::Quiet quiet;
         return call.ret(begin(pSurface, pViewport));
     }
 
@@ -50,6 +51,7 @@ public:
         call.obj(this).arg(MipFilter);
         if (HRESULT fault; journal::inject("ID3DXRenderToSurface::EndScene", &fault)) return call.ret(fault);
         if (!surface_) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
         return call.ret(end(MipFilter));
     }
 
@@ -57,6 +59,7 @@ public:
         journal::Call call("ID3DXRenderToSurface::OnLostDevice");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXRenderToSurface::OnLostDevice", &fault)) return call.ret(fault);
+        journal::Quiet quiet;
         if (surface_) end();
         release(depth_);
         release(own_target_);
@@ -72,6 +75,7 @@ public:
 
 private:
     ~RenderToSurface() override {
+        journal::Quiet quiet;
         if (surface_) end();
         release(depth_);
         release(own_target_);

@@ -1,9 +1,14 @@
 // IUnknown for the kit's objects, and GetDevice for those made on a device: a reference
 // count that starts at 1, and every call journalled under the interface's name.
 // `Interface` is the interface an object offers besides IUnknown (and, when given, the one
-// it derives from); the object is deleted by its last Release. An object made on a device
-// holds a reference to it for its whole life; that reference is the kit's own and is not
-// journalled.
+// it derives from); the object is deleted by its last Release.
+//
+// The journal's rule for the kit: a D3DX function (D3DXCreateTextureFromFileA …) works
+// through the API as the program would, so the calls it makes are recorded, before its own
+// line, and faults land on them; a method of a D3DX object (ID3DXFont::DrawTextA,
+// ID3DXConstantTable::SetFloat …) is the object doing its own work, so once its line and
+// fault point are done it runs under journal::Quiet. The reference an object holds on its
+// device for its whole life is its own in the same way.
 #pragma once
 
 #include <d3d9.h>

@@ -30,14 +30,12 @@ std::map<std::string, std::string> NamesById(const std::vector<std::string>& cal
     return names;
 }
 
-// The program's own calls, objects by name: the kit's math and the constant table's
-// writes into the device registers are left out.
+// The program's own calls, objects by name, the kit's math left out. The constant tables'
+// writes into the device registers are the tables' own work, which the journal does not show.
 std::vector<std::string> Named(const std::vector<std::string>& calls, const std::map<std::string, std::string>& names) {
     std::vector<std::string> named;
     for (const std::string& call : calls) {
-        if (call.rfind("D3DXMatrix", 0) == 0 || call.rfind("D3DXVec", 0) == 0 ||
-            call.find("ShaderConstantF(") != std::string::npos)
-            continue;
+        if (call.rfind("D3DXMatrix", 0) == 0 || call.rfind("D3DXVec", 0) == 0) continue;
         named.push_back(RenameIds(call, [&](const std::string& id) {
             auto found = names.find(id);
             return found != names.end() ? found->second : id;
