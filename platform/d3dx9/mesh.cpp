@@ -133,6 +133,7 @@ public:
           options_(options), fvf_(fvf), layout_(layout), faces_(faces), vertices_(vertices),
           attributes_(faces, 0) {}
     ~Mesh() override {
+        journal::Quiet quiet;
         if (vb_) vb_->Release();
         if (ib_) ib_->Release();
     }
@@ -152,6 +153,7 @@ public:
         call.obj(this).arg(static_cast<unsigned long>(AttribId));
         HRESULT hr;
         if (journal::inject("ID3DXMesh::DrawSubset", &hr)) return call.ret(hr);
+        journal::Quiet quiet;
         if (FAILED(hr = device_->SetFVF(fvf_))) return call.ret(hr);
         if (FAILED(hr = device_->SetStreamSource(0, vb_, 0, layout_.size))) return call.ret(hr);
         if (FAILED(hr = device_->SetIndices(ib_))) return call.ret(hr);
@@ -216,6 +218,7 @@ public:
         call.obj(this).arg(static_cast<unsigned long>(Options)).arg(static_cast<unsigned long>(FVF)).obj(pD3DDevice);
         HRESULT hr;
         if (journal::inject("ID3DXMesh::CloneMeshFVF", &hr)) return call.ret(hr);
+        journal::Quiet quiet;
         hr = clone(Options, FVF, pD3DDevice, ppCloneMesh);
         if (SUCCEEDED(hr)) call.obj(*ppCloneMesh);
         return call.ret(hr);
@@ -228,6 +231,7 @@ public:
         DWORD fvf = 0;
         if (ppCloneMesh) *ppCloneMesh = nullptr;
         if (!pDeclaration || FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
         HRESULT hr = clone(Options, fvf, pD3DDevice, ppCloneMesh);
         if (SUCCEEDED(hr)) call.obj(*ppCloneMesh);
         return call.ret(hr);
@@ -238,6 +242,7 @@ public:
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::GetVertexBuffer", &fault)) return call.ret(fault);
         if (!ppVB) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
         vb_->AddRef();
         *ppVB = vb_;
         return call.ret(D3D_OK);
@@ -247,6 +252,7 @@ public:
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::GetIndexBuffer", &fault)) return call.ret(fault);
         if (!ppIB) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
         ib_->AddRef();
         *ppIB = ib_;
         return call.ret(D3D_OK);
@@ -256,12 +262,14 @@ public:
         call.obj(this).arg(static_cast<unsigned long>(Flags));
         if (HRESULT fault; journal::inject("ID3DXMesh::LockVertexBuffer", &fault)) return call.ret(fault);
         if (!ppData) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
         return call.ret(vb_->Lock(0, 0, ppData, Flags));
     }
     HRESULT UnlockVertexBuffer() override {
         journal::Call call("ID3DXMesh::UnlockVertexBuffer");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::UnlockVertexBuffer", &fault)) return call.ret(fault);
+        journal::Quiet quiet;
         return call.ret(vb_->Unlock());
     }
     HRESULT LockIndexBuffer(DWORD Flags, LPVOID* ppData) override {
@@ -269,12 +277,14 @@ public:
         call.obj(this).arg(static_cast<unsigned long>(Flags));
         if (HRESULT fault; journal::inject("ID3DXMesh::LockIndexBuffer", &fault)) return call.ret(fault);
         if (!ppData) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
         return call.ret(ib_->Lock(0, 0, ppData, Flags));
     }
     HRESULT UnlockIndexBuffer() override {
         journal::Call call("ID3DXMesh::UnlockIndexBuffer");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::UnlockIndexBuffer", &fault)) return call.ret(fault);
+        journal::Quiet quiet;
         return call.ret(ib_->Unlock());
     }
 
@@ -316,6 +326,7 @@ public:
         if (!pAdjacency || Epsilon < 0.0f) return call.ret(D3DERR_INVALIDCALL);
         std::vector<uint32_t> indices;
         const unsigned char* vertices = nullptr;
+        journal::Quiet quiet;
         HRESULT hr = read_indices(&indices);
         if (FAILED(hr)) return call.ret(hr);
         void* data = nullptr;

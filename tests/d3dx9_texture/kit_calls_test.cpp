@@ -39,6 +39,7 @@ protected:
         ASSERT_EQ(target->GetSurfaceLevel(0, &target_level), D3D_OK);
         ASSERT_EQ(D3DXCreateRenderToSurface(device, 16, 16, D3DFMT_A8R8G8B8, FALSE, D3DFMT_UNKNOWN, &rts), D3D_OK);
         ASSERT_EQ(D3DXCreateSprite(device, &sprite), D3D_OK);
+        ASSERT_EQ(D3DXCreateBox(device, 1, 1, 1, &mesh, nullptr), D3D_OK);
         ASSERT_EQ(D3DXCreateFontA(device, -12, 0, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                   DEFAULT_QUALITY, DEFAULT_PITCH, "Arial", &font),
                   D3D_OK);
@@ -46,7 +47,7 @@ protected:
     void TearDown() override {
         journal::stop_recording();
         journal::clear_faults();
-        for (IUnknown* object : std::initializer_list<IUnknown*>{font, sprite, rts, target_level, target, texture, table})
+        for (IUnknown* object : std::initializer_list<IUnknown*>{font, mesh, sprite, rts, target_level, target, texture, table})
             if (object) object->Release();
         DeviceTest::TearDown();
     }
@@ -71,6 +72,7 @@ protected:
     IDirect3DSurface9* target_level = nullptr;
     ID3DXRenderToSurface* rts = nullptr;
     ID3DXSprite* sprite = nullptr;
+    ID3DXMesh* mesh = nullptr;
     ID3DXFont* font = nullptr;
 };
 
@@ -89,6 +91,26 @@ TEST_F(KitCalls, AFunctionsCallsAreRecordedAndAnObjectsMethodsCallsAreNot) {
              if (loaded) loaded->Release();
          },
          true},
+        {"a box",
+         [&] {
+             ID3DXMesh* box = nullptr;
+             EXPECT_EQ(D3DXCreateBox(device, 1, 1, 1, &box, nullptr), D3D_OK);
+             if (box) box->Release();
+         },
+         true},
+        {"a mesh drawn, locked and cloned",
+         [&] {
+             device->BeginScene();
+             EXPECT_EQ(mesh->DrawSubset(0), D3D_OK);
+             device->EndScene();
+             void* data = nullptr;
+             EXPECT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data), D3D_OK);
+             EXPECT_EQ(mesh->UnlockVertexBuffer(), D3D_OK);
+             ID3DXMesh* clone = nullptr;
+             EXPECT_EQ(mesh->CloneMeshFVF(D3DXMESH_MANAGED, D3DFVF_XYZ, device, &clone), D3D_OK);
+             if (clone) clone->Release();
+         },
+         false},
         {"constants and their defaults",
          [&] {
              EXPECT_EQ(table->SetVector(device, "tint", reinterpret_cast<const D3DXVECTOR4*>(tint)), D3D_OK);
