@@ -44,8 +44,8 @@ HRESULT CreateOverlayFont() {
     ReleaseDC(NULL, screen);
     // Negative: a character height of 9 points, not a cell height.
     int height = -MulDiv(9, dpi, 72);
-    return D3DXCreateFontA(device, height, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial", &overlayFont);
+    return D3DXCreateFontA(device, height, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, "Arial", &overlayFont);
 }
 
 void DrawFrameRate(INT line, D3DCOLOR colour) {

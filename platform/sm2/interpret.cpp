@@ -17,472 +17,477 @@ namespace {
 constexpr long kMaxSteps = 1 << 22;  // executed instructions before a run is given up
 
 float half_round(float f) {
-  // Round to the nearest value of s10e5 (10 explicit mantissa bits), keeping range
-  // beyond it as infinity, as a partial-precision unit would.
-  if (!std::isfinite(f) || f == 0) return f;
-  int e;
-  std::frexp(f, &e);
-  if (e > 16) return f > 0 ? INFINITY : -INFINITY;
-  int bits = e < -13 ? 10 - (-13 - e) : 10;  // subnormal halves keep fewer bits
-  if (bits < 0) return 0.0f * f;
-  float scale = std::ldexp(1.0f, bits + 1 - e);
-  return std::nearbyint(f * scale) / scale;
+    // Round to the nearest value of s10e5 (10 explicit mantissa bits), keeping range
+    // beyond it as infinity, as a partial-precision unit would.
+    if (!std::isfinite(f) || f == 0) return f;
+    int e;
+    std::frexp(f, &e);
+    if (e > 16) return f > 0 ? INFINITY : -INFINITY;
+    int bits = e < -13 ? 10 - (-13 - e) : 10;  // subnormal halves keep fewer bits
+    if (bits < 0) return 0.0f * f;
+    float scale = std::ldexp(1.0f, bits + 1 - e);
+    return std::nearbyint(f * scale) / scale;
 }
 
 float rcp(float f) {
-  if (f == 0) return FLT_MAX;
-  return f == 1 ? 1 : 1 / f;
+    if (f == 0) return FLT_MAX;
+    return f == 1 ? 1 : 1 / f;
 }
 
 float rsq(float f) {
-  f = std::fabs(f);
-  if (f == 0) return FLT_MAX;
-  return f == 1 ? 1 : 1 / std::sqrt(f);
+    f = std::fabs(f);
+    if (f == 0) return FLT_MAX;
+    return f == 1 ? 1 : 1 / std::sqrt(f);
 }
 
 float log2_abs(float f) {
-  f = std::fabs(f);
-  return f == 0 ? -FLT_MAX : std::log2(f);
+    f = std::fabs(f);
+    return f == 0 ? -FLT_MAX : std::log2(f);
 }
 
 // mova's rounding: to the nearest integer, halves away from zero. Values too large for any
 // register (NaN included) become an index that reads zero.
 int32_t address_of(float f) {
-  if (!(std::fabs(f) < 1e6f)) return 1 << 20;
-  return int32_t(f < 0 ? -std::floor(-f + 0.5f) : std::floor(f + 0.5f));
+    if (!(std::fabs(f) < 1e6f)) return 1 << 20;
+    return int32_t(f < 0 ? -std::floor(-f + 0.5f) : std::floor(f + 0.5f));
 }
 
 float saturate(float f) {
-  if (!(f > 0)) return 0;  // NaN saturates to 0
-  return f < 1 ? f : 1;
+    if (!(f > 0)) return 0;  // NaN saturates to 0
+    return f < 1 ? f : 1;
 }
 
 struct Machine {
-  Machine(const Program& program, const Inputs& inputs, Outputs* outputs, std::string* why)
-      : p(program), in(inputs), out(outputs), vs(program.version.is_vertex()), reason(why) {}
+    Machine(const Program& program, const Inputs& inputs, Outputs* outputs, std::string* why)
+        : p(program), in(inputs), out(outputs), vs(program.version.is_vertex()), reason(why) {}
 
-  const Program& p;
-  const Inputs& in;
-  Outputs* out;
-  bool vs;
-  Vec4 r[12];
-  Vec4 v[16];
-  Vec4 t[8];
-  Vec4 c[256];
-  int32_t i[16][4];
-  bool b[16];
-  int32_t a0[4] = {};
-  int32_t aL = 0;
-  std::vector<size_t> match;  // index of the matching else/endif/endloop/…; for label: itself
-  std::string* reason;
+    const Program& p;
+    const Inputs& in;
+    Outputs* out;
+    bool vs;
+    Vec4 r[12];
+    Vec4 v[16];
+    Vec4 t[8];
+    Vec4 c[256];
+    int32_t i[16][4];
+    bool b[16];
+    int32_t a0[4] = {};
+    int32_t aL = 0;
+    std::vector<size_t> match;  // index of the matching else/endif/endloop/…; for label: itself
+    std::string* reason;
 
-  bool fail(const std::string& why) {
-    *reason = why;
-    return false;
-  }
-
-  int64_t relative_offset(const Relative& rel) const {
-    if (!rel.used) return 0;
-    if (rel.reg.type == RegType::Loop) return aL;
-    return a0[rel.component & 3];
-  }
-
-  Vec4 reg_value(Reg reg, int64_t offset) const {
-    Vec4 zero;
-    int64_t index = int64_t(reg.index) + offset;
-    switch (reg.type) {
-      case RegType::Temp: return index >= 0 && index < 12 ? r[index] : zero;
-      case RegType::Input: return index >= 0 && index < 16 ? v[index] : zero;
-      case RegType::Const: return index >= 0 && index < 256 ? c[index] : zero;  // out of range reads 0
-      case RegType::Texture: return !vs && index >= 0 && index < 8 ? t[index] : zero;
-      default: return zero;
+    bool fail(const std::string& why) {
+        *reason = why;
+        return false;
     }
-  }
 
-  Vec4 read(const Src& s, int extra = 0) const {
-    Vec4 raw = reg_value(s.reg, relative_offset(s.rel) + extra);
-    Vec4 v;
-    for (int k = 0; k < 4; k++) v[k] = raw[swizzle_component(s.swizzle, k)];
-    for (int k = 0; k < 4; k++) {
-      float x = v[k];
-      switch (s.mod) {
-        case SrcMod::None: break;
-        case SrcMod::Neg: x = -x; break;
-        case SrcMod::Bias: x = x - 0.5f; break;
-        case SrcMod::BiasNeg: x = -(x - 0.5f); break;
-        case SrcMod::Sign: x = 2 * x - 1; break;
-        case SrcMod::SignNeg: x = -(2 * x - 1); break;
-        case SrcMod::Comp: x = 1 - x; break;
-        case SrcMod::X2: x = 2 * x; break;
-        case SrcMod::X2Neg: x = -2 * x; break;
-        case SrcMod::Dz: x = x / raw[2]; break;
-        case SrcMod::Dw: x = x / raw[3]; break;
-        case SrcMod::Abs: x = std::fabs(x); break;
-        case SrcMod::AbsNeg: x = -std::fabs(x); break;
-        case SrcMod::Not: x = x == 0 ? 1.0f : 0.0f; break;
-      }
-      v[k] = x;
+    int64_t relative_offset(const Relative& rel) const {
+        if (!rel.used) return 0;
+        if (rel.reg.type == RegType::Loop) return aL;
+        return a0[rel.component & 3];
     }
-    return v;
-  }
 
-  // The scalar a one-component instruction reads: the first component of its swizzle.
-  float scalar(const Src& s) const { return read(s)[0]; }
-
-  void write(const Dst& d, Vec4 v, uint8_t produced = kMaskAll) {
-    uint8_t mask = d.mask & produced;
-    for (int k = 0; k < 4; k++) {
-      if (d.mods & kSaturate) v[k] = saturate(v[k]);
-      if ((d.mods & kPartialPrecision) && in.emulate_partial_precision) v[k] = half_round(v[k]);
-    }
-    Vec4* target = nullptr;
-    uint32_t n = d.reg.index;
-    switch (d.reg.type) {
-      case RegType::Temp: if (n < 12) target = &r[n]; break;
-      case RegType::RastOut:
-        if (n == kRastPosition) target = &out->pos, out->written_pos = 1;
-        if (n == kRastFog) target = &out->fog;
-        if (n == kRastPointSize) target = &out->point_size;
-        break;
-      case RegType::AttrOut: if (n < 2) target = &out->d[n], out->written_d |= 1u << n; break;
-      case RegType::TexCrdOut:
-        if (vs && n < 8) target = &out->t[n], out->written_t |= 1u << n;
-        break;
-      case RegType::ColorOut: if (n < 4) target = &out->color[n], out->written_color |= 1u << n; break;
-      case RegType::DepthOut:
-        out->depth = v[0];
-        out->depth_written = true;
-        return;
-      case RegType::Addr:
-        if (vs) {
-          for (int k = 0; k < 4; k++) {
-            if (mask & (1 << k)) a0[k] = address_of(v[k]);
-          }
+    Vec4 reg_value(Reg reg, int64_t offset) const {
+        Vec4 zero;
+        int64_t index = int64_t(reg.index) + offset;
+        switch (reg.type) {
+        case RegType::Temp: return index >= 0 && index < 12 ? r[index] : zero;
+        case RegType::Input: return index >= 0 && index < 16 ? v[index] : zero;
+        case RegType::Const: return index >= 0 && index < 256 ? c[index] : zero;  // out of range reads 0
+        case RegType::Texture: return !vs && index >= 0 && index < 8 ? t[index] : zero;
+        default: return zero;
         }
-        return;
-      default: break;
     }
-    if (!target) return;
-    for (int k = 0; k < 4; k++) {
-      if (mask & (1 << k)) (*target)[k] = v[k];
-    }
-  }
 
-  static Vec4 splat(float f) { return Vec4{{f, f, f, f}}; }
-
-  static float dot(const Vec4& x, const Vec4& y, int n) {
-    float s = 0;
-    for (int k = 0; k < n; k++) s += x[k] * y[k];
-    return s;
-  }
-
-  // Pairs each block opener with its closer so flow control can jump.
-  bool link_blocks() {
-    match.assign(p.instructions.size(), 0);
-    std::vector<size_t> open;
-    for (size_t k = 0; k < p.instructions.size(); k++) {
-      Opcode op = p.instructions[k].op;
-      if (op == Opcode::If || op == Opcode::Loop || op == Opcode::Rep) open.push_back(k);
-      if (op == Opcode::Else) {
-        if (open.empty()) return fail("else without if");
-        match[open.back()] = k;
-        open.back() = k;
-      }
-      if (op == Opcode::Endif || op == Opcode::Endloop || op == Opcode::Endrep) {
-        if (open.empty()) return fail("unbalanced flow control");
-        match[open.back()] = k;
-        match[k] = open.back();
-        open.pop_back();
-      }
-    }
-    if (!open.empty()) return fail("unbalanced flow control");
-    return true;
-  }
-
-  size_t find_label(uint32_t n) const {
-    for (size_t k = 0; k < p.instructions.size(); k++) {
-      const Instruction& ins = p.instructions[k];
-      if (ins.op == Opcode::Label && ins.src[0].reg.index == n) return k;
-    }
-    return SIZE_MAX;
-  }
-
-  struct Frame {
-    size_t start;   // the loop/rep instruction
-    int32_t left;   // iterations still to run after this one
-    int32_t step;
-    int32_t saved_aL;
-  };
-
-  bool run() {
-    for (int k = 0; k < 256; k++) c[k] = in.c[k];
-    for (int k = 0; k < 16; k++) v[k] = in.v[k];
-    for (int k = 0; k < 8; k++) t[k] = in.t[k];
-    for (int k = 0; k < 16; k++) {
-      for (int j = 0; j < 4; j++) i[k][j] = in.i[k][j];
-      b[k] = in.b[k];
-    }
-    for (const Instruction& ins : p.instructions) {
-      uint32_t n = ins.dst.reg.index;
-      if (ins.op == Opcode::Def && n < 256) {
-        for (int k = 0; k < 4; k++) c[n][k] = ins.def_float(k);
-      } else if (ins.op == Opcode::Defi && n < 16) {
-        for (int k = 0; k < 4; k++) i[n][k] = ins.def_int(k);
-      } else if (ins.op == Opcode::Defb && n < 16) {
-        b[n] = ins.def_bool();
-      } else if (ins.op == Opcode::Dcl && (ins.dst.mods & kPartialPrecision) &&
-                 in.emulate_partial_precision) {
-        // dcl_pp: the input arrives at partial precision.
-        Vec4* input = ins.dst.reg.type == RegType::Texture && n < 8 ? &t[n]
-                      : ins.dst.reg.type == RegType::Input && n < 16 ? &v[n] : nullptr;
-        if (input) {
-          for (int k = 0; k < 4; k++) (*input)[k] = half_round((*input)[k]);
-        }
-      }
-    }
-    if (!link_blocks()) return false;
-    std::vector<Frame> loops;
-    std::vector<size_t> calls;
-    long steps = 0;
-    size_t pc = 0;
-    while (pc < p.instructions.size()) {
-      if (++steps > kMaxSteps) return fail("the program runs too long");
-      const Instruction& ins = p.instructions[pc];
-      size_t next = pc + 1;
-      if (!step(ins, pc, &next, loops, calls)) return false;
-      if (out->killed) return true;
-      pc = next;
-    }
-    return true;
-  }
-
-  bool step(const Instruction& ins, size_t pc, size_t* next, std::vector<Frame>& loops,
-            std::vector<size_t>& calls) {
-    const Src* s = ins.src;
-    auto src = [&](int k) { return read(s[k]); };
-    switch (ins.op) {
-      case Opcode::Nop:
-      case Opcode::Dcl:
-      case Opcode::Def:
-      case Opcode::Defi:
-      case Opcode::Defb:
-      case Opcode::Endif: return true;
-      case Opcode::Mov: write(ins.dst, src(0)); return true;
-      case Opcode::Mova: write(ins.dst, src(0)); return true;
-      case Opcode::Add:
-      case Opcode::Sub:
-      case Opcode::Mul:
-      case Opcode::Min:
-      case Opcode::Max:
-      case Opcode::Slt:
-      case Opcode::Sge: {
-        Vec4 x = src(0), y = src(1), v;
-        for (int k = 0; k < 4; k++) {
-          switch (ins.op) {
-            case Opcode::Add: v[k] = x[k] + y[k]; break;
-            case Opcode::Sub: v[k] = x[k] - y[k]; break;
-            case Opcode::Mul: v[k] = x[k] * y[k]; break;
-            case Opcode::Min: v[k] = x[k] < y[k] ? x[k] : y[k]; break;
-            case Opcode::Max: v[k] = x[k] >= y[k] ? x[k] : y[k]; break;
-            case Opcode::Slt: v[k] = x[k] < y[k] ? 1.0f : 0.0f; break;
-            default: v[k] = x[k] >= y[k] ? 1.0f : 0.0f; break;
-          }
-        }
-        write(ins.dst, v);
-        return true;
-      }
-      case Opcode::Mad:
-      case Opcode::Lrp:
-      case Opcode::Cmp: {
-        Vec4 x = src(0), y = src(1), z = src(2), v;
-        for (int k = 0; k < 4; k++) {
-          if (ins.op == Opcode::Mad) v[k] = x[k] * y[k] + z[k];
-          if (ins.op == Opcode::Lrp) v[k] = x[k] * (y[k] - z[k]) + z[k];
-          if (ins.op == Opcode::Cmp) v[k] = x[k] >= 0 ? y[k] : z[k];
-        }
-        write(ins.dst, v);
-        return true;
-      }
-      case Opcode::Rcp: write(ins.dst, splat(rcp(scalar(s[0])))); return true;
-      case Opcode::Rsq: write(ins.dst, splat(rsq(scalar(s[0])))); return true;
-      case Opcode::Exp:
-      case Opcode::Expp: write(ins.dst, splat(std::exp2(scalar(s[0])))); return true;
-      case Opcode::Log:
-      case Opcode::Logp: write(ins.dst, splat(log2_abs(scalar(s[0])))); return true;
-      case Opcode::Pow: write(ins.dst, splat(std::pow(std::fabs(scalar(s[0])), scalar(s[1])))); return true;
-      case Opcode::Frc: {
-        Vec4 x = src(0), v;
-        for (int k = 0; k < 4; k++) v[k] = x[k] - std::floor(x[k]);
-        write(ins.dst, v);
-        return true;
-      }
-      case Opcode::Abs: {
-        Vec4 x = src(0), v;
-        for (int k = 0; k < 4; k++) v[k] = std::fabs(x[k]);
-        write(ins.dst, v);
-        return true;
-      }
-      case Opcode::Sgn: {
-        Vec4 x = src(0), v;
-        for (int k = 0; k < 4; k++) v[k] = x[k] < 0 ? -1.0f : x[k] > 0 ? 1.0f : 0.0f;
-        write(ins.dst, v);
-        return true;
-      }
-      case Opcode::Dp3: write(ins.dst, splat(dot(src(0), src(1), 3))); return true;
-      case Opcode::Dp4: write(ins.dst, splat(dot(src(0), src(1), 4))); return true;
-      case Opcode::Dp2add: {
-        Vec4 x = src(0), y = src(1);
-        write(ins.dst, splat(x[0] * y[0] + x[1] * y[1] + scalar(s[2])));
-        return true;
-      }
-      case Opcode::Nrm: {
-        Vec4 x = src(0), v;
-        float scale = rsq(dot(x, x, 3));
-        for (int k = 0; k < 4; k++) v[k] = x[k] * scale;
-        write(ins.dst, v);
-        return true;
-      }
-      case Opcode::Crs: {
-        Vec4 x = src(0), y = src(1), v;
-        v[0] = x[1] * y[2] - x[2] * y[1];
-        v[1] = x[2] * y[0] - x[0] * y[2];
-        v[2] = x[0] * y[1] - x[1] * y[0];
-        write(ins.dst, v, kMaskX | kMaskY | kMaskZ);
-        return true;
-      }
-      case Opcode::Sincos: {
-        float a = scalar(s[0]);
+    Vec4 read(const Src& s, int extra = 0) const {
+        Vec4 raw = reg_value(s.reg, relative_offset(s.rel) + extra);
         Vec4 v;
-        v[0] = std::cos(a);
-        v[1] = std::sin(a);
-        write(ins.dst, v, kMaskX | kMaskY);  // z is left as it was (undefined in Direct3D)
-        return true;
-      }
-      case Opcode::Lit: {
-        Vec4 x = src(0), v{{1, 0, 0, 1}};
-        float power = std::fmin(std::fmax(x[3], -127.9961f), 127.9961f);
-        if (x[0] > 0) {
-          v[1] = x[0];
-          if (x[1] > 0) v[2] = std::pow(x[1], power);
+        for (int k = 0; k < 4; k++) v[k] = raw[swizzle_component(s.swizzle, k)];
+        for (int k = 0; k < 4; k++) {
+            float x = v[k];
+            switch (s.mod) {
+            case SrcMod::None: break;
+            case SrcMod::Neg: x = -x; break;
+            case SrcMod::Bias: x = x - 0.5f; break;
+            case SrcMod::BiasNeg: x = -(x - 0.5f); break;
+            case SrcMod::Sign: x = 2 * x - 1; break;
+            case SrcMod::SignNeg: x = -(2 * x - 1); break;
+            case SrcMod::Comp: x = 1 - x; break;
+            case SrcMod::X2: x = 2 * x; break;
+            case SrcMod::X2Neg: x = -2 * x; break;
+            case SrcMod::Dz: x = x / raw[2]; break;
+            case SrcMod::Dw: x = x / raw[3]; break;
+            case SrcMod::Abs: x = std::fabs(x); break;
+            case SrcMod::AbsNeg: x = -std::fabs(x); break;
+            case SrcMod::Not: x = x == 0 ? 1.0f : 0.0f; break;
+            }
+            v[k] = x;
         }
-        write(ins.dst, v);
-        return true;
-      }
-      case Opcode::Dst: {
-        Vec4 x = src(0), y = src(1);
-        write(ins.dst, Vec4{{1, x[1] * y[1], x[2], y[3]}});
-        return true;
-      }
-      case Opcode::M4x4:
-      case Opcode::M4x3:
-      case Opcode::M3x4:
-      case Opcode::M3x3:
-      case Opcode::M3x2: {
-        int n = ins.op == Opcode::M4x4 || ins.op == Opcode::M4x3 ? 4 : 3;
-        int rows = ins.op == Opcode::M4x4 || ins.op == Opcode::M3x4 ? 4 : ins.op == Opcode::M3x2 ? 2 : 3;
-        Vec4 x = src(0), v;
-        for (int row = 0; row < rows; row++) v[row] = dot(x, read(s[1], row), n);
-        write(ins.dst, v, uint8_t((1 << rows) - 1));
-        return true;
-      }
-      case Opcode::Tex: {
-        Vec4 coord = read(Src{s[0].reg, kNoSwizzle, SrcMod::None, {}});
-        float bias = 0;
-        if (ins.control & kTexProject) {
-          float w = coord[3];
-          for (int k = 0; k < 3; k++) coord[k] /= w;
-        } else if (ins.control & kTexBias) {
-          bias = coord[3];
-        }
-        TextureType type = TextureType::Unknown;
-        for (const Instruction& d : p.instructions) {
-          if (d.op == Opcode::Dcl && d.dst.reg.type == RegType::Sampler && d.dst.reg.index == s[1].reg.index) {
-            type = d.decl.texture;
-          }
-        }
-        Vec4 color{{0, 0, 0, 1}};
-        if (in.sample) color = in.sample(s[1].reg.index, type, coord, bias);
-        write(ins.dst, color);
-        return true;
-      }
-      case Opcode::Texkill: {
-        Vec4 x = reg_value(ins.dst.reg, 0);
-        // From ps_2_0 on, all four components count (ps_1_x tested only xyz).
-        if (x[0] < 0 || x[1] < 0 || x[2] < 0 || x[3] < 0) out->killed = true;
-        return true;
-      }
-      // Static flow control.
-      case Opcode::If:
-        if (!b[s[0].reg.index & 15]) *next = match[pc] + 1;
-        return true;
-      case Opcode::Else: *next = match[pc] + 1; return true;  // the then-part ran: skip to endif
-      case Opcode::Rep:
-      case Opcode::Loop: {
-        const int32_t* iv = i[s[ins.op == Opcode::Loop ? 1 : 0].reg.index & 15];
-        int32_t count = std::min(iv[0], 255);
-        if (count <= 0) {
-          *next = match[pc] + 1;
-          return true;
-        }
-        loops.push_back(Frame{pc, count - 1, iv[2], aL});
-        if (ins.op == Opcode::Loop) aL = iv[1];
-        return true;
-      }
-      case Opcode::Endloop:
-      case Opcode::Endrep: {
-        if (loops.empty()) return fail("end of a loop that is not running");
-        Frame& f = loops.back();
-        if (f.left > 0) {
-          f.left--;
-          if (ins.op == Opcode::Endloop) aL = int32_t(uint32_t(aL) + uint32_t(f.step));  // wraps, never traps
-          *next = f.start + 1;
-        } else {
-          if (ins.op == Opcode::Endloop) aL = f.saved_aL;
-          loops.pop_back();
-        }
-        return true;
-      }
-      case Opcode::Call:
-      case Opcode::Callnz: {
-        if (ins.op == Opcode::Callnz && !b[s[1].reg.index & 15]) return true;
-        size_t target = find_label(s[0].reg.index);
-        if (target == SIZE_MAX) return fail("call of an undefined label");
-        if (calls.size() >= 16) return fail("calls nest too deeply");
-        calls.push_back(pc + 1);
-        *next = target + 1;
-        return true;
-      }
-      case Opcode::Ret:
-        if (calls.empty()) {
-          *next = p.instructions.size();  // the main program's ret ends the run
-        } else {
-          *next = calls.back();
-          calls.pop_back();
-        }
-        return true;
-      case Opcode::Label:
-        // Falling into a subroutine ends the main program.
-        if (calls.empty()) *next = p.instructions.size();
-        return true;
-      default: break;
+        return v;
     }
-    const OpcodeInfo* info = opcode_info(ins.op);
-    return fail(std::string("the interpreter does not run ") + (info ? info->name : "this opcode"));
-  }
+
+    // The scalar a one-component instruction reads: the first component of its swizzle.
+    float scalar(const Src& s) const { return read(s)[0]; }
+
+    void write(const Dst& d, Vec4 v, uint8_t produced = kMaskAll) {
+        uint8_t mask = d.mask & produced;
+        for (int k = 0; k < 4; k++) {
+            if (d.mods & kSaturate) v[k] = saturate(v[k]);
+            if ((d.mods & kPartialPrecision) && in.emulate_partial_precision) v[k] = half_round(v[k]);
+        }
+        Vec4* target = nullptr;
+        uint32_t n = d.reg.index;
+        switch (d.reg.type) {
+        case RegType::Temp:
+            if (n < 12) target = &r[n];
+            break;
+        case RegType::RastOut:
+            if (n == kRastPosition) target = &out->pos, out->written_pos = 1;
+            if (n == kRastFog) target = &out->fog;
+            if (n == kRastPointSize) target = &out->point_size;
+            break;
+        case RegType::AttrOut:
+            if (n < 2) target = &out->d[n], out->written_d |= 1u << n;
+            break;
+        case RegType::TexCrdOut:
+            if (vs && n < 8) target = &out->t[n], out->written_t |= 1u << n;
+            break;
+        case RegType::ColorOut:
+            if (n < 4) target = &out->color[n], out->written_color |= 1u << n;
+            break;
+        case RegType::DepthOut:
+            out->depth = v[0];
+            out->depth_written = true;
+            return;
+        case RegType::Addr:
+            if (vs) {
+                for (int k = 0; k < 4; k++) {
+                    if (mask & (1 << k)) a0[k] = address_of(v[k]);
+                }
+            }
+            return;
+        default: break;
+        }
+        if (!target) return;
+        for (int k = 0; k < 4; k++) {
+            if (mask & (1 << k)) (*target)[k] = v[k];
+        }
+    }
+
+    static Vec4 splat(float f) { return Vec4{{f, f, f, f}}; }
+
+    static float dot(const Vec4& x, const Vec4& y, int n) {
+        float s = 0;
+        for (int k = 0; k < n; k++) s += x[k] * y[k];
+        return s;
+    }
+
+    // Pairs each block opener with its closer so flow control can jump.
+    bool link_blocks() {
+        match.assign(p.instructions.size(), 0);
+        std::vector<size_t> open;
+        for (size_t k = 0; k < p.instructions.size(); k++) {
+            Opcode op = p.instructions[k].op;
+            if (op == Opcode::If || op == Opcode::Loop || op == Opcode::Rep) open.push_back(k);
+            if (op == Opcode::Else) {
+                if (open.empty()) return fail("else without if");
+                match[open.back()] = k;
+                open.back() = k;
+            }
+            if (op == Opcode::Endif || op == Opcode::Endloop || op == Opcode::Endrep) {
+                if (open.empty()) return fail("unbalanced flow control");
+                match[open.back()] = k;
+                match[k] = open.back();
+                open.pop_back();
+            }
+        }
+        if (!open.empty()) return fail("unbalanced flow control");
+        return true;
+    }
+
+    size_t find_label(uint32_t n) const {
+        for (size_t k = 0; k < p.instructions.size(); k++) {
+            const Instruction& ins = p.instructions[k];
+            if (ins.op == Opcode::Label && ins.src[0].reg.index == n) return k;
+        }
+        return SIZE_MAX;
+    }
+
+    struct Frame {
+        size_t start;  // the loop/rep instruction
+        int32_t left;  // iterations still to run after this one
+        int32_t step;
+        int32_t saved_aL;
+    };
+
+    bool run() {
+        for (int k = 0; k < 256; k++) c[k] = in.c[k];
+        for (int k = 0; k < 16; k++) v[k] = in.v[k];
+        for (int k = 0; k < 8; k++) t[k] = in.t[k];
+        for (int k = 0; k < 16; k++) {
+            for (int j = 0; j < 4; j++) i[k][j] = in.i[k][j];
+            b[k] = in.b[k];
+        }
+        for (const Instruction& ins : p.instructions) {
+            uint32_t n = ins.dst.reg.index;
+            if (ins.op == Opcode::Def && n < 256) {
+                for (int k = 0; k < 4; k++) c[n][k] = ins.def_float(k);
+            } else if (ins.op == Opcode::Defi && n < 16) {
+                for (int k = 0; k < 4; k++) i[n][k] = ins.def_int(k);
+            } else if (ins.op == Opcode::Defb && n < 16) {
+                b[n] = ins.def_bool();
+            } else if (ins.op == Opcode::Dcl && (ins.dst.mods & kPartialPrecision) && in.emulate_partial_precision) {
+                // dcl_pp: the input arrives at partial precision.
+                Vec4* input = ins.dst.reg.type == RegType::Texture && n < 8  ? &t[n]
+                              : ins.dst.reg.type == RegType::Input && n < 16 ? &v[n]
+                                                                             : nullptr;
+                if (input) {
+                    for (int k = 0; k < 4; k++) (*input)[k] = half_round((*input)[k]);
+                }
+            }
+        }
+        if (!link_blocks()) return false;
+        std::vector<Frame> loops;
+        std::vector<size_t> calls;
+        long steps = 0;
+        size_t pc = 0;
+        while (pc < p.instructions.size()) {
+            if (++steps > kMaxSteps) return fail("the program runs too long");
+            const Instruction& ins = p.instructions[pc];
+            size_t next = pc + 1;
+            if (!step(ins, pc, &next, loops, calls)) return false;
+            if (out->killed) return true;
+            pc = next;
+        }
+        return true;
+    }
+
+    bool step(const Instruction& ins, size_t pc, size_t* next, std::vector<Frame>& loops, std::vector<size_t>& calls) {
+        const Src* s = ins.src;
+        auto src = [&](int k) { return read(s[k]); };
+        switch (ins.op) {
+        case Opcode::Nop:
+        case Opcode::Dcl:
+        case Opcode::Def:
+        case Opcode::Defi:
+        case Opcode::Defb:
+        case Opcode::Endif: return true;
+        case Opcode::Mov: write(ins.dst, src(0)); return true;
+        case Opcode::Mova: write(ins.dst, src(0)); return true;
+        case Opcode::Add:
+        case Opcode::Sub:
+        case Opcode::Mul:
+        case Opcode::Min:
+        case Opcode::Max:
+        case Opcode::Slt:
+        case Opcode::Sge: {
+            Vec4 x = src(0), y = src(1), v;
+            for (int k = 0; k < 4; k++) {
+                switch (ins.op) {
+                case Opcode::Add: v[k] = x[k] + y[k]; break;
+                case Opcode::Sub: v[k] = x[k] - y[k]; break;
+                case Opcode::Mul: v[k] = x[k] * y[k]; break;
+                case Opcode::Min: v[k] = x[k] < y[k] ? x[k] : y[k]; break;
+                case Opcode::Max: v[k] = x[k] >= y[k] ? x[k] : y[k]; break;
+                case Opcode::Slt: v[k] = x[k] < y[k] ? 1.0f : 0.0f; break;
+                default: v[k] = x[k] >= y[k] ? 1.0f : 0.0f; break;
+                }
+            }
+            write(ins.dst, v);
+            return true;
+        }
+        case Opcode::Mad:
+        case Opcode::Lrp:
+        case Opcode::Cmp: {
+            Vec4 x = src(0), y = src(1), z = src(2), v;
+            for (int k = 0; k < 4; k++) {
+                if (ins.op == Opcode::Mad) v[k] = x[k] * y[k] + z[k];
+                if (ins.op == Opcode::Lrp) v[k] = x[k] * (y[k] - z[k]) + z[k];
+                if (ins.op == Opcode::Cmp) v[k] = x[k] >= 0 ? y[k] : z[k];
+            }
+            write(ins.dst, v);
+            return true;
+        }
+        case Opcode::Rcp: write(ins.dst, splat(rcp(scalar(s[0])))); return true;
+        case Opcode::Rsq: write(ins.dst, splat(rsq(scalar(s[0])))); return true;
+        case Opcode::Exp:
+        case Opcode::Expp: write(ins.dst, splat(std::exp2(scalar(s[0])))); return true;
+        case Opcode::Log:
+        case Opcode::Logp: write(ins.dst, splat(log2_abs(scalar(s[0])))); return true;
+        case Opcode::Pow: write(ins.dst, splat(std::pow(std::fabs(scalar(s[0])), scalar(s[1])))); return true;
+        case Opcode::Frc: {
+            Vec4 x = src(0), v;
+            for (int k = 0; k < 4; k++) v[k] = x[k] - std::floor(x[k]);
+            write(ins.dst, v);
+            return true;
+        }
+        case Opcode::Abs: {
+            Vec4 x = src(0), v;
+            for (int k = 0; k < 4; k++) v[k] = std::fabs(x[k]);
+            write(ins.dst, v);
+            return true;
+        }
+        case Opcode::Sgn: {
+            Vec4 x = src(0), v;
+            for (int k = 0; k < 4; k++) v[k] = x[k] < 0 ? -1.0f : x[k] > 0 ? 1.0f : 0.0f;
+            write(ins.dst, v);
+            return true;
+        }
+        case Opcode::Dp3: write(ins.dst, splat(dot(src(0), src(1), 3))); return true;
+        case Opcode::Dp4: write(ins.dst, splat(dot(src(0), src(1), 4))); return true;
+        case Opcode::Dp2add: {
+            Vec4 x = src(0), y = src(1);
+            write(ins.dst, splat(x[0] * y[0] + x[1] * y[1] + scalar(s[2])));
+            return true;
+        }
+        case Opcode::Nrm: {
+            Vec4 x = src(0), v;
+            float scale = rsq(dot(x, x, 3));
+            for (int k = 0; k < 4; k++) v[k] = x[k] * scale;
+            write(ins.dst, v);
+            return true;
+        }
+        case Opcode::Crs: {
+            Vec4 x = src(0), y = src(1), v;
+            v[0] = x[1] * y[2] - x[2] * y[1];
+            v[1] = x[2] * y[0] - x[0] * y[2];
+            v[2] = x[0] * y[1] - x[1] * y[0];
+            write(ins.dst, v, kMaskX | kMaskY | kMaskZ);
+            return true;
+        }
+        case Opcode::Sincos: {
+            float a = scalar(s[0]);
+            Vec4 v;
+            v[0] = std::cos(a);
+            v[1] = std::sin(a);
+            write(ins.dst, v, kMaskX | kMaskY);  // z is left as it was (undefined in Direct3D)
+            return true;
+        }
+        case Opcode::Lit: {
+            Vec4 x = src(0), v{{1, 0, 0, 1}};
+            float power = std::fmin(std::fmax(x[3], -127.9961f), 127.9961f);
+            if (x[0] > 0) {
+                v[1] = x[0];
+                if (x[1] > 0) v[2] = std::pow(x[1], power);
+            }
+            write(ins.dst, v);
+            return true;
+        }
+        case Opcode::Dst: {
+            Vec4 x = src(0), y = src(1);
+            write(ins.dst, Vec4{{1, x[1] * y[1], x[2], y[3]}});
+            return true;
+        }
+        case Opcode::M4x4:
+        case Opcode::M4x3:
+        case Opcode::M3x4:
+        case Opcode::M3x3:
+        case Opcode::M3x2: {
+            int n = ins.op == Opcode::M4x4 || ins.op == Opcode::M4x3 ? 4 : 3;
+            int rows = ins.op == Opcode::M4x4 || ins.op == Opcode::M3x4 ? 4 : ins.op == Opcode::M3x2 ? 2 : 3;
+            Vec4 x = src(0), v;
+            for (int row = 0; row < rows; row++) v[row] = dot(x, read(s[1], row), n);
+            write(ins.dst, v, uint8_t((1 << rows) - 1));
+            return true;
+        }
+        case Opcode::Tex: {
+            Vec4 coord = read(Src{s[0].reg, kNoSwizzle, SrcMod::None, {}});
+            float bias = 0;
+            if (ins.control & kTexProject) {
+                float w = coord[3];
+                for (int k = 0; k < 3; k++) coord[k] /= w;
+            } else if (ins.control & kTexBias) {
+                bias = coord[3];
+            }
+            TextureType type = TextureType::Unknown;
+            for (const Instruction& d : p.instructions) {
+                if (d.op == Opcode::Dcl && d.dst.reg.type == RegType::Sampler && d.dst.reg.index == s[1].reg.index) {
+                    type = d.decl.texture;
+                }
+            }
+            Vec4 color{{0, 0, 0, 1}};
+            if (in.sample) color = in.sample(s[1].reg.index, type, coord, bias);
+            write(ins.dst, color);
+            return true;
+        }
+        case Opcode::Texkill: {
+            Vec4 x = reg_value(ins.dst.reg, 0);
+            // From ps_2_0 on, all four components count (ps_1_x tested only xyz).
+            if (x[0] < 0 || x[1] < 0 || x[2] < 0 || x[3] < 0) out->killed = true;
+            return true;
+        }
+        // Static flow control.
+        case Opcode::If:
+            if (!b[s[0].reg.index & 15]) *next = match[pc] + 1;
+            return true;
+        case Opcode::Else: *next = match[pc] + 1; return true;  // the then-part ran: skip to endif
+        case Opcode::Rep:
+        case Opcode::Loop: {
+            const int32_t* iv = i[s[ins.op == Opcode::Loop ? 1 : 0].reg.index & 15];
+            int32_t count = std::min(iv[0], 255);
+            if (count <= 0) {
+                *next = match[pc] + 1;
+                return true;
+            }
+            loops.push_back(Frame{pc, count - 1, iv[2], aL});
+            if (ins.op == Opcode::Loop) aL = iv[1];
+            return true;
+        }
+        case Opcode::Endloop:
+        case Opcode::Endrep: {
+            if (loops.empty()) return fail("end of a loop that is not running");
+            Frame& f = loops.back();
+            if (f.left > 0) {
+                f.left--;
+                if (ins.op == Opcode::Endloop) aL = int32_t(uint32_t(aL) + uint32_t(f.step));  // wraps, never traps
+                *next = f.start + 1;
+            } else {
+                if (ins.op == Opcode::Endloop) aL = f.saved_aL;
+                loops.pop_back();
+            }
+            return true;
+        }
+        case Opcode::Call:
+        case Opcode::Callnz: {
+            if (ins.op == Opcode::Callnz && !b[s[1].reg.index & 15]) return true;
+            size_t target = find_label(s[0].reg.index);
+            if (target == SIZE_MAX) return fail("call of an undefined label");
+            if (calls.size() >= 16) return fail("calls nest too deeply");
+            calls.push_back(pc + 1);
+            *next = target + 1;
+            return true;
+        }
+        case Opcode::Ret:
+            if (calls.empty()) {
+                *next = p.instructions.size();  // the main program's ret ends the run
+            } else {
+                *next = calls.back();
+                calls.pop_back();
+            }
+            return true;
+        case Opcode::Label:
+            // Falling into a subroutine ends the main program.
+            if (calls.empty()) *next = p.instructions.size();
+            return true;
+        default: break;
+        }
+        const OpcodeInfo* info = opcode_info(ins.op);
+        return fail(std::string("the interpreter does not run ") + (info ? info->name : "this opcode"));
+    }
 };
 
 }  // namespace
 
 bool execute(const Program& program, const Inputs& in, Outputs* out, std::string* reason) {
-  std::string scratch;
-  if (!reason) reason = &scratch;
-  if (!(program.version == kVS_2_0) && !(program.version == kPS_2_0)) {
-    *reason = "the interpreter runs vs_2_0 and ps_2_0 only";
-    return false;
-  }
-  *out = Outputs{};
-  auto m = std::make_unique<Machine>(program, in, out, reason);
-  return m->run();
+    std::string scratch;
+    if (!reason) reason = &scratch;
+    if (!(program.version == kVS_2_0) && !(program.version == kPS_2_0)) {
+        *reason = "the interpreter runs vs_2_0 and ps_2_0 only";
+        return false;
+    }
+    *out = Outputs{};
+    auto m = std::make_unique<Machine>(program, in, out, reason);
+    return m->run();
 }
 
 }  // namespace sm2

@@ -22,10 +22,10 @@
 namespace sm2 {
 
 struct AsmResult {
-  std::vector<uint32_t> tokens;  // empty when there were errors
-  std::string messages;          // errors and warnings, one per line
-  int errors = 0;
-  bool ok() const { return errors == 0; }
+    std::vector<uint32_t> tokens;  // empty when there were errors
+    std::string messages;          // errors and warnings, one per line
+    int errors = 0;
+    bool ok() const { return errors == 0; }
 };
 
 // Assembles any version's text into tokens (structure checked, not the vs_2_0/ps_2_0 rules;

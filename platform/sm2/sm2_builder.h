@@ -49,58 +49,53 @@ constexpr Reg out_depth() { return {RegType::DepthOut, 0}; }
 constexpr Reg loop_counter() { return {RegType::Loop, 0}; }
 constexpr Reg label(uint32_t n) { return {RegType::Label, n}; }
 
-constexpr Src src(Reg r, uint8_t swz = kNoSwizzle, SrcMod mod = SrcMod::None) {
-  return Src{r, swz, mod, {}};
-}
+constexpr Src src(Reg r, uint8_t swz = kNoSwizzle, SrcMod mod = SrcMod::None) { return Src{r, swz, mod, {}}; }
 // c[a0.component + base] (vs only)
-constexpr Src src_relative(Reg base, int component, uint8_t swz = kNoSwizzle,
-                           SrcMod mod = SrcMod::None) {
-  return Src{base, swz, mod, Relative{true, addr(0), uint8_t(component)}};
+constexpr Src src_relative(Reg base, int component, uint8_t swz = kNoSwizzle, SrcMod mod = SrcMod::None) {
+    return Src{base, swz, mod, Relative{true, addr(0), uint8_t(component)}};
 }
-constexpr Dst dst(Reg r, uint8_t mask = kMaskAll, uint8_t mods = 0) {
-  return Dst{r, mask, mods, 0, {}};
-}
+constexpr Dst dst(Reg r, uint8_t mask = kMaskAll, uint8_t mods = 0) { return Dst{r, mask, mods, 0, {}}; }
 
 class Builder {
- public:
-  explicit Builder(Version version);
+public:
+    explicit Builder(Version version);
 
-  // A raw comment block; words[0] is usually a FOURCC.
-  void comment(std::span<const uint32_t> words);
-  // The 'CTAB' comment block with the table written by write_constant_table().
-  void constant_table(const ConstantTable& table);
+    // A raw comment block; words[0] is usually a FOURCC.
+    void comment(std::span<const uint32_t> words);
+    // The 'CTAB' comment block with the table written by write_constant_table().
+    void constant_table(const ConstantTable& table);
 
-  // dcl_<usage><index> of a vertex input (or a 3_0 input/output).
-  void dcl(DeclUsage usage, uint8_t usage_index, const Dst& reg);
-  // dcl of a ps_2_0 input: t# or v#, with the components used as the write mask.
-  void dcl_input(const Dst& reg);
-  // dcl_2d / dcl_cube / dcl_volume s#
-  void dcl_sampler(uint32_t sampler_index, TextureType type);
+    // dcl_<usage><index> of a vertex input (or a 3_0 input/output).
+    void dcl(DeclUsage usage, uint8_t usage_index, const Dst& reg);
+    // dcl of a ps_2_0 input: t# or v#, with the components used as the write mask.
+    void dcl_input(const Dst& reg);
+    // dcl_2d / dcl_cube / dcl_volume s#
+    void dcl_sampler(uint32_t sampler_index, TextureType type);
 
-  void def(uint32_t const_index, float x, float y, float z, float w);
-  void defi(uint32_t int_index, int32_t x, int32_t y, int32_t z, int32_t w);
-  void defb(uint32_t bool_index, bool value);
+    void def(uint32_t const_index, float x, float y, float z, float w);
+    void defi(uint32_t int_index, int32_t x, int32_t y, int32_t z, int32_t w);
+    void defb(uint32_t bool_index, bool value);
 
-  // Any instruction of the table with a destination, or (second form) without one.
-  // control carries a Comparison or TexControl bits.
-  void op(Opcode op, const Dst& d, std::initializer_list<Src> srcs = {}, uint8_t control = 0);
-  void op(Opcode op, std::initializer_list<Src> srcs = {}, uint8_t control = 0);
+    // Any instruction of the table with a destination, or (second form) without one.
+    // control carries a Comparison or TexControl bits.
+    void op(Opcode op, const Dst& d, std::initializer_list<Src> srcs = {}, uint8_t control = 0);
+    void op(Opcode op, std::initializer_list<Src> srcs = {}, uint8_t control = 0);
 
-  // A decoded instruction as it is (the assembler and tests use this).
-  void emit(const Instruction& ins);
+    // A decoded instruction as it is (the assembler and tests use this).
+    void emit(const Instruction& ins);
 
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }  // the first problem found
-  size_t instruction_count() const { return program_.instructions.size(); }
-  const Program& program() const { return program_; }
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }  // the first problem found
+    size_t instruction_count() const { return program_.instructions.size(); }
+    const Program& program() const { return program_; }
 
-  // Encodes and validates. Empty with error() set if any step failed.
-  std::vector<uint32_t> finish();
+    // Encodes and validates. Empty with error() set if any step failed.
+    std::vector<uint32_t> finish();
 
- private:
-  void fail(const std::string& message);
-  Program program_;
-  std::string error_;
+private:
+    void fail(const std::string& message);
+    Program program_;
+    std::string error_;
 };
 
 }  // namespace sm2

@@ -30,75 +30,75 @@ enum class RegisterSet : uint16_t { Bool = 0, Int4 = 1, Float4 = 2, Sampler = 3 
 
 // D3DXPARAMETER_CLASS
 enum class ParamClass : uint16_t {
-  Scalar = 0,
-  Vector = 1,
-  MatrixRows = 2,
-  MatrixColumns = 3,
-  Object = 4,
-  Struct = 5,
+    Scalar = 0,
+    Vector = 1,
+    MatrixRows = 2,
+    MatrixColumns = 3,
+    Object = 4,
+    Struct = 5,
 };
 
 // D3DXPARAMETER_TYPE
 enum class ParamType : uint16_t {
-  Void = 0,
-  Bool = 1,
-  Int = 2,
-  Float = 3,
-  String = 4,
-  Texture = 5,
-  Texture1D = 6,
-  Texture2D = 7,
-  Texture3D = 8,
-  TextureCube = 9,
-  Sampler = 10,
-  Sampler1D = 11,
-  Sampler2D = 12,
-  Sampler3D = 13,
-  SamplerCube = 14,
-  PixelShader = 15,
-  VertexShader = 16,
-  PixelFragment = 17,
-  VertexFragment = 18,
-  Unsupported = 19,
+    Void = 0,
+    Bool = 1,
+    Int = 2,
+    Float = 3,
+    String = 4,
+    Texture = 5,
+    Texture1D = 6,
+    Texture2D = 7,
+    Texture3D = 8,
+    TextureCube = 9,
+    Sampler = 10,
+    Sampler1D = 11,
+    Sampler2D = 12,
+    Sampler3D = 13,
+    SamplerCube = 14,
+    PixelShader = 15,
+    VertexShader = 16,
+    PixelFragment = 17,
+    VertexFragment = 18,
+    Unsupported = 19,
 };
 
 struct StructMember;
 
 // D3DXSHADER_TYPEINFO with its members resolved.
 struct TypeInfo {
-  ParamClass cls = ParamClass::Scalar;
-  ParamType type = ParamType::Float;
-  uint16_t rows = 1;
-  uint16_t columns = 1;
-  uint16_t elements = 1;  // array length, 1 when not an array
-  std::vector<StructMember> members;
-  bool operator==(const TypeInfo&) const;
+    ParamClass cls = ParamClass::Scalar;
+    ParamType type = ParamType::Float;
+    uint16_t rows = 1;
+    uint16_t columns = 1;
+    uint16_t elements = 1;  // array length, 1 when not an array
+    std::vector<StructMember> members;
+    bool operator==(const TypeInfo&) const;
 };
 
 struct StructMember {
-  std::string name;
-  TypeInfo type;
-  bool operator==(const StructMember&) const = default;
+    std::string name;
+    TypeInfo type;
+    bool operator==(const StructMember&) const = default;
 };
 
 // D3DXSHADER_CONSTANTINFO with its name, type and default value resolved.
 struct ConstantInfo {
-  std::string name;
-  RegisterSet set = RegisterSet::Float4;
-  uint16_t index = 0;  // first register
-  uint16_t count = 1;  // registers used
-  TypeInfo type;
-  std::vector<uint32_t> default_value;  // empty when none; else the raw words
-  bool operator==(const ConstantInfo&) const = default;
+    std::string name;
+    RegisterSet set = RegisterSet::Float4;
+    uint16_t index = 0;  // first register
+    uint16_t count = 1;  // registers used
+    TypeInfo type;
+    std::vector<uint32_t> default_value;  // empty when none; else the raw words
+    bool operator==(const ConstantInfo&) const = default;
 };
 
 struct ConstantTable {
-  std::string creator;
-  uint32_t version = 0;  // the shader's version token
-  std::string target;    // "vs_2_0"
-  uint32_t flags = 0;
-  std::vector<ConstantInfo> constants;
-  bool operator==(const ConstantTable&) const = default;
+    std::string creator;
+    uint32_t version = 0;  // the shader's version token
+    std::string target;    // "vs_2_0"
+    uint32_t flags = 0;
+    std::vector<ConstantInfo> constants;
+    bool operator==(const ConstantTable&) const = default;
 };
 
 // The table's bytes from the header on, padded to whole words (without the 'CTAB' FOURCC).
@@ -110,7 +110,6 @@ bool read_constant_table(const void* data, size_t bytes, ConstantTable* out, std
 
 // Finds the 'CTAB' comment block in a shader's token stream: *data points at the header
 // (just after the FOURCC), *bytes is the size of the rest of the block.
-bool find_constant_table(const uint32_t* tokens, size_t bytes, const uint32_t** data,
-                         size_t* table_bytes);
+bool find_constant_table(const uint32_t* tokens, size_t bytes, const uint32_t** data, size_t* table_bytes);
 
 }  // namespace sm2

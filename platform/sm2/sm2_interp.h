@@ -25,43 +25,42 @@
 namespace sm2 {
 
 struct Vec4 {
-  float v[4] = {0, 0, 0, 0};
-  float& operator[](int i) { return v[i]; }
-  float operator[](int i) const { return v[i]; }
-  bool operator==(const Vec4&) const = default;
+    float v[4] = {0, 0, 0, 0};
+    float& operator[](int i) { return v[i]; }
+    float operator[](int i) const { return v[i]; }
+    bool operator==(const Vec4&) const = default;
 };
 
 // Returns the sampled colour. coord is the (swizzle-free) coordinate register; for texldp it
 // has already been divided by its w; bias is the LOD bias of texldb (coord.w), 0 otherwise.
-using SamplerFn =
-    std::function<Vec4(uint32_t sampler, TextureType type, const Vec4& coord, float bias)>;
+using SamplerFn = std::function<Vec4(uint32_t sampler, TextureType type, const Vec4& coord, float bias)>;
 
 struct Inputs {
-  Vec4 v[16];
-  Vec4 t[8];
-  Vec4 c[256];
-  int32_t i[16][4] = {};
-  bool b[16] = {};
-  SamplerFn sample;  // when empty, every sample is (0, 0, 0, 1)
-  // Round results written with _pp through half precision (s10e5), as a partial-precision
-  // implementation may; off, every result is single precision.
-  bool emulate_partial_precision = false;
+    Vec4 v[16];
+    Vec4 t[8];
+    Vec4 c[256];
+    int32_t i[16][4] = {};
+    bool b[16] = {};
+    SamplerFn sample;  // when empty, every sample is (0, 0, 0, 1)
+    // Round results written with _pp through half precision (s10e5), as a partial-precision
+    // implementation may; off, every result is single precision.
+    bool emulate_partial_precision = false;
 };
 
 struct Outputs {
-  // vertex shader
-  Vec4 pos;        // oPos
-  Vec4 fog;        // oFog (x)
-  Vec4 point_size; // oPts (x)
-  Vec4 d[2];       // oD0-oD1
-  Vec4 t[8];       // oT0-oT7
-  // pixel shader
-  Vec4 color[4];   // oC0-oC3
-  float depth = 0; // oDepth
-  bool depth_written = false;
-  bool killed = false;  // texkill discarded the pixel
-  // which outputs were written, one bit per register: bit n of written_t is oTn …
-  uint32_t written_pos = 0, written_d = 0, written_t = 0, written_color = 0;
+    // vertex shader
+    Vec4 pos;         // oPos
+    Vec4 fog;         // oFog (x)
+    Vec4 point_size;  // oPts (x)
+    Vec4 d[2];        // oD0-oD1
+    Vec4 t[8];        // oT0-oT7
+    // pixel shader
+    Vec4 color[4];    // oC0-oC3
+    float depth = 0;  // oDepth
+    bool depth_written = false;
+    bool killed = false;  // texkill discarded the pixel
+    // which outputs were written, one bit per register: bit n of written_t is oTn …
+    uint32_t written_pos = 0, written_d = 0, written_t = 0, written_color = 0;
 };
 
 // Runs the program once. False with a reason for a program that is not vs_2_0 / ps_2_0 or

@@ -30,83 +30,83 @@ namespace sm2 {
 inline constexpr HRESULT kInvalidCall = HRESULT(0x8876086Cu);
 
 struct Reg {
-  RegType type = RegType::Temp;
-  uint32_t index = 0;
-  bool operator==(const Reg&) const = default;
+    RegType type = RegType::Temp;
+    uint32_t index = 0;
+    bool operator==(const Reg&) const = default;
 };
 
 // Relative addressing: c[a0.x + n]. In 2_0 the address register is a separate token after
 // the operand; in vs_1_1 it is always a0.x and has no token.
 struct Relative {
-  bool used = false;
-  Reg reg{RegType::Addr, 0};
-  uint8_t component = 0;  // 0..3, the component of reg that is added
-  bool operator==(const Relative&) const = default;
+    bool used = false;
+    Reg reg{RegType::Addr, 0};
+    uint8_t component = 0;  // 0..3, the component of reg that is added
+    bool operator==(const Relative&) const = default;
 };
 
 struct Src {
-  Reg reg;
-  uint8_t swizzle = kNoSwizzle;
-  SrcMod mod = SrcMod::None;
-  Relative rel;
-  bool operator==(const Src&) const = default;
+    Reg reg;
+    uint8_t swizzle = kNoSwizzle;
+    SrcMod mod = SrcMod::None;
+    Relative rel;
+    bool operator==(const Src&) const = default;
 };
 
 struct Dst {
-  Reg reg;
-  uint8_t mask = kMaskAll;
-  uint8_t mods = 0;   // DstMod bits
-  int8_t shift = 0;   // ps_1_x result shift, -8..7
-  Relative rel;
-  bool operator==(const Dst&) const = default;
+    Reg reg;
+    uint8_t mask = kMaskAll;
+    uint8_t mods = 0;  // DstMod bits
+    int8_t shift = 0;  // ps_1_x result shift, -8..7
+    Relative rel;
+    bool operator==(const Dst&) const = default;
 };
 
 // The dcl token: usage and index for inputs (and 3_0 outputs), the texture type for samplers.
 // ps_2_0 declares t# and v# with a dcl token of zero usage.
 struct Decl {
-  DeclUsage usage = DeclUsage::Position;
-  uint8_t usage_index = 0;
-  TextureType texture = TextureType::Unknown;
-  bool operator==(const Decl&) const = default;
+    DeclUsage usage = DeclUsage::Position;
+    uint8_t usage_index = 0;
+    TextureType texture = TextureType::Unknown;
+    bool operator==(const Decl&) const = default;
 };
 
 struct Instruction {
-  Opcode op = Opcode::Nop;
-  uint8_t control = 0;  // instruction token bits 16-23: Comparison, or TexControl bits
-  bool predicated = false;
-  bool coissue = false;
-  bool has_dst = false;
-  Dst dst;
-  uint8_t num_src = 0;
-  Src src[4];
-  Src predicate;          // when predicated: the p0 operand
-  Decl decl;              // dcl
-  uint32_t literal[4] = {};  // def: four floats' bits; defi: four ints; defb: literal[0]
-  uint32_t offset = 0;    // index of the instruction token in the stream (0 = version)
+    Opcode op = Opcode::Nop;
+    uint8_t control = 0;  // instruction token bits 16-23: Comparison, or TexControl bits
+    bool predicated = false;
+    bool coissue = false;
+    bool has_dst = false;
+    Dst dst;
+    uint8_t num_src = 0;
+    Src src[4];
+    Src predicate;             // when predicated: the p0 operand
+    Decl decl;                 // dcl
+    uint32_t literal[4] = {};  // def: four floats' bits; defi: four ints; defb: literal[0]
+    uint32_t offset = 0;       // index of the instruction token in the stream (0 = version)
 
-  float def_float(int i) const;
-  int32_t def_int(int i) const { return int32_t(literal[i]); }
-  bool def_bool() const { return literal[0] != 0; }
-  Comparison comparison() const { return Comparison(control & 7); }
-  bool operator==(const Instruction& o) const;  // compares everything but offset
+    float def_float(int i) const;
+    int32_t def_int(int i) const { return int32_t(literal[i]); }
+    bool def_bool() const { return literal[0] != 0; }
+    Comparison comparison() const { return Comparison(control & 7); }
+    bool operator==(const Instruction& o) const;  // compares everything but offset
 };
 
 // A comment block: its words (the first is usually a FOURCC such as 'CTAB') and the index of
 // the instruction it precedes.
 struct Comment {
-  size_t before = 0;
-  uint32_t offset = 0;
-  std::vector<uint32_t> words;
-  uint32_t fourcc() const { return words.empty() ? 0 : words[0]; }
+    size_t before = 0;
+    uint32_t offset = 0;
+    std::vector<uint32_t> words;
+    uint32_t fourcc() const { return words.empty() ? 0 : words[0]; }
 };
 
 struct Program {
-  Version version;
-  std::vector<Instruction> instructions;
-  std::vector<Comment> comments;
-  size_t token_count = 0;  // of the decoded stream, version and end token included
+    Version version;
+    std::vector<Instruction> instructions;
+    std::vector<Comment> comments;
+    size_t token_count = 0;  // of the decoded stream, version and end token included
 
-  const Comment* find_comment(uint32_t fourcc) const;
+    const Comment* find_comment(uint32_t fourcc) const;
 };
 
 // Decodes a token stream of any known version up to its end token. False, with a reason,
@@ -130,19 +130,19 @@ size_t stream_size(const uint32_t* tokens, size_t max_bytes);
 
 // Slot counts of a program, as the validator counts them (ps: arithmetic and texture apart).
 struct SlotCount {
-  int total = 0;
-  int arithmetic = 0;
-  int texture = 0;
+    int total = 0;
+    int arithmetic = 0;
+    int texture = 0;
 };
 SlotCount count_slots(const Program& program);
 
 // The 2_0 limits the validator enforces, for whatever must stay within them.
-inline constexpr int kTemps20 = 12;             // r0-r11 in both profiles
-inline constexpr int kVsConsts20 = 256;         // c0-c255
-inline constexpr int kPsConsts20 = 32;          // c0-c31
-inline constexpr int kSamplers20 = 16;          // s0-s15
-inline constexpr int kVsIntConsts20 = 16;       // i0-i15
-inline constexpr int kVsStaticFlow20 = 16;      // rep, loop, if, else, call and callnz in all
+inline constexpr int kTemps20 = 12;         // r0-r11 in both profiles
+inline constexpr int kVsConsts20 = 256;     // c0-c255
+inline constexpr int kPsConsts20 = 32;      // c0-c31
+inline constexpr int kSamplers20 = 16;      // s0-s15
+inline constexpr int kVsIntConsts20 = 16;   // i0-i15
+inline constexpr int kVsStaticFlow20 = 16;  // rep, loop, if, else, call and callnz in all
 inline constexpr int kVsSlots20 = 256;
 inline constexpr int kPsArithmeticSlots20 = 64;
 inline constexpr int kPsTextureSlots20 = 32;
@@ -154,20 +154,20 @@ inline constexpr int kPsDependentOrders20 = 4;  // texture instructions of order
 // registers it reads or overwrites. Feed it the instructions in order.
 class DependentReads {
 public:
-  DependentReads() {
-    for (int& o : order_) o = -1;
-  }
-  // The order `ins` would have if it is a texture instruction (texld, texldp, texldb); -1 for
-  // any other.
-  int order_of(const Instruction& ins) const;
-  void record(const Instruction& ins);
-  // The highest order of texture instruction whose result reached temp r (-1: none).
-  int temp_order(uint32_t r) const { return r < kTemps20 ? order_[r] : -1; }
-  bool written(uint32_t r) const { return r < kTemps20 && written_[r]; }
+    DependentReads() {
+        for (int& o : order_) o = -1;
+    }
+    // The order `ins` would have if it is a texture instruction (texld, texldp, texldb); -1 for
+    // any other.
+    int order_of(const Instruction& ins) const;
+    void record(const Instruction& ins);
+    // The highest order of texture instruction whose result reached temp r (-1: none).
+    int temp_order(uint32_t r) const { return r < kTemps20 ? order_[r] : -1; }
+    bool written(uint32_t r) const { return r < kTemps20 && written_[r]; }
 
 private:
-  int order_[kTemps20];
-  bool written_[kTemps20] = {};
+    int order_[kTemps20];
+    bool written_[kTemps20] = {};
 };
 
 }  // namespace sm2

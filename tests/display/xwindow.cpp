@@ -37,8 +37,7 @@ Window find(Display* display, Window parent, const char* title) {
         if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
             named(display, children[i], title))
             found = children[i];
-        else
-            found = find(display, children[i], title);
+        else found = find(display, children[i], title);
     }
     if (children) XFree(children);
     return found;

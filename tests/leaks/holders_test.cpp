@@ -56,8 +56,8 @@ TEST_F(Holders, ADeviceReleasedBeforeItsObjectsNamesThem) {
                           "IDirect3DTexture9 " + id(texture) + ", IDirect3DVertexBuffer9 " + id(buffer) + "\n"),
               std::string::npos)
         << errors;
-    EXPECT_NE(errors.find("d3d9: IDirect3D9 " + id(d3d) + " was released while 1 object still holds it: " +
-                          "IDirect3DDevice9 " + id(device) + "\n"),
+    EXPECT_NE(errors.find("d3d9: IDirect3D9 " + id(d3d) +
+                          " was released while 1 object still holds it: " + "IDirect3DDevice9 " + id(device) + "\n"),
               std::string::npos)
         << errors;
 

@@ -10,8 +10,8 @@ namespace {
 using namespace sm2;
 
 struct Line {
-  const char* profile;
-  const char* text;
+    const char* profile;
+    const char* text;
 };
 
 const Line kLines[] = {
@@ -118,108 +118,112 @@ const Line kLines[] = {
 };
 
 std::string line_of(const std::vector<uint32_t>& tokens) {
-  Program p = must_decode(tokens);
-  EXPECT_EQ(p.instructions.size(), 1u);
-  if (p.instructions.size() != 1) return "";
-  return format_instruction(p.instructions[0], p.version);
+    Program p = must_decode(tokens);
+    EXPECT_EQ(p.instructions.size(), 1u);
+    if (p.instructions.size() != 1) return "";
+    return format_instruction(p.instructions[0], p.version);
 }
 
 TEST(RoundTrip, EachLineDisassemblesToItself) {
-  for (const Line& line : kLines) {
-    std::vector<uint32_t> tokens = must_assemble(std::string(line.profile) + "\n" + line.text + "\n");
-    EXPECT_EQ(line_of(tokens), line.text) << line.profile;
-  }
+    for (const Line& line : kLines) {
+        std::vector<uint32_t> tokens = must_assemble(std::string(line.profile) + "\n" + line.text + "\n");
+        EXPECT_EQ(line_of(tokens), line.text) << line.profile;
+    }
 }
 
 TEST(RoundTrip, TheLinesCoverEveryOpcodeOfBothProfiles) {
-  for (const char* profile : {"vs_2_0", "ps_2_0"}) {
-    Version v;
-    ASSERT_TRUE(version_from_name(profile, &v));
-    std::set<Opcode> seen;
-    for (const Line& line : kLines) {
-      if (std::string(line.profile) != profile) continue;
-      Program p = must_decode(must_assemble(std::string(profile) + "\n" + line.text));
-      for (const Instruction& ins : p.instructions) seen.insert(ins.op);
-    }
+    for (const char* profile : {"vs_2_0", "ps_2_0"}) {
+        Version v;
+        ASSERT_TRUE(version_from_name(profile, &v));
+        std::set<Opcode> seen;
+        for (const Line& line : kLines) {
+            if (std::string(line.profile) != profile) continue;
+            Program p = must_decode(must_assemble(std::string(profile) + "\n" + line.text));
+            for (const Instruction& ins : p.instructions) seen.insert(ins.op);
+        }
 #define SM2_CHECK_COVERED(id, name, code, dsts, srcs, profiles, slots, kind) \
-  if (valid_in(Opcode::id, v)) {                                        \
-    EXPECT_TRUE(seen.count(Opcode::id)) << profile << " " << name;     \
-  }
-    SM2_OPCODES(SM2_CHECK_COVERED)
+    if (valid_in(Opcode::id, v)) {                                           \
+        EXPECT_TRUE(seen.count(Opcode::id)) << profile << " " << name;       \
+    }
+        SM2_OPCODES(SM2_CHECK_COVERED)
 #undef SM2_CHECK_COVERED
-  }
+    }
 }
 
 TEST(RoundTrip, WholeListingsAssembleToTheSameTokens) {
-  for (const char* profile : {"vs_2_0", "ps_2_0"}) {
-    std::string text = std::string(profile) + "\n";
-    for (const Line& line : kLines) {
-      if (std::string(line.profile) == profile) text += std::string(line.text) + "  // comment\n";
+    for (const char* profile : {"vs_2_0", "ps_2_0"}) {
+        std::string text = std::string(profile) + "\n";
+        for (const Line& line : kLines) {
+            if (std::string(line.profile) == profile) text += std::string(line.text) + "  // comment\n";
+        }
+        std::vector<uint32_t> tokens = must_assemble(text);
+        std::string listing, why;
+        ASSERT_TRUE(disassemble(tokens.data(), tokens.size() * 4, &listing, &why)) << why;
+        EXPECT_EQ(must_assemble(listing), tokens) << listing;
     }
-    std::vector<uint32_t> tokens = must_assemble(text);
-    std::string listing, why;
-    ASSERT_TRUE(disassemble(tokens.data(), tokens.size() * 4, &listing, &why)) << why;
-    EXPECT_EQ(must_assemble(listing), tokens) << listing;
-  }
 }
 
 TEST(RoundTrip, OtherProfilesRoundTripToo) {
-  // Decoded and listed though not run: the 1_x forms (no length field, shifts, source
-  // modifiers, co-issue, phase), 2_x predication and comparisons, 3_0 outputs and sincos.
-  const char* programs[] = {
-      "vs_1_1\ndcl_position v0\ndef c0, 1, 2, 3, 4\nmov r0, c0[a0.x]\nm4x4 oPos, v0, c1\nmov oD0, v0\n",
-      "ps_1_1\ntex t0\ntexm3x3pad t1, t0_bx2\ntexm3x3spec t3, t0, c0\nmov r0, t0\n",
-      "ps_1_4\ntexld r0, t0\ntexcrd r1.xyz, t1\nphase\nmad_x2_sat r0, r0_bx2, 1-r1, c0\n"
-      "+mov r1.w, -r0_bias\ncnd_d2 r2, r0.w, r1, r0\n",
-      "vs_2_x\nrep i0\nsetp_le p0, r0, c0\n(!p0.x) mov r0, r1\nbreak_ne r0.x, c0.x\nendrep\n",
-      "ps_2_x\ndsx r0, t0\ntexldd r0, t0, s0, r1, r2\ncallnz l0, p0.x\nret\nlabel l0\nret\n",
-      "vs_3_0\ndcl_position v0\ndcl_texcoord3 o1\ndcl_2d s0\nsincos r0.xy, r1.x\ntexldl r0, r1, s0\n"
-      "if_lt r0.x, r1.y\nmov o1[aL], r0\nendif\n",
-      "ps_3_0\ndcl_texcoord0_centroid v0\ndcl vFace\ntexldd r0, v0, s0, r1, r2\nmov oC0, r0_abs\n",
-  };
-  for (const char* text : programs) {
-    std::vector<uint32_t> tokens = must_assemble(text);
-    std::string listing, why;
-    ASSERT_TRUE(disassemble(tokens.data(), tokens.size() * 4, &listing, &why)) << why;
-    EXPECT_EQ(must_assemble(listing), tokens) << text << "\nlisted as:\n" << listing;
-  }
+    // Decoded and listed though not run: the 1_x forms (no length field, shifts, source
+    // modifiers, co-issue, phase), 2_x predication and comparisons, 3_0 outputs and sincos.
+    const char* programs[] = {
+        "vs_1_1\ndcl_position v0\ndef c0, 1, 2, 3, 4\nmov r0, c0[a0.x]\nm4x4 oPos, v0, c1\nmov oD0, v0\n",
+        "ps_1_1\ntex t0\ntexm3x3pad t1, t0_bx2\ntexm3x3spec t3, t0, c0\nmov r0, t0\n",
+        "ps_1_4\ntexld r0, t0\ntexcrd r1.xyz, t1\nphase\nmad_x2_sat r0, r0_bx2, 1-r1, c0\n"
+        "+mov r1.w, -r0_bias\ncnd_d2 r2, r0.w, r1, r0\n",
+        "vs_2_x\nrep i0\nsetp_le p0, r0, c0\n(!p0.x) mov r0, r1\nbreak_ne r0.x, c0.x\nendrep\n",
+        "ps_2_x\ndsx r0, t0\ntexldd r0, t0, s0, r1, r2\ncallnz l0, p0.x\nret\nlabel l0\nret\n",
+        "vs_3_0\ndcl_position v0\ndcl_texcoord3 o1\ndcl_2d s0\nsincos r0.xy, r1.x\ntexldl r0, r1, s0\n"
+        "if_lt r0.x, r1.y\nmov o1[aL], r0\nendif\n",
+        "ps_3_0\ndcl_texcoord0_centroid v0\ndcl vFace\ntexldd r0, v0, s0, r1, r2\nmov oC0, r0_abs\n",
+    };
+    for (const char* text : programs) {
+        std::vector<uint32_t> tokens = must_assemble(text);
+        std::string listing, why;
+        ASSERT_TRUE(disassemble(tokens.data(), tokens.size() * 4, &listing, &why)) << why;
+        EXPECT_EQ(must_assemble(listing), tokens) << text << "\nlisted as:\n" << listing;
+    }
 }
 
 TEST(RoundTrip, AssemblerAcceptsTheUsualSpellings) {
-  // Other spellings of the same tokens: colour component names, short swizzles that repeat
-  // their last component, upper case, dcl indices written out, a bracketed offset.
-  struct Case { const char* a; const char* b; };
-  const Case cases[] = {
-      {"vs_2_0\nmov r0.rgb, c1.bgra", "vs_2_0\nmov r0.xyz, c1.zyxw"},
-      {"vs_2_0\nmov r0, c1.xy", "vs_2_0\nmov r0, c1.xyyy"},
-      {"VS_2_0\nMOV R0, C1", "vs_2_0\nmov r0, c1"},
-      {"vs_2_0\ndcl_position0 v0", "vs_2_0\ndcl_position v0"},
-      {"vs_2_0\nmov r0, c[a0.x + 7]", "vs_2_0\nmov r0, c7[a0.x]"},
-      {"ps_2_0 ; a version\n\n   texld r0,t0,s0", "ps_2_0\ntexld r0, t0, s0"},
-      {"/* a\nblock */ ps_2_0 /* x */\nmov /* y */ r0, c1 // z", "ps_2_0\nmov r0, c1"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(must_assemble(c.a), must_assemble(c.b)) << c.a;
+    // Other spellings of the same tokens: colour component names, short swizzles that repeat
+    // their last component, upper case, dcl indices written out, a bracketed offset.
+    struct Case {
+        const char* a;
+        const char* b;
+    };
+    const Case cases[] = {
+        {"vs_2_0\nmov r0.rgb, c1.bgra", "vs_2_0\nmov r0.xyz, c1.zyxw"},
+        {"vs_2_0\nmov r0, c1.xy", "vs_2_0\nmov r0, c1.xyyy"},
+        {"VS_2_0\nMOV R0, C1", "vs_2_0\nmov r0, c1"},
+        {"vs_2_0\ndcl_position0 v0", "vs_2_0\ndcl_position v0"},
+        {"vs_2_0\nmov r0, c[a0.x + 7]", "vs_2_0\nmov r0, c7[a0.x]"},
+        {"ps_2_0 ; a version\n\n   texld r0,t0,s0", "ps_2_0\ntexld r0, t0, s0"},
+        {"/* a\nblock */ ps_2_0 /* x */\nmov /* y */ r0, c1 // z", "ps_2_0\nmov r0, c1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(must_assemble(c.a), must_assemble(c.b)) << c.a;
 }
 
 TEST(RoundTrip, AssemblerReportsEveryBadLine) {
-  AsmResult r = assemble("vs_2_0\nfoo r0\nmov r0, q1\nmov r0\nmov r0, v0\nmov r0.yx, v0\ntexld r0, t0, s0\n", "bad.asm");
-  EXPECT_FALSE(r.ok());
-  EXPECT_TRUE(r.tokens.empty());
-  EXPECT_EQ(r.errors, 5);
-  EXPECT_EQ(r.messages,
-            "bad.asm(2): error X2000: unknown instruction 'foo'\n"
-            "bad.asm(3): error X2000: unknown register 'q1'\n"
-            "bad.asm(4): error X2000: 'mov' takes 2 operands, not 1\n"
-            "bad.asm(6): error X2000: write mask components must be in order xyzw\n"
-            "bad.asm(7): error X2000: 'texld' is not valid in vs_2_0\n");
+    AsmResult r =
+        assemble("vs_2_0\nfoo r0\nmov r0, q1\nmov r0\nmov r0, v0\nmov r0.yx, v0\ntexld r0, t0, s0\n", "bad.asm");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.tokens.empty());
+    EXPECT_EQ(r.errors, 5);
+    EXPECT_EQ(r.messages,
+              "bad.asm(2): error X2000: unknown instruction 'foo'\n"
+              "bad.asm(3): error X2000: unknown register 'q1'\n"
+              "bad.asm(4): error X2000: 'mov' takes 2 operands, not 1\n"
+              "bad.asm(6): error X2000: write mask components must be in order xyzw\n"
+              "bad.asm(7): error X2000: 'texld' is not valid in vs_2_0\n");
 
-  r = assemble("mov r0, v0\n", "noversion.asm");
-  EXPECT_EQ(r.messages.rfind("noversion.asm(1): error X2000: ", 0), 0u) << r.messages;
-  // Line numbers count the lines inside block comments.
-  r = assemble("vs_2_0\n/* one\ntwo */\nbad\n", "block.asm");
-  EXPECT_EQ(r.messages, "block.asm(4): error X2000: unknown instruction 'bad'\n");
-  r = assemble("", "empty.asm");
-  EXPECT_EQ(r.errors, 1);
+    r = assemble("mov r0, v0\n", "noversion.asm");
+    EXPECT_EQ(r.messages.rfind("noversion.asm(1): error X2000: ", 0), 0u) << r.messages;
+    // Line numbers count the lines inside block comments.
+    r = assemble("vs_2_0\n/* one\ntwo */\nbad\n", "block.asm");
+    EXPECT_EQ(r.messages, "block.asm(4): error X2000: unknown instruction 'bad'\n");
+    r = assemble("", "empty.asm");
+    EXPECT_EQ(r.errors, 1);
 }
 
 }  // namespace
