@@ -24,7 +24,9 @@ class KitCalls : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        fixtures::Bmp b{.width = 4, .height = 4, .bits = 24};
+        fixtures::Bmp b;
+        b.width = 4;
+        b.height = 4;
         b.pixels = fixtures::pack_rows(24, 4, 4, false, [](int x, int y) { return (x + y) % 2 ? 0xff0000u : 0x00ff00u; });
         bitmap = fixtures::encode(b);
         ID3DXBuffer* code = nullptr;
