@@ -79,9 +79,10 @@ void check_cases(const std::vector<Case>& cases, const Uniforms& u = {}, const s
                 bool ok;
                 std::string source = program(c.code, ps, helpers);
                 F4 got = run_in(source, ps, flags, u, &ok);
-                if (ok)
+                if (ok) {
                     EXPECT_TRUE(near4(got, c.want, c.tol))
                         << listing(compile(source, ps ? "ps_2_0" : "vs_2_0", {}, "main", flags));
+                }
             }
 }
 
