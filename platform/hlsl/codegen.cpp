@@ -2,9 +2,10 @@
 // with the constant table in front.
 //
 // It drops what no output needs, gives uniforms their registers in declaration order, puts
-// literals into def registers, and keeps every value in one temporary from its definition to
-// its last use. An operand whose components come from several places, or need a swizzle the
-// profile lacks, is first gathered into a scratch temporary with masked movs.
+// literals into def registers, and keeps every value in one temporary of its own, virtual
+// until regalloc.cpp gives it a register. An operand whose components come from several
+// places, or need a swizzle the profile lacks, is first gathered into a scratch temporary
+// with masked movs.
 #include <algorithm>
 #include <cstring>
 
@@ -22,9 +23,6 @@ struct Def {
     float v[4];
     bool set[4];
 };
-
-// Whether the result may go to a register an operand is read from.
-bool shareable(Op op, int width) { return op_has(op, kOverlap) || (op_has(op, kScalar) && width == 1); }
 
 bool scalar_op(Op op) { return op_has(op, kScalar); }
 
@@ -69,7 +67,6 @@ private:
     Diagnostics& diag_;
     bool ps_;
     std::vector<bool> live_;
-    std::vector<int> last_use_;
     std::vector<int> users_;
     std::vector<sm2::Reg> home_;
     std::vector<bool> placed_;
@@ -83,17 +80,13 @@ private:
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
     std::vector<Def> defs_;
-    bool temp_busy_[sm2::kTemps20] = {};
-    // The dependent-read order of each temp, counted as the validator counts it, so that a
-    // texld result goes where it starts no new level.
-    sm2::DependentReads reads_;
-    std::vector<int> scratch_;
+    std::vector<TempHint> temps_;  // the virtual temporaries, numbered as taken
     std::vector<bool> feeds_tex_;  // values that a texld coordinate is computed from
     bool feeding_ = false;         // the instruction being emitted is one of them
     std::vector<sm2::Instruction> code_;
+    std::vector<Pos> code_pos_;  // the source position of each instruction of code_
     std::vector<std::pair<sm2::Reg, std::pair<int, int>>> vs_inputs_;  // reg, usage/index
     std::map<uint32_t, uint8_t> ps_input_masks_;  // reg key -> mask
-    bool temp_error_ = false;
     bool a0_valid_ = false;
     Comp a0_;  // what the address register holds
     Pos pos_;
@@ -102,12 +95,14 @@ private:
     bool place_uniforms();
     bool place_loop_counts();
     int alloc_const();
-    int alloc_temp(bool for_texture = false);
-    void track_order(const sm2::Instruction& ins) {
-        if (ps_) reads_.record(ins);
+    // A new virtual temporary; regalloc.cpp gives it a register once the code is complete.
+    int alloc_temp(bool for_texture = false) {
+        temps_.push_back({for_texture, feeding_});
+        return static_cast<int>(temps_.size() - 1);
     }
-    void free_temp(int t) {
-        if (t >= 0 && t < sm2::kTemps20) temp_busy_[t] = false;
+    void push(const sm2::Instruction& ins) {
+        code_.push_back(ins);
+        code_pos_.push_back(pos_);
     }
     sm2::Src operand(Comps c, int slots, Need need);
     sm2::Src const_operand(const float* v, const bool* needed, int slots, Need need);
@@ -124,8 +119,7 @@ private:
         ins.num_src = static_cast<uint8_t>(s.size());
         for (size_t k = 0; k < s.size(); ++k) ins.src[k] = s[k];
         ins.control = control;
-        track_order(ins);
-        code_.push_back(ins);
+        push(ins);
     }
     void emit_inst(int i);
     void emit_output(int i);
@@ -305,38 +299,6 @@ int Codegen::alloc_const() {
         }
     error(4550, std::string("too many constants: ") + (ps_ ? "ps_2_0 has 32" : "vs_2_0 has 256") +
                     " constant registers, counting literals");
-    return 0;
-}
-
-int Codegen::alloc_temp(bool for_texture) {
-    // The ps_2_0 rule counts dependent reads by register: a texld into a register written
-    // before, or from a coordinate register that a texld result reached, is one level deeper.
-    // So texld results and what their coordinates are made of take the fresh or shallowest
-    // registers, and everything else the registers that are deep already.
-    auto cost = [&](int t) {
-        const bool written = reads_.written(t);
-        const int order = reads_.temp_order(t);
-        if (for_texture) return written ? order + 2 : 0;
-        if (feeding_) return written ? order + 1 : -1;
-        return written ? -order - 2 : 0;
-    };
-    int best = -1;
-    for (int t = 0; t < sm2::kTemps20; ++t) {
-        if (temp_busy_[t]) continue;
-        if (!ps_) {
-            best = t;
-            break;
-        }
-        if (best < 0 || cost(t) < cost(best)) best = t;
-    }
-    if (best >= 0) {
-        temp_busy_[best] = true;
-        return best;
-    }
-    if (!temp_error_)
-        error(4509, "too many temporary registers: the program needs more than the " + std::to_string(sm2::kTemps20) + " " +
-                        (ps_ ? "ps_2_0" : "vs_2_0") + " has");
-    temp_error_ = true;
     return 0;
 }
 
@@ -526,7 +488,6 @@ bool Codegen::shifted_reads_direct(const Inst& in, int shift) const {
 
 sm2::Src Codegen::gather(const Comps& c, int slots, Need need) {
     int t = alloc_temp();
-    scratch_.push_back(t);
     gather_into(sm2::temp(t), c, slots);
     return sm2::src(sm2::temp(t), need == Need::Replicate ? sm2::replicate(0) : sm2::kNoSwizzle);
 }
@@ -668,7 +629,6 @@ void Codegen::fix_ports(std::vector<sm2::Src>& src, size_t exempt_from) {
             continue;
         }
         int t = alloc_temp();
-        scratch_.push_back(t);
         put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t)), {sm2::src(s.reg)});
         s.reg = sm2::temp(t);
     }
@@ -750,16 +710,6 @@ void Codegen::emit_inst(int i) {
     if (in.op == Op::Input || in.op == Op::Uniform) return;
     std::vector<sm2::Src> src;
     int w = in.width;
-    auto free_dead = [&]() {
-        std::set<int> seen;
-        for (const Comps& s : in.src)
-            for (const Comp& c : s)
-                if (!c.is_const && !c.dontcare && last_use_[c.val] == i && home_[c.val].type == sm2::RegType::Temp &&
-                    placed_[c.val] && merge_into_[c.val] < 0 && ir_.insts[c.val].op != Op::Input &&
-                    ir_.insts[c.val].op != Op::Uniform)
-                    seen.insert(c.val);
-        for (int v : seen) free_temp(static_cast<int>(home_[v].index));
-    };
     int shift = merge_into_[i] >= 0 ? merge_off_[i] : 0;
     auto pad = [&](const Comps& c) {
         Comps p(shift);
@@ -806,25 +756,17 @@ void Codegen::emit_inst(int i) {
             ins.num_src = 1;
             ins.src[0] = sm2::src(sm2::ci(static_cast<uint32_t>(int_reg_[in.var])));
         }
-        code_.push_back(ins);
+        push(ins);
         // a0 holds what the iteration before or the code before the loop left there.
         a0_valid_ = false;
-        if (in.op == Op::LoopEnd)
-            for (size_t v = 0; v < static_cast<size_t>(i); ++v)
-                if (last_use_[v] == i && placed_[v] && home_[v].type == sm2::RegType::Temp &&
-                    ir_.insts[v].op != Op::Input && ir_.insts[v].op != Op::Uniform)
-                    free_temp(static_cast<int>(home_[v].index));
         break;
     }
     case Op::Phi:
-        // Its own register, taken before any operand's is freed: it lives through the loop.
         assign_dst();
         gather_into(home_[i], in.src[0], w);
-        free_dead();
         break;
     case Op::Carry:
         gather_into(home_[in.offset], in.src[0], w);
-        free_dead();
         break;
     case Op::Kill: {
         sm2::Src s = operand(in.src[0], 4, Need::Identity);
@@ -835,7 +777,6 @@ void Codegen::emit_inst(int i) {
         if (in.sat) {
             src.push_back(operand(pad(in.src[0]), w + shift, Need::Any));
             fix_ports(src, src.size());
-            free_dead();
             assign_dst();
             put(sm2::Opcode::Mov, sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
         } else {
@@ -846,7 +787,6 @@ void Codegen::emit_inst(int i) {
             for (Comp& c : rest)
                 if (!c.is_const && !c.dontcare && merge_into_[c.val] == i) c.dontcare = true;
             gather_into(home_[i], rest, w);
-            free_dead();
         }
         break;
     case Op::UniformRel: {
@@ -856,14 +796,12 @@ void Codegen::emit_inst(int i) {
             a0_ = index;
             a0_valid_ = true;
         }
-        free_dead();
         assign_dst();
         put(sm2::Opcode::Mov, sm2::dst(home_[i]), {sm2::src_relative(sm2::cf(const_base_[in.var] + in.offset), 0)});
         break;
     }
     case Op::Tex: {
         sm2::Src coord = operand(in.src[0], 4, Need::Identity);
-        free_dead();
         assign_dst();
         put(sm2::Opcode::Tex, sm2::dst(home_[i]),
             {coord, sm2::src(sm2::sampler(sampler_reg_[in.var] + in.usage_index))}, in.control);
@@ -873,7 +811,6 @@ void Codegen::emit_inst(int i) {
         sm2::Src x = operand(in.src[0], 1, Need::Replicate);
         if (x.reg.type == sm2::RegType::Const) {
             int t = alloc_temp();
-            scratch_.push_back(t);
             put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t), sm2::kMaskX), {x});
             x = sm2::src(sm2::temp(t), sm2::replicate(0));
         }
@@ -896,7 +833,6 @@ void Codegen::emit_inst(int i) {
             r = def.reg;
         }
         assign_dst();
-        free_dead();
         put(sm2::Opcode::Sincos, sm2::dst(home_[i], mask_of(w)), {x, sm2::src(sm2::cf(r1)), sm2::src(sm2::cf(r2))});
         break;
     }
@@ -908,7 +844,6 @@ void Codegen::emit_inst(int i) {
         if (w == 1) {
             for (const Comps& s : in.src) src.push_back(operand(s, 1, Need::Replicate));
             fix_ports(src, src.size());
-            free_dead();
             assign_dst();
             put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
             break;
@@ -920,7 +855,6 @@ void Codegen::emit_inst(int i) {
             fix_ports(s, s.size());
             put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(1u << (k + shift)), dmods), s);
         }
-        free_dead();
         break;
     }
     case Op::Dp3:
@@ -928,7 +862,6 @@ void Codegen::emit_inst(int i) {
         src.push_back(operand(in.src[0], in.op == Op::Dp3 ? 3 : 4, Need::Any));
         src.push_back(operand(in.src[1], in.op == Op::Dp3 ? 3 : 4, Need::Any));
         fix_ports(src, src.size());
-        free_dead();
         assign_dst();
         put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
         break;
@@ -937,24 +870,21 @@ void Codegen::emit_inst(int i) {
         src.push_back(operand(in.src[1], 2, Need::Any));
         src.push_back(operand(in.src[2], 1, Need::Replicate));
         fix_ports(src, src.size());
-        free_dead();
         assign_dst();
         put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
         break;
     case Op::Nrm:
         src.push_back(operand(in.src[0], 3, Need::Any));
         assign_dst();
-        free_dead();
         put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX | sm2::kMaskY | sm2::kMaskZ, dmods), src);
         break;
     default: {
         if (ps_ && op_has(in.op, kLanewise) && w >= 2 && w <= (shift > 0 ? 2 : 3) && !shifted_reads_direct(in, shift)) {
             // Operands in an order no ps_2_0 swizzle reads (or at other components than the
             // result, which no swizzle shifts): one instruction a component, with replicate
-            // swizzles, is cheaper than gathering the operands first. The register is taken
-            // before any operand's is freed, so no component is overwritten before it is read.
+            // swizzles, is cheaper than gathering the operands first. The allocator keeps an
+            // operand's register apart wherever a component is written before it is read.
             assign_dst();
-            free_dead();
             for (int k = 0; k < w; ++k) {
                 std::vector<sm2::Src> s;
                 for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));
@@ -965,21 +895,11 @@ void Codegen::emit_inst(int i) {
         }
         for (const Comps& s : in.src) src.push_back(operand(pad(s), w + shift, Need::Any));
         fix_ports(src, src.size());
-        if (shareable(in.op, w)) {
-            free_dead();
-            assign_dst();
-        } else {
-            assign_dst();
-            free_dead();
-        }
+        assign_dst();
         put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
         break;
     }
     }
-    for (int t : scratch_) free_temp(t);
-    scratch_.clear();
-    // A value nobody reads (its readers were folded away) frees its register at once.
-    if (placed_[i] && last_use_[i] < 0 && home_[i].type == sm2::RegType::Temp) free_temp(static_cast<int>(home_[i].index));
 }
 
 sm2::TypeInfo Codegen::type_info(const Type& t, bool row_major) {
@@ -1075,7 +995,6 @@ sm2::ConstantTable Codegen::constant_table() {
 bool Codegen::run() {
     const Liveness l = liveness(ir_);
     live_ = l.live;
-    last_use_ = l.last_use;
     users_ = l.users;
     feeds_tex_ = l.feeds_tex;
     direct_out_.assign(ir_.insts.size(), -1);
@@ -1114,6 +1033,7 @@ bool Codegen::run() {
         emit_inst(static_cast<int>(i));
         if (diag_.errors) return false;
     }
+    if (!allocate_temps(code_, code_pos_, temps_, ps_, diag_)) return false;
     // Slot limits, named as the classic compiler names them.
     int arith = 0, texture = 0;
     for (const sm2::Instruction& p : code_) {

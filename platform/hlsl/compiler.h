@@ -14,6 +14,10 @@
 
 #include "hlsl.h"
 
+namespace sm2 {
+struct Instruction;
+}
+
 namespace hlsl {
 
 //
@@ -420,5 +424,19 @@ struct Coalescing {
 };
 // direct_out[v]: the output v is written to directly, -1 if none; those stay where they are.
 Coalescing coalesce(const IR& ir, const Liveness& l, const std::vector<int>& direct_out);
+
+//
+// regalloc.cpp: the profile's temporaries for the virtual ones the code generator wrote
+//
+
+struct TempHint {  // what a virtual temporary holds, for the ps_2_0 dependent-read order
+    bool texture = false;    // a texld result
+    bool feeds_tex = false;  // what a texld coordinate is made of
+};
+// Rewrites every r# of `code`, numbered from 0 (hints[n] for r<n>), to one of the profile's;
+// false, with error 4509 at the position of the instruction that finds none free, when they
+// do not fit.
+bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>& pos, const std::vector<TempHint>& hints,
+                    bool ps, Diagnostics& diag);
 
 }  // namespace hlsl
