@@ -24,8 +24,6 @@ struct Def {
     bool set[4];
 };
 
-bool scalar_op(Op op) { return op_has(op, kScalar); }
-
 sm2::Opcode opcode(Op op) {
     switch (op) {
 #define X(name, text, operands, flags, sm2op) \
@@ -67,7 +65,6 @@ private:
     Diagnostics& diag_;
     bool ps_;
     std::vector<bool> live_;
-    std::vector<int> users_;
     std::vector<sm2::Reg> home_;
     std::vector<bool> placed_;
     std::vector<int> direct_out_;         // value -> the Output instruction it writes directly
@@ -995,35 +992,12 @@ sm2::ConstantTable Codegen::constant_table() {
 bool Codegen::run() {
     const Liveness l = liveness(ir_);
     live_ = l.live;
-    users_ = l.users;
     feeds_tex_ = l.feeds_tex;
-    direct_out_.assign(ir_.insts.size(), -1);
     written_directly_.assign(ir_.insts.size(), false);
     if (!place_inputs() || !place_uniforms() || !place_loop_counts()) return false;
-    if (!ps_ && ir_.optimise) {
-        // A vs output computed by one instruction is written by it, with no mov after.
-        for (size_t i = 0; i < ir_.insts.size(); ++i) {
-            const Inst& out = ir_.insts[i];
-            if (out.op != Op::Output || !live_[i] || out.src[0].empty()) continue;
-            const Comps& c = out.src[0];
-            int v = c[0].is_const ? -1 : c[0].val;
-            bool ok = v >= 0 && users_[v] == 1 && static_cast<int>(c.size()) == ir_.insts[v].width &&
-                      direct_out_[v] < 0;
-            for (size_t k = 0; ok && k < c.size(); ++k)
-                ok = !c[k].is_const && c[k].val == v && c[k].comp == static_cast<int>(k) && !c[k].neg;
-            sm2::Reg reg;
-            uint8_t mask;
-            if (!ok || !output_reg(out, &reg, &mask) || mask != mask_of(static_cast<int>(c.size()))) continue;
-            Op op = ir_.insts[v].op;
-            // A phi's register is read through its loop, which an output register cannot be.
-            if (op == Op::Sincos || op == Op::Input || op == Op::Uniform || op == Op::Nrm || op == Op::Tex ||
-                op == Op::Phi)
-                continue;
-            if (scalar_op(op) && ir_.insts[v].width > 1) continue;
-            direct_out_[v] = static_cast<int>(i);
-            written_directly_[i] = true;
-        }
-    }
+    direct_out_ = direct_outputs(ir_, l);
+    for (int out : direct_out_)
+        if (out >= 0) written_directly_[out] = true;
     Coalescing merges = coalesce(ir_, l, direct_out_);
     merge_into_ = std::move(merges.into);
     merge_off_ = std::move(merges.offset);

@@ -415,6 +415,14 @@ struct Liveness {
 Liveness liveness(IR& ir);
 
 //
+// direct.cpp: vs outputs written by the instructions that make them
+//
+
+// direct[v]: the Output that value v's own instruction writes, with no mov after it; -1 if none.
+// Each such output reads v alone, whole, in order and nothing else reads v; vs only, optimising.
+std::vector<int> direct_outputs(const IR& ir, const Liveness& l);
+
+//
 // coalesce.cpp: values computed into the register of the gather that reads them
 //
 
