@@ -16,14 +16,6 @@ namespace hlsl {
 
 namespace {
 
-enum class Need { Any, Replicate, Identity };
-
-struct Def {
-    int reg;
-    float v[4];
-    bool set[4];
-};
-
 sm2::Opcode opcode(Op op) {
     switch (op) {
 #define X(name, text, operands, flags, sm2op) \
@@ -76,7 +68,7 @@ private:
     std::map<Var*, int> int_reg_;  // loop counts: their integer registers
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
-    std::vector<Def> defs_;
+    LiteralPool literals_{ps_, &const_busy_};
     std::vector<TempHint> temps_;  // the virtual temporaries, numbered as taken
     std::vector<bool> feeds_tex_;  // values that a texld coordinate is computed from
     bool feeding_ = false;         // the instruction being emitted is one of them
@@ -91,7 +83,6 @@ private:
     bool place_inputs();
     bool place_uniforms();
     bool place_loop_counts();
-    int alloc_const();
     // A new virtual temporary; regalloc.cpp gives it a register once the code is complete.
     int alloc_temp(bool for_texture = false) {
         temps_.push_back({for_texture, feeding_});
@@ -106,7 +97,9 @@ private:
     sm2::Src gather(const Comps& c, int slots, Need need);
     bool shifted_reads_direct(const Inst& in, int shift) const;
     void gather_into(sm2::Reg r, const Comps& c, int slots);
-    bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const;
+    bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const {
+        return hlsl::pick_swizzle(ps_, comps, slots, need, swz);
+    }
     void fix_ports(std::vector<sm2::Src>& src, size_t exempt_from);
     void put(sm2::Opcode op, sm2::Dst d, const std::vector<sm2::Src>& s, uint8_t control = 0) {
         sm2::Instruction ins;
@@ -124,6 +117,12 @@ private:
     sm2::ConstantTable constant_table();
     sm2::TypeInfo type_info(const Type& t, bool row_major);
     void error(int code, const std::string& text) { diag_.error(pos_, code, text); }
+    void literal_overflow() {
+        if (!literals_.exhausted) return;
+        error(4550, std::string("too many constants: ") + (ps_ ? "ps_2_0 has 32" : "vs_2_0 has 256") +
+                        " constant registers, counting literals");
+        literals_.exhausted = false;
+    }
 };
 
 bool Codegen::place_inputs() {
@@ -288,60 +287,6 @@ bool Codegen::place_loop_counts() {
     return true;
 }
 
-int Codegen::alloc_const() {
-    for (size_t k = 0; k < const_busy_.size(); ++k)
-        if (!const_busy_[k]) {
-            const_busy_[k] = true;
-            return static_cast<int>(k);
-        }
-    error(4550, std::string("too many constants: ") + (ps_ ? "ps_2_0 has 32" : "vs_2_0 has 256") +
-                    " constant registers, counting literals");
-    return 0;
-}
-
-bool Codegen::pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const {
-    int first = -1;
-    for (int i = 0; i < slots; ++i)
-        if (comps[i] >= 0) {
-            first = comps[i];
-            break;
-        }
-    if (first < 0) first = 0;
-    if (need == Need::Replicate) {
-        *swz = sm2::replicate(first);
-        return true;
-    }
-    auto matches = [&](const int* cand) {
-        for (int i = 0; i < slots; ++i)
-            if (comps[i] >= 0 && cand[i] != comps[i]) return false;
-        return true;
-    };
-    static const int identity[4] = {0, 1, 2, 3};
-    if (matches(identity)) {
-        *swz = sm2::kNoSwizzle;
-        return true;
-    }
-    if (need == Need::Identity) return false;
-    if (!ps_) {
-        int s[4];
-        int last = first;
-        for (int i = 0; i < 4; ++i) {
-            if (i < slots && comps[i] >= 0) last = comps[i];
-            s[i] = (i < slots && comps[i] >= 0) ? comps[i] : last;
-        }
-        *swz = sm2::swizzle(s[0], s[1], s[2], s[3]);
-        return true;
-    }
-    static const int cands[][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3},
-                                   {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}};
-    for (const int* c : cands)
-        if (matches(c)) {
-            *swz = sm2::swizzle(c[0], c[1], c[2], c[3]);
-            return true;
-        }
-    return false;
-}
-
 sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, Need need) {
     if (need == Need::Identity) {
         // texld and texkill read registers whole: put the literal into a temp.
@@ -354,113 +299,10 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
         }
         return gather(c, 4, need);
     }
-    bool same = true;
-    float first = 0;
-    bool have = false;
-    for (int i = 0; i < slots; ++i)
-        if (needed[i]) {
-            if (have && !Comp::same_bits(v[i], first)) same = false;
-            if (!have) first = v[i];
-            have = true;
-        }
-    if (!have) {
-        needed = nullptr;
-        same = true;
-    }
-    // Find an existing register that holds the values where a permitted swizzle reaches them.
-    for (const Def& d : defs_) {
-        int comps[4];
-        bool ok = true;
-        for (int i = 0; i < slots && ok; ++i) {
-            comps[i] = -1;
-            if (needed && !needed[i]) continue;
-            float want = needed ? v[i] : 0;
-            for (int k = 0; k < 4 && comps[i] < 0; ++k)
-                if (d.set[k] && Comp::same_bits(d.v[k], want)) {
-                    if (same) comps[i] = k;
-                    else if (!ps_ || k == i) comps[i] = k;
-                }
-            if (comps[i] < 0) {
-                // In ps, the value may also sit where a rotation finds it; try the identity slot.
-                if (ps_ && d.set[i] && Comp::same_bits(d.v[i], want)) comps[i] = i;
-                else ok = false;
-            }
-        }
-        if (same && ok && needed) {
-            int c0 = -1;
-            for (int i = 0; i < slots; ++i)
-                if (comps[i] >= 0) c0 = comps[i];
-            for (int i = 0; i < slots; ++i)
-                if (comps[i] >= 0) comps[i] = c0;
-        }
-        uint8_t swz;
-        if (ok && pick_swizzle(comps, slots, need, &swz)) return sm2::src(sm2::cf(d.reg), swz);
-    }
-    // Add to a register with room, or start a new one.
-    if (same && needed) {
-        for (Def& d : defs_)
-            for (int k = 0; k < 4; ++k)
-                if (!d.set[k]) {
-                    d.set[k] = true;
-                    d.v[k] = first;
-                    return sm2::src(sm2::cf(d.reg), sm2::replicate(k));
-                }
-    }
-    if (!ps_ && needed) {
-        // vs swizzles are free: pack the distinct values into one register with room.
-        std::vector<float> distinct;
-        for (int i = 0; i < slots; ++i)
-            if (needed[i] && std::none_of(distinct.begin(), distinct.end(), [&](float x) { return Comp::same_bits(x, v[i]); }))
-                distinct.push_back(v[i]);
-        for (Def& d : defs_) {
-            int missing = 0, free = 0;
-            for (float x : distinct) {
-                bool found = false;
-                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && Comp::same_bits(d.v[k], x));
-                if (!found) ++missing;
-            }
-            for (int k = 0; k < 4; ++k) free += !d.set[k];
-            if (missing > free) continue;
-            for (float x : distinct) {
-                bool found = false;
-                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && Comp::same_bits(d.v[k], x));
-                for (int k = 0; k < 4 && !found; ++k)
-                    if (!d.set[k]) {
-                        d.set[k] = true;
-                        d.v[k] = x;
-                        found = true;
-                    }
-            }
-            int comps[4];
-            for (int i = 0; i < slots; ++i) {
-                comps[i] = -1;
-                if (!needed[i]) continue;
-                for (int k = 0; k < 4; ++k)
-                    if (d.set[k] && Comp::same_bits(d.v[k], v[i])) {
-                        comps[i] = k;
-                        break;
-                    }
-            }
-            uint8_t swz;
-            pick_swizzle(comps, slots, need, &swz);
-            return sm2::src(sm2::cf(d.reg), swz);
-        }
-    }
-    Def d;
-    d.reg = alloc_const();
-    for (int k = 0; k < 4; ++k) {
-        d.set[k] = needed ? (k < slots && needed[k]) : (k == 0);
-        d.v[k] = d.set[k] && needed ? v[k] : 0;
-    }
-    if (same && needed) {
-        for (int k = 0; k < 4; ++k) d.set[k] = false;
-        d.set[0] = true;
-        d.v[0] = first;
-        defs_.push_back(d);
-        return sm2::src(sm2::cf(d.reg), sm2::replicate(0));
-    }
-    defs_.push_back(d);
-    return sm2::src(sm2::cf(d.reg), sm2::kNoSwizzle);
+    uint8_t swz;
+    const int reg = literals_.read(v, needed, slots, need, &swz);
+    literal_overflow();
+    return sm2::src(sm2::cf(reg), swz);
 }
 
 // Whether every operand of `in`, moved `shift` components up, is read by one swizzle.
@@ -814,21 +656,8 @@ void Codegen::emit_inst(int i) {
         // The two constants the 2_0 form of sincos needs, as the documentation gives them.
         static const float c1[4] = {-1.5500992e-006f, -2.1701389e-005f, 0.0026041667f, 0.00026041668f};
         static const float c2[4] = {-0.020833334f, -0.12500000f, 1.0f, 0.50000000f};
-        int r1 = -1, r2 = -1;
-        for (const Def& def : defs_) {
-            if (std::memcmp(def.v, c1, sizeof c1) == 0 && def.set[3]) r1 = def.reg;
-            if (std::memcmp(def.v, c2, sizeof c2) == 0 && def.set[3]) r2 = def.reg;
-        }
-        for (int pass = 0; pass < 2; ++pass) {
-            int& r = pass == 0 ? r1 : r2;
-            if (r >= 0) continue;
-            Def def;
-            def.reg = alloc_const();
-            std::memcpy(def.v, pass == 0 ? c1 : c2, sizeof def.v);
-            for (bool& b : def.set) b = true;
-            defs_.push_back(def);
-            r = def.reg;
-        }
+        const int r1 = literals_.whole(c1), r2 = literals_.whole(c2);
+        literal_overflow();
         assign_dst();
         put(sm2::Opcode::Sincos, sm2::dst(home_[i], mask_of(w)), {x, sm2::src(sm2::cf(r1)), sm2::src(sm2::cf(r2))});
         break;
@@ -1053,7 +882,7 @@ bool Codegen::run() {
             for (int j = 0; j < sampler_count(v); ++j) b.dcl_sampler(s + j, type);
         }
     }
-    for (const Def& d : defs_) b.def(d.reg, d.v[0], d.v[1], d.v[2], d.v[3]);
+    for (const LiteralPool::Def& d : literals_.defs) b.def(d.reg, d.v[0], d.v[1], d.v[2], d.v[3]);
     for (const sm2::Instruction& ins : code_) b.emit(ins);
     std::vector<uint32_t> code = b.finish();
     if (code.empty()) {

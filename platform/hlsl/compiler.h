@@ -434,6 +434,41 @@ struct Coalescing {
 Coalescing coalesce(const IR& ir, const Liveness& l, const std::vector<int>& direct_out);
 
 //
+// literals.cpp: the literal pool, def registers each shared by up to four literals
+//
+
+// How an operand is read: through any swizzle the profile has, one component replicated, or
+// unswizzled (texld coordinates and texkill read registers whole).
+enum class Need { Any, Replicate, Identity };
+// The swizzle reading comps[i] (-1: anything) at each of the first `slots` components, if the
+// profile has one.
+bool pick_swizzle(bool ps, const int* comps, int slots, Need need, uint8_t* swz);
+
+class LiteralPool {
+public:
+    struct Def {
+        int reg;
+        float v[4];
+        bool set[4];
+    };
+    std::vector<Def> defs;
+    bool exhausted = false;  // a register was wanted with none free (c0 was given)
+
+    // busy: the c# registers taken, by uniforms and then by the pool.
+    LiteralPool(bool ps, std::vector<bool>* busy) : ps_(ps), busy_(busy) {}
+    // The def register reading v[i] at each needed component i < slots through *swz (need Any
+    // or Replicate); nothing needed reads a 0.
+    int read(const float* v, const bool* needed, int slots, Need need, uint8_t* swz);
+    // A def register holding v[0..3] whole and in order.
+    int whole(const float* v);
+
+private:
+    bool ps_;
+    std::vector<bool>* busy_;
+    int take();
+};
+
+//
 // regalloc.cpp: the profile's temporaries for the virtual ones the code generator wrote
 //
 
