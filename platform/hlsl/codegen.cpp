@@ -16,6 +16,10 @@ namespace hlsl {
 
 namespace {
 
+// The two constants the 2_0 form of sincos needs, as the documentation gives them.
+const float kSincos1[4] = {-1.5500992e-006f, -2.1701389e-005f, 0.0026041667f, 0.00026041668f};
+const float kSincos2[4] = {-0.020833334f, -0.12500000f, 1.0f, 0.50000000f};
+
 sm2::Opcode opcode(Op op) {
     switch (op) {
 #define X(name, text, operands, flags, sm2op) \
@@ -48,14 +52,18 @@ Comps concat_comps(Comps a, const Comps& b) {
 
 class Codegen {
 public:
-    Codegen(IR& ir, Result& r, Diagnostics& d) : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
+    Codegen(IR& ir, Result& r, Diagnostics& d, bool sincos_first)
+        : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel), sincos_first_(sincos_first) {}
     bool run();
+    bool literals_ran_out() const { return literals_ran_out_; }
 
 private:
     IR& ir_;
     Result& result_;
     Diagnostics& diag_;
     bool ps_;
+    bool sincos_first_;  // sincos's constants take the first def registers
+    bool literals_ran_out_ = false;
     std::vector<bool> live_;
     std::vector<sm2::Reg> home_;
     std::vector<bool> placed_;
@@ -119,6 +127,7 @@ private:
     void error(int code, const std::string& text) { diag_.error(pos_, code, text); }
     void literal_overflow() {
         if (!literals_.exhausted) return;
+        literals_ran_out_ = true;
         error(4550, std::string("too many constants: ") + (ps_ ? "ps_2_0 has 32" : "vs_2_0 has 256") +
                         " constant registers, counting literals");
         literals_.exhausted = false;
@@ -653,10 +662,7 @@ void Codegen::emit_inst(int i) {
             put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t), sm2::kMaskX), {x});
             x = sm2::src(sm2::temp(t), sm2::replicate(0));
         }
-        // The two constants the 2_0 form of sincos needs, as the documentation gives them.
-        static const float c1[4] = {-1.5500992e-006f, -2.1701389e-005f, 0.0026041667f, 0.00026041668f};
-        static const float c2[4] = {-0.020833334f, -0.12500000f, 1.0f, 0.50000000f};
-        const int r1 = literals_.whole(c1), r2 = literals_.whole(c2);
+        const int r1 = literals_.whole(kSincos1), r2 = literals_.whole(kSincos2);
         literal_overflow();
         assign_dst();
         put(sm2::Opcode::Sincos, sm2::dst(home_[i], mask_of(w)), {x, sm2::src(sm2::cf(r1)), sm2::src(sm2::cf(r2))});
@@ -827,6 +833,10 @@ bool Codegen::run() {
     direct_out_ = direct_outputs(ir_, l);
     for (int out : direct_out_)
         if (out >= 0) written_directly_[out] = true;
+    if (sincos_first_) {
+        literals_.whole(kSincos1);
+        literals_.whole(kSincos2);
+    }
     Coalescing merges = coalesce(ir_, l, direct_out_);
     merge_into_ = std::move(merges.into);
     merge_off_ = std::move(merges.offset);
@@ -901,8 +911,20 @@ bool Codegen::run() {
 
 bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
     (void)options;  // every flag is accepted; the passes before read the ones that matter
-    Codegen c(ir, result, diag);
-    return c.run();
+    // Sincos's constants hold a 1 and a 0.5, which the range reduction before it reads too.
+    // Placed where the first read of those literals puts them, they are read with fewer moves
+    // (a vs instruction reads one c# register); placed first, they share them, which saves a
+    // register for a program that needs every one.
+    Diagnostics first = diag;
+    Codegen c(ir, result, first, false);
+    const bool ok = c.run();
+    const bool sincos = std::any_of(ir.insts.begin(), ir.insts.end(), [](const Inst& in) { return in.op == Op::Sincos; });
+    if (ok || !c.literals_ran_out() || !sincos) {
+        diag = first;
+        return ok;
+    }
+    Codegen again(ir, result, diag, true);
+    return again.run();
 }
 
 }  // namespace hlsl

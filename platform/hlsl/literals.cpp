@@ -129,6 +129,23 @@ int LiteralPool::read(const float* v, const bool* needed, int slots, Need need, 
                     return d.reg;
                 }
     }
+    if (ps_ && needed) {
+        // ps reads a vector at its own components: into a register where each is free or
+        // holds the value already.
+        for (Def& d : defs) {
+            bool fits = true;
+            for (int i = 0; i < slots && fits; ++i)
+                fits = !needed[i] || !d.set[i] || Comp::same_bits(d.v[i], v[i]);
+            if (!fits) continue;
+            for (int i = 0; i < slots; ++i)
+                if (needed[i]) {
+                    d.set[i] = true;
+                    d.v[i] = v[i];
+                }
+            *swz = sm2::kNoSwizzle;
+            return d.reg;
+        }
+    }
     if (!ps_ && needed) {
         // vs swizzles are free: pack the distinct values into one register with room.
         std::vector<float> distinct;
