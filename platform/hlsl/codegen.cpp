@@ -45,6 +45,19 @@ int usage(sm2::DeclUsage u) { return static_cast<int>(u); }
 
 uint8_t mask_of(int width) { return static_cast<uint8_t>((1u << width) - 1); }
 
+// Whether every component of c is a literal 1 or 0, with both among them; *ones: where the 1s are.
+bool select_lanes(const Comps& c, uint8_t* ones) {
+    *ones = 0;
+    bool zero = false;
+    for (size_t k = 0; k < c.size() && k < 4; ++k) {
+        if (!c[k].is_const || c[k].dontcare) return false;
+        if (c[k].c == 1.0f) *ones |= static_cast<uint8_t>(1u << k);
+        else if (c[k].c == 0.0f) zero = true;
+        else return false;
+    }
+    return zero && *ones;
+}
+
 Comps concat_comps(Comps a, const Comps& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -120,6 +133,34 @@ private:
         push(ins);
     }
     void emit_inst(int i);
+    void place(int v);
+    void assign_dst(int i);
+    void emit_plain(int i, int shift, uint8_t dmods);
+    void emit_masked_add(int i, int shift, uint8_t dmods, const Comps& a, uint8_t ones);
+    // What emitting one instruction changes, to try another way after.
+    struct Snapshot {
+        size_t code, temps, text;
+        int errors;
+        bool ran_out;
+        std::vector<LiteralPool::Def> defs;
+        std::vector<bool> const_busy, placed;
+        std::vector<sm2::Reg> home;
+    };
+    Snapshot save() const {
+        return {code_.size(), temps_.size(), diag_.text.size(), diag_.errors, literals_ran_out_, literals_.defs, const_busy_, placed_, home_};
+    }
+    void restore(const Snapshot& s) {
+        code_.resize(s.code);
+        code_pos_.resize(s.code);
+        temps_.resize(s.temps);
+        diag_.text.resize(s.text);
+        diag_.errors = s.errors;
+        literals_ran_out_ = s.ran_out;
+        literals_.defs = s.defs;
+        const_busy_ = s.const_busy;
+        placed_ = s.placed;
+        home_ = s.home;
+    }
     void emit_output(int i);
     bool output_reg(const Inst& out, sm2::Reg* reg, uint8_t* mask);
     sm2::ConstantTable constant_table();
@@ -550,6 +591,32 @@ void Codegen::emit_output(int i) {
     put(sm2::Opcode::Mov, sm2::dst(reg, mask), {s});
 }
 
+// The register of value v, when its first instruction writes it.
+void Codegen::place(int v) {
+    if (placed_[v]) return;
+    if (direct_out_[v] >= 0) {
+        sm2::Reg reg;
+        uint8_t mask;
+        output_reg(ir_.insts[direct_out_[v]], &reg, &mask);
+        home_[v] = reg;
+    } else {
+        home_[v] = sm2::temp(alloc_temp(ir_.insts[v].op == Op::Tex));
+    }
+    placed_[v] = true;
+}
+
+// The register value i is written to: a gather's it is computed into, or its own.
+void Codegen::assign_dst(int i) {
+    if (placed_[i]) return;  // a gather whose register its first merged value chose
+    if (merge_into_[i] >= 0) {
+        place(merge_into_[i]);
+        home_[i] = home_[merge_into_[i]];
+        placed_[i] = true;
+        return;
+    }
+    place(i);
+}
+
 void Codegen::emit_inst(int i) {
     Inst& in = ir_.insts[i];
     pos_ = in.pos;
@@ -563,36 +630,6 @@ void Codegen::emit_inst(int i) {
         Comps p(shift);
         for (Comp& x : p) x.dontcare = true;
         return concat_comps(p, c);
-    };
-    auto place = [&](int v) {
-        if (placed_[v]) return;
-        if (direct_out_[v] >= 0) {
-            sm2::Reg reg;
-            uint8_t mask;
-            output_reg(ir_.insts[direct_out_[v]], &reg, &mask);
-            home_[v] = reg;
-        } else {
-            home_[v] = sm2::temp(alloc_temp(ir_.insts[v].op == Op::Tex));
-        }
-        placed_[v] = true;
-    };
-    auto assign_dst = [&]() {
-        if (placed_[i]) return;  // a gather whose register its first merged value chose
-        if (merge_into_[i] >= 0) {
-            place(merge_into_[i]);
-            home_[i] = home_[merge_into_[i]];
-            placed_[i] = true;
-            return;
-        }
-        if (direct_out_[i] >= 0) {
-            sm2::Reg reg;
-            uint8_t mask;
-            output_reg(ir_.insts[direct_out_[i]], &reg, &mask);
-            home_[i] = reg;
-        } else {
-            home_[i] = sm2::temp(alloc_temp(in.op == Op::Tex));
-        }
-        placed_[i] = true;
     };
     uint8_t dmods = in.sat ? sm2::kSaturate : 0;
     switch (in.op) {
@@ -610,7 +647,7 @@ void Codegen::emit_inst(int i) {
         break;
     }
     case Op::Phi:
-        assign_dst();
+        assign_dst(i);
         gather_into(home_[i], in.src[0], w);
         break;
     case Op::Carry:
@@ -625,12 +662,12 @@ void Codegen::emit_inst(int i) {
         if (in.sat) {
             src.push_back(operand(pad(in.src[0]), w + shift, Need::Any));
             fix_ports(src, src.size());
-            assign_dst();
+            assign_dst(i);
             put(sm2::Opcode::Mov, sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
         } else {
             // A gather: its movs write the value's own register, except where the values it
             // gathers were computed in place.
-            assign_dst();
+            assign_dst(i);
             Comps rest = in.src[0];
             for (Comp& c : rest)
                 if (!c.is_const && !c.dontcare && merge_into_[c.val] == i) c.dontcare = true;
@@ -644,13 +681,13 @@ void Codegen::emit_inst(int i) {
             a0_ = index;
             a0_valid_ = true;
         }
-        assign_dst();
+        assign_dst(i);
         put(sm2::Opcode::Mov, sm2::dst(home_[i]), {sm2::src_relative(sm2::cf(const_base_[in.var] + in.offset), 0)});
         break;
     }
     case Op::Tex: {
         sm2::Src coord = operand(in.src[0], 4, Need::Identity);
-        assign_dst();
+        assign_dst(i);
         put(sm2::Opcode::Tex, sm2::dst(home_[i]),
             {coord, sm2::src(sm2::sampler(sampler_reg_[in.var] + in.usage_index))}, in.control);
         break;
@@ -664,7 +701,7 @@ void Codegen::emit_inst(int i) {
         }
         const int r1 = literals_.whole(kSincos1), r2 = literals_.whole(kSincos2);
         literal_overflow();
-        assign_dst();
+        assign_dst(i);
         put(sm2::Opcode::Sincos, sm2::dst(home_[i], mask_of(w)), {x, sm2::src(sm2::cf(r1)), sm2::src(sm2::cf(r2))});
         break;
     }
@@ -676,11 +713,11 @@ void Codegen::emit_inst(int i) {
         if (w == 1) {
             for (const Comps& s : in.src) src.push_back(operand(s, 1, Need::Replicate));
             fix_ports(src, src.size());
-            assign_dst();
+            assign_dst(i);
             put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
             break;
         }
-        assign_dst();
+        assign_dst(i);
         for (int k = 0; k < w; ++k) {
             std::vector<sm2::Src> s;
             for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));
@@ -694,7 +731,7 @@ void Codegen::emit_inst(int i) {
         src.push_back(operand(in.src[0], in.op == Op::Dp3 ? 3 : 4, Need::Any));
         src.push_back(operand(in.src[1], in.op == Op::Dp3 ? 3 : 4, Need::Any));
         fix_ports(src, src.size());
-        assign_dst();
+        assign_dst(i);
         put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
         break;
     case Op::Dp2add:
@@ -702,36 +739,91 @@ void Codegen::emit_inst(int i) {
         src.push_back(operand(in.src[1], 2, Need::Any));
         src.push_back(operand(in.src[2], 1, Need::Replicate));
         fix_ports(src, src.size());
-        assign_dst();
+        assign_dst(i);
         put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
         break;
     case Op::Nrm:
         src.push_back(operand(in.src[0], 3, Need::Any));
-        assign_dst();
+        assign_dst(i);
         put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX | sm2::kMaskY | sm2::kMaskZ, dmods), src);
         break;
     default: {
+        int by = -1;
+        uint8_t ones = 0;
+        if (in.op == Op::Mad && !ir_.ieee_strict) {
+            for (int k = 0; k < 2 && by < 0; ++k)
+                if (in.src[k].size() == static_cast<size_t>(w) && select_lanes(in.src[k], &ones)) by = k;
+        }
+        if (by >= 0) {
+            // a * m + b with m a vector of 1s and 0s: a masked add where m is 1 and b where
+            // it is 0 (as the source's float4(a.xy, 0, 0) + b reads) may be as short and need
+            // no register for m. The shorter is kept; the mad when they are even.
+            const Snapshot before = save();
+            emit_plain(i, shift, dmods);
+            const size_t plain = code_.size() - before.code, plain_defs = literals_.defs.size();
+            restore(before);
+            emit_masked_add(i, shift, dmods, in.src[1 - by], ones);
+            const size_t masked = code_.size() - before.code, masked_defs = literals_.defs.size();
+            if (masked > plain || (masked == plain && masked_defs >= plain_defs)) {
+                restore(before);
+                emit_plain(i, shift, dmods);
+            }
+            break;
+        }
+        emit_plain(i, shift, dmods);
+        break;
+    }
+    }
+}
+
+// The lanes of a lanewise instruction, in one instruction or, where ps_2_0 has no swizzle
+// for its operands, one instruction a lane.
+void Codegen::emit_plain(int i, int shift, uint8_t dmods) {
+    const Inst& in = ir_.insts[i];
+    const int w = in.width;
+    std::vector<sm2::Src> src;
+    auto pad = [&](const Comps& c) {
+        Comps p(shift);
+        for (Comp& x : p) x.dontcare = true;
+        return concat_comps(p, c);
+    };
+    {
         if (ps_ && op_has(in.op, kLanewise) && w >= 2 && w <= (shift > 0 ? 2 : 3) && !shifted_reads_direct(in, shift)) {
             // Operands in an order no ps_2_0 swizzle reads (or at other components than the
             // result, which no swizzle shifts): one instruction a component, with replicate
             // swizzles, is cheaper than gathering the operands first. The allocator keeps an
             // operand's register apart wherever a component is written before it is read.
-            assign_dst();
+            assign_dst(i);
             for (int k = 0; k < w; ++k) {
                 std::vector<sm2::Src> s;
                 for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));
                 fix_ports(s, s.size());
                 put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(1u << (k + shift)), dmods), s);
             }
-            break;
+            return;
         }
         for (const Comps& s : in.src) src.push_back(operand(pad(s), w + shift, Need::Any));
         fix_ports(src, src.size());
-        assign_dst();
+        assign_dst(i);
         put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
-        break;
     }
-    }
+}
+
+// mad a, m, b with m 1 in `ones` and 0 elsewhere: add a + b there, b elsewhere.
+void Codegen::emit_masked_add(int i, int shift, uint8_t dmods, const Comps& a, uint8_t ones) {
+    const Inst& in = ir_.insts[i];
+    const int w = in.width;
+    auto pad = [&](const Comps& c) {
+        Comps p(shift);
+        for (Comp& x : p) x.dontcare = true;
+        return concat_comps(p, c);
+    };
+    std::vector<sm2::Src> src = {operand(pad(a), w + shift, Need::Any), operand(pad(in.src[2]), w + shift, Need::Any)};
+    fix_ports(src, src.size());
+    assign_dst(i);
+    put(sm2::Opcode::Add, sm2::dst(home_[i], static_cast<uint8_t>(ones << shift), dmods), src);
+    const uint8_t zeros = static_cast<uint8_t>(mask_of(w) & ~ones);
+    put(sm2::Opcode::Mov, sm2::dst(home_[i], static_cast<uint8_t>(zeros << shift), dmods), {src[1]});
 }
 
 sm2::TypeInfo Codegen::type_info(const Type& t, bool row_major) {

@@ -40,6 +40,11 @@ TEST(Literals, SharedWhereTheyAreAlreadyHeld) {
         // (0, 1) at zw share one register
         {"two vector literals at different components", "", "return float4(p.x * 0.0000001, p.x * 0.0000002, 0, 1);", 1, 1,
          [](const F4& p, const std::vector<float>&, int) { return F4{p[0] * 1e-7f, p[0] * 2e-7f, 0, 1}; }},
+        // vs_2_0 reads one c# register an instruction: add oPos.xyz, v0, c0 / mov oPos.w, c0
+        // is as short as a mad by (1, 1, 1, 0) after a mov of c0, and needs no def; ps_2_0
+        // keeps the single mad
+        {"a vector with a literal 0 added to a uniform", "float4 c[1];", "return float4(p.xyz, 0) + c[0];", 0, 1,
+         [](const F4& p, const std::vector<float>& c, int) { return F4{p[0] + c[0], p[1] + c[1], p[2] + c[2], c[3]}; }},
     };
     for (const Row& r : rows)
         for (const char* profile : {"vs_2_0", "ps_2_0"}) {
