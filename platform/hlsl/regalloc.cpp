@@ -6,6 +6,7 @@
 // component of the other lives. Temporaries take their registers in the order of their
 // first writes, as the code runs, so that the ps_2_0 dependent-read order of every register
 // (counted by sm2::DependentReads, as the validator counts it) is known when one is chosen.
+// Movs that the sharing leaves copying a register onto itself are dropped.
 #include <algorithm>
 #include <climits>
 
@@ -200,6 +201,17 @@ bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>&
         }
         if (ps) reads.record(ins);
     }
+    // A gather whose value shares the register it gathers into has movs of a register into
+    // its own components left; they go.
+    code.erase(std::remove_if(code.begin(), code.end(), [](const sm2::Instruction& ins) {
+                   if (ins.op != sm2::Opcode::Mov || !is_temp(ins.dst.reg) || ins.src[0].reg != ins.dst.reg ||
+                       ins.src[0].mod != sm2::SrcMod::None || ins.src[0].rel.used || ins.dst.mods)
+                       return false;
+                   for (int k = 0; k < 4; ++k)
+                       if ((ins.dst.mask & (1u << k)) && sm2::swizzle_component(ins.src[0].swizzle, k) != k) return false;
+                   return true;
+               }),
+               code.end());
     return true;
 }
 
