@@ -476,9 +476,9 @@ struct TempHint {  // what a virtual temporary holds, for the ps_2_0 dependent-r
     bool texture = false;    // a texld result
     bool feeds_tex = false;  // what a texld coordinate is made of
 };
-// Rewrites every r# of `code`, numbered from 0 (hints[n] for r<n>), to one of the profile's;
-// false, with error 4509 at the position of the instruction that finds none free, when they
-// do not fit.
+// Rewrites every r# of `code`, numbered from 0 (hints[n] for r<n>), to one of the profile's,
+// dropping the movs of a register onto itself that sharing leaves; false, with error 4509 at
+// the position (pos, one per instruction) of the first that finds none free.
 bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>& pos, const std::vector<TempHint>& hints,
                     bool ps, Diagnostics& diag);
 
