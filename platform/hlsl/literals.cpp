@@ -134,8 +134,7 @@ int LiteralPool::read(const float* v, const bool* needed, int slots, Need need, 
         // holds the value already.
         for (Def& d : defs) {
             bool fits = true;
-            for (int i = 0; i < slots && fits; ++i)
-                fits = !needed[i] || !d.set[i] || Comp::same_bits(d.v[i], v[i]);
+            for (int i = 0; i < slots && fits; ++i) fits = !needed[i] || !d.set[i] || Comp::same_bits(d.v[i], v[i]);
             if (!fits) continue;
             for (int i = 0; i < slots; ++i)
                 if (needed[i]) {
@@ -150,7 +149,8 @@ int LiteralPool::read(const float* v, const bool* needed, int slots, Need need, 
         // vs swizzles are free: pack the distinct values into one register with room.
         std::vector<float> distinct;
         for (int i = 0; i < slots; ++i)
-            if (needed[i] && std::none_of(distinct.begin(), distinct.end(), [&](float x) { return Comp::same_bits(x, v[i]); }))
+            if (needed[i] &&
+                std::none_of(distinct.begin(), distinct.end(), [&](float x) { return Comp::same_bits(x, v[i]); }))
                 distinct.push_back(v[i]);
         for (Def& d : defs) {
             int missing = 0, free = 0;

@@ -74,8 +74,8 @@ bool is_temp(const sm2::Reg& r) { return r.type == sm2::RegType::Temp; }
 
 }  // namespace
 
-bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>& pos, const std::vector<TempHint>& hints,
-                    bool ps, Diagnostics& diag) {
+bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>& pos,
+                    const std::vector<TempHint>& hints, bool ps, Diagnostics& diag) {
     std::vector<Virtual> vt(hints.size());
     auto at = [&](uint32_t index) -> Virtual& {
         if (index >= vt.size()) vt.resize(index + 1);
@@ -177,8 +177,8 @@ bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>&
         }
         if (best < 0) {
             diag.error(pos[i], 4509,
-                       "too many temporary registers: the program needs more than the " + std::to_string(sm2::kTemps20) + " " +
-                           (ps ? "ps_2_0" : "vs_2_0") + " has");
+                       "too many temporary registers: the program needs more than the " +
+                           std::to_string(sm2::kTemps20) + " " + (ps ? "ps_2_0" : "vs_2_0") + " has");
             return false;
         }
         v.phys = best;
@@ -203,15 +203,18 @@ bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>&
     }
     // A gather whose value shares the register it gathers into has movs of a register into
     // its own components left; they go.
-    code.erase(std::remove_if(code.begin(), code.end(), [](const sm2::Instruction& ins) {
-                   if (ins.op != sm2::Opcode::Mov || !is_temp(ins.dst.reg) || ins.src[0].reg != ins.dst.reg ||
-                       ins.src[0].mod != sm2::SrcMod::None || ins.src[0].rel.used || ins.dst.mods)
-                       return false;
-                   for (int k = 0; k < 4; ++k)
-                       if ((ins.dst.mask & (1u << k)) && sm2::swizzle_component(ins.src[0].swizzle, k) != k) return false;
-                   return true;
-               }),
-               code.end());
+    code.erase(
+        std::remove_if(code.begin(), code.end(),
+                       [](const sm2::Instruction& ins) {
+                           if (ins.op != sm2::Opcode::Mov || !is_temp(ins.dst.reg) || ins.src[0].reg != ins.dst.reg ||
+                               ins.src[0].mod != sm2::SrcMod::None || ins.src[0].rel.used || ins.dst.mods)
+                               return false;
+                           for (int k = 0; k < 4; ++k)
+                               if ((ins.dst.mask & (1u << k)) && sm2::swizzle_component(ins.src[0].swizzle, k) != k)
+                                   return false;
+                           return true;
+                       }),
+        code.end());
     return true;
 }
 

@@ -17,7 +17,8 @@ int defs(const Compiled& c) {
 bool vs(const std::string& profile) { return profile == "vs_2_0"; }
 
 std::string shader(const std::string& profile, const std::string& decls, const std::string& body) {
-    return decls + " float4 main(float4 p : " + (vs(profile) ? "POSITION) : POSITION" : "TEXCOORD0) : COLOR") + " { " + body + " }";
+    return decls + " float4 main(float4 p : " + (vs(profile) ? "POSITION) : POSITION" : "TEXCOORD0) : COLOR") + " { " +
+           body + " }";
 }
 
 TEST(Literals, SharedWhereTheyAreAlreadyHeld) {
@@ -30,7 +31,8 @@ TEST(Literals, SharedWhereTheyAreAlreadyHeld) {
     } rows[] = {
         // sincos's constants (two registers, with 1 and 0.5 in them) and the range reduction's
         // 3, 1/2pi, 2pi and -pi in one more: the 0.5 it adds is sincos's
-        {"a sine beside uniforms that take all but three registers", "float4 c[N];", "return sin(p * 3) + c[0] + c[N - 1];", 3, 3,
+        {"a sine beside uniforms that take all but three registers", "float4 c[N];",
+         "return sin(p * 3) + c[0] + c[N - 1];", 3, 3,
          [](const F4& p, const std::vector<float>& c, int last) {
              F4 r;
              for (int j = 0; j < 4; ++j) r[j] = std::sin(p[j] * 3) + c[j] + c[last * 4 + j];
@@ -38,13 +40,18 @@ TEST(Literals, SharedWhereTheyAreAlreadyHeld) {
          }},
         // ps_2_0 reads a vector literal only at its own components: (1e-7, 2e-7) at xy and
         // (0, 1) at zw share one register
-        {"two vector literals at different components", "", "return float4(p.x * 0.0000001, p.x * 0.0000002, 0, 1);", 1, 1,
-         [](const F4& p, const std::vector<float>&, int) { return F4{p[0] * 1e-7f, p[0] * 2e-7f, 0, 1}; }},
+        {"two vector literals at different components", "", "return float4(p.x * 0.0000001, p.x * 0.0000002, 0, 1);", 1,
+         1,
+         [](const F4& p, const std::vector<float>&, int) {
+             return F4{p[0] * 1e-7f, p[0] * 2e-7f, 0, 1};
+         }},
         // vs_2_0 reads one c# register an instruction: add oPos.xyz, v0, c0 / mov oPos.w, c0
         // is as short as a mad by (1, 1, 1, 0) after a mov of c0, and needs no def; ps_2_0
         // keeps the single mad
         {"a vector with a literal 0 added to a uniform", "float4 c[1];", "return float4(p.xyz, 0) + c[0];", 0, 1,
-         [](const F4& p, const std::vector<float>& c, int) { return F4{p[0] + c[0], p[1] + c[1], p[2] + c[2], c[3]}; }},
+         [](const F4& p, const std::vector<float>& c, int) {
+             return F4{p[0] + c[0], p[1] + c[1], p[2] + c[2], c[3]};
+         }},
     };
     for (const Row& r : rows)
         for (const char* profile : {"vs_2_0", "ps_2_0"}) {

@@ -18,7 +18,8 @@ std::string all_alive(int n, const std::string& profile, const std::string& extr
     std::string s = "float4 c[" + std::to_string(2 * half) + "]; float4 main(float4 p : " +
                     (profile == "vs_2_0" ? "POSITION) : POSITION { " : "TEXCOORD0) : COLOR { ");
     for (int k = 0; k < n; ++k)
-        s += "float4 a" + std::to_string(k) + " = p * c[" + std::to_string(k) + "] + c[" + std::to_string(half + k) + "]; ";
+        s += "float4 a" + std::to_string(k) + " = p * c[" + std::to_string(k) + "] + c[" + std::to_string(half + k) +
+             "]; ";
     std::string e = last.empty() ? "a" + std::to_string(n - 1) : last;
     for (int k = n - (last.empty() ? 2 : 1); k >= 0; --k) e = "max(a" + std::to_string(k) + ", " + e + ")";
     return s + extra + "return " + e + "; }";
@@ -35,7 +36,8 @@ TEST(Temporaries, TwelveAliveFitAndThirteenAreRefusedWhereTheyStart) {
         std::vector<float> regs;
         F4 want = {-1e30f, -1e30f, -1e30f, -1e30f};
         for (int k = 0; k < 24; ++k)
-            for (int j = 0; j < 4; ++j) regs.push_back(k < 12 ? 0.25f * (k - 5) + j : 0.5f * ((k * 7 + j * 3) % 11) - 2);
+            for (int j = 0; j < 4; ++j)
+                regs.push_back(k < 12 ? 0.25f * (k - 5) + j : 0.5f * ((k * 7 + j * 3) % 11) - 2);
         for (int k = 0; k < 12; ++k)
             for (int j = 0; j < 4; ++j) want[j] = std::max(want[j], p[j] * regs[k * 4 + j] + regs[(12 + k) * 4 + j]);
         set(in, c.table, "c", regs);
@@ -46,7 +48,8 @@ TEST(Temporaries, TwelveAliveFitAndThirteenAreRefusedWhereTheyStart) {
         const std::string over = all_alive(13, profile);
         Compiled d = compile(over, profile);
         EXPECT_FALSE(d.result.ok);
-        const std::string at = "test.hlsl(1," + std::to_string(over.find("+ c[25]") + 1) + "): error X4509: too many temporary registers";
+        const std::string at =
+            "test.hlsl(1," + std::to_string(over.find("+ c[25]") + 1) + "): error X4509: too many temporary registers";
         EXPECT_NE(d.result.messages.find(at), std::string::npos) << d.result.messages;
     }
 }
@@ -58,7 +61,8 @@ TEST(Temporaries, ComponentsThatDiedTakeAnotherValue) {
     for (const char* profile : {"vs_2_0", "ps_2_0"}) {
         SCOPED_TRACE(profile);
         const bool vs = std::string(profile) == "vs_2_0";
-        std::string src = all_alive(11, profile, "float4 b = p * c[11] + c[23]; float3 q = b.xyz * b.zxy; ", "float4(q, b.w)", 12);
+        std::string src =
+            all_alive(11, profile, "float4 b = p * c[11] + c[23]; float3 q = b.xyz * b.zxy; ", "float4(q, b.w)", 12);
         Compiled c = compile(src, profile);
         ASSERT_TRUE(c.ok) << c.result.messages;
         for (const sm2::Instruction& ins : c.program.instructions)
