@@ -2,9 +2,10 @@
 // with the constant table in front.
 //
 // It drops what no output needs, gives uniforms their registers in declaration order, puts
-// literals into def registers, and keeps every value in one temporary from its definition to
-// its last use. An operand whose components come from several places, or need a swizzle the
-// profile lacks, is first gathered into a scratch temporary with masked movs.
+// literals into def registers, and keeps every value in one temporary of its own, virtual
+// until regalloc.cpp gives it a register. An operand whose components come from several
+// places, or need a swizzle the profile lacks, is first gathered into a scratch temporary
+// with masked movs.
 #include <algorithm>
 #include <cstring>
 
@@ -15,18 +16,9 @@ namespace hlsl {
 
 namespace {
 
-enum class Need { Any, Replicate, Identity };
-
-struct Def {
-    int reg;
-    float v[4];
-    bool set[4];
-};
-
-// Whether the result may go to a register an operand is read from.
-bool shareable(Op op, int width) { return op_has(op, kOverlap) || (op_has(op, kScalar) && width == 1); }
-
-bool scalar_op(Op op) { return op_has(op, kScalar); }
+// The two constants the 2_0 form of sincos needs, as the documentation gives them.
+const float kSincos1[4] = {-1.5500992e-006f, -2.1701389e-005f, 0.0026041667f, 0.00026041668f};
+const float kSincos2[4] = {-0.020833334f, -0.12500000f, 1.0f, 0.50000000f};
 
 sm2::Opcode opcode(Op op) {
     switch (op) {
@@ -53,6 +45,19 @@ int usage(sm2::DeclUsage u) { return static_cast<int>(u); }
 
 uint8_t mask_of(int width) { return static_cast<uint8_t>((1u << width) - 1); }
 
+// Whether every component of c is a literal 1 or 0, with both among them; *ones: where the 1s are.
+bool select_lanes(const Comps& c, uint8_t* ones) {
+    *ones = 0;
+    bool zero = false;
+    for (size_t k = 0; k < c.size() && k < 4; ++k) {
+        if (!c[k].is_const || c[k].dontcare) return false;
+        if (c[k].c == 1.0f) *ones |= static_cast<uint8_t>(1u << k);
+        else if (c[k].c == 0.0f) zero = true;
+        else return false;
+    }
+    return zero && *ones;
+}
+
 Comps concat_comps(Comps a, const Comps& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -60,17 +65,19 @@ Comps concat_comps(Comps a, const Comps& b) {
 
 class Codegen {
 public:
-    Codegen(IR& ir, Result& r, Diagnostics& d) : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel) {}
+    Codegen(IR& ir, Result& r, Diagnostics& d, bool sincos_first)
+        : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel), sincos_first_(sincos_first) {}
     bool run();
+    bool literals_ran_out() const { return literals_ran_out_; }
 
 private:
     IR& ir_;
     Result& result_;
     Diagnostics& diag_;
     bool ps_;
+    bool sincos_first_;  // sincos's constants take the first def registers
+    bool literals_ran_out_ = false;
     std::vector<bool> live_;
-    std::vector<int> last_use_;
-    std::vector<int> users_;
     std::vector<sm2::Reg> home_;
     std::vector<bool> placed_;
     std::vector<int> direct_out_;         // value -> the Output instruction it writes directly
@@ -82,18 +89,14 @@ private:
     std::map<Var*, int> int_reg_;  // loop counts: their integer registers
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
-    std::vector<Def> defs_;
-    bool temp_busy_[sm2::kTemps20] = {};
-    // The dependent-read order of each temp, counted as the validator counts it, so that a
-    // texld result goes where it starts no new level.
-    sm2::DependentReads reads_;
-    std::vector<int> scratch_;
+    LiteralPool literals_{ps_, &const_busy_};
+    std::vector<TempHint> temps_;  // the virtual temporaries, numbered as taken
     std::vector<bool> feeds_tex_;  // values that a texld coordinate is computed from
     bool feeding_ = false;         // the instruction being emitted is one of them
     std::vector<sm2::Instruction> code_;
+    std::vector<Pos> code_pos_;  // the source position of each instruction of code_
     std::vector<std::pair<sm2::Reg, std::pair<int, int>>> vs_inputs_;  // reg, usage/index
     std::map<uint32_t, uint8_t> ps_input_masks_;  // reg key -> mask
-    bool temp_error_ = false;
     bool a0_valid_ = false;
     Comp a0_;  // what the address register holds
     Pos pos_;
@@ -101,20 +104,23 @@ private:
     bool place_inputs();
     bool place_uniforms();
     bool place_loop_counts();
-    int alloc_const();
-    int alloc_temp(bool for_texture = false);
-    void track_order(const sm2::Instruction& ins) {
-        if (ps_) reads_.record(ins);
+    // A new virtual temporary; regalloc.cpp gives it a register once the code is complete.
+    int alloc_temp(bool for_texture = false) {
+        temps_.push_back({for_texture, feeding_});
+        return static_cast<int>(temps_.size() - 1);
     }
-    void free_temp(int t) {
-        if (t >= 0 && t < sm2::kTemps20) temp_busy_[t] = false;
+    void push(const sm2::Instruction& ins) {
+        code_.push_back(ins);
+        code_pos_.push_back(pos_);
     }
     sm2::Src operand(Comps c, int slots, Need need);
     sm2::Src const_operand(const float* v, const bool* needed, int slots, Need need);
     sm2::Src gather(const Comps& c, int slots, Need need);
     bool shifted_reads_direct(const Inst& in, int shift) const;
     void gather_into(sm2::Reg r, const Comps& c, int slots);
-    bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const;
+    bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const {
+        return hlsl::pick_swizzle(ps_, comps, slots, need, swz);
+    }
     void fix_ports(std::vector<sm2::Src>& src, size_t exempt_from);
     void put(sm2::Opcode op, sm2::Dst d, const std::vector<sm2::Src>& s, uint8_t control = 0) {
         sm2::Instruction ins;
@@ -124,15 +130,49 @@ private:
         ins.num_src = static_cast<uint8_t>(s.size());
         for (size_t k = 0; k < s.size(); ++k) ins.src[k] = s[k];
         ins.control = control;
-        track_order(ins);
-        code_.push_back(ins);
+        push(ins);
     }
     void emit_inst(int i);
+    void place(int v);
+    void assign_dst(int i);
+    void emit_plain(int i, int shift, uint8_t dmods);
+    void emit_masked_add(int i, int shift, uint8_t dmods, const Comps& a, uint8_t ones);
+    // What emitting one instruction changes, to try another way after.
+    struct Snapshot {
+        size_t code, temps, text;
+        int errors;
+        bool ran_out;
+        std::vector<LiteralPool::Def> defs;
+        std::vector<bool> const_busy, placed;
+        std::vector<sm2::Reg> home;
+    };
+    Snapshot save() const {
+        return {code_.size(), temps_.size(), diag_.text.size(), diag_.errors, literals_ran_out_, literals_.defs, const_busy_, placed_, home_};
+    }
+    void restore(const Snapshot& s) {
+        code_.resize(s.code);
+        code_pos_.resize(s.code);
+        temps_.resize(s.temps);
+        diag_.text.resize(s.text);
+        diag_.errors = s.errors;
+        literals_ran_out_ = s.ran_out;
+        literals_.defs = s.defs;
+        const_busy_ = s.const_busy;
+        placed_ = s.placed;
+        home_ = s.home;
+    }
     void emit_output(int i);
     bool output_reg(const Inst& out, sm2::Reg* reg, uint8_t* mask);
     sm2::ConstantTable constant_table();
     sm2::TypeInfo type_info(const Type& t, bool row_major);
     void error(int code, const std::string& text) { diag_.error(pos_, code, text); }
+    void literal_overflow() {
+        if (!literals_.exhausted) return;
+        literals_ran_out_ = true;
+        error(4550, std::string("too many constants: ") + (ps_ ? "ps_2_0 has 32" : "vs_2_0 has 256") +
+                        " constant registers, counting literals");
+        literals_.exhausted = false;
+    }
 };
 
 bool Codegen::place_inputs() {
@@ -297,92 +337,6 @@ bool Codegen::place_loop_counts() {
     return true;
 }
 
-int Codegen::alloc_const() {
-    for (size_t k = 0; k < const_busy_.size(); ++k)
-        if (!const_busy_[k]) {
-            const_busy_[k] = true;
-            return static_cast<int>(k);
-        }
-    error(4550, std::string("too many constants: ") + (ps_ ? "ps_2_0 has 32" : "vs_2_0 has 256") +
-                    " constant registers, counting literals");
-    return 0;
-}
-
-int Codegen::alloc_temp(bool for_texture) {
-    // The ps_2_0 rule counts dependent reads by register: a texld into a register written
-    // before, or from a coordinate register that a texld result reached, is one level deeper.
-    // So texld results and what their coordinates are made of take the fresh or shallowest
-    // registers, and everything else the registers that are deep already.
-    auto cost = [&](int t) {
-        const bool written = reads_.written(t);
-        const int order = reads_.temp_order(t);
-        if (for_texture) return written ? order + 2 : 0;
-        if (feeding_) return written ? order + 1 : -1;
-        return written ? -order - 2 : 0;
-    };
-    int best = -1;
-    for (int t = 0; t < sm2::kTemps20; ++t) {
-        if (temp_busy_[t]) continue;
-        if (!ps_) {
-            best = t;
-            break;
-        }
-        if (best < 0 || cost(t) < cost(best)) best = t;
-    }
-    if (best >= 0) {
-        temp_busy_[best] = true;
-        return best;
-    }
-    if (!temp_error_)
-        error(4509, "too many temporary registers: the program needs more than the " + std::to_string(sm2::kTemps20) + " " +
-                        (ps_ ? "ps_2_0" : "vs_2_0") + " has");
-    temp_error_ = true;
-    return 0;
-}
-
-bool Codegen::pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const {
-    int first = -1;
-    for (int i = 0; i < slots; ++i)
-        if (comps[i] >= 0) {
-            first = comps[i];
-            break;
-        }
-    if (first < 0) first = 0;
-    if (need == Need::Replicate) {
-        *swz = sm2::replicate(first);
-        return true;
-    }
-    auto matches = [&](const int* cand) {
-        for (int i = 0; i < slots; ++i)
-            if (comps[i] >= 0 && cand[i] != comps[i]) return false;
-        return true;
-    };
-    static const int identity[4] = {0, 1, 2, 3};
-    if (matches(identity)) {
-        *swz = sm2::kNoSwizzle;
-        return true;
-    }
-    if (need == Need::Identity) return false;
-    if (!ps_) {
-        int s[4];
-        int last = first;
-        for (int i = 0; i < 4; ++i) {
-            if (i < slots && comps[i] >= 0) last = comps[i];
-            s[i] = (i < slots && comps[i] >= 0) ? comps[i] : last;
-        }
-        *swz = sm2::swizzle(s[0], s[1], s[2], s[3]);
-        return true;
-    }
-    static const int cands[][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3},
-                                   {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}};
-    for (const int* c : cands)
-        if (matches(c)) {
-            *swz = sm2::swizzle(c[0], c[1], c[2], c[3]);
-            return true;
-        }
-    return false;
-}
-
 sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, Need need) {
     if (need == Need::Identity) {
         // texld and texkill read registers whole: put the literal into a temp.
@@ -395,113 +349,10 @@ sm2::Src Codegen::const_operand(const float* v, const bool* needed, int slots, N
         }
         return gather(c, 4, need);
     }
-    bool same = true;
-    float first = 0;
-    bool have = false;
-    for (int i = 0; i < slots; ++i)
-        if (needed[i]) {
-            if (have && !Comp::same_bits(v[i], first)) same = false;
-            if (!have) first = v[i];
-            have = true;
-        }
-    if (!have) {
-        needed = nullptr;
-        same = true;
-    }
-    // Find an existing register that holds the values where a permitted swizzle reaches them.
-    for (const Def& d : defs_) {
-        int comps[4];
-        bool ok = true;
-        for (int i = 0; i < slots && ok; ++i) {
-            comps[i] = -1;
-            if (needed && !needed[i]) continue;
-            float want = needed ? v[i] : 0;
-            for (int k = 0; k < 4 && comps[i] < 0; ++k)
-                if (d.set[k] && Comp::same_bits(d.v[k], want)) {
-                    if (same) comps[i] = k;
-                    else if (!ps_ || k == i) comps[i] = k;
-                }
-            if (comps[i] < 0) {
-                // In ps, the value may also sit where a rotation finds it; try the identity slot.
-                if (ps_ && d.set[i] && Comp::same_bits(d.v[i], want)) comps[i] = i;
-                else ok = false;
-            }
-        }
-        if (same && ok && needed) {
-            int c0 = -1;
-            for (int i = 0; i < slots; ++i)
-                if (comps[i] >= 0) c0 = comps[i];
-            for (int i = 0; i < slots; ++i)
-                if (comps[i] >= 0) comps[i] = c0;
-        }
-        uint8_t swz;
-        if (ok && pick_swizzle(comps, slots, need, &swz)) return sm2::src(sm2::cf(d.reg), swz);
-    }
-    // Add to a register with room, or start a new one.
-    if (same && needed) {
-        for (Def& d : defs_)
-            for (int k = 0; k < 4; ++k)
-                if (!d.set[k]) {
-                    d.set[k] = true;
-                    d.v[k] = first;
-                    return sm2::src(sm2::cf(d.reg), sm2::replicate(k));
-                }
-    }
-    if (!ps_ && needed) {
-        // vs swizzles are free: pack the distinct values into one register with room.
-        std::vector<float> distinct;
-        for (int i = 0; i < slots; ++i)
-            if (needed[i] && std::none_of(distinct.begin(), distinct.end(), [&](float x) { return Comp::same_bits(x, v[i]); }))
-                distinct.push_back(v[i]);
-        for (Def& d : defs_) {
-            int missing = 0, free = 0;
-            for (float x : distinct) {
-                bool found = false;
-                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && Comp::same_bits(d.v[k], x));
-                if (!found) ++missing;
-            }
-            for (int k = 0; k < 4; ++k) free += !d.set[k];
-            if (missing > free) continue;
-            for (float x : distinct) {
-                bool found = false;
-                for (int k = 0; k < 4; ++k) found = found || (d.set[k] && Comp::same_bits(d.v[k], x));
-                for (int k = 0; k < 4 && !found; ++k)
-                    if (!d.set[k]) {
-                        d.set[k] = true;
-                        d.v[k] = x;
-                        found = true;
-                    }
-            }
-            int comps[4];
-            for (int i = 0; i < slots; ++i) {
-                comps[i] = -1;
-                if (!needed[i]) continue;
-                for (int k = 0; k < 4; ++k)
-                    if (d.set[k] && Comp::same_bits(d.v[k], v[i])) {
-                        comps[i] = k;
-                        break;
-                    }
-            }
-            uint8_t swz;
-            pick_swizzle(comps, slots, need, &swz);
-            return sm2::src(sm2::cf(d.reg), swz);
-        }
-    }
-    Def d;
-    d.reg = alloc_const();
-    for (int k = 0; k < 4; ++k) {
-        d.set[k] = needed ? (k < slots && needed[k]) : (k == 0);
-        d.v[k] = d.set[k] && needed ? v[k] : 0;
-    }
-    if (same && needed) {
-        for (int k = 0; k < 4; ++k) d.set[k] = false;
-        d.set[0] = true;
-        d.v[0] = first;
-        defs_.push_back(d);
-        return sm2::src(sm2::cf(d.reg), sm2::replicate(0));
-    }
-    defs_.push_back(d);
-    return sm2::src(sm2::cf(d.reg), sm2::kNoSwizzle);
+    uint8_t swz;
+    const int reg = literals_.read(v, needed, slots, need, &swz);
+    literal_overflow();
+    return sm2::src(sm2::cf(reg), swz);
 }
 
 // Whether every operand of `in`, moved `shift` components up, is read by one swizzle.
@@ -526,7 +377,6 @@ bool Codegen::shifted_reads_direct(const Inst& in, int shift) const {
 
 sm2::Src Codegen::gather(const Comps& c, int slots, Need need) {
     int t = alloc_temp();
-    scratch_.push_back(t);
     gather_into(sm2::temp(t), c, slots);
     return sm2::src(sm2::temp(t), need == Need::Replicate ? sm2::replicate(0) : sm2::kNoSwizzle);
 }
@@ -668,7 +518,6 @@ void Codegen::fix_ports(std::vector<sm2::Src>& src, size_t exempt_from) {
             continue;
         }
         int t = alloc_temp();
-        scratch_.push_back(t);
         put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t)), {sm2::src(s.reg)});
         s.reg = sm2::temp(t);
     }
@@ -742,6 +591,32 @@ void Codegen::emit_output(int i) {
     put(sm2::Opcode::Mov, sm2::dst(reg, mask), {s});
 }
 
+// The register of value v, when its first instruction writes it.
+void Codegen::place(int v) {
+    if (placed_[v]) return;
+    if (direct_out_[v] >= 0) {
+        sm2::Reg reg;
+        uint8_t mask;
+        output_reg(ir_.insts[direct_out_[v]], &reg, &mask);
+        home_[v] = reg;
+    } else {
+        home_[v] = sm2::temp(alloc_temp(ir_.insts[v].op == Op::Tex));
+    }
+    placed_[v] = true;
+}
+
+// The register value i is written to: a gather's it is computed into, or its own.
+void Codegen::assign_dst(int i) {
+    if (placed_[i]) return;  // a gather whose register its first merged value chose
+    if (merge_into_[i] >= 0) {
+        place(merge_into_[i]);
+        home_[i] = home_[merge_into_[i]];
+        placed_[i] = true;
+        return;
+    }
+    place(i);
+}
+
 void Codegen::emit_inst(int i) {
     Inst& in = ir_.insts[i];
     pos_ = in.pos;
@@ -750,51 +625,11 @@ void Codegen::emit_inst(int i) {
     if (in.op == Op::Input || in.op == Op::Uniform) return;
     std::vector<sm2::Src> src;
     int w = in.width;
-    auto free_dead = [&]() {
-        std::set<int> seen;
-        for (const Comps& s : in.src)
-            for (const Comp& c : s)
-                if (!c.is_const && !c.dontcare && last_use_[c.val] == i && home_[c.val].type == sm2::RegType::Temp &&
-                    placed_[c.val] && merge_into_[c.val] < 0 && ir_.insts[c.val].op != Op::Input &&
-                    ir_.insts[c.val].op != Op::Uniform)
-                    seen.insert(c.val);
-        for (int v : seen) free_temp(static_cast<int>(home_[v].index));
-    };
     int shift = merge_into_[i] >= 0 ? merge_off_[i] : 0;
     auto pad = [&](const Comps& c) {
         Comps p(shift);
         for (Comp& x : p) x.dontcare = true;
         return concat_comps(p, c);
-    };
-    auto place = [&](int v) {
-        if (placed_[v]) return;
-        if (direct_out_[v] >= 0) {
-            sm2::Reg reg;
-            uint8_t mask;
-            output_reg(ir_.insts[direct_out_[v]], &reg, &mask);
-            home_[v] = reg;
-        } else {
-            home_[v] = sm2::temp(alloc_temp(ir_.insts[v].op == Op::Tex));
-        }
-        placed_[v] = true;
-    };
-    auto assign_dst = [&]() {
-        if (placed_[i]) return;  // a gather whose register its first merged value chose
-        if (merge_into_[i] >= 0) {
-            place(merge_into_[i]);
-            home_[i] = home_[merge_into_[i]];
-            placed_[i] = true;
-            return;
-        }
-        if (direct_out_[i] >= 0) {
-            sm2::Reg reg;
-            uint8_t mask;
-            output_reg(ir_.insts[direct_out_[i]], &reg, &mask);
-            home_[i] = reg;
-        } else {
-            home_[i] = sm2::temp(alloc_temp(in.op == Op::Tex));
-        }
-        placed_[i] = true;
     };
     uint8_t dmods = in.sat ? sm2::kSaturate : 0;
     switch (in.op) {
@@ -806,25 +641,17 @@ void Codegen::emit_inst(int i) {
             ins.num_src = 1;
             ins.src[0] = sm2::src(sm2::ci(static_cast<uint32_t>(int_reg_[in.var])));
         }
-        code_.push_back(ins);
+        push(ins);
         // a0 holds what the iteration before or the code before the loop left there.
         a0_valid_ = false;
-        if (in.op == Op::LoopEnd)
-            for (size_t v = 0; v < static_cast<size_t>(i); ++v)
-                if (last_use_[v] == i && placed_[v] && home_[v].type == sm2::RegType::Temp &&
-                    ir_.insts[v].op != Op::Input && ir_.insts[v].op != Op::Uniform)
-                    free_temp(static_cast<int>(home_[v].index));
         break;
     }
     case Op::Phi:
-        // Its own register, taken before any operand's is freed: it lives through the loop.
-        assign_dst();
+        assign_dst(i);
         gather_into(home_[i], in.src[0], w);
-        free_dead();
         break;
     case Op::Carry:
         gather_into(home_[in.offset], in.src[0], w);
-        free_dead();
         break;
     case Op::Kill: {
         sm2::Src s = operand(in.src[0], 4, Need::Identity);
@@ -835,18 +662,16 @@ void Codegen::emit_inst(int i) {
         if (in.sat) {
             src.push_back(operand(pad(in.src[0]), w + shift, Need::Any));
             fix_ports(src, src.size());
-            free_dead();
-            assign_dst();
+            assign_dst(i);
             put(sm2::Opcode::Mov, sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
         } else {
             // A gather: its movs write the value's own register, except where the values it
             // gathers were computed in place.
-            assign_dst();
+            assign_dst(i);
             Comps rest = in.src[0];
             for (Comp& c : rest)
                 if (!c.is_const && !c.dontcare && merge_into_[c.val] == i) c.dontcare = true;
             gather_into(home_[i], rest, w);
-            free_dead();
         }
         break;
     case Op::UniformRel: {
@@ -856,15 +681,13 @@ void Codegen::emit_inst(int i) {
             a0_ = index;
             a0_valid_ = true;
         }
-        free_dead();
-        assign_dst();
+        assign_dst(i);
         put(sm2::Opcode::Mov, sm2::dst(home_[i]), {sm2::src_relative(sm2::cf(const_base_[in.var] + in.offset), 0)});
         break;
     }
     case Op::Tex: {
         sm2::Src coord = operand(in.src[0], 4, Need::Identity);
-        free_dead();
-        assign_dst();
+        assign_dst(i);
         put(sm2::Opcode::Tex, sm2::dst(home_[i]),
             {coord, sm2::src(sm2::sampler(sampler_reg_[in.var] + in.usage_index))}, in.control);
         break;
@@ -873,30 +696,12 @@ void Codegen::emit_inst(int i) {
         sm2::Src x = operand(in.src[0], 1, Need::Replicate);
         if (x.reg.type == sm2::RegType::Const) {
             int t = alloc_temp();
-            scratch_.push_back(t);
             put(sm2::Opcode::Mov, sm2::dst(sm2::temp(t), sm2::kMaskX), {x});
             x = sm2::src(sm2::temp(t), sm2::replicate(0));
         }
-        // The two constants the 2_0 form of sincos needs, as the documentation gives them.
-        static const float c1[4] = {-1.5500992e-006f, -2.1701389e-005f, 0.0026041667f, 0.00026041668f};
-        static const float c2[4] = {-0.020833334f, -0.12500000f, 1.0f, 0.50000000f};
-        int r1 = -1, r2 = -1;
-        for (const Def& def : defs_) {
-            if (std::memcmp(def.v, c1, sizeof c1) == 0 && def.set[3]) r1 = def.reg;
-            if (std::memcmp(def.v, c2, sizeof c2) == 0 && def.set[3]) r2 = def.reg;
-        }
-        for (int pass = 0; pass < 2; ++pass) {
-            int& r = pass == 0 ? r1 : r2;
-            if (r >= 0) continue;
-            Def def;
-            def.reg = alloc_const();
-            std::memcpy(def.v, pass == 0 ? c1 : c2, sizeof def.v);
-            for (bool& b : def.set) b = true;
-            defs_.push_back(def);
-            r = def.reg;
-        }
-        assign_dst();
-        free_dead();
+        const int r1 = literals_.whole(kSincos1), r2 = literals_.whole(kSincos2);
+        literal_overflow();
+        assign_dst(i);
         put(sm2::Opcode::Sincos, sm2::dst(home_[i], mask_of(w)), {x, sm2::src(sm2::cf(r1)), sm2::src(sm2::cf(r2))});
         break;
     }
@@ -908,19 +713,17 @@ void Codegen::emit_inst(int i) {
         if (w == 1) {
             for (const Comps& s : in.src) src.push_back(operand(s, 1, Need::Replicate));
             fix_ports(src, src.size());
-            free_dead();
-            assign_dst();
+            assign_dst(i);
             put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
             break;
         }
-        assign_dst();
+        assign_dst(i);
         for (int k = 0; k < w; ++k) {
             std::vector<sm2::Src> s;
             for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));
             fix_ports(s, s.size());
             put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(1u << (k + shift)), dmods), s);
         }
-        free_dead();
         break;
     }
     case Op::Dp3:
@@ -928,8 +731,7 @@ void Codegen::emit_inst(int i) {
         src.push_back(operand(in.src[0], in.op == Op::Dp3 ? 3 : 4, Need::Any));
         src.push_back(operand(in.src[1], in.op == Op::Dp3 ? 3 : 4, Need::Any));
         fix_ports(src, src.size());
-        free_dead();
-        assign_dst();
+        assign_dst(i);
         put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
         break;
     case Op::Dp2add:
@@ -937,49 +739,91 @@ void Codegen::emit_inst(int i) {
         src.push_back(operand(in.src[1], 2, Need::Any));
         src.push_back(operand(in.src[2], 1, Need::Replicate));
         fix_ports(src, src.size());
-        free_dead();
-        assign_dst();
+        assign_dst(i);
         put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(sm2::kMaskX << shift), dmods), src);
         break;
     case Op::Nrm:
         src.push_back(operand(in.src[0], 3, Need::Any));
-        assign_dst();
-        free_dead();
+        assign_dst(i);
         put(opcode(in.op), sm2::dst(home_[i], sm2::kMaskX | sm2::kMaskY | sm2::kMaskZ, dmods), src);
         break;
     default: {
+        int by = -1;
+        uint8_t ones = 0;
+        if (in.op == Op::Mad && !ir_.ieee_strict) {
+            for (int k = 0; k < 2 && by < 0; ++k)
+                if (in.src[k].size() == static_cast<size_t>(w) && select_lanes(in.src[k], &ones)) by = k;
+        }
+        if (by >= 0) {
+            // a * m + b with m a vector of 1s and 0s: a masked add where m is 1 and b where
+            // it is 0 (as the source's float4(a.xy, 0, 0) + b reads) may be as short and need
+            // no register for m. The shorter is kept; the mad when they are even.
+            const Snapshot before = save();
+            emit_plain(i, shift, dmods);
+            const size_t plain = code_.size() - before.code, plain_defs = literals_.defs.size();
+            restore(before);
+            emit_masked_add(i, shift, dmods, in.src[1 - by], ones);
+            const size_t masked = code_.size() - before.code, masked_defs = literals_.defs.size();
+            if (masked > plain || (masked == plain && masked_defs >= plain_defs)) {
+                restore(before);
+                emit_plain(i, shift, dmods);
+            }
+            break;
+        }
+        emit_plain(i, shift, dmods);
+        break;
+    }
+    }
+}
+
+// The lanes of a lanewise instruction, in one instruction or, where ps_2_0 has no swizzle
+// for its operands, one instruction a lane.
+void Codegen::emit_plain(int i, int shift, uint8_t dmods) {
+    const Inst& in = ir_.insts[i];
+    const int w = in.width;
+    std::vector<sm2::Src> src;
+    auto pad = [&](const Comps& c) {
+        Comps p(shift);
+        for (Comp& x : p) x.dontcare = true;
+        return concat_comps(p, c);
+    };
+    {
         if (ps_ && op_has(in.op, kLanewise) && w >= 2 && w <= (shift > 0 ? 2 : 3) && !shifted_reads_direct(in, shift)) {
             // Operands in an order no ps_2_0 swizzle reads (or at other components than the
             // result, which no swizzle shifts): one instruction a component, with replicate
-            // swizzles, is cheaper than gathering the operands first. The register is taken
-            // before any operand's is freed, so no component is overwritten before it is read.
-            assign_dst();
-            free_dead();
+            // swizzles, is cheaper than gathering the operands first. The allocator keeps an
+            // operand's register apart wherever a component is written before it is read.
+            assign_dst(i);
             for (int k = 0; k < w; ++k) {
                 std::vector<sm2::Src> s;
                 for (const Comps& c : in.src) s.push_back(operand({c[std::min<size_t>(k, c.size() - 1)]}, 1, Need::Replicate));
                 fix_ports(s, s.size());
                 put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(1u << (k + shift)), dmods), s);
             }
-            break;
+            return;
         }
         for (const Comps& s : in.src) src.push_back(operand(pad(s), w + shift, Need::Any));
         fix_ports(src, src.size());
-        if (shareable(in.op, w)) {
-            free_dead();
-            assign_dst();
-        } else {
-            assign_dst();
-            free_dead();
-        }
+        assign_dst(i);
         put(opcode(in.op), sm2::dst(home_[i], static_cast<uint8_t>(mask_of(w) << shift), dmods), src);
-        break;
     }
-    }
-    for (int t : scratch_) free_temp(t);
-    scratch_.clear();
-    // A value nobody reads (its readers were folded away) frees its register at once.
-    if (placed_[i] && last_use_[i] < 0 && home_[i].type == sm2::RegType::Temp) free_temp(static_cast<int>(home_[i].index));
+}
+
+// mad a, m, b with m 1 in `ones` and 0 elsewhere: add a + b there, b elsewhere.
+void Codegen::emit_masked_add(int i, int shift, uint8_t dmods, const Comps& a, uint8_t ones) {
+    const Inst& in = ir_.insts[i];
+    const int w = in.width;
+    auto pad = [&](const Comps& c) {
+        Comps p(shift);
+        for (Comp& x : p) x.dontcare = true;
+        return concat_comps(p, c);
+    };
+    std::vector<sm2::Src> src = {operand(pad(a), w + shift, Need::Any), operand(pad(in.src[2]), w + shift, Need::Any)};
+    fix_ports(src, src.size());
+    assign_dst(i);
+    put(sm2::Opcode::Add, sm2::dst(home_[i], static_cast<uint8_t>(ones << shift), dmods), src);
+    const uint8_t zeros = static_cast<uint8_t>(mask_of(w) & ~ones);
+    put(sm2::Opcode::Mov, sm2::dst(home_[i], static_cast<uint8_t>(zeros << shift), dmods), {src[1]});
 }
 
 sm2::TypeInfo Codegen::type_info(const Type& t, bool row_major) {
@@ -1075,35 +919,15 @@ sm2::ConstantTable Codegen::constant_table() {
 bool Codegen::run() {
     const Liveness l = liveness(ir_);
     live_ = l.live;
-    last_use_ = l.last_use;
-    users_ = l.users;
     feeds_tex_ = l.feeds_tex;
-    direct_out_.assign(ir_.insts.size(), -1);
     written_directly_.assign(ir_.insts.size(), false);
     if (!place_inputs() || !place_uniforms() || !place_loop_counts()) return false;
-    if (!ps_ && ir_.optimise) {
-        // A vs output computed by one instruction is written by it, with no mov after.
-        for (size_t i = 0; i < ir_.insts.size(); ++i) {
-            const Inst& out = ir_.insts[i];
-            if (out.op != Op::Output || !live_[i] || out.src[0].empty()) continue;
-            const Comps& c = out.src[0];
-            int v = c[0].is_const ? -1 : c[0].val;
-            bool ok = v >= 0 && users_[v] == 1 && static_cast<int>(c.size()) == ir_.insts[v].width &&
-                      direct_out_[v] < 0;
-            for (size_t k = 0; ok && k < c.size(); ++k)
-                ok = !c[k].is_const && c[k].val == v && c[k].comp == static_cast<int>(k) && !c[k].neg;
-            sm2::Reg reg;
-            uint8_t mask;
-            if (!ok || !output_reg(out, &reg, &mask) || mask != mask_of(static_cast<int>(c.size()))) continue;
-            Op op = ir_.insts[v].op;
-            // A phi's register is read through its loop, which an output register cannot be.
-            if (op == Op::Sincos || op == Op::Input || op == Op::Uniform || op == Op::Nrm || op == Op::Tex ||
-                op == Op::Phi)
-                continue;
-            if (scalar_op(op) && ir_.insts[v].width > 1) continue;
-            direct_out_[v] = static_cast<int>(i);
-            written_directly_[i] = true;
-        }
+    direct_out_ = direct_outputs(ir_, l);
+    for (int out : direct_out_)
+        if (out >= 0) written_directly_[out] = true;
+    if (sincos_first_) {
+        literals_.whole(kSincos1);
+        literals_.whole(kSincos2);
     }
     Coalescing merges = coalesce(ir_, l, direct_out_);
     merge_into_ = std::move(merges.into);
@@ -1114,6 +938,7 @@ bool Codegen::run() {
         emit_inst(static_cast<int>(i));
         if (diag_.errors) return false;
     }
+    if (!allocate_temps(code_, code_pos_, temps_, ps_, diag_)) return false;
     // Slot limits, named as the classic compiler names them.
     int arith = 0, texture = 0;
     for (const sm2::Instruction& p : code_) {
@@ -1159,7 +984,7 @@ bool Codegen::run() {
             for (int j = 0; j < sampler_count(v); ++j) b.dcl_sampler(s + j, type);
         }
     }
-    for (const Def& d : defs_) b.def(d.reg, d.v[0], d.v[1], d.v[2], d.v[3]);
+    for (const LiteralPool::Def& d : literals_.defs) b.def(d.reg, d.v[0], d.v[1], d.v[2], d.v[3]);
     for (const sm2::Instruction& ins : code_) b.emit(ins);
     std::vector<uint32_t> code = b.finish();
     if (code.empty()) {
@@ -1178,8 +1003,20 @@ bool Codegen::run() {
 
 bool codegen(IR& ir, const Options& options, Result& result, Diagnostics& diag) {
     (void)options;  // every flag is accepted; the passes before read the ones that matter
-    Codegen c(ir, result, diag);
-    return c.run();
+    // Sincos's constants hold a 1 and a 0.5, which the range reduction before it reads too.
+    // Placed where the first read of those literals puts them, they are read with fewer moves
+    // (a vs instruction reads one c# register); placed first, they share them, which saves a
+    // register for a program that needs every one.
+    Diagnostics first = diag;
+    Codegen c(ir, result, first, false);
+    const bool ok = c.run();
+    const bool sincos = std::any_of(ir.insts.begin(), ir.insts.end(), [](const Inst& in) { return in.op == Op::Sincos; });
+    if (ok || !c.literals_ran_out() || !sincos) {
+        diag = first;
+        return ok;
+    }
+    Codegen again(ir, result, diag, true);
+    return again.run();
 }
 
 }  // namespace hlsl

@@ -14,6 +14,10 @@
 
 #include "hlsl.h"
 
+namespace sm2 {
+struct Instruction;
+}
+
 namespace hlsl {
 
 //
@@ -411,6 +415,14 @@ struct Liveness {
 Liveness liveness(IR& ir);
 
 //
+// direct.cpp: vs outputs written by the instructions that make them
+//
+
+// direct[v]: the Output that value v's own instruction writes, with no mov after it; -1 if none.
+// Each such output reads v alone, whole, in order and nothing else reads v; vs only, optimising.
+std::vector<int> direct_outputs(const IR& ir, const Liveness& l);
+
+//
 // coalesce.cpp: values computed into the register of the gather that reads them
 //
 
@@ -420,5 +432,54 @@ struct Coalescing {
 };
 // direct_out[v]: the output v is written to directly, -1 if none; those stay where they are.
 Coalescing coalesce(const IR& ir, const Liveness& l, const std::vector<int>& direct_out);
+
+//
+// literals.cpp: the literal pool, def registers each shared by up to four literals
+//
+
+// How an operand is read: through any swizzle the profile has, one component replicated, or
+// unswizzled (texld coordinates and texkill read registers whole).
+enum class Need { Any, Replicate, Identity };
+// The swizzle reading comps[i] (-1: anything) at each of the first `slots` components, if the
+// profile has one.
+bool pick_swizzle(bool ps, const int* comps, int slots, Need need, uint8_t* swz);
+
+class LiteralPool {
+public:
+    struct Def {
+        int reg;
+        float v[4];
+        bool set[4];
+    };
+    std::vector<Def> defs;
+    bool exhausted = false;  // a register was wanted with none free (c0 was given)
+
+    // busy: the c# registers taken, by uniforms and then by the pool.
+    LiteralPool(bool ps, std::vector<bool>* busy) : ps_(ps), busy_(busy) {}
+    // The def register reading v[i] at each needed component i < slots through *swz (need Any
+    // or Replicate); nothing needed reads a 0.
+    int read(const float* v, const bool* needed, int slots, Need need, uint8_t* swz);
+    // A def register holding v[0..3] whole and in order.
+    int whole(const float* v);
+
+private:
+    bool ps_;
+    std::vector<bool>* busy_;
+    int take();
+};
+
+//
+// regalloc.cpp: the profile's temporaries for the virtual ones the code generator wrote
+//
+
+struct TempHint {  // what a virtual temporary holds, for the ps_2_0 dependent-read order
+    bool texture = false;    // a texld result
+    bool feeds_tex = false;  // what a texld coordinate is made of
+};
+// Rewrites every r# of `code`, numbered from 0 (hints[n] for r<n>), to one of the profile's,
+// dropping the movs of a register onto itself that sharing leaves; false, with error 4509 at
+// the position (pos, one per instruction) of the first that finds none free.
+bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>& pos, const std::vector<TempHint>& hints,
+                    bool ps, Diagnostics& diag);
 
 }  // namespace hlsl
