@@ -1231,6 +1231,7 @@ void Checker::switch_stmt(Stmt* s) {
     std::set<int> values;
     bool have_default = false;
     bool open = false;  // a group of statements after a label that can run into the next label
+    Pos label;          // the label those statements follow
     for (size_t i = 0; i < s->body.size(); ++i) {
         Stmt* b = s->body[i].get();
         if (b->kind != St::Case) {
@@ -1239,10 +1240,9 @@ void Checker::switch_stmt(Stmt* s) {
             open = !ends_in_jump(b);
             continue;
         }
-        if (open)
-            diag_.error(b->pos, 3537,
-                        "fall-throughs in switch statements are not supported: a case that runs into the next must be empty");
+        if (open) diag_.error(label, 3533, "non-empty case statements must have break or return");
         open = false;
+        label = b->pos;
         if (!b->expr) {
             if (have_default) diag_.error(b->pos, 3532, "duplicate default statement");
             have_default = true;

@@ -418,7 +418,7 @@ TEST(Decl, Refused) {
          "test.hlsl(1,70): error X3000: syntax error: a case value must be a literal integer expression"},
         {"a case that runs into the next", "ps_2_0",
          "float4 main(float4 t : TEXCOORD0) : COLOR { switch ((int)t.x) { case 0: t = 1; case 1: t += 2; break; } return t; }",
-         "test.hlsl(1,80): error X3537: fall-throughs in switch statements are not supported: a case that runs into the next must be empty"},
+         "test.hlsl(1,65): error X3533: non-empty case statements must have break or return"},
         {"a switch on a vector", "ps_2_0",
          "float4 main(float4 t : TEXCOORD0) : COLOR { switch (t) { case 0: t = 1; break; } return t; }",
          "test.hlsl(1,53): error X3022: scalar expected in the switch condition"},

@@ -1,0 +1,844 @@
+// Shaders in the shapes real projects write them — video-player filters, effect files,
+// engine code — compiled, run in the reference interpreter on a few inputs, and compared with
+// the value worked out here from what the language says.
+#include <cmath>
+#include <functional>
+
+#include "hlsl_test_util.h"
+
+namespace {
+
+using namespace hlsl_test;
+
+F4 operator+(F4 a, F4 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
+F4 operator-(F4 a, F4 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]}; }
+F4 operator*(F4 a, float k) { return {a[0] * k, a[1] * k, a[2] * k, a[3] * k}; }
+F4 operator*(F4 a, F4 b) { return {a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; }
+float sat(float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }
+F4 sat(F4 a) { return {sat(a[0]), sat(a[1]), sat(a[2]), sat(a[3])}; }
+float dot3(F4 a, F4 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+F4 norm3(F4 a) {
+    float l = std::sqrt(dot3(a, a));
+    return {a[0] / l, a[1] / l, a[2] / l, 0};
+}
+float frac(float x) { return x - std::floor(x); }
+float luma(F4 c) { return dot3(c, {0.299f, 0.587f, 0.114f, 0}); }
+
+// The texture every sampler reads: smooth but not linear, so filters that difference their
+// neighbours see something, and each sampler distinct.
+F4 texel(uint32_t s, float x, float y, float z = 0) {
+    return {x * x + 0.1f * s, 0.5f * y * y + 0.25f * x, x * y + 0.2f + 0.1f * z, 1 - 0.1f * s};
+}
+
+sm2::SamplerFn sampler() {
+    return [](uint32_t s, sm2::TextureType, const sm2::Vec4& c, float) {
+        F4 t = texel(s, c[0], c[1], c[2]);
+        return sm2::Vec4{t[0], t[1], t[2], t[3]};
+    };
+}
+
+// Sets a uniform by name in whichever register set the table puts it.
+void uniform(sm2::Inputs& in, const sm2::ConstantTable& t, const std::string& name, const std::vector<float>& v) {
+    const sm2::ConstantInfo* c = find(t, name);
+    if (!c) return;
+    if (c->set == sm2::RegisterSet::Bool) {
+        for (size_t i = 0; i < v.size() && c->index + i < 16; ++i) in.b[c->index + i] = v[i] != 0;
+    } else if (c->set == sm2::RegisterSet::Int4) {
+        for (size_t i = 0; i < v.size(); ++i) in.i[c->index + i / 4][i % 4] = int32_t(v[i]);
+    } else {
+        set(in, t, name, v);
+    }
+}
+
+struct Uniform {
+    const char* name;
+    std::vector<float> value;
+};
+
+enum class Out { Color0, Pos, T0, T1, T2, D0, Fog };
+
+F4 output(const sm2::Outputs& o, Out which) {
+    switch (which) {
+    case Out::Color0: return f4(o.color[0]);
+    case Out::Pos: return f4(o.pos);
+    case Out::T0: return f4(o.t[0]);
+    case Out::T1: return f4(o.t[1]);
+    case Out::T2: return f4(o.t[2]);
+    case Out::D0: return f4(o.d[0]);
+    case Out::Fog: return {o.fog[0], 0, 0, 0};
+    }
+    return {};
+}
+
+struct Shader {
+    const char* name;
+    const char* source;
+    const char* profile;
+    const char* entry;
+    std::vector<Uniform> uniforms;
+    std::vector<std::pair<int, F4>> inputs;  // v# in vs_2_0 and for colours in ps_2_0 (0-1), t# as 100 + #
+    Out out;
+    F4 want;
+    float tol = 1e-4f;
+    unsigned mask = 0xf;  // the components compared
+    std::vector<std::pair<const char*, uint32_t>> textures = {};  // sampler name -> texture; else its register
+};
+
+void run_shaders(const std::vector<Shader>& shaders) {
+    for (const Shader& s : shaders) {
+        SCOPED_TRACE(s.name);
+        Compiled k = compile(s.source, s.profile, {}, s.entry);
+        EXPECT_TRUE(k.ok) << k.result.messages;
+        if (!k.ok) continue;
+        sm2::Inputs in;
+        in.sample = sampler();
+        if (!s.textures.empty()) {
+            std::vector<uint32_t> bound(16, 99);
+            for (const auto& [name, id] : s.textures) {
+                const sm2::ConstantInfo* c = find(k.table, name);
+                EXPECT_TRUE(c != nullptr) << name;
+                if (c) bound[c->index] = id;
+            }
+            in.sample = [bound](uint32_t r, sm2::TextureType, const sm2::Vec4& c, float) {
+                F4 t = texel(bound[r], c[0], c[1], c[2]);
+                return sm2::Vec4{t[0], t[1], t[2], t[3]};
+            };
+        }
+        for (const Uniform& u : s.uniforms) {
+            EXPECT_TRUE(find(k.table, u.name) != nullptr) << u.name << " not in the table";
+            uniform(in, k.table, u.name, u.value);
+        }
+        for (const auto& [reg, v] : s.inputs) {
+            sm2::Vec4& r = reg >= 100 ? in.t[reg - 100] : in.v[reg];
+            for (int i = 0; i < 4; ++i) r[i] = v[i];
+        }
+        sm2::Outputs o = run(k, in);
+        F4 got = output(o, s.out), want = s.want;
+        for (int i = 0; i < 4; ++i)
+            if (!(s.mask & (1u << i))) got[i] = want[i] = 0;
+        EXPECT_TRUE(near4(got, want, s.tol)) << listing(k);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Video-player pixel filters.
+
+const char* const kSharpen = R"(
+sampler2D s0 : register(s0);
+float2 pixel;
+float amount;
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    float4 n = tex2D(s0, tex + float2(0, -pixel.y));
+    n += tex2D(s0, tex + float2(0, pixel.y));
+    n += tex2D(s0, tex + float2(-pixel.x, 0));
+    n += tex2D(s0, tex + float2(pixel.x, 0));
+    return saturate(c + amount * (4 * c - n));
+}
+)";
+
+const char* const kYuvToRgb = R"(
+sampler2D ytex : register(s0);
+sampler2D uvtex : register(s1);
+static const float3x3 yuv2rgb = {
+    1.164,  0.000,  1.596,
+    1.164, -0.392, -0.813,
+    1.164,  2.017,  0.000 };
+float4 main(float2 t : TEXCOORD0) : COLOR
+{
+    float3 yuv = float3(tex2D(ytex, t).r, tex2D(uvtex, t).rg) - float3(16.0 / 255.0, 0.5, 0.5);
+    return float4(mul(yuv2rgb, yuv), 1);
+}
+)";
+
+const char* const kRgbToYuv = R"(
+float3x3 rgb2yuv;
+float3 offset;
+float4 main(float4 c : COLOR0) : COLOR
+{
+    float3 yuv = mul(c.rgb, rgb2yuv) + offset;
+    return float4(yuv, c.a);
+}
+)";
+
+const char* const kRowMajorColour = R"(
+row_major float4x3 colorMatrix : register(c2);
+float4 main(float4 c : COLOR0) : COLOR0
+{
+    return float4(mul(float4(c.rgb, 1), colorMatrix), c.a);
+}
+)";
+
+const char* const kLevels = R"(
+float black;
+float white;
+float gamma;
+float4 main(float4 c : COLOR0) : COLOR
+{
+    float3 x = saturate((c.rgb - black) / (white - black));
+    x = pow(x, 1.0 / gamma);
+    return float4(x, c.a);
+}
+)";
+
+const char* const kDither = R"(
+sampler2D s0;
+float4 main(float2 t : TEXCOORD0) : COLOR
+{
+    float n = frac(sin(dot(t, float2(12.9898, 78.233))) * 43758.5453);
+    float4 c = tex2D(s0, t);
+    return c + (n - 0.5) / 255.0;
+}
+)";
+
+const char* const kDeband = R"(
+sampler2D s0;
+float2 pixel;
+float threshold;
+float4 main(float2 t : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, t);
+    float4 avg = (tex2D(s0, t + pixel) + tex2D(s0, t + pixel * float2(-1, 1)) +
+                  tex2D(s0, t + pixel * float2(1, -1)) + tex2D(s0, t - pixel)) * 0.25;
+    float4 diff = abs(avg - c);
+    return diff < threshold ? avg : c;
+}
+)";
+
+const char* const kSobel = R"(
+sampler2D s0;
+float2 texel;
+static const float2 offs[9] = {
+    float2(-1, -1), float2(0, -1), float2(1, -1),
+    float2(-1,  0), float2(0,  0), float2(1,  0),
+    float2(-1,  1), float2(0,  1), float2(1,  1) };
+static const float kx[9] = { -1, 0, 1, -2, 0, 2, -1, 0, 1 };
+static const float ky[9] = { -1, -2, -1, 0, 0, 0, 1, 2, 1 };
+float luma(float3 c) { return dot(c, float3(0.299, 0.587, 0.114)); }
+float4 main(float2 t : TEXCOORD0) : COLOR
+{
+    float gx = 0, gy = 0;
+    for (int i = 0; i < 9; i++) {
+        float l = luma(tex2D(s0, t + offs[i] * texel).rgb);
+        gx += kx[i] * l;
+        gy += ky[i] * l;
+    }
+    float g = sqrt(gx * gx + gy * gy);
+    return float4(g.xxx, 1);
+}
+)";
+
+const char* const kChromaUpsample = R"(
+sampler2D lumaTex : register(s0);
+sampler2D chromaTex : register(s1);
+float chromaWidth;
+float4 main(float2 t : TEXCOORD0, float2 tc : TEXCOORD1) : COLOR
+{
+    float y = tex2D(lumaTex, t).r;
+    float pos = tc.x * chromaWidth - 0.5;
+    float f = frac(pos);
+    float2 base = float2((floor(pos) + 0.5) / chromaWidth, tc.y);
+    float2 c0 = tex2D(chromaTex, base).rg;
+    float2 c1 = tex2D(chromaTex, base + float2(1.0 / chromaWidth, 0)).rg;
+    float2 uv = lerp(c0, c1, f) - 0.5;
+    float3 rgb = y + float3(1.402 * uv.y, -0.344136 * uv.x - 0.714136 * uv.y, 1.772 * uv.x);
+    return float4(rgb, 1);
+}
+)";
+
+const char* const kHable = R"(
+static const float A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
+float3 hable(float3 x) { return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F; }
+float exposure;
+float4 main(float4 col : COLOR0) : COLOR
+{
+    float3 c = hable(col.rgb * exposure) / hable(11.2);
+    return float4(pow(c, 1 / 2.2), 1);
+}
+)";
+
+const char* const kBilateral = R"(
+sampler2D s0;
+float2 texel;
+float sigma;
+float4 main(float2 t : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, t);
+    float4 sum = c;
+    float wsum = 1;
+    [unroll] for (int i = -1; i <= 1; i += 2) {
+        float4 s = tex2D(s0, t + float2(i, 0) * texel);
+        float d = length(s.rgb - c.rgb);
+        float w = exp(-d * d / (2 * sigma * sigma));
+        sum += s * w;
+        wsum += w;
+    }
+    return sum / wsum;
+}
+)";
+
+F4 hable(F4 x) {
+    const float A = 0.15f, B = 0.50f, C = 0.10f, D = 0.20f, E = 0.02f, F = 0.30f;
+    F4 r;
+    for (int i = 0; i < 4; ++i) r[i] = ((x[i] * (A * x[i] + C * B) + D * E) / (x[i] * (A * x[i] + B) + D * F)) - E / F;
+    return r;
+}
+
+TEST(Realistic, VideoFilters) {
+    const float tx = 0.4f, ty = 0.6f;
+    F4 sharpen;
+    {
+        float px = 0.1f, py = 0.05f, k = 2.5f;
+        F4 c = texel(0, tx, ty);
+        F4 n = texel(0, tx, ty - py) + texel(0, tx, ty + py) + texel(0, tx - px, ty) + texel(0, tx + px, ty);
+        sharpen = sat(c + (c * 4 - n) * k);
+    }
+    F4 yuv2rgb;
+    {
+        F4 yuv{texel(0, tx, ty)[0] - 16.0f / 255, texel(1, tx, ty)[0] - 0.5f, texel(1, tx, ty)[1] - 0.5f, 0};
+        const float m[3][3] = {{1.164f, 0, 1.596f}, {1.164f, -0.392f, -0.813f}, {1.164f, 2.017f, 0}};
+        for (int i = 0; i < 3; ++i) yuv2rgb[i] = m[i][0] * yuv[0] + m[i][1] * yuv[1] + m[i][2] * yuv[2];
+        yuv2rgb[3] = 1;
+    }
+    const F4 col{0.2f, 0.05f, 0.9f, 0.7f};
+    const float r2y[9] = {0.299f, -0.169f, 0.5f, 0.587f, -0.331f, -0.419f, 0.114f, 0.5f, -0.081f};
+    F4 rgb2yuv{};
+    for (int j = 0; j < 3; ++j) rgb2yuv[j] = col[0] * r2y[j] + col[1] * r2y[3 + j] + col[2] * r2y[6 + j] + (j ? 0.5f : 0.0625f);
+    rgb2yuv[3] = col[3];
+    const float cm[12] = {1.1f, 0.1f, -0.2f, 0.05f, 0.9f, 0.3f, -0.1f, 0.2f, 1.2f, 0.01f, 0.02f, -0.03f};
+    F4 rowmajor{};
+    for (int j = 0; j < 3; ++j) rowmajor[j] = col[0] * cm[j] + col[1] * cm[3 + j] + col[2] * cm[6 + j] + cm[9 + j];
+    rowmajor[3] = col[3];
+    F4 levels;
+    for (int i = 0; i < 3; ++i) levels[i] = std::pow(sat((col[i] - 0.0627f) / (0.92f - 0.0627f)), 1 / 2.2f);
+    levels[3] = col[3];
+    const float dx = 0.01f, dy = 0.02f;
+    float n = frac(std::sin(dx * 12.9898f + dy * 78.233f) * 43758.5453f);
+    F4 dither = texel(0, dx, dy) + F4{1, 1, 1, 1} * ((n - 0.5f) / 255);
+    F4 deband;
+    {
+        float p = 0.05f, th = 0.003f;
+        F4 c = texel(0, tx, ty);
+        F4 avg = (texel(0, tx + p, ty + p) + texel(0, tx - p, ty + p) + texel(0, tx + p, ty - p) + texel(0, tx - p, ty - p)) * 0.25f;
+        for (int i = 0; i < 4; ++i) deband[i] = std::fabs(avg[i] - c[i]) < th ? avg[i] : c[i];
+    }
+    F4 sobel;
+    {
+        float gx = 0, gy = 0, e = 0.05f;
+        const float kx[9] = {-1, 0, 1, -2, 0, 2, -1, 0, 1}, ky[9] = {-1, -2, -1, 0, 0, 0, 1, 2, 1};
+        for (int i = 0; i < 9; ++i) {
+            float l = luma(texel(0, tx + (i % 3 - 1) * e, ty + (i / 3 - 1) * e));
+            gx += kx[i] * l;
+            gy += ky[i] * l;
+        }
+        float g = std::sqrt(gx * gx + gy * gy);
+        sobel = {g, g, g, 1};
+    }
+    F4 chroma;
+    {
+        float w = 8, ctx = 0.43f, cty = 0.3f;
+        float y = texel(0, tx, ty)[0];
+        float pos = ctx * w - 0.5f, f = frac(pos);
+        float bx = (std::floor(pos) + 0.5f) / w;
+        F4 c0 = texel(1, bx, cty), c1 = texel(1, bx + 1 / w, cty);
+        float u = c0[0] + (c1[0] - c0[0]) * f - 0.5f, v = c0[1] + (c1[1] - c0[1]) * f - 0.5f;
+        chroma = {y + 1.402f * v, y - 0.344136f * u - 0.714136f * v, y + 1.772f * u, 1};
+    }
+    F4 tone;
+    {
+        F4 h = hable(col * 2.0f), w = hable({11.2f, 11.2f, 11.2f, 11.2f});
+        for (int i = 0; i < 3; ++i) tone[i] = std::pow(h[i] / w[i], 1 / 2.2f);
+        tone[3] = 1;
+    }
+    F4 bilateral;
+    {
+        float e = 0.1f, sg = 0.2f;
+        F4 c = texel(0, tx, ty), sum = c;
+        float ws = 1;
+        for (int i = -1; i <= 1; i += 2) {
+            F4 s = texel(0, tx + i * e, ty);
+            F4 d = s - c;
+            float dd = dot3(d, d);
+            float w = std::exp(-dd / (2 * sg * sg));
+            sum = sum + s * w;
+            ws += w;
+        }
+        bilateral = sum * (1 / ws);
+    }
+    run_shaders({
+        {"sharpen", kSharpen, "ps_2_0", "main", {{"pixel", {0.1f, 0.05f}}, {"amount", {2.5f}}}, {{100, {tx, ty, 0, 0}}}, Out::Color0, sharpen},
+        {"YCbCr to RGB through a static matrix", kYuvToRgb, "ps_2_0", "main", {}, {{100, {tx, ty, 0, 0}}}, Out::Color0, yuv2rgb},
+        {"RGB to YCbCr through a uniform matrix", kRgbToYuv, "ps_2_0", "main",
+         {{"rgb2yuv", std::vector<float>(r2y, r2y + 9)}, {"offset", {0.0625f, 0.5f, 0.5f}}}, {{0, col}}, Out::Color0, rgb2yuv},
+        {"row-major colour matrix", kRowMajorColour, "ps_2_0", "main", {{"colorMatrix", std::vector<float>(cm, cm + 12)}}, {{0, col}},
+         Out::Color0, rowmajor},
+        {"levels and gamma", kLevels, "ps_2_0", "main", {{"black", {0.0627f}}, {"white", {0.92f}}, {"gamma", {2.2f}}}, {{0, col}},
+         Out::Color0, levels, 2e-4f},
+        {"dither noise", kDither, "ps_2_0", "main", {}, {{100, {dx, dy, 0, 0}}}, Out::Color0, dither, 1e-4f},
+        {"deband", kDeband, "ps_2_0", "main", {{"pixel", {0.05f, 0.05f}}, {"threshold", {0.003f}}}, {{100, {tx, ty, 0, 0}}},
+         Out::Color0, deband},
+        {"sobel", kSobel, "ps_2_0", "main", {{"texel", {0.05f, 0.05f}}}, {{100, {tx, ty, 0, 0}}}, Out::Color0, sobel},
+        {"chroma upsampling", kChromaUpsample, "ps_2_0", "main", {{"chromaWidth", {8}}}, {{100, {tx, ty, 0, 0}}, {101, {0.43f, 0.3f, 0, 0}}},
+         Out::Color0, chroma},
+        {"filmic tone curve", kHable, "ps_2_0", "main", {{"exposure", {2}}}, {{0, col}}, Out::Color0, tone, 2e-4f},
+        {"bilateral denoise", kBilateral, "ps_2_0", "main", {{"texel", {0.1f, 0.1f}}, {"sigma", {0.2f}}}, {{100, {tx, ty, 0, 0}}},
+         Out::Color0, bilateral, 2e-4f},
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Effect files and the vertex work of engines.
+
+// logical rows; row vector times matrix
+F4 vmul(F4 v, const float* m, int rows, int cols) {
+    F4 r{};
+    for (int j = 0; j < cols; ++j)
+        for (int i = 0; i < rows; ++i) r[j] += v[i] * m[i * cols + j];
+    return r;
+}
+F4 cross3(F4 a, F4 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 0}; }
+
+const char* const kNormalMapFx = R"(
+// Blinn-Phong with a normal map.
+float4x4 WorldViewProj : WORLDVIEWPROJECTION;
+float4x4 World : WORLD;
+float3 LightPos <string UIName = "Light position"; string Space = "World";> = {10, 10, -10};
+float3 EyePos : CAMERAPOSITION;
+float4 AmbientColor : AMBIENT = {0.1, 0.1, 0.1, 1};
+float SpecPower <string UIWidget = "slider"; float UIMin = 1; float UIMax = 128;> = 32;
+texture DiffuseTex <string ResourceName = "stone.dds";>;
+texture NormalTex;
+sampler2D DiffuseSampler = sampler_state {
+    Texture = <DiffuseTex>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
+    AddressU = Wrap; AddressV = Wrap;
+};
+sampler2D NormalSampler = sampler_state { Texture = <NormalTex>; MinFilter = Linear; };
+
+struct VS_INPUT {
+    float4 Pos     : POSITION;
+    float3 Normal  : NORMAL;
+    float3 Tangent : TANGENT;
+    float2 UV      : TEXCOORD0;
+};
+struct VS_OUTPUT {
+    float4 Pos : POSITION;
+    float2 UV  : TEXCOORD0;
+    float3 L   : TEXCOORD1;
+    float3 V   : TEXCOORD2;
+};
+
+VS_OUTPUT VS_Main(VS_INPUT In)
+{
+    VS_OUTPUT Out;
+    Out.Pos = mul(In.Pos, WorldViewProj);
+    Out.UV = In.UV;
+    float3 wpos = mul(In.Pos, World).xyz;
+    float3 N = normalize(mul(In.Normal, (float3x3)World));
+    float3 T = normalize(mul(In.Tangent, (float3x3)World));
+    float3 B = cross(N, T);
+    float3x3 TBN = float3x3(T, B, N);
+    Out.L = mul(TBN, LightPos - wpos);
+    Out.V = mul(TBN, EyePos - wpos);
+    return Out;
+}
+
+float4 PS_Main(float2 UV : TEXCOORD0, float3 L : TEXCOORD1, float3 V : TEXCOORD2) : COLOR0
+{
+    float3 N = normalize(tex2D(NormalSampler, UV).xyz * 2 - 1);
+    float3 Ln = normalize(L);
+    float3 Vn = normalize(V);
+    float3 H = normalize(Ln + Vn);
+    float4 albedo = tex2D(DiffuseSampler, UV);
+    float diff = saturate(dot(N, Ln));
+    float spec = pow(saturate(dot(N, H)), SpecPower);
+    return AmbientColor * albedo + albedo * diff + spec;
+}
+
+technique NormalMapped <string Script = "Pass=p0;";>
+{
+    pass p0
+    {
+        VertexShader = compile vs_2_0 VS_Main();
+        PixelShader = compile ps_2_0 PS_Main();
+        ZEnable = true;
+        CullMode = CCW;
+    }
+}
+)";
+
+const char* const kSkinning = R"(
+float4x3 Bones[26];
+float4x4 ViewProj;
+float3 LightDir;
+struct VS_INPUT {
+    float4 pos     : POSITION;
+    float4 weights : BLENDWEIGHT;
+    float4 indices : BLENDINDICES;
+    float3 normal  : NORMAL;
+};
+struct VS_OUTPUT {
+    float4 pos     : POSITION;
+    float4 diffuse : COLOR0;
+};
+VS_OUTPUT main(VS_INPUT i)
+{
+    VS_OUTPUT o;
+    int4 idx = D3DCOLORtoUBYTE4(i.indices);
+    float last = 1;
+    float3 p = 0, n = 0;
+    for (int b = 0; b < 3; b++) {
+        p += mul(i.pos, Bones[idx[b]]) * i.weights[b];
+        n += mul(i.normal, (float3x3)Bones[idx[b]]) * i.weights[b];
+        last -= i.weights[b];
+    }
+    p += mul(i.pos, Bones[idx[3]]) * last;
+    n += mul(i.normal, (float3x3)Bones[idx[3]]) * last;
+    o.pos = mul(float4(p, 1), ViewProj);
+    o.diffuse = float4(normalize(n) * 0.5 + 0.5, saturate(dot(normalize(n), -LightDir)));
+    return o;
+}
+)";
+
+const char* const kFogVs = R"(
+float4x4 WorldView;
+float4x4 Proj;
+float FogDensity;
+float2 FogRange;
+struct VS_OUT {
+    float4 pos : POSITION;
+    float fog  : FOG;
+    float4 col : COLOR0;
+};
+VS_OUT main(float4 p : POSITION, float4 c : COLOR0)
+{
+    VS_OUT o;
+    float4 vp = mul(p, WorldView);
+    o.pos = mul(vp, Proj);
+    float d = length(vp.xyz);
+    o.fog = saturate((FogRange.y - d) / (FogRange.y - FogRange.x));
+    o.col = c * exp2(-FogDensity * d * 1.442695);
+    return o;
+}
+)";
+
+const char* const kShadowPcf = R"(
+sampler2D ShadowMap : register(s1);
+float2 ShadowTexel;
+float Bias;
+float4 main(float4 lp : TEXCOORD1, float4 col : COLOR0) : COLOR
+{
+    float2 uv = lp.xy / lp.w;
+    float depth = lp.z / lp.w - Bias;
+    float lit = 0;
+    for (int i = 0; i < 4; i++) {
+        float2 o = float2(i % 2, i / 2) * ShadowTexel;
+        lit += (tex2D(ShadowMap, uv + o).r >= depth) ? 1.0 : 0.0;
+    }
+    return col * (lit * 0.25);
+}
+)";
+
+const char* const kFresnelEnv = R"(
+samplerCUBE Env;
+float3 EyePos;
+float FresnelPower;
+float R0;
+float4 main(float3 n : TEXCOORD0, float3 wp : TEXCOORD1) : COLOR
+{
+    float3 N = normalize(n);
+    float3 V = normalize(EyePos - wp);
+    float3 R = reflect(-V, N);
+    float f = R0 + (1 - R0) * pow(1 - saturate(dot(N, V)), FresnelPower);
+    float4 e = texCUBE(Env, R);
+    return float4(e.rgb * f, f);
+}
+)";
+
+TEST(Realistic, EffectsAndVertexWork) {
+    const float wvp[16] = {1.2f, 0, 0, 0, 0, 1.5f, 0.1f, 0, 0.2f, 0, 1.01f, 1, 0.5f, -0.25f, 3, 4};
+    const float world[16] = {0.8f, 0.6f, 0, 0, -0.6f, 0.8f, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    const F4 pos{0.5f, -0.25f, 1.5f, 1}, normal{0.2f, 0.9f, -0.3f, 0}, tangent{1, 0.1f, 0.2f, 0}, uv{0.3f, 0.7f, 0, 0};
+    const F4 light{4, 5, -6, 0}, eye{0, 1, -8, 0};
+    F4 nm_pos = vmul(pos, wvp, 4, 4), nm_l, nm_v;
+    {
+        F4 wp = vmul(pos, world, 4, 4);
+        F4 N = norm3(vmul(normal, world, 3, 4)), T = norm3(vmul(tangent, world, 3, 4)), B = cross3(N, T);
+        F4 l = light - wp, v = eye - wp;
+        nm_l = {dot3(T, l), dot3(B, l), dot3(N, l), 0};
+        nm_v = {dot3(T, v), dot3(B, v), dot3(N, v), 0};
+    }
+    F4 nm_colour;
+    {
+        F4 tn = texel(1, uv[0], uv[1]);
+        F4 N = norm3(tn * 2 - F4{1, 1, 1, 1});
+        F4 L = norm3(nm_l), V = norm3(nm_v), H = norm3(L + V);
+        F4 albedo = texel(0, uv[0], uv[1]);
+        float diff = sat(dot3(N, L)), spec = std::pow(sat(dot3(N, H)), 8.0f);
+        nm_colour = albedo * 0.2f + albedo * diff + F4{spec, spec, spec, spec};
+    }
+    // The bones: 0 the identity, 2 and 5 turned and moved, 3 a scale.
+    std::vector<float> bones(26 * 12, 0);
+    auto bone = [&](int b, std::vector<float> m) { std::copy(m.begin(), m.end(), bones.begin() + b * 12); };
+    bone(0, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    bone(2, {0, 1, 0, -1, 0, 0, 0, 0, 1, 0.5f, 0.25f, 0});
+    bone(5, {0.8f, 0, -0.6f, 0, 1, 0, 0.6f, 0, 0.8f, -1, 0, 2});
+    bone(3, {2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 1, 0});
+    const float vp[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1, 0, 0, -0.5f, 0};
+    const F4 weights{0.5f, 0.3f, 0.15f, 0.9f}, ldir{0, -1, 0, 0};
+    const int idx[4] = {5, 2, 0, 3};  // the colour channels hold them as z, y, x, w
+    F4 skin_pos, skin_col;
+    {
+        F4 p{}, n{};
+        float last = 1;
+        for (int b = 0; b < 4; ++b) {
+            float w = b < 3 ? weights[b] : last;
+            p = p + vmul(pos, &bones[idx[b] * 12], 4, 3) * w;
+            n = n + vmul(normal, &bones[idx[b] * 12], 3, 3) * w;
+            if (b < 3) last -= weights[b];
+        }
+        p[3] = 1;
+        skin_pos = vmul(p, vp, 4, 4);
+        F4 nn = norm3(n);
+        skin_col = {nn[0] * 0.5f + 0.5f, nn[1] * 0.5f + 0.5f, nn[2] * 0.5f + 0.5f, sat(-dot3(nn, ldir))};
+    }
+    const float wv[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, -1, 10, 1};
+    const float proj[16] = {1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1.1f, 1, 0, 0, -0.1f, 0};
+    const F4 fcol{0.9f, 0.5f, 0.25f, 1};
+    F4 fog_pos, fog_col, fog;
+    {
+        F4 v = vmul(pos, wv, 4, 4);
+        fog_pos = vmul(v, proj, 4, 4);
+        float d = std::sqrt(dot3(v, v));
+        fog = {sat((30 - d) / (30 - 5)), 0, 0, 0};
+        fog_col = fcol * std::exp2(-0.05f * d * 1.442695f);
+    }
+    const F4 lp{0.8f, 1.2f, 1.5f, 2}, scol{0.8f, 0.6f, 0.4f, 1};
+    F4 shadow;
+    {
+        float u = lp[0] / lp[3], v = lp[1] / lp[3], depth = lp[2] / lp[3] - 0.002f, e = 0.125f, lit = 0;
+        for (int i = 0; i < 4; ++i) lit += texel(1, u + (i % 2) * e, v + (i / 2) * e)[0] >= depth ? 1 : 0;
+        shadow = scol * (lit * 0.25f);
+    }
+    const F4 en{0.3f, 0.8f, -0.5f, 0}, ewp{1, 0.5f, 2, 0}, eeye{0, 2, -3, 0};
+    F4 fresnel;
+    {
+        F4 N = norm3(en), V = norm3(eeye - ewp);
+        float dn = dot3(N, V);
+        F4 R = N * (2 * dn) - V;
+        float f = 0.04f + 0.96f * std::pow(1 - sat(dn), 5.0f);
+        F4 e = texel(0, R[0], R[1], R[2]);
+        fresnel = {e[0] * f, e[1] * f, e[2] * f, f};
+    }
+    std::vector<Uniform> fx_uniforms = {{"WorldViewProj", std::vector<float>(wvp, wvp + 16)},
+                                        {"World", std::vector<float>(world, world + 16)},
+                                        {"LightPos", {light[0], light[1], light[2]}},
+                                        {"EyePos", {eye[0], eye[1], eye[2]}}};
+    std::vector<std::pair<int, F4>> fx_in = {{0, pos}, {1, normal}, {2, tangent}, {3, uv}};
+    run_shaders({
+        {"effect vertex shader position", kNormalMapFx, "vs_2_0", "VS_Main", fx_uniforms, fx_in, Out::Pos, nm_pos},
+        {"effect vertex shader tangent-space light", kNormalMapFx, "vs_2_0", "VS_Main", fx_uniforms, fx_in, Out::T1, nm_l, 1e-4f, 0x7},
+        {"effect vertex shader tangent-space eye", kNormalMapFx, "vs_2_0", "VS_Main", fx_uniforms, fx_in, Out::T2, nm_v, 1e-4f, 0x7},
+        {"effect pixel shader", kNormalMapFx, "ps_2_0", "PS_Main",
+         {{"AmbientColor", {0.2f, 0.2f, 0.2f, 0.2f}}, {"SpecPower", {8}}},
+         {{100, uv}, {101, nm_l}, {102, nm_v}}, Out::Color0, nm_colour, 2e-4f, 0xf, {{"DiffuseSampler", 0}, {"NormalSampler", 1}}},
+        {"skinning position", kSkinning, "vs_2_0", "main", {{"Bones", bones}, {"ViewProj", std::vector<float>(vp, vp + 16)}, {"LightDir", {0, -1, 0}}},
+         {{0, pos}, {1, weights}, {2, {0 / 255.0f, 2 / 255.0f, 5 / 255.0f, 3 / 255.0f}}, {3, normal}}, Out::Pos, skin_pos},
+        {"skinning normal", kSkinning, "vs_2_0", "main", {{"Bones", bones}, {"ViewProj", std::vector<float>(vp, vp + 16)}, {"LightDir", {0, -1, 0}}},
+         {{0, pos}, {1, weights}, {2, {0 / 255.0f, 2 / 255.0f, 5 / 255.0f, 3 / 255.0f}}, {3, normal}}, Out::D0, skin_col},
+        {"fog position", kFogVs, "vs_2_0", "main",
+         {{"WorldView", std::vector<float>(wv, wv + 16)}, {"Proj", std::vector<float>(proj, proj + 16)}, {"FogDensity", {0.05f}}, {"FogRange", {5, 30}}},
+         {{0, pos}, {1, fcol}}, Out::Pos, fog_pos},
+        {"fog factor", kFogVs, "vs_2_0", "main",
+         {{"WorldView", std::vector<float>(wv, wv + 16)}, {"Proj", std::vector<float>(proj, proj + 16)}, {"FogDensity", {0.05f}}, {"FogRange", {5, 30}}},
+         {{0, pos}, {1, fcol}}, Out::Fog, fog, 1e-4f, 0x1},
+        {"fogged colour", kFogVs, "vs_2_0", "main",
+         {{"WorldView", std::vector<float>(wv, wv + 16)}, {"Proj", std::vector<float>(proj, proj + 16)}, {"FogDensity", {0.05f}}, {"FogRange", {5, 30}}},
+         {{0, pos}, {1, fcol}}, Out::D0, fog_col},
+        {"shadow map PCF", kShadowPcf, "ps_2_0", "main", {{"ShadowTexel", {0.125f, 0.125f}}, {"Bias", {0.002f}}}, {{101, lp}, {0, scol}},
+         Out::Color0, shadow},
+        {"fresnel environment", kFresnelEnv, "ps_2_0", "main", {{"EyePos", {eeye[0], eeye[1], eeye[2]}}, {"FresnelPower", {5}}, {"R0", {0.04f}}},
+         {{100, en}, {101, ewp}}, Out::Color0, fresnel, 2e-4f},
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Engine-style code, in both profiles.
+
+const char* const kEnginePrelude = R"(
+float4 a;
+float4 b;
+float s;
+int n;
+int d;
+float neg;
+bool flag;
+float4x4 m;
+row_major float4x4 rm;
+float3x3 m3;
+struct Light { float3 pos; float3 color; float range; };
+Light lights[2];
+#define LUMA(c) dot((c).rgb, float3(0.2126, 0.7152, 0.0722))
+#define SQUARE(x) ((x) * (x))
+)";
+
+const F4 EA{0.5f, -1.25f, 2.0f, 3.0f};
+const F4 EB{1.5f, 0.25f, -0.75f, 2.0f};
+const float ES = 0.3f, ENEG = -1.7f;
+const int EN = -7, ED = 2;
+const float EM[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5f, -1, 0.5f, 2, 1};
+const float EM3[9] = {2, 0, 1, 1, 3, 2, 1, 1, 1};
+// lights[i]: pos, colour and range each in a register of their own
+const float ELIGHT[2][3][4] = {{{1, 2, 3, 0}, {1, 0.5f, 0.25f, 0}, {10, 0, 0, 0}}, {{-2, 0, 1, 0}, {0, 1, 0, 0}, {4, 0, 0, 0}}};
+
+struct Snippet {
+    const char* name;
+    const char* helpers;
+    const char* body;  // the entry's statements, ending in a return
+    F4 want;
+    float tol = 1e-4f;
+};
+
+void run_snippets(const std::vector<Snippet>& cases) {
+    for (const Snippet& c : cases)
+        for (bool ps : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (ps ? " (ps_2_0)" : " (vs_2_0)"));
+            std::string src = std::string(kEnginePrelude) + c.helpers + "\nfloat4 main() : " + (ps ? "COLOR" : "POSITION") + " {\n" + c.body + "\n}\n";
+            Compiled k = compile(src, ps ? "ps_2_0" : "vs_2_0");
+            EXPECT_TRUE(k.ok) << k.result.messages;
+            if (!k.ok) continue;
+            sm2::Inputs in;
+            uniform(in, k.table, "a", {EA[0], EA[1], EA[2], EA[3]});
+            uniform(in, k.table, "b", {EB[0], EB[1], EB[2], EB[3]});
+            uniform(in, k.table, "s", {ES});
+            uniform(in, k.table, "n", {float(EN)});
+            uniform(in, k.table, "d", {float(ED)});
+            uniform(in, k.table, "neg", {ENEG});
+            uniform(in, k.table, "flag", {1});
+            uniform(in, k.table, "m", std::vector<float>(EM, EM + 16));
+            uniform(in, k.table, "rm", std::vector<float>(EM, EM + 16));
+            uniform(in, k.table, "m3", std::vector<float>(EM3, EM3 + 9));
+            if (const sm2::ConstantInfo* l = find(k.table, "lights"))
+                for (int e = 0; e < 2; ++e)
+                    for (int r = 0; r < 3; ++r)
+                        for (int i = 0; i < 4; ++i) in.c[l->index + e * 3 + r][i] = ELIGHT[e][r][i];
+            sm2::Outputs out = run(k, in);
+            EXPECT_TRUE(near4(f4(ps ? out.color[0] : out.pos), c.want, c.tol)) << listing(k);
+        }
+}
+
+float mrow(const float* mm, int r, int c, int cols = 4) { return mm[r * cols + c]; }
+
+TEST(Realistic, EngineCode) {
+    F4 mv{}, vm{};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) {
+            mv[i] += mrow(EM, i, k) * EA[k];
+            vm[i] += EA[k] * mrow(EM, k, i);
+        }
+    F4 m33v{};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) m33v[i] += mrow(EM, i, k) * EA[k];
+    F4 shade{};
+    for (int i = 0; i < 2; ++i) {
+        F4 lp{ELIGHT[i][0][0], ELIGHT[i][0][1], ELIGHT[i][0][2], 0}, lc{ELIGHT[i][1][0], ELIGHT[i][1][1], ELIGHT[i][1][2], 0};
+        F4 dl = lp - EA;
+        float dist = std::sqrt(dot3(dl, dl));
+        float att = sat(1 - dist / ELIGHT[i][2][0]);
+        shade = shade + lc * att;
+    }
+    run_snippets({
+        // integers at run time
+        {"int division truncates toward zero", "", "return float4(n / d, n % d, -n / d, n / -d);", {-3, -1, 3, 3}},
+        {"int modulo of a negative divisor", "", "int k = -n; return float4(k % -d, k % d, (k - 8) % 3, 0);", {1, 1, -1, 0}},
+        {"int from a negative float truncates", "", "int i = neg; int j = (int)(neg * 2); return float4(i, j, (int)-neg, (int)(s - 1));",
+         {-1, -3, 1, 0}},
+        {"int division before conversion", "", "float f = n / 4; float g = n / 4.0; return float4(f, g, 7 / 2, 7 / 2.0);", {-1, -1.75f, 3, 3.5f}},
+        {"int uniform as a bool", "", "return n ? a : b;", EA},
+        {"bool uniform in an if", "", "float4 r = b; if (flag) r = a; return r;", EA},
+        {"float modulo and fmod of negatives", "", "return float4(-5.5 % 2, fmod(neg, 0.5), frac(neg), a.y % 0.5);",
+         {std::fmod(-5.5f, 2.0f), std::fmod(ENEG, 0.5f), frac(ENEG), std::fmod(EA[1], 0.5f)}},
+        {"sign and abs of ints", "", "int k = n; return float4(sign(k), abs(k), sign(-k) * 2, abs(k) / 2);", {-1, 7, 2, 3}},
+        // swizzles that read what they write
+        {"swap by swizzle", "", "float4 v = a; v.xy = v.yx; v.zw = v.wz; return v;", {EA[1], EA[0], EA[3], EA[2]}},
+        {"rotate by swizzle", "", "float4 v = a; v.xyz = v.zxy; return v;", {EA[2], EA[0], EA[1], EA[3]}},
+        {"compound on a permuted swizzle", "", "float4 v = a; v.wx += v.xw; return v;", {EA[0] + EA[3], EA[1], EA[2], EA[3] + EA[0]}},
+        {"chained assignment", "", "float4 x, y; x = y = a * 2; y.x = 0; return x + y;", {EA[0] * 2, EA[1] * 4, EA[2] * 4, EA[3] * 4}},
+        // functions
+        {"out parameter aliasing an input", "void f(float4 v, out float4 o) { o = v.wzyx; o.x += v.x; }",
+         "float4 v = a; f(v, v); return v;", {EA[3] + EA[0], EA[2], EA[1], EA[0]}},
+        {"inout through a swizzle", "void twice(inout float2 v) { v = v * 2 + float2(1, 0); }",
+         "float4 v = a; twice(v.wy); return v;", {EA[0], EA[1] * 2, EA[2], EA[3] * 2 + 1}},
+        {"arrays pass by value", "float sum(float x[3]) { x[0] += 10; return x[0] + x[1] + x[2]; }",
+         "float t[3] = { a.x, a.y, a.z }; float r = sum(t); return float4(r, t[0], t[1], t[2]);",
+         {EA[0] + EA[1] + EA[2] + 10, EA[0], EA[1], EA[2]}},
+        {"return from inside a loop", "float first_above(float4 v, float k) { for (int i = 0; i < 4; i++) if (v[i] > k) return i; return -1; }",
+         "return float4(first_above(a, 1), first_above(b, 1.8), 0, 0);", {2, 3, 0, 0}},
+        {"struct returned and copied", "struct S { float4 v; float k; }; S make(float4 x) { S r; r.v = x; r.k = x.w; return r; }",
+         "S p = make(a); S q = p; q.v.x = 9; p.k += 1; return float4(p.v.x, q.v.x, p.k, q.k);", {EA[0], 9, EA[3] + 1, EA[3]}},
+        {"macros", "", "return float4(LUMA(a), SQUARE(a.y + 1), SQUARE(s), 0);",
+         {EA[0] * 0.2126f + EA[1] * 0.7152f + EA[2] * 0.0722f, (EA[1] + 1) * (EA[1] + 1), ES * ES, 0}},
+        {"static globals are writable", "static float4 acc = 1; void add(float4 v) { acc += v; }", "add(a); add(b); return acc;",
+         EA + EB + F4{1, 1, 1, 1}},
+        {"loop with two counters", "", "float4 r = 0; for (int i = 0, j = 3; i < 4; i++, j--) r[i] = a[j]; return r;", {EA[3], EA[2], EA[1], EA[0]}},
+        {"while over a float counter", "", "float t = 0; float r = 0; while (t < 1) { r += t; t += 0.25; } return r;", {1.5f, 1.5f, 1.5f, 1.5f}},
+        // matrices
+        {"column-major both orders", "", "return mul(m, a) + mul(a, m) * 10;", mv + vm * 10},
+        {"row-major both orders", "", "return mul(rm, a) + mul(a, rm) * 10;", mv + vm * 10},
+        {"3x3 cast of a 4x4", "", "return float4(mul((float3x3)m, a.xyz), 0) + float4(mul((float3x3)rm, a.xyz), 0) * 10;",
+         m33v + m33v * 10},
+        {"matrix from rows and its transpose", "",
+         "float3x3 t = float3x3(m[0].xyz, m[1].xyz, m[2].xyz); return float4(mul(a.xyz, transpose(t)), t._m21);",
+         {m33v[0], m33v[1], m33v[2], mrow(EM, 2, 1)}},
+        {"component-wise matrix product", "", "float3x3 p = m3 * (float3x3)m; return float4(p[0], p[2].z);",
+         {EM3[0] * EM[0], EM3[1] * EM[1], EM3[2] * EM[2], EM3[8] * EM[10]}},
+        {"matrix row written at a loop index", "", "float3x3 t = 0; for (int i = 0; i < 3; i++) t[i] = a.xyz * (i + 1); return float4(t[2], t._m11);",
+         {EA[0] * 3, EA[1] * 3, EA[2] * 3, EA[1] * 2}},
+        {"uniform struct array of lights", "",
+         "float3 r = 0; for (int i = 0; i < 2; i++) { float3 dl = lights[i].pos - a.xyz; r += lights[i].color * saturate(1 - length(dl) / lights[i].range); } return float4(r, 0);",
+         shade},
+        // selections
+        {"vector ?: with a vector condition", "", "float4 r = a > b ? a - b : b - a; return r;",
+         {std::fabs(EA[0] - EB[0]), std::fabs(EA[1] - EB[1]), std::fabs(EA[2] - EB[2]), std::fabs(EA[3] - EB[3])}},
+        {"any and all on comparisons", "", "return float4(any(a > 2.5), all(a > -2), any(a.xy > 2), all(a.zw >= 2));", {1, 1, 0, 1}},
+        {"smoothstep, step and lerp", "",
+         "return float4(smoothstep(0.2, 0.8, s), step(0.5, a.x), step(a.y, 0), lerp(a.z, b.z, smoothstep(0, 1, 0.5)));",
+         {(1.0f / 6) * (1.0f / 6) * (3 - 2.0f / 6), 1, 1, EA[2] + (EB[2] - EA[2]) * 0.5f}},
+        {"saturate chain", "", "return saturate(saturate(a * 0.5) * 3 - 1);",
+         {sat(sat(EA[0] * 0.5f) * 3 - 1), sat(sat(EA[1] * 0.5f) * 3 - 1), sat(sat(EA[2] * 0.5f) * 3 - 1), sat(sat(EA[3] * 0.5f) * 3 - 1)}},
+        {"logical operators on vectors", "", "return (a > 0 && b > 0) || !(a < 2.5);", {1, 0, 0, 1}},
+    });
+}
+
+TEST(Realistic, EngineCodeScopesAndInitialisers) {
+    run_snippets({
+        {"loop counter visible after its loop", "", "int i; float r = 0; for (i = 0; i < 3; i++) r += a[i]; return float4(r, i, 0, 0);",
+         {EA[0] + EA[1] + EA[2], 3, 0, 0}},
+        {"loop counter declared in the loop, read after it", "", "float r = 0; for (int i = 0; i < 3; i++) r += 1; return float4(r, i, 0, 0);",
+         {3, 3, 0, 0}},
+        {"inner block shadows", "", "float x = 1; { float x = 2; x += a.x; } float4 r = x; { x = 5; } return r + x;", {6, 6, 6, 6}},
+        {"parameter shadows a global", "float4 f(float4 a) { return a * 2; }", "return f(b);", EB * 2},
+        {"flat array initialiser", "", "float4 t[2] = { 1, 2, 3, 4, 5, 6, 7, 8 }; return t[1] + t[0].w;", {9, 10, 11, 12}},
+        {"matrix from vectors in braces", "", "float2x2 q = { a.xy, b.xy }; return float4(q[0], q._m10_m11);", {EA[0], EA[1], EB[0], EB[1]}},
+        {"struct initialiser", "struct S { float4 v; float k; };", "S x = { a, 2 }; return x.v * x.k;", EA * 2},
+        {"static const struct table",
+         "struct Tap { float2 off; float w; }; static const Tap taps[3] = { { float2(1, 0), 0.25 }, { float2(0, 1), 0.5 }, { float2(-1, -1), 0.25 } };",
+         "float4 r = 0; for (int i = 0; i < 3; i++) r.xy += taps[i].off * taps[i].w; r.z = taps[1].w; return r;", {0, 0.25f, 0.5f, 0}},
+        {"literal suffixes", "", "return float4(1.0f, .5h, 2.f, 10u) + float4(0x1F, 1e-1f, 0, 0);", {32, 0.6f, 2, 10}},
+        {"nested ?: associates right", "", "float x = s; return float4(x > 0.5 ? 1 : x > 0.2 ? 2 : 3, -x * 2, !x == 0, 0);",
+         {2, -ES * 2, 1, 0}},
+        {"scalar swizzles of literals", "", "return 1.0.xxxx * (2).xxxx + s.xxxx;", {2 + ES, 2 + ES, 2 + ES, 2 + ES}},
+        {"vector from a matrix", "", "float2x2 q = float2x2(a.xy, b.xy); return float4(q);", {EA[0], EA[1], EB[0], EB[1]}},
+        {"int promoted to a float parameter", "float4 g(float4 v, float k) { return v * k; }", "int i = 3; return g(a, i);", EA * 3},
+        {"float truncated to a float3 parameter", "float3 h(float3 v) { return v.zyx; }", "return float4(h(a), 1);", {EA[2], EA[1], EA[0], 1}},
+        {"for ever with a break", "", "float r = 0; for (;;) { r += 1; if (r >= 3) break; } return r;", {3, 3, 3, 3}},
+        {"do while", "", "float r = 0; int i = 0; do { r += a[i]; i++; } while (i < 2); return r;", {EA[0] + EA[1], EA[0] + EA[1], EA[0] + EA[1], EA[0] + EA[1]}},
+        {"continue skips the rest", "", "float4 r = 0; for (int i = 0; i < 4; i++) { if (a[i] < 1) continue; r[i] = a[i]; } return r;", {0, 0, EA[2], EA[3]}},
+        {"switch on a uniform int", "",
+         "float4 r; switch (d) { case 1: r = 1; break; case 2: r = a; break; default: r = b; } return r;", EA},
+        {"labels sharing one body", "", "float r = 0; switch (d) { case 1: case 2: r = 3; break; default: r = 4; } return r;", {3, 3, 3, 3}},
+    });
+}
+
+}  // namespace
