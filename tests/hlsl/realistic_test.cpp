@@ -55,7 +55,7 @@ struct Uniform {
     std::vector<float> value;
 };
 
-enum class Out { Color0, Pos, T0, T1, T2, D0, Fog };
+enum class Out { Color0, Pos, T0, T1, T2, D0, Fog, Color1, Depth, Killed };
 
 F4 output(const sm2::Outputs& o, Out which) {
     switch (which) {
@@ -66,6 +66,9 @@ F4 output(const sm2::Outputs& o, Out which) {
     case Out::T2: return f4(o.t[2]);
     case Out::D0: return f4(o.d[0]);
     case Out::Fog: return {o.fog[0], 0, 0, 0};
+    case Out::Color1: return f4(o.color[1]);
+    case Out::Depth: return {o.depth, float(o.depth_written), 0, 0};
+    case Out::Killed: return {float(o.killed), 0, 0, 0};
     }
     return {};
 }
@@ -97,7 +100,7 @@ void run_shaders(const std::vector<Shader>& shaders) {
             for (const auto& [name, id] : s.textures) {
                 const sm2::ConstantInfo* c = find(k.table, name);
                 EXPECT_TRUE(c != nullptr) << name;
-                if (c) bound[c->index] = id;
+                for (unsigned e = 0; c && e < c->count; ++e) bound[c->index + e] = id + e;  // an array's elements in turn
             }
             in.sample = [bound](uint32_t r, sm2::TextureType, const sm2::Vec4& c, float) {
                 F4 t = texel(bound[r], c[0], c[1], c[2]);
@@ -700,11 +703,11 @@ struct Snippet {
     float tol = 1e-4f;
 };
 
-void run_snippets(const std::vector<Snippet>& cases) {
+void run_snippets(const std::vector<Snippet>& cases, const std::string& common = "") {
     for (const Snippet& c : cases)
         for (bool ps : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (ps ? " (ps_2_0)" : " (vs_2_0)"));
-            std::string src = std::string(kEnginePrelude) + c.helpers + "\nfloat4 main() : " + (ps ? "COLOR" : "POSITION") + " {\n" + c.body + "\n}\n";
+            std::string src = std::string(kEnginePrelude) + common + c.helpers + "\nfloat4 main() : " + (ps ? "COLOR" : "POSITION") + " {\n" + c.body + "\n}\n";
             Compiled k = compile(src, ps ? "ps_2_0" : "vs_2_0");
             EXPECT_TRUE(k.ok) << k.result.messages;
             if (!k.ok) continue;
@@ -838,6 +841,168 @@ TEST(Realistic, EngineCodeScopesAndInitialisers) {
         {"switch on a uniform int", "",
          "float4 r; switch (d) { case 1: r = 1; break; case 2: r = a; break; default: r = b; } return r;", EA},
         {"labels sharing one body", "", "float r = 0; switch (d) { case 1: case 2: r = 3; break; default: r = 4; } return r;", {3, 3, 3, 3}},
+    });
+}
+
+// Operands of different sizes meet at the smaller one, as careless engine code relies on.
+TEST(Realistic, EngineCodeMixedSizes) {
+    F4 v3m{}, mv3{}, v3m3{};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 3; ++i) {
+            v3m[j] += EA[i] * mrow(EM, i, j);
+            mv3[j] += mrow(EM, j, i) * EA[i];
+        }
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) v3m3[j] += EA[i] * mrow(EM3, i, j, 3);
+    run_snippets({
+        {"vector sizes meet at the smaller", "", "return float4(a + b.xy, a.zw * b);", {EA[0] + EB[0], EA[1] + EB[1], EA[2] * EB[0], EA[3] * EB[1]}},
+        {"float3 times a 4x4", "", "return mul(a.xyz, m);", v3m},
+        {"4x4 times a float3", "", "return mul(m, a.xyz);", mv3},
+        {"float4 times a 3x3", "", "return float4(mul(a, m3), 1);", {v3m3[0], v3m3[1], v3m3[2], 1}},
+        {"dot of a float4 and a float3", "", "return dot(a, b.xyz);", {dot3(EA, EB), dot3(EA, EB), dot3(EA, EB), dot3(EA, EB)}},
+        {"lerp of a float4 and a float3", "", "return float4(lerp(a, b.xyz, 0.5), 1);",
+         {(EA[0] + EB[0]) / 2, (EA[1] + EB[1]) / 2, (EA[2] + EB[2]) / 2, 1}},
+        {"max of a vector and a scalar", "", "return max(a, s) + min(s, b);",
+         {std::fmax(EA[0], ES) + std::fmin(ES, EB[0]), std::fmax(EA[1], ES) + std::fmin(ES, EB[1]), std::fmax(EA[2], ES) + std::fmin(ES, EB[2]),
+          std::fmax(EA[3], ES) + std::fmin(ES, EB[3])}},
+        {"a row of a 4x4 into a float3", "", "float3 r = m[1]; float f = a; return float4(r, f);", {mrow(EM, 1, 0), mrow(EM, 1, 1), mrow(EM, 1, 2), EA[0]}},
+        {"bools in arithmetic", "", "bool t = true; bool u = 2; return float4(t + t, u * 3, ((a > b) * 2 + 1).xw);",
+         {2, 3, 1, 3}},
+        {"ternary of an int and a float", "", "return float4(s > 0 ? 1 : 0.5, s < 0 ? 2 : n, n > 0 ? n : -n, 0);", {1, float(EN), 7, 0}},
+    });
+}
+
+// Indices known only when the shader runs, into every kind of storage.
+TEST(Realistic, EngineCodeRunTimeIndices) {
+    const F4 pal[4] = {{1, 2, 3, 4}, {0.5f, 0.25f, 0.125f, 1}, {-1, -2, -3, -4}, {9, 8, 7, 6}};
+    int i3 = int(ES * 10);  // 3
+    run_snippets({
+        {"static const table at a run-time index", "static const float4 palette[4] = { {1, 2, 3, 4}, {0.5, 0.25, 0.125, 1}, {-1, -2, -3, -4}, {9, 8, 7, 6} };",
+         "return palette[(int)(s * 10)] + palette[(int)(s * 10) - 2];", pal[3] + pal[1]},
+        {"static table written then read at a run-time index", "static float4 palette[4] = { {1, 2, 3, 4}, {0.5, 0.25, 0.125, 1}, {-1, -2, -3, -4}, {9, 8, 7, 6} };",
+         "palette[1] = a; return palette[(int)(s * 10) - 2];", EA},
+        {"local array from inputs at a run-time index", "", "float4 t[3] = { a, b, a * b }; return t[(int)(s * 10) - 1];", EA * EB},
+        {"vector component at a run-time index", "", "return float4(a[(int)(s * 10)], a[(int)(s * 10) - 3], b[i3()], 0);",
+         {EA[3], EA[0], EB[3], 0}},
+        {"matrix row at a run-time index", "", "return m[(int)(s * 10)] + rm[(int)(s * 10) - 2];",
+         {mrow(EM, 3, 0) + mrow(EM, 1, 0), mrow(EM, 3, 1) + mrow(EM, 1, 1), mrow(EM, 3, 2) + mrow(EM, 1, 2), mrow(EM, 3, 3) + mrow(EM, 1, 3)}},
+        {"matrix element at two run-time indices", "", "int i = (int)(s * 10); return float4(m[i][i - 1], m3[i - 1][1], rm[0][i], 0);",
+         {mrow(EM, 3, 2), mrow(EM3, 2, 1, 3), mrow(EM, 0, 3), 0}},
+        {"uniform int as an index", "", "return float4(a[d], m[d].y, lights[d - 1].range, 0);", {EA[2], mrow(EM, 2, 1), ELIGHT[1][2][0], 0}},
+    }, "int i3() { return (int)(s * 10); }");
+    (void)i3;
+}
+
+// Integer results of intrinsics and operators keep dividing as integers.
+TEST(Realistic, EngineCodeIntegerTypes) {
+    run_snippets({
+        {"int intrinsics divide as ints", "", "return float4(max(n, d) / 4, min(n, 3) / 2, clamp(-n, 0, 10) / 3, abs(n) % 4);", {0, -3, 2, 3}},
+        {"int ternary divides as an int", "", "return float4((s > 0 ? 7 : 3) / 2, (s < 0 ? 7 : n) / 2, 7 / 2 * 2.0, 1 / 3);", {3, -3, 6, 0}},
+        {"compound assignments to ints", "",
+         "int i = 10; i /= 4; int j = 10; j *= 1.55; int k = 10; k /= 4.0; int l = -n; l += 0.7; l -= s; return float4(i, j, k, l);",
+         {2, 15, 2, 6}},
+        {"int vectors", "", "int2 v = int2(7, n); v /= 2; int3 w = int3(n, 5, -5) % 3; return float4(v, w.xz);", {3, -3, -1, -2}},
+        {"uint", "", "uint u = 7; uint w = d; return float4(u / 2, u % w, u / w, 0);", {3, 1, 3, 0}},
+        {"int increments", "", "int i = n; i++; int j = i--; float f = s; f++; return float4(i, j, f, ++i);", {-7, -6, ES + 1, -6}},
+        {"int from a float at run time", "", "int i = a.y * 2; int j = a.z * 1.4; return float4(i, j, i / 2, j % 2);", {-2, 2, -1, 0}},
+    });
+}
+
+const char* const kEntryOutParams = R"(
+float4x4 wvp;
+void main(float4 pos : POSITION, float3 n : NORMAL, float2 uv : TEXCOORD0,
+          out float4 oPos : POSITION, out float2 oUV : TEXCOORD0, out float4 oCol : COLOR0, out float oFog : FOG)
+{
+    oPos = mul(pos, wvp);
+    oUV = uv * float2(1, -1) + float2(0, 1);
+    oCol.rgb = n * 0.5 + 0.5;
+    oCol.a = 1;
+    oFog = oPos.z / oPos.w;
+}
+)";
+
+const char* const kSamplerParams = R"(
+sampler2D baseMap;
+sampler2D detailMap;
+sampler2D layers[2];
+float4 blend(sampler2D s, float2 uv, float k) { return tex2D(s, uv) * k; }
+float4 main(float2 uv : TEXCOORD0) : COLOR
+{
+    return blend(baseMap, uv, 0.5) + blend(detailMap, uv * 4, 0.25) + tex2D(layers[1], uv) * 2;
+}
+)";
+
+const char* const kAlphaTest = R"(
+sampler2D diffuse;
+float alphaRef;
+struct PS_OUT { float4 color : COLOR0; float4 glow : COLOR1; float depth : DEPTH; };
+PS_OUT main(float2 uv : TEXCOORD0, float4 vcol : COLOR0, float z : TEXCOORD1)
+{
+    PS_OUT o;
+    float4 c = tex2D(diffuse, uv) * vcol;
+    clip(c.a - alphaRef);
+    o.color = c;
+    o.glow = float4(saturate(c.rgb * 2 - 1), 1);
+    o.depth = saturate(z * 0.5);
+    return o;
+}
+)";
+
+const char* const kDiscardBranch = R"(
+float4 main(float4 uv : TEXCOORD0) : COLOR
+{
+    if (dot(uv.xy - 0.5, uv.xy - 0.5) > 0.25) discard;
+    return uv;
+}
+)";
+
+const char* const kProjective = R"(
+sampler2D projMap : register(s0);
+samplerCUBE cube : register(s1);
+sampler3D volume : register(s2);
+sampler1D ramp : register(s3);
+float4 main(float4 p : TEXCOORD0, float3 dir : TEXCOORD1, float k : TEXCOORD2) : COLOR
+{
+    return tex2Dproj(projMap, p) + texCUBE(cube, dir) * 2 + tex3D(volume, dir.zyx) * 3 + tex1D(ramp, k) * 4;
+}
+)";
+
+TEST(Realistic, EntryShapesAndSampling) {
+    const float wvp[16] = {1.2f, 0, 0, 0, 0, 1.5f, 0.1f, 0, 0.2f, 0, 1.01f, 1, 0.5f, -0.25f, 3, 4};
+    const F4 pos{0.5f, -0.25f, 1.5f, 1}, n{0.2f, 0.9f, -0.3f, 0}, uv{0.3f, 0.7f, 0, 0};
+    F4 op = vmul(pos, wvp, 4, 4);
+    const F4 vcol{1, 0.5f, 0.8f, 0.9f};
+    F4 c = texel(0, uv[0], uv[1]) * vcol;  // alpha 0.9
+    F4 glow{sat(c[0] * 2 - 1), sat(c[1] * 2 - 1), sat(c[2] * 2 - 1), 1};
+    F4 samp = texel(0, uv[0], uv[1]) * 0.5f + texel(1, uv[0] * 4, uv[1] * 4) * 0.25f + texel(3, uv[0], uv[1]) * 2;
+    const F4 pp{0.8f, 0.4f, 0.5f, 2}, dir{0.3f, -0.6f, 0.7f, 0};
+    F4 proj = texel(0, 0.4f, 0.2f, 0.25f) + texel(1, dir[0], dir[1], dir[2]) * 2 + texel(2, dir[2], dir[1], dir[0]) * 3 +
+              texel(3, 0.6f, 0) * 4;
+    run_shaders({
+        {"entry out parameters: position", kEntryOutParams, "vs_2_0", "main", {{"wvp", std::vector<float>(wvp, wvp + 16)}},
+         {{0, pos}, {1, n}, {2, uv}}, Out::Pos, op},
+        {"entry out parameters: coordinates", kEntryOutParams, "vs_2_0", "main", {{"wvp", std::vector<float>(wvp, wvp + 16)}},
+         {{0, pos}, {1, n}, {2, uv}}, Out::T0, {uv[0], 1 - uv[1], 0, 0}, 1e-4f, 0x3},
+        {"entry out parameters: colour", kEntryOutParams, "vs_2_0", "main", {{"wvp", std::vector<float>(wvp, wvp + 16)}},
+         {{0, pos}, {1, n}, {2, uv}}, Out::D0, {n[0] * 0.5f + 0.5f, n[1] * 0.5f + 0.5f, n[2] * 0.5f + 0.5f, 1}},
+        {"entry out parameters: fog", kEntryOutParams, "vs_2_0", "main", {{"wvp", std::vector<float>(wvp, wvp + 16)}},
+         {{0, pos}, {1, n}, {2, uv}}, Out::Fog, {op[2] / op[3], 0, 0, 0}, 1e-4f, 0x1},
+        {"samplers passed to functions and sampler arrays", kSamplerParams, "ps_2_0", "main", {}, {{100, uv}}, Out::Color0, samp, 1e-4f,
+         0xf, {{"baseMap", 0}, {"detailMap", 1}, {"layers", 2}}},
+        {"alpha test keeps the pixel", kAlphaTest, "ps_2_0", "main", {{"alphaRef", {0.5f}}}, {{100, uv}, {0, vcol}, {101, {0.6f, 0, 0, 0}}},
+         Out::Killed, {0, 0, 0, 0}},
+        {"alpha test colour", kAlphaTest, "ps_2_0", "main", {{"alphaRef", {0.5f}}}, {{100, uv}, {0, vcol}, {101, {0.6f, 0, 0, 0}}},
+         Out::Color0, c},
+        {"second colour", kAlphaTest, "ps_2_0", "main", {{"alphaRef", {0.5f}}}, {{100, uv}, {0, vcol}, {101, {0.6f, 0, 0, 0}}},
+         Out::Color1, glow},
+        {"depth", kAlphaTest, "ps_2_0", "main", {{"alphaRef", {0.5f}}}, {{100, uv}, {0, vcol}, {101, {0.6f, 0, 0, 0}}}, Out::Depth,
+         {0.3f, 1, 0, 0}},
+        {"alpha test discards", kAlphaTest, "ps_2_0", "main", {{"alphaRef", {0.95f}}}, {{100, uv}, {0, vcol}, {101, {0.6f, 0, 0, 0}}},
+         Out::Killed, {1, 0, 0, 0}},
+        {"discard in a branch keeps", kDiscardBranch, "ps_2_0", "main", {}, {{100, {0.6f, 0.4f, 0, 1}}}, Out::Killed, {0, 0, 0, 0}},
+        {"discard in a branch kills", kDiscardBranch, "ps_2_0", "main", {}, {{100, {0.9f, 0.1f, 0, 1}}}, Out::Killed, {1, 0, 0, 0}},
+        {"projected, cube, volume and 1D reads", kProjective, "ps_2_0", "main", {}, {{100, pp}, {101, dir}, {102, {0.6f, 0, 0, 0}}},
+         Out::Color0, proj},
     });
 }
 
