@@ -76,6 +76,22 @@ Comps unset(const Var* v) {
     for (Comp& c : out) c.unset = v;
     return out;
 }
+// A result made from a component never written stands for that variable too, so that it is
+// reported when the result reaches an output: lane i of a component-wise result reads lane i
+// (or the one lane) of each operand, any other result reads all of them.
+void carry_unset(Op op, const std::vector<Comps>& src, Comps& result) {
+    const bool lanewise = op_has(op, kLanewise);
+    for (size_t i = 0; i < result.size(); ++i)
+        for (const Comps& s : src)
+            for (size_t j = 0; j < s.size() && !result[i].unset; ++j)
+                if (s[j].unset && (!lanewise || j == i || s.size() == 1)) result[i].unset = s[j].unset;
+}
+bool any_unset(const std::vector<Comps>& src) {
+    for (const Comps& s : src)
+        for (const Comp& c : s)
+            if (c.unset) return true;
+    return false;
+}
 Comp negate(Comp c) {
     if (c.is_const) c.c = -c.c;
     else c.neg = !c.neg;
@@ -369,6 +385,7 @@ Comps Lowerer::fold(Op op, int width, const std::vector<Comps>& src) {
         if (std::isnan(v)) v = 0;  // a folded 0/0 or 0*inf: keep the literal table finite
         r.push_back(k(v));
     }
+    carry_unset(op, src, r);
     return r;
 }
 
@@ -388,6 +405,14 @@ std::vector<uint32_t> cse_key(Op op, int width, const std::vector<Comps>& src, b
 }
 
 Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
+    if (any_unset(src)) {
+        std::vector<Comps> plain = src;
+        for (Comps& s : plain)
+            for (Comp& c : s) c.unset = nullptr;
+        Comps r = emit(op, width, std::move(plain), sat);
+        carry_unset(op, src, r);
+        return r;
+    }
     bool foldable = op != Op::Tex && op != Op::Kill;
     for (const Comps& s : src) foldable = foldable && all_const(s);
     if (sat && !ps_) {
@@ -581,9 +606,13 @@ Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
         } else if (a[i] == b[i]) {
             out[i] = a[i];
         } else {
+            // Flattened branches select between what each path wrote: a path that left the
+            // variable unwritten is not a use of it unless both did, or the choice reads one.
+            out[i].unset = cond[i].unset ? cond[i].unset : a[i].unset && b[i].unset ? a[i].unset : nullptr;
             cc.push_back(cond[i]);
             ca.push_back(a[i]);
             cb.push_back(b[i]);
+            ca.back().unset = cb.back().unset = nullptr;
             where.push_back(static_cast<int>(i));
         }
     }
@@ -591,7 +620,11 @@ Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
     // vs_2_0 has no cmp. lrp would give c * (a - b) + b, which loses a small a beside a large
     // b (0.001 against 1000); with c 0 or 1, c * a + (b - c * b) is exact in every case.
     Comps r = ps_ ? cw(Op::Cmp, {negate(cc), cb, ca}) : mad(cc, ca, mad(negate(cc), cb, cb));
-    for (size_t j = 0; j < where.size(); ++j) out[where[j]] = r[j];
+    for (size_t j = 0; j < where.size(); ++j) {
+        const Var* unset = out[where[j]].unset;
+        out[where[j]] = r[j];
+        out[where[j]].unset = unset;
+    }
     return out;
 }
 

@@ -1006,4 +1006,53 @@ TEST(Realistic, EntryShapesAndSampling) {
     });
 }
 
+// ---------------------------------------------------------------------------------------
+// Verdicts: what the reference compiler refuses, with its code and position, and the
+// near misses it takes.
+
+struct Verdict {
+    const char* name;
+    const char* profile;
+    const char* source;
+    const char* message;  // the first line of the messages; empty when the program compiles
+};
+
+void check_verdicts(const std::vector<Verdict>& rows) {
+    for (const Verdict& v : rows) {
+        SCOPED_TRACE(v.name);
+        Compiled c = compile(v.source, v.profile);
+        if (!*v.message) {
+            EXPECT_TRUE(c.ok) << c.result.messages;
+            continue;
+        }
+        EXPECT_FALSE(c.result.ok);
+        EXPECT_EQ(c.result.messages.substr(0, c.result.messages.find('\n')), v.message) << c.result.messages;
+    }
+}
+
+// Chosen: the message names the entry, where the value leaves the shader.
+TEST(Realistic, UninitialisedValuesThatReachAnOutput) {
+    check_verdicts({
+        {"a scalar never written, scaled", "ps_2_0", "float4 main(float4 c : COLOR0) : COLOR {\n  float x;\n  return c * x;\n}",
+         "test.hlsl(1,8): error X4000: variable 'x' used without having been completely initialized"},
+        {"a component never written, in a product", "ps_2_0",
+         "float4 main(float4 c : COLOR0) : COLOR {\n  float4 x;\n  x.xyz = 1;\n  return c * x;\n}",
+         "test.hlsl(1,8): error X4000: variable 'x' used without having been completely initialized"},
+        {"an accumulator never started", "vs_2_0",
+         "float4 w[4];\nfloat4 main(float4 p : POSITION) : POSITION {\n  float4 acc;\n  for (int i = 0; i < 4; i++) acc += w[i] * p[i];\n  return acc;\n}",
+         "test.hlsl(2,8): error X4000: variable 'acc' used without having been completely initialized"},
+        {"through a dot product", "vs_2_0",
+         "float4 main(float4 p : POSITION) : POSITION {\n  float3 n;\n  n.xy = p.xy;\n  return dot(n, p.xyz);\n}",
+         "test.hlsl(1,8): error X4000: variable 'n' used without having been completely initialized"},
+        {"only written lanes reach the output", "ps_2_0",
+         "float4 main(float4 c : COLOR0) : COLOR { float4 x; x.xyz = 1; return float4(x.xyz * c.xyz, 1); }", ""},
+        {"an unwritten value that reaches nothing", "ps_2_0", "float4 main(float4 c : COLOR0) : COLOR { float x; float y = x * 2; return c; }", ""},
+        {"written on every path of a switch", "vs_2_0",
+         "int d;\nfloat4 main(float4 p : POSITION) : POSITION { float4 r; switch (d) { case 1: r = 1; break; case 2: r = p; break; default: r = 2; } return r; }",
+         ""},
+        {"written on both sides of a branch", "ps_2_0",
+         "float4 main(float4 c : COLOR0) : COLOR { float x; if (c.x > 0.5) x = 1; else x = c.y; return c * x; }", ""},
+    });
+}
+
 }  // namespace
