@@ -1055,4 +1055,23 @@ TEST(Realistic, UninitialisedValuesThatReachAnOutput) {
     });
 }
 
+// Preprocessing the way engines use it: generated declarations, feature switches, macros
+// around intrinsics.
+TEST(Realistic, EngineCodePreprocessing) {
+    run_snippets({
+        {"token pasting declares", "\n#define DECLARE(n) static const float k##n = n * 0.5;\nDECLARE(1)\nDECLARE(3)\n", "return float4(k1, k3, 0, 0);",
+         {0.5f, 1.5f, 0, 0}},
+        {"macro arguments with commas inside calls", "\n#define SQ(x) ((x) * (x))\n#define MAD3(a, b, c) ((a) * (b) + (c))\n",
+         "return float4(SQ(max(a.x, b.x)), MAD3(min(a.y, b.y), 2, a.z), SQ(a.w - 1), 0);",
+         {EB[0] * EB[0], EA[1] * 2 + EA[2], (EA[3] - 1) * (EA[3] - 1), 0}},
+        {"feature switches", "\n#define USE_FOG 1\n#define QUALITY 2\n#if defined(USE_FOG) && QUALITY > 1\n#define K 3\n#elif QUALITY == 1\n#define K 2\n#else\n#define K 1\n#endif\n#ifndef UNDEFINED_THING\n#define J 5\n#endif\n",
+         "return float4(K, J, 0, 0);", {3, 5, 0, 0}},
+        {"empty macro as a qualifier", "\n#define INLINE\n#define PRECISION float\nINLINE PRECISION twice(PRECISION x) { return x * 2; }\n",
+         "return twice(s);", {ES * 2, ES * 2, ES * 2, ES * 2}},
+        {"continued lines", "\n#define BLEND(x, y) \\\n    lerp((x), (y), \\\n         0.25)\n", "return BLEND(a, b);", EA + (EB - EA) * 0.25f},
+        {"a directive inside a function body", "", "float4 r = a;\n#ifdef NOT_SET\nr = b;\n#else\nr *= 2;\n#endif\nreturn r;", EA * 2},
+        {"a macro that names itself", "\n#define scale scale\nstatic const float scale = 4;\n", "return scale;", {4, 4, 4, 4}},
+    });
+}
+
 }  // namespace
