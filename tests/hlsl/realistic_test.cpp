@@ -1,6 +1,7 @@
 // Shaders in the shapes real projects write them — video-player filters, effect files,
 // engine code — compiled, run in the reference interpreter on a few inputs, and compared with
 // the value worked out here from what the language says.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -732,6 +733,21 @@ void run_snippets(const std::vector<Snippet>& cases, const std::string& common =
 }
 
 float mrow(const float* mm, int r, int c, int cols = 4) { return mm[r * cols + c]; }
+float det3(float a, float b, float c, float d, float e, float f, float g, float h, float i) {
+    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+}
+float det4(const float* x) {
+    float r = 0;
+    for (int j = 0; j < 4; ++j) {
+        float sub[9];
+        int k = 0;
+        for (int row = 1; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                if (col != j) sub[k++] = x[row * 4 + col];
+        r += (j % 2 ? -1 : 1) * x[j] * det3(sub[0], sub[1], sub[2], sub[3], sub[4], sub[5], sub[6], sub[7], sub[8]);
+    }
+    return r;
+}
 
 TEST(Realistic, EngineCode) {
     F4 mv{}, vm{};
@@ -1072,6 +1088,132 @@ TEST(Realistic, EngineCodePreprocessing) {
         {"a directive inside a function body", "", "float4 r = a;\n#ifdef NOT_SET\nr = b;\n#else\nr *= 2;\n#endif\nreturn r;", EA * 2},
         {"a macro that names itself", "\n#define scale scale\nstatic const float scale = 4;\n", "return scale;", {4, 4, 4, 4}},
     });
+}
+
+// Filters that keep many values alive at once, against the twelve temporaries of ps_2_0: all
+// nine taps of a median, and point lights per pixel.
+const char* const kMedian = R"(
+sampler2D s0 : register(s0);
+float2 texel;
+#define s2(a, b) t = a; a = min(t, b); b = max(t, b);
+#define mn3(a, b, c) s2(a, b); s2(a, c);
+#define mx3(a, b, c) s2(b, c); s2(a, c);
+#define mnmx3(a, b, c) mx3(a, b, c); s2(a, b);
+#define mnmx4(a, b, c, d) s2(a, b); s2(c, d); s2(a, c); s2(b, d);
+#define mnmx5(a, b, c, d, e) s2(a, b); s2(c, d); mn3(a, c, e); mx3(b, d, e);
+#define mnmx6(a, b, c, d, e, f) s2(a, d); s2(b, e); s2(c, f); mn3(a, b, c); mx3(d, e, f);
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 v[9];
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            v[(dy + 1) * 3 + (dx + 1)] = tex2D(s0, tex + float2(dx, dy) * texel);
+    float4 t;
+    mnmx6(v[0], v[1], v[2], v[3], v[4], v[5]);
+    mnmx5(v[1], v[2], v[3], v[4], v[6]);
+    mnmx4(v[2], v[3], v[4], v[7]);
+    mnmx3(v[3], v[4], v[8]);
+    return v[4];
+}
+)";
+
+const char* const kPointLights = R"(
+#define LIGHTS 2
+float4 LightPos[4];
+float4 LightColor[4];
+float3 EyePos;
+float Shininess;
+sampler2D albedoMap;
+float4 main(float2 uv : TEXCOORD0, float3 wp : TEXCOORD1, float3 n : TEXCOORD2) : COLOR
+{
+    float3 N = normalize(n);
+    float3 V = normalize(EyePos - wp);
+    float4 albedo = tex2D(albedoMap, uv);
+    float3 diffuse = 0, specular = 0;
+    for (int i = 0; i < LIGHTS; i++) {
+        float3 L = LightPos[i].xyz - wp;
+        float d = length(L);
+        L /= d;
+        float att = 1 / (1 + LightPos[i].w * d * d);
+        float3 H = normalize(L + V);
+        diffuse += LightColor[i].rgb * saturate(dot(N, L)) * att;
+        specular += LightColor[i].rgb * pow(saturate(dot(N, H)), Shininess) * att;
+    }
+    return float4(albedo.rgb * diffuse + specular, albedo.a);
+}
+)";
+
+TEST(Realistic, ManyValuesAlive) {
+    const float tx = 0.4f, ty = 0.6f, e = 0.05f;
+    F4 median;
+    for (int c = 0; c < 4; ++c) {
+        std::vector<float> v;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) v.push_back(texel(0, tx + dx * e, ty + dy * e)[c]);
+        std::sort(v.begin(), v.end());
+        median[c] = v[4];
+    }
+    const float lp[16] = {1, 2, -1, 0.1f, -2, 1, 0.5f, 0.05f, 0, -1, 2, 0.2f, 3, 3, 3, 0.01f};
+    const float lc[16] = {1, 0.9f, 0.8f, 1, 0.2f, 0.4f, 1, 1, 0.5f, 0.5f, 0.5f, 1, 1, 0, 0, 1};
+    const F4 uv{0.3f, 0.7f, 0, 0}, wp{0.1f, 0.2f, 0.3f, 0}, n{0.2f, 0.7f, -0.4f, 0}, eye{0, 1, -4, 0};
+    F4 lit;
+    {
+        F4 N = norm3(n), V = norm3(eye - wp), albedo = texel(0, uv[0], uv[1]);
+        F4 diff{}, spec{};
+        for (int i = 0; i < 2; ++i) {
+            F4 L = F4{lp[i * 4], lp[i * 4 + 1], lp[i * 4 + 2], 0} - wp;
+            float d = std::sqrt(dot3(L, L));
+            L = L * (1 / d);
+            float att = 1 / (1 + lp[i * 4 + 3] * d * d);
+            F4 H = norm3(L + V), col{lc[i * 4], lc[i * 4 + 1], lc[i * 4 + 2], 0};
+            diff = diff + col * (sat(dot3(N, L)) * att);
+            spec = spec + col * (std::pow(sat(dot3(N, H)), 16.0f) * att);
+        }
+        lit = albedo * diff + spec;
+        lit[3] = albedo[3];
+    }
+    run_shaders({
+        {"3x3 median", kMedian, "ps_2_0", "main", {{"texel", {e, e}}}, {{100, {tx, ty, 0, 0}}}, Out::Color0, median},
+        {"two point lights per pixel", kPointLights, "ps_2_0", "main",
+         {{"LightPos", std::vector<float>(lp, lp + 16)}, {"LightColor", std::vector<float>(lc, lc + 16)}, {"EyePos", {eye[0], eye[1], eye[2]}},
+          {"Shininess", {16}}},
+         {{100, uv}, {101, wp}, {102, n}}, Out::Color0, lit, 3e-4f},
+    });
+}
+
+// Intrinsics at the edges shaders lean on, computed at run time.
+TEST(Realistic, EngineCodeIntrinsicEdges) {
+    const float pi = 3.14159265f;
+    auto smooth = [](float e0, float e1, float x) {
+        float t = sat((x - e0) / (e1 - e0));
+        return t * t * (3 - 2 * t);
+    };
+    run_snippets({
+        {"any and all when components cancel", "", "float4 v = float4(s, -s, 0, 0); return float4(any(v), all(v + 1), all(float4(s, -s, 1, 0)), any(v * 0));",
+         {1, 1, 0, 0}},
+        {"not of a vector", "", "return !float4(s, 0, neg, -0.0);", {0, 1, 0, 1}},
+        {"float to bool at run time", "", "bool t = neg; bool u = s - 0.3; return float4(t, u, (bool)(neg + 1.7), (float)(bool)-s);",
+         {1, 0, 0, 1}},
+        {"a float index truncates", "", "return pal4[s * 5] + pal4[-neg];", {4, 4, 4, 4}},
+        {"smoothstep with its edges reversed", "", "return float4(smoothstep(1, 0, s), smoothstep(0.5, 0.1, s), smoothstep(0, 1, -neg), 0);",
+         {smooth(1, 0, ES), smooth(0.5f, 0.1f, ES), smooth(0, 1, -ENEG), 0}},
+        {"fmod and frac at the signs", "", "return float4(fmod(5.5 * s, -0.4), fmod(neg, -0.5), frac(neg - 0.3), frac(-2 * (s + 0.2)));",
+         {std::fmod(5.5f * ES, -0.4f), std::fmod(ENEG, -0.5f), frac(ENEG - 0.3f), frac(-2 * (ES + 0.2f))}},
+        {"acos and asin at the ends", "", "return float4(acos(-s / 0.3), asin(s / 0.3), acos(s / 0.3), asin(-s / 0.3));", {pi, pi / 2, 0, -pi / 2}, 1e-3f},
+        {"atan2 left of the axis", "", "return float4(atan2(s, neg), atan2(-s, neg), 0, 0);", {std::atan2(ES, ENEG), std::atan2(-ES, ENEG), 0, 0}, 1e-3f},
+        {"atan2 below and on the axis", "", "return float4(atan2(neg, s), atan2(0, neg), 0, 0);", {std::atan2(ENEG, ES), pi, 0, 0}, 1e-3f},
+        {"mul of two vectors is their dot", "", "return mul(a.xyz, b.xyz) + mul(s, a);",
+         {dot3(EA, EB) + ES * EA[0], dot3(EA, EB) + ES * EA[1], dot3(EA, EB) + ES * EA[2], dot3(EA, EB) + ES * EA[3]}},
+        {"distance and length of scalars", "", "return float4(distance(s, 1), length(neg), length(a.xy), distance(a.xy, b.xy));",
+         {1 - ES, -ENEG, std::hypot(EA[0], EA[1]), std::hypot(EA[0] - EB[0], EA[1] - EB[1])}},
+        {"int dot and cross", "", "int3 u = int3(n, d, 3); int3 w = int3(1, 2, d); return float4(cross(u, w), dot(u, w) / 2);",
+         {float(ED * ED - 3 * 2), float(3 * 1 - EN * ED), float(EN * 2 - ED * 1), float((EN + 2 * ED + 3 * ED) / 2)}},
+        {"determinants", "", "float2x2 q = float2x2(a.xy, b.xy); return float4(determinant(q), determinant(m), 0, 0);",
+         {EA[0] * EB[1] - EA[1] * EB[0], det4(EM), 0, 0}, 1e-3f},
+        {"lerp past its ends", "", "return float4(lerp(a.x, b.x, 1.5), lerp(a.y, b.y, -0.5), lerp(a.zw, b.zw, s * 10));",
+         {EA[0] + (EB[0] - EA[0]) * 1.5f, EA[1] + (EB[1] - EA[1]) * -0.5f, EA[2] + (EB[2] - EA[2]) * 3, EA[3] + (EB[3] - EA[3]) * 3}},
+        {"sign and step of zeros", "", "return float4(sign(s - 0.3), sign(-s), step(s, 0.3), step(0, -s));", {0, -1, 1, 0}},
+    }, "static const float4 pal4[4] = { (1).xxxx, 1.0.xxxx * 2, 3.0.xxxx, 4.0.xxxx };");
 }
 
 }  // namespace
