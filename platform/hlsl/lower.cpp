@@ -307,6 +307,7 @@ private:
     Comps index_dynamic(const Comps& whole, const Comps& index, int count, int elem_size);
     bool lref(Expr* e, LRef& out);
     void store(const LRef& ref, const Comps& v);
+    Comps load(const LRef& ref);
     void store_if(const LRef& ref, const Comps& v, Comp cond);
     void set_flag(Var* flag, float value);
 
@@ -981,7 +982,7 @@ Comps Lowerer::rv(Expr* e) {
         if (e->op != "=") {
             const Type& lt_ = e->args[0]->type;
             const Type& t = e->args[1]->type;
-            Comps cur = convert(rv(e->args[0].get()), lt_, t);
+            Comps cur = convert(load(ref), lt_, t);
             v = convert(binary(e->op.substr(0, e->op.size() - 1), cur, v, t), t, lt_);
         }
         store(ref, v);
@@ -1039,7 +1040,7 @@ Comps Lowerer::rv(Expr* e) {
     case Ex::PostDec: {
         LRef ref;
         if (!lref(e->args[0].get(), ref)) break;
-        Comps v = rv(e->args[0].get());
+        Comps v = load(ref);
         float d = (e->kind == Ex::PreInc || e->kind == Ex::PostInc) ? 1.0f : -1.0f;
         Comps nv = add(v, konst(d, static_cast<int>(v.size())));
         store(ref, nv);
@@ -1117,6 +1118,23 @@ bool Lowerer::lref(Expr* e, LRef& out) {
         diag_.error(e->pos, 3025, "l-value expected");
         return false;
     }
+}
+
+// What an l-value holds now, read through its reference rather than by evaluating the
+// expression again, so that its indices run once: t[i++] += 1 moves i by one.
+Comps Lowerer::load(const LRef& ref) {
+    const Comps& cur = env_[ref.var];
+    auto at = [&](const std::vector<int>& idx) {
+        Comps v;
+        for (int i : idx) v.push_back(i < static_cast<int>(cur.size()) ? cur[i] : k(0));
+        return v;
+    };
+    if (ref.alts.empty()) return at(ref.idx);
+    // A run-time index: the first element unless another one's condition holds.
+    Comps r = at(ref.alts[0].second);
+    for (size_t a = 1; a < ref.alts.size(); ++a)
+        r = select(broadcast({ref.alts[a].first}, r.size()), at(ref.alts[a].second), r);
+    return r;
 }
 
 void Lowerer::store(const LRef& ref, const Comps& v_in) {

@@ -1216,4 +1216,22 @@ TEST(Realistic, EngineCodeIntrinsicEdges) {
     }, "static const float4 pal4[4] = { (1).xxxx, 1.0.xxxx * 2, 3.0.xxxx, 4.0.xxxx };");
 }
 
+// Writes through indices and side effects: an l-value is evaluated once, and no operator
+// short-circuits (every side of &&, || and ?: is evaluated, as the language says).
+TEST(Realistic, EngineCodeSideEffects) {
+    run_snippets({
+        {"a post-increment index is evaluated once", "", "float4 t[3] = { a, b, a }; int i = 0; t[i++] += 1; t[i++].y *= 2; return float4(t[0].x, t[1].y, t[2].x, i);",
+         {EA[0] + 1, EB[1] * 2, EA[0], 2}},
+        {"a component index with a side effect", "", "float4 v = a; int i = 1; v[i++] -= 5; v[++i] = i; return v;", {EA[0], EA[1] - 5, EA[2], 3}},
+        {"increments of swizzles and members", "struct S { float4 arr[2]; };",
+         "S x; x.arr[0] = a; x.arr[1] = b; x.arr[1].yz *= 2; x.arr[0].x++; ++x.arr[0].w; return x.arr[0] + x.arr[1];",
+         {EA[0] + 1 + EB[0], EA[1] + EB[1] * 2, EA[2] + EB[2] * 2, EA[3] + 1 + EB[3]}},
+        {"?: evaluates both sides", "static float g = 0; float bump() { g += 1; return g; }",
+         "float x = s < 0 ? bump() : 0; float y = s > 0 ? 5 : bump(); return float4(g, x, y, 0);", {2, 0, 5, 0}},
+        {"&& and || evaluate both sides", "static float g = 0; bool bump() { g += 1; return true; }",
+         "bool p = (s < 0) && bump(); bool q = (s > 0) || bump(); bool r = false && bump(); return float4(g, p, q, r);", {3, 0, 1, 0}},
+        {"out argument through a swizzle", "void get(out float2 o) { o = float2(7, 8); }", "float4 v = a; get(v.wy); return v;", {EA[0], 8, EA[2], 7}},
+    });
+}
+
 }  // namespace
