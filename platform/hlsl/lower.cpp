@@ -1237,7 +1237,7 @@ Comps Lowerer::call(Expr* e) {
             Expr* a = e->args[i].get();
             if (p->out) {
                 if (!lref(a, refs[i])) return konst(0, f->ret.size());
-                values[i] = p->in ? convert(rv(a), a->type, p->type) : konst(0, p->type.size());
+                values[i] = p->in ? convert(load(refs[i]), a->type, p->type) : konst(0, p->type.size());
             } else {
                 values[i] = rv(a);
             }

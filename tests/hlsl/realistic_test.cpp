@@ -1231,6 +1231,18 @@ TEST(Realistic, EngineCodeSideEffects) {
         {"&& and || evaluate both sides", "static float g = 0; bool bump() { g += 1; return true; }",
          "bool p = (s < 0) && bump(); bool q = (s > 0) || bump(); bool r = false && bump(); return float4(g, p, q, r);", {3, 0, 1, 0}},
         {"out argument through a swizzle", "void get(out float2 o) { o = float2(7, 8); }", "float4 v = a; get(v.wy); return v;", {EA[0], 8, EA[2], 7}},
+        {"inout argument at a post-increment index", "void twice(inout float x) { x *= 2; }",
+         "float4 v = a; int i = 1; twice(v[i++]); return float4(v.xy, v.z, i);", {EA[0], EA[1] * 2, EA[2], 2}},
+        {"intrinsic out arguments at post-increment indices", "",
+         "float4 sn = 0, cs = 0; int i = 0; sincos(s, sn[i++], cs[i++]); float4 ip = 0; modf(1.5, ip[i++]); return float4(sn.x, cs.y, ip.z, i);",
+         {std::sin(ES), std::cos(ES), 1, 3}, 1e-3f},
+        {"a switch on a post-increment", "", "int i = d; float r = 0; switch (i++) { case 1: r = 1; break; case 2: r = 2; break; case 3: r = 3; break; } return float4(r, i, 0, 0);",
+         {2, 3, 0, 0}},
+        {"arguments and initialisers run left to right once", "float pair(float x, float y) { return x * 10 + y; }",
+         "int i = 0; float t[2] = { i++, i++ }; float2 u = float2(i++, i++); float p = pair(i++, i++); return float4(t[1], u.y, p, i);",
+         {1, 3, 45, 6}},
+        {"a matrix element at post-increment indices", "", "float3x3 q = m3; int i = 0; q[i++][i++] += 10; return float4(q[0], q[1].y + i);",
+         {EM3[0], EM3[1] + 10, EM3[2], EM3[4] + 2}},
     });
 }
 
