@@ -1246,4 +1246,18 @@ TEST(Realistic, EngineCodeSideEffects) {
     });
 }
 
+// Loop headers as filters and engines write them.
+TEST(Realistic, EngineCodeLoopHeaders) {
+    run_snippets({
+        {"a doubling step", "", "float r = 0; int n = 0; for (int i = 1; i < 16; i *= 2) { r += i; n++; } return float4(r, n, 0, 0);", {15, 4, 0, 0}},
+        {"counting down", "", "float4 r = 0; for (int i = 3; i >= 0; i--) r[3 - i] = a[i]; return r;", {EA[3], EA[2], EA[1], EA[0]}},
+        {"a float step", "", "float r = 0; for (float f = 0.0; f < 1.0; f += 0.25) r += f * a.x; return r;", {1.5f * EA[0], 1.5f * EA[0], 1.5f * EA[0], 1.5f * EA[0]}},
+        {"the counter moved in the body", "", "float r = 0; for (int i = 0; i < 6; i++) { r += i; i++; } return r;", {6, 6, 6, 6}},
+        {"an inner bound from the outer counter", "", "float r = 0; for (int i = 0; i < 4; i++) for (int j = 0; j < i; j++) r += 1; return r;", {6, 6, 6, 6}},
+        {"the condition's increment", "", "int i = 0; float r = 0; while (i++ < 3) r += i; return float4(r, i, 0, 0);", {6, 4, 0, 0}},
+        {"a step of two from a negative start", "", "float r = 0; for (int i = -4; i <= 4; i += 2) r += a[abs(i) / 2]; return r;",
+         {2 * EA[2] + 2 * EA[1] + EA[0], 2 * EA[2] + 2 * EA[1] + EA[0], 2 * EA[2] + 2 * EA[1] + EA[0], 2 * EA[2] + 2 * EA[1] + EA[0]}},
+    });
+}
+
 }  // namespace
