@@ -276,6 +276,13 @@ bool Codegen::place_uniforms() {
                 sampler_reg_[v] = s;
                 continue;
             }
+            if (explicit_reg && !ps_ && (v->reg_set == 'b' || v->reg_set == 'i')) {
+                // Only if and rep read b# and i#: a value read as a number there would come from
+                // a c register the program never sets.
+                error(4500, std::string("reading '") + v->name + "' from register " + v->reg_set + std::to_string(v->reg_index) +
+                                " as a value not yet implemented");
+                continue;
+            }
             int count = register_count(v->type, v->row_major);
             int base = -1;
             if (explicit_reg && v->reg_set == 'c') {

@@ -1260,4 +1260,31 @@ TEST(Realistic, EngineCodeLoopHeaders) {
     });
 }
 
+// Values an engine binds to registers of its own: a bool or int bound to b# or i# and read as a
+// number would come from a c register the engine never sets.
+TEST(Realistic, RegisterBindingsAreHonouredOrRefused) {
+    check_verdicts({
+        {"chosen: a bool in b3 read as a number", "vs_2_0",
+         "bool useFog : register(b3);\nfloat4 main(float4 p : POSITION) : POSITION { return useFog ? p * 2 : p; }",
+         "test.hlsl(1,6): error X4500: reading 'useFog' from register b3 as a value not yet implemented"},
+        {"chosen: an int in i1 read as a number", "vs_2_0", "int n : register(i1);\nfloat4 main(float4 p : POSITION) : POSITION { return p * n; }",
+         "test.hlsl(1,5): error X4500: reading 'n' from register i1 as a value not yet implemented"},
+        {"an int in i1 that a loop counts to", "vs_2_0",
+         "int n : register(i1);\nfloat4 k : register(c7);\nfloat4 main(float4 p : POSITION) : POSITION { for (int i = 0; i < n; i++) p += k; return p; }", ""},
+        {"an unused bool in b0", "vs_2_0", "bool unused : register(b0);\nfloat4 main(float4 p : POSITION) : POSITION { return p; }", ""},
+    });
+    // Bound constants keep their registers beside the ones placed around them.
+    Compiled c = compile("float4 a : register(c1);\nfloat4 b;\nfloat4x4 m : register(c4);\nfloat4 d;\nfloat4 arr[3] : register(c10);\n"
+                         "float4 main(float4 p : POSITION) : POSITION { return a + b + mul(p, m) + d + arr[2]; }",
+                         "vs_2_0");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    EXPECT_EQ(find(c.table, "a")->index, 1);
+    EXPECT_EQ(find(c.table, "m")->index, 4);
+    EXPECT_EQ(find(c.table, "arr")->index, 10);
+    for (const char* name : {"b", "d"}) {
+        int r = find(c.table, name)->index;
+        EXPECT_TRUE(r != 1 && (r < 4 || r > 7) && (r < 10 || r > 12)) << name << " in c" << r;
+    }
+}
+
 }  // namespace
