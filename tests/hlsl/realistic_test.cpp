@@ -1287,4 +1287,25 @@ TEST(Realistic, RegisterBindingsAreHonouredOrRefused) {
     }
 }
 
+// Aggregates: matrix members written through swizzles, casts between shapes, arrays of arrays.
+TEST(Realistic, EngineCodeAggregates) {
+    run_snippets({
+        {"matrix members written through a swizzle", "", "float3x3 q = 0; q._11_22_33 = a.xyz; q._m01_m10 = b.xy; return float4(q[0], q[1].x);",
+         {EA[0], EB[0], 0, EB[1]}},
+        {"matrix row swizzle written", "", "float4x4 q = m; q[2].wx = a.xy; return q[2];", {EA[1], mrow(EM, 2, 1), mrow(EM, 2, 2), EA[0]}},
+        {"vector and 2x2 casts", "", "float2x2 q = (float2x2)a; float4 back = (float4)q; return float4(q[1], back.xy);", {EA[2], EA[3], EA[0], EA[1]}},
+        {"struct to struct of the same layout", "struct P { float2 uv; float2 st; }; struct Q { float4 all; };",
+         "P p; p.uv = a.xy; p.st = b.zw; Q q = (Q)p; return q.all;", {EA[0], EA[1], EB[2], EB[3]}},
+        {"arrays of arrays", "", "float t[2][3] = { { 1, 2, 3 }, { 4, 5, 6 } }; t[1][2] += a.x; return float4(t[0][1], t[1][2], t[1][0], 0);",
+         {2, 6 + EA[0], 4, 0}},
+        {"array assignment copies", "", "float4 p[2] = { a, b }; float4 q[2]; q = p; p[0] = 0; return q[0] + p[1];", EA + EB},
+        {"a struct array written at a run-time index", "struct L { float3 c; float k; };",
+         "L ls[3]; for (int j = 0; j < 3; j++) { ls[j].c = j; ls[j].k = 0; } ls[(int)(s * 10) - 1].k = 5; return float4(ls[2].c, ls[2].k);",
+         {2, 2, 2, 5}},
+        {"a static const array as an argument", "static const float w[3] = { 0.25, 0.5, 0.25 }; float blur(float x[3], float4 v) { return dot(float3(x[0], x[1], x[2]), v.xyz); }",
+         "return blur(w, a);", {0.25f * EA[0] + 0.5f * EA[1] + 0.25f * EA[2], 0.25f * EA[0] + 0.5f * EA[1] + 0.25f * EA[2],
+                               0.25f * EA[0] + 0.5f * EA[1] + 0.25f * EA[2], 0.25f * EA[0] + 0.5f * EA[1] + 0.25f * EA[2]}},
+    });
+}
+
 }  // namespace
