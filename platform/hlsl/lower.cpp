@@ -2056,7 +2056,11 @@ void Lowerer::stmt(Stmt* s) {
         for (auto& b : s->body) stmt(b.get());
         return;
     case St::Decl:
-        for (Var* v : s->vars) env_[v] = v->init || v->is_static ? init_value(v) : unset(v);
+        for (Var* v : s->vars) {
+            // A static local is initialised once and keeps its value from call to call.
+            if (v->is_static && env_.count(v)) continue;
+            env_[v] = v->init || v->is_static ? init_value(v) : unset(v);
+        }
         return;
     case St::Expr: rv(s->expr.get()); return;
     case St::If: {
