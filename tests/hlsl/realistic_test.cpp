@@ -920,6 +920,8 @@ TEST(Realistic, EngineCodeIntegerTypes) {
         {"int vectors", "", "int2 v = int2(7, n); v /= 2; int3 w = int3(n, 5, -5) % 3; return float4(v, w.xz);", {3, -3, -1, -2}},
         {"uint", "", "uint u = 7; uint w = d; return float4(u / 2, u % w, u / w, 0);", {3, 1, 3, 0}},
         {"int increments", "", "int i = n; i++; int j = i--; float f = s; f++; return float4(i, j, f, ++i);", {-7, -6, ES + 1, -6}},
+        {"returns and out arguments convert at run time", "int g(float x) { return x; } bool h(float x) { return x; } void put(out float o) { o = neg * 1.5; }",
+         "int i; put(i); return float4(g(neg), h(s - 0.3), h(neg), i);", {-1, 0, 1, -2}},
         {"int from a float at run time", "", "int i = a.y * 2; int j = a.z * 1.4; return float4(i, j, i / 2, j % 2);", {-2, 2, -1, 0}},
     });
 }
@@ -1309,6 +1311,166 @@ TEST(Realistic, EngineCodeAggregates) {
         {"a static const array as an argument", "static const float w[3] = { 0.25, 0.5, 0.25 }; float blur(float x[3], float4 v) { return dot(float3(x[0], x[1], x[2]), v.xyz); }",
          "return blur(w, a);", {0.25f * EA[0] + 0.5f * EA[1] + 0.25f * EA[2], 0.25f * EA[0] + 0.5f * EA[1] + 0.25f * EA[2],
                                0.25f * EA[0] + 0.5f * EA[1] + 0.25f * EA[2], 0.25f * EA[0] + 0.5f * EA[1] + 0.25f * EA[2]}},
+    });
+}
+
+const char* const kTerrainSplat = R"(
+sampler2D ControlMap : register(s0);
+sampler2D Layer0 : register(s1);
+sampler2D Layer1 : register(s2);
+sampler2D Layer2 : register(s3);
+float DetailScale;
+float4 main(float2 uv : TEXCOORD0) : COLOR
+{
+    float3 w = tex2D(ControlMap, uv).rgb;
+    w /= dot(w, 1);
+    float2 d = uv * DetailScale;
+    float4 c = tex2D(Layer0, d) * w.r + tex2D(Layer1, d) * w.g + tex2D(Layer2, d) * w.b;
+    return float4(c.rgb, 1);
+}
+)";
+
+const char* const kParallax = R"(
+sampler2D HeightMap : register(s0);
+sampler2D ColorMap : register(s1);
+float2 ScaleBias;
+float4 main(float2 uv : TEXCOORD0, float3 viewTS : TEXCOORD1) : COLOR
+{
+    float h = tex2D(HeightMap, uv).r * ScaleBias.x + ScaleBias.y;
+    float3 v = normalize(viewTS);
+    float2 offsetUV = uv + h * v.xy;
+    return tex2D(ColorMap, offsetUV);
+}
+)";
+
+const char* const kWaterWaves = R"(
+struct Wave { float2 dir; float amp; float freq; };
+static const Wave waves[3] = {
+    { float2(1, 0), 0.5, 1.0 },
+    { float2(0.6, 0.8), 0.25, 2.0 },
+    { float2(-0.8, 0.6), 0.1, 4.0 } };
+float Time;
+float4x4 ViewProj;
+struct VS_OUT { float4 pos : POSITION; float3 normal : TEXCOORD0; };
+VS_OUT main(float4 p : POSITION)
+{
+    VS_OUT o;
+    float height = 0;
+    float2 slope = 0;
+    for (int i = 0; i < 3; i++) {
+        float phase = dot(waves[i].dir, p.xz) * waves[i].freq + Time;
+        height += waves[i].amp * sin(phase);
+        slope += waves[i].dir * (waves[i].amp * waves[i].freq * cos(phase));
+    }
+    float4 wp = float4(p.x, p.y + height, p.z, 1);
+    o.pos = mul(wp, ViewProj);
+    o.normal = normalize(float3(-slope.x, 1, -slope.y));
+    return o;
+}
+)";
+
+const char* const kBillboard = R"(
+float4x4 ViewProj;
+float3 CameraRight;
+float3 CameraUp;
+struct VS_OUT { float4 pos : POSITION; float2 uv : TEXCOORD0; float4 color : COLOR0; };
+VS_OUT main(float3 center : POSITION, float2 corner : TEXCOORD0, float4 sizeRot : TEXCOORD1, float4 color : COLOR0)
+{
+    VS_OUT o;
+    float s, c;
+    sincos(sizeRot.y, s, c);
+    float2 r = float2(corner.x * c - corner.y * s, corner.x * s + corner.y * c) * sizeRot.x;
+    float3 wp = center + CameraRight * r.x + CameraUp * r.y;
+    o.pos = mul(float4(wp, 1), ViewProj);
+    o.uv = corner * 0.5 + 0.5;
+    o.color = color * saturate(sizeRot.z);
+    return o;
+}
+)";
+
+const char* const kToon = R"(
+float3 LightDir;
+float4 BaseColor;
+float RimPower;
+float4 main(float3 n : TEXCOORD0, float3 v : TEXCOORD1) : COLOR
+{
+    float3 N = normalize(n);
+    float d = dot(N, -LightDir);
+    float band = d > 0.6 ? 1.0 : d > 0.2 ? 0.6 : 0.3;
+    float rim = pow(1 - saturate(dot(N, normalize(v))), RimPower);
+    rim = step(0.5, rim) * 0.4;
+    return float4(BaseColor.rgb * band + rim, BaseColor.a);
+}
+)";
+
+TEST(Realistic, MoreEngineShaders) {
+    const F4 uv{0.3f, 0.7f, 0, 0};
+    F4 splat;
+    {
+        F4 w = texel(0, uv[0], uv[1]);
+        float sum = w[0] + w[1] + w[2];
+        F4 d = uv * 4.0f;
+        splat = texel(1, d[0], d[1]) * (w[0] / sum) + texel(2, d[0], d[1]) * (w[1] / sum) + texel(3, d[0], d[1]) * (w[2] / sum);
+        splat[3] = 1;
+    }
+    const F4 vts{0.3f, -0.2f, 0.9f, 0};
+    F4 parallax;
+    {
+        float h = texel(0, uv[0], uv[1])[0] * 0.04f - 0.02f;
+        F4 v = norm3(vts);
+        parallax = texel(1, uv[0] + h * v[0], uv[1] + h * v[1]);
+    }
+    const float vp[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1, 0, 0, -0.5f, 0};
+    const F4 wpos{0.5f, 0, -0.25f, 1};
+    F4 water_pos, water_n;
+    {
+        const float dirs[3][2] = {{1, 0}, {0.6f, 0.8f}, {-0.8f, 0.6f}}, amp[3] = {0.5f, 0.25f, 0.1f}, freq[3] = {1, 2, 4};
+        float height = 0, sx = 0, sy = 0, t = 0.7f;
+        for (int i = 0; i < 3; ++i) {
+            float ph = (dirs[i][0] * wpos[0] + dirs[i][1] * wpos[2]) * freq[i] + t;
+            height += amp[i] * std::sin(ph);
+            sx += dirs[i][0] * amp[i] * freq[i] * std::cos(ph);
+            sy += dirs[i][1] * amp[i] * freq[i] * std::cos(ph);
+        }
+        water_pos = vmul({wpos[0], wpos[1] + height, wpos[2], 1}, vp, 4, 4);
+        water_n = norm3({-sx, 1, -sy, 0});
+    }
+    const F4 centre{1, 2, 3, 1}, corner{-1, 1, 0, 0}, sizerot{0.5f, 0.6f, 1.5f, 0}, pcol{0.2f, 0.4f, 0.6f, 0.8f};
+    const F4 right{1, 0, 0, 0}, up{0, 1, 0, 0};
+    F4 bb_pos;
+    {
+        float sn = std::sin(0.6f), cs = std::cos(0.6f);
+        float rx = (corner[0] * cs - corner[1] * sn) * 0.5f, ry = (corner[0] * sn + corner[1] * cs) * 0.5f;
+        F4 w = centre + right * rx + up * ry;
+        w[3] = 1;
+        bb_pos = vmul(w, vp, 4, 4);
+    }
+    const F4 tn{0.3f, 0.8f, -0.2f, 0}, tv{0.1f, 0.2f, -1, 0}, ldir{-0.3f, -0.9f, 0.3f, 0}, base{0.9f, 0.5f, 0.2f, 1};
+    F4 toon;
+    {
+        F4 N = norm3(tn);
+        float d = -dot3(N, ldir);
+        float band = d > 0.6f ? 1.0f : d > 0.2f ? 0.6f : 0.3f;
+        float rim = std::pow(1 - sat(dot3(N, norm3(tv))), 3.0f);
+        rim = (rim >= 0.5f ? 1.0f : 0.0f) * 0.4f;
+        toon = {base[0] * band + rim, base[1] * band + rim, base[2] * band + rim, base[3]};
+    }
+    run_shaders({
+        {"terrain splatting", kTerrainSplat, "ps_2_0", "main", {{"DetailScale", {4}}}, {{100, uv}}, Out::Color0, splat},
+        {"parallax offset", kParallax, "ps_2_0", "main", {{"ScaleBias", {0.04f, -0.02f}}}, {{100, uv}, {101, vts}}, Out::Color0, parallax},
+        {"water waves position", kWaterWaves, "vs_2_0", "main", {{"Time", {0.7f}}, {"ViewProj", std::vector<float>(vp, vp + 16)}}, {{0, wpos}},
+         Out::Pos, water_pos, 2e-4f},
+        {"water waves normal", kWaterWaves, "vs_2_0", "main", {{"Time", {0.7f}}, {"ViewProj", std::vector<float>(vp, vp + 16)}}, {{0, wpos}},
+         Out::T0, water_n, 2e-4f, 0x7},
+        {"rotated billboard", kBillboard, "vs_2_0", "main",
+         {{"ViewProj", std::vector<float>(vp, vp + 16)}, {"CameraRight", {1, 0, 0}}, {"CameraUp", {0, 1, 0}}},
+         {{0, centre}, {1, corner}, {2, sizerot}, {3, pcol}}, Out::Pos, bb_pos, 2e-4f},
+        {"billboard colour", kBillboard, "vs_2_0", "main",
+         {{"ViewProj", std::vector<float>(vp, vp + 16)}, {"CameraRight", {1, 0, 0}}, {"CameraUp", {0, 1, 0}}},
+         {{0, centre}, {1, corner}, {2, sizerot}, {3, pcol}}, Out::D0, pcol},
+        {"toon bands and rim", kToon, "ps_2_0", "main",
+         {{"LightDir", {ldir[0], ldir[1], ldir[2]}}, {"BaseColor", {base[0], base[1], base[2], base[3]}}, {"RimPower", {3}}},
+         {{100, tn}, {101, tv}}, Out::Color0, toon},
     });
 }
 
