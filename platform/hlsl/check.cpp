@@ -690,7 +690,7 @@ bool Checker::intrinsic_exact(const Expr* e, int id) {
 void Checker::call(Slot& e) {
     for (auto& a : e->args) expr(a);
     auto it = functions_.find(e->op);
-    if (it == functions_.end()) {
+    if (it == functions_.end() || it->second.empty()) {  // none declared yet: defined further down
         for (int id = 0; id < I_count; ++id)
             if (e->op == intrinsic_names[id]) {
                 if (!intrinsic(e, id)) no_match(e.get(), true);

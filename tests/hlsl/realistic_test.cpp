@@ -1048,6 +1048,18 @@ void check_verdicts(const std::vector<Verdict>& rows) {
     }
 }
 
+TEST(Realistic, NamesDeclaredTooLate) {
+    check_verdicts({
+        {"a function called before it is declared", "ps_2_0",
+         "float4 main(float2 uv : TEXCOORD0) : COLOR { return later(uv.x); }\nfloat later(float x) { return x; }",
+         "test.hlsl(1,53): error X3004: undeclared identifier 'later'"},
+        {"a function called after its prototype", "ps_2_0",
+         "float later(float x);\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return later(uv.x); }\nfloat later(float x) { return x; }", ""},
+        {"an intrinsic's name defined further down", "ps_2_0",
+         "float4 main(float2 uv : TEXCOORD0) : COLOR { return saturate(uv.x); }\nfloat saturate(float x) { return x; }", ""},
+    });
+}
+
 // Chosen: the message names the entry, where the value leaves the shader.
 TEST(Realistic, UninitialisedValuesThatReachAnOutput) {
     check_verdicts({
