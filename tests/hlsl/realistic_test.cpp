@@ -505,6 +505,16 @@ VS_OUTPUT main(VS_INPUT i)
 }
 )";
 
+// The same palette read through UBYTE4 indices declared as int4, and as floats.
+const char* const kSkinningInt = R"(
+float4x3 Bones[26];
+float4 main(float4 pos : POSITION, float4 w : BLENDWEIGHT, int4 idx : BLENDINDICES, float4 fidx : TEXCOORD0) : POSITION
+{
+    float3 p = mul(pos, Bones[idx.x]) * w.x + mul(pos, Bones[idx.y]) * w.y + mul(pos, Bones[fidx.z]) * w.z;
+    return float4(p, 1);
+}
+)";
+
 const char* const kFogVs = R"(
 float4x4 WorldView;
 float4x4 Proj;
@@ -651,6 +661,10 @@ TEST(Realistic, EffectsAndVertexWork) {
          {{0, pos}, {1, weights}, {2, {0 / 255.0f, 2 / 255.0f, 5 / 255.0f, 3 / 255.0f}}, {3, normal}}, Out::Pos, skin_pos},
         {"skinning normal", kSkinning, "vs_2_0", "main", {{"Bones", bones}, {"ViewProj", std::vector<float>(vp, vp + 16)}, {"LightDir", {0, -1, 0}}},
          {{0, pos}, {1, weights}, {2, {0 / 255.0f, 2 / 255.0f, 5 / 255.0f, 3 / 255.0f}}, {3, normal}}, Out::D0, skin_col},
+        {"skinning with int4 and float indices", kSkinningInt, "vs_2_0", "main", {{"Bones", bones}},
+         {{0, pos}, {1, weights}, {2, {5, 2, 0, 3}}, {3, {0, 0, 3, 0}}}, Out::Pos,
+         vmul(pos, &bones[5 * 12], 4, 3) * weights[0] + vmul(pos, &bones[2 * 12], 4, 3) * weights[1] + vmul(pos, &bones[3 * 12], 4, 3) * weights[2] +
+             F4{0, 0, 0, 1}},
         {"fog position", kFogVs, "vs_2_0", "main",
          {{"WorldView", std::vector<float>(wv, wv + 16)}, {"Proj", std::vector<float>(proj, proj + 16)}, {"FogDensity", {0.05f}}, {"FogRange", {5, 30}}},
          {{0, pos}, {1, fcol}}, Out::Pos, fog_pos},
