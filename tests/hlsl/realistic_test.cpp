@@ -1500,4 +1500,49 @@ TEST(Realistic, MoreEngineShaders) {
     });
 }
 
+// Dual-quaternion skinning: a palette of 2x4 matrices, blended, normalised and applied.
+const char* const kDualQuat = R"(
+MAJOR float2x4 BoneDQ[8];
+float3 dq_transform(float2x4 dq, float3 p)
+{
+    float3 r = p + 2 * cross(dq[0].xyz, cross(dq[0].xyz, p) + dq[0].w * p);
+    return r + 2 * (dq[0].w * dq[1].xyz - dq[1].w * dq[0].xyz + cross(dq[0].xyz, dq[1].xyz));
+}
+float4 main(float4 pos : POSITION, float4 w : BLENDWEIGHT, float4 idx : BLENDINDICES) : POSITION
+{
+    int4 i = D3DCOLORtoUBYTE4(idx);
+    float2x4 dq = BoneDQ[i.x] * w.x + BoneDQ[i.y] * w.y;
+    dq /= length(dq[0]);
+    return float4(dq_transform(dq, pos.xyz), 1);
+}
+)";
+
+TEST(Realistic, DualQuaternionSkinning) {
+    // bone 3: a quarter turn about z; bone 6: a move by (1, 2, 3); both as (real, dual) rows.
+    std::vector<float> dq(8 * 8, 0);
+    const float h = std::sqrt(0.5f);
+    const float b3[8] = {0, 0, h, h, 0, 0, 0, 0};
+    const float b6[8] = {0, 0, 0, 1, 0.5f, 1, 1.5f, 0};
+    std::copy(b3, b3 + 8, dq.begin() + 3 * 8);
+    std::copy(b6, b6 + 8, dq.begin() + 6 * 8);
+    const F4 pos{1, 0.5f, -0.25f, 1}, w{0.75f, 0.25f, 0, 0};
+    auto qcross = [](const float* a, F4 b) { return cross3({a[0], a[1], a[2], 0}, b); };
+    float q[8];
+    for (int k = 0; k < 8; ++k) q[k] = b3[k] * w[0] + b6[k] * w[1];
+    float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (float& v : q) v /= len;
+    F4 p{pos[0], pos[1], pos[2], 0};
+    F4 r = p + qcross(q, qcross(q, p) + p * q[3]) * 2;
+    F4 qv{q[0], q[1], q[2], 0}, dv{q[4], q[5], q[6], 0};
+    r = r + (dv * q[3] - qv * q[7] + qcross(q, dv)) * 2;
+    r[3] = 1;
+    // D3DCOLORtoUBYTE4 reads z, y, x, w: indices 3 and 6 sit in z and y.
+    const F4 idx{0, 6 / 255.0f, 3 / 255.0f, 0};
+    for (const char* major : {"column_major", "row_major"}) {
+        std::string src = kDualQuat;
+        src.replace(src.find("MAJOR"), 5, major);
+        run_shaders({{major, src.c_str(), "vs_2_0", "main", {{"BoneDQ", dq}}, {{0, pos}, {1, w}, {2, idx}}, Out::Pos, r, 2e-4f}});
+    }
+}
+
 }  // namespace
