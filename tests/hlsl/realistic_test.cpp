@@ -737,6 +737,7 @@ void run_snippets(const std::vector<Snippet>& cases, const std::string& common =
             uniform(in, k.table, "m", std::vector<float>(EM, EM + 16));
             uniform(in, k.table, "rm", std::vector<float>(EM, EM + 16));
             uniform(in, k.table, "m3", std::vector<float>(EM3, EM3 + 9));
+            for (const char* name : {"pa", "pb", "pc"}) uniform(in, k.table, name, std::vector<float>(EM, EM + 16));
             if (const sm2::ConstantInfo* l = find(k.table, "lights"))
                 for (int e = 0; e < 2; ++e)
                     for (int r = 0; r < 3; ++r)
@@ -819,6 +820,8 @@ TEST(Realistic, EngineCode) {
         // matrices
         {"column-major both orders", "", "return mul(m, a) + mul(a, m) * 10;", mv + vm * 10},
         {"row-major both orders", "", "return mul(rm, a) + mul(a, rm) * 10;", mv + vm * 10},
+        {"pack_matrix applies from where it stands", "float4x4 pa;\n#pragma pack_matrix(row_major)\nfloat4x4 pb;\n#pragma pack_matrix(column_major)\nfloat4x4 pc;\n",
+         "return mul(a, pa) + mul(pb, a) * 10 + mul(a, pc) * 100;", vm + mv * 10 + vm * 100},
         {"3x3 cast of a 4x4", "", "return float4(mul((float3x3)m, a.xyz), 0) + float4(mul((float3x3)rm, a.xyz), 0) * 10;",
          m33v + m33v * 10},
         {"matrix from rows and its transpose", "",
