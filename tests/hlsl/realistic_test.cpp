@@ -1,6 +1,6 @@
 // Shaders in the shapes real projects write them — video-player filters, effect files,
 // engine code — compiled, run in the reference interpreter on a few inputs, and compared with
-// the value worked out here from what the language says.
+// the value worked out here from what the language says; then the verdicts on near misses.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -908,7 +908,6 @@ TEST(Realistic, EngineCodeMixedSizes) {
 // Indices known only when the shader runs, into every kind of storage.
 TEST(Realistic, EngineCodeRunTimeIndices) {
     const F4 pal[4] = {{1, 2, 3, 4}, {0.5f, 0.25f, 0.125f, 1}, {-1, -2, -3, -4}, {9, 8, 7, 6}};
-    int i3 = int(ES * 10);  // 3
     run_snippets({
         {"static const table at a run-time index", "static const float4 palette[4] = { {1, 2, 3, 4}, {0.5, 0.25, 0.125, 1}, {-1, -2, -3, -4}, {9, 8, 7, 6} };",
          "return palette[(int)(s * 10)] + palette[(int)(s * 10) - 2];", pal[3] + pal[1]},
@@ -923,7 +922,6 @@ TEST(Realistic, EngineCodeRunTimeIndices) {
          {mrow(EM, 3, 2), mrow(EM3, 2, 1, 3), mrow(EM, 0, 3), 0}},
         {"uniform int as an index", "", "return float4(a[d], m[d].y, lights[d - 1].range, 0);", {EA[2], mrow(EM, 2, 1), ELIGHT[1][2][0], 0}},
     }, "int i3() { return (int)(s * 10); }");
-    (void)i3;
 }
 
 // Integer results of intrinsics and operators keep dividing as integers.
