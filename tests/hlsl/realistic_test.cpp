@@ -928,6 +928,9 @@ TEST(Realistic, EngineCodeRunTimeIndices) {
 TEST(Realistic, EngineCodeIntegerTypes) {
     run_snippets({
         {"int intrinsics divide as ints", "", "return float4(max(n, d) / 4, min(n, 3) / 2, clamp(-n, 0, 10) / 3, abs(n) % 4);", {0, -3, 2, 3}},
+        {"float intrinsics of ints divide as floats", "", "return float4(n / sqrt(4), n / max(d, 1.0), n / (float)d, (n + 0.0) / d);",
+         {-3.5f, -3.5f, -3.5f, -3.5f}},
+        {"int operands keep dividing as ints", "", "return float4(n / abs(d), n / d * 1.0, n / (d * 1), n / min(d, 3));", {-3, -3, -3, -3}},
         {"int ternary divides as an int", "", "return float4((s > 0 ? 7 : 3) / 2, (s < 0 ? 7 : n) / 2, 7 / 2 * 2.0, 1 / 3);", {3, -3, 6, 0}},
         {"compound assignments to ints", "",
          "int i = 10; i /= 4; int j = 10; j *= 1.55; int k = 10; k /= 4.0; int l = -n; l += 0.7; l -= s; return float4(i, j, k, l);",
