@@ -873,6 +873,8 @@ TEST(Realistic, EngineCodeScopesAndInitialisers) {
         {"continue skips the rest", "", "float4 r = 0; for (int i = 0; i < 4; i++) { if (a[i] < 1) continue; r[i] = a[i]; } return r;", {0, 0, EA[2], EA[3]}},
         {"switch on a uniform int", "",
          "float4 r; switch (d) { case 1: r = 1; break; case 2: r = a; break; default: r = b; } return r;", EA},
+        {"case values from constants, and a default in the middle", "static const int MODE_A = 1;\n#define MODE_B 2\nfloat pick(int m) { float r = 0; switch (m) { case -1: r = 5; break; default: r = 4; break; case MODE_A: r = 1; break; case MODE_B + 1: r = 3; break; } return r; }\n",
+         "return float4(pick(d - 3), pick(d), 0, 0) + float4(0, 0, pick(d + 1), 0);", {5, 4, 3, 0}},
         {"labels sharing one body", "", "float r = 0; switch (d) { case 1: case 2: r = 3; break; default: r = 4; } return r;", {3, 3, 3, 3}},
     });
 }
@@ -1066,8 +1068,11 @@ void check_verdicts(const std::vector<Verdict>& rows) {
     }
 }
 
-TEST(Realistic, NamesDeclaredTooLate) {
+TEST(Realistic, SwitchBodiesAndNamesDeclaredTooLate) {
     check_verdicts({
+        {"an empty block is a body that runs into the next case", "ps_2_0",
+         "int m;\nfloat4 main() : COLOR { float r = 0; switch (m) {\n  case 0: { }\n  default: r = 1; break; } return r; }",
+         "test.hlsl(3,3): error X3533: non-empty case statements must have break or return"},
         {"a function called before it is declared", "ps_2_0",
          "float4 main(float2 uv : TEXCOORD0) : COLOR { return later(uv.x); }\nfloat later(float x) { return x; }",
          "test.hlsl(1,53): error X3004: undeclared identifier 'later'"},
