@@ -738,6 +738,8 @@ void run_snippets(const std::vector<Snippet>& cases, const std::string& common =
             uniform(in, k.table, "rm", std::vector<float>(EM, EM + 16));
             uniform(in, k.table, "m3", std::vector<float>(EM3, EM3 + 9));
             for (const char* name : {"pa", "pb", "pc"}) uniform(in, k.table, name, std::vector<float>(EM, EM + 16));
+            uniform(in, k.table, "enabled", {1, 0, 1});
+            uniform(in, k.table, "counts", {7, -3});
             if (const sm2::ConstantInfo* l = find(k.table, "lights"))
                 for (int e = 0; e < 2; ++e)
                     for (int r = 0; r < 3; ++r)
@@ -922,6 +924,8 @@ TEST(Realistic, EngineCodeRunTimeIndices) {
          {mrow(EM, 3, 0) + mrow(EM, 1, 0), mrow(EM, 3, 1) + mrow(EM, 1, 1), mrow(EM, 3, 2) + mrow(EM, 1, 2), mrow(EM, 3, 3) + mrow(EM, 1, 3)}},
         {"matrix element at two run-time indices", "", "int i = (int)(s * 10); return float4(m[i][i - 1], m3[i - 1][1], rm[0][i], 0);",
          {mrow(EM, 3, 2), mrow(EM3, 2, 1, 3), mrow(EM, 0, 3), 0}},
+        {"bool and int uniform arrays", "bool enabled[3];\nint counts[2];\n",
+         "float4 r = 0; for (int i = 0; i < 3; i++) if (enabled[i]) r[i] = counts[i % 2] / 2; return r;", {3, 0, 3, 0}},
         {"uniform int as an index", "", "return float4(a[d], m[d].y, lights[d - 1].range, 0);", {EA[2], mrow(EM, 2, 1), ELIGHT[1][2][0], 0}},
     }, "int i3() { return (int)(s * 10); }");
 }
