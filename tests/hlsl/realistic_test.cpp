@@ -1561,4 +1561,62 @@ TEST(Realistic, DualQuaternionSkinning) {
     }
 }
 
+// Per-vertex lights counted by a uniform int: a rep whose body reads a struct array at the
+// counter.
+const char* const kVertexLights = R"(
+struct PointLight { float3 pos; float3 color; float invRange; };
+PointLight Lights[4];
+int NumLights;
+float4x4 WorldViewProj;
+struct VS_OUT { float4 pos : POSITION; float4 diffuse : COLOR0; };
+VS_OUT main(float4 p : POSITION, float3 n : NORMAL)
+{
+    VS_OUT o;
+    o.pos = mul(p, WorldViewProj);
+    float3 acc = 0.05;
+    for (int i = 0; i < NumLights; i++) {
+        float3 l = Lights[i].pos - p.xyz;
+        float d = length(l);
+        float att = saturate(1 - d * Lights[i].invRange);
+        acc += Lights[i].color * saturate(dot(n, l / d)) * att;
+    }
+    o.diffuse = float4(acc, 1);
+    return o;
+}
+)";
+
+TEST(Realistic, VertexLightsCountedByAUniform) {
+    const float lights[4][3][4] = {{{1, 2, 0, 0}, {1, 0.5f, 0.25f, 0}, {0.2f, 0, 0, 0}},
+                                   {{-2, 1, 1, 0}, {0, 1, 0, 0}, {0.25f, 0, 0, 0}},
+                                   {{0, -3, 0, 0}, {0, 0, 1, 0}, {0.1f, 0, 0, 0}},
+                                   {{0.5f, 0.5f, 3, 0}, {1, 1, 1, 0}, {0.3f, 0, 0, 0}}};
+    const F4 pos{0.25f, 0.5f, 0.1f, 1}, n = norm3({0.1f, 0.9f, 0.3f, 0});
+    Compiled k = compile(kVertexLights, "vs_2_0");
+    ASSERT_TRUE(k.ok) << k.result.messages;
+    const sm2::ConstantInfo* l = find(k.table, "Lights");
+    ASSERT_TRUE(l != nullptr);
+    for (int count : {0, 1, 3, 4}) {
+        SCOPED_TRACE("lights " + std::to_string(count));
+        sm2::Inputs in;
+        const float id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        uniform(in, k.table, "WorldViewProj", std::vector<float>(id, id + 16));
+        uniform(in, k.table, "NumLights", {float(count)});
+        for (int e = 0; e < 4; ++e)
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c) in.c[l->index + e * 3 + r][c] = lights[e][r][c];
+        in.v[0] = {pos[0], pos[1], pos[2], pos[3]};
+        in.v[1] = {n[0], n[1], n[2], 0};
+        F4 acc{0.05f, 0.05f, 0.05f, 0};
+        for (int i = 0; i < count; ++i) {
+            F4 lv = F4{lights[i][0][0], lights[i][0][1], lights[i][0][2], 0} - pos;
+            lv[3] = 0;
+            float d = std::sqrt(dot3(lv, lv));
+            float att = sat(1 - d * lights[i][2][0]);
+            acc = acc + F4{lights[i][1][0], lights[i][1][1], lights[i][1][2], 0} * (sat(dot3(n, lv * (1 / d))) * att);
+        }
+        acc[3] = 1;
+        EXPECT_TRUE(near4(f4(run(k, in).d[0]), acc, 2e-4f)) << listing(k);
+    }
+}
+
 }  // namespace
