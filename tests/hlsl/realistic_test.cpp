@@ -1072,8 +1072,11 @@ void check_verdicts(const std::vector<Verdict>& rows) {
     }
 }
 
-TEST(Realistic, SwitchBodiesAndNamesDeclaredTooLate) {
+TEST(Realistic, LiteralsSwitchBodiesAndNamesDeclaredTooLate) {
     check_verdicts({
+        {"an integer literal takes no swizzle", "ps_2_0", "float4 main() : COLOR { return 2.xx; }",
+         "test.hlsl(1,34): error X3000: syntax error: unexpected token 'xx'"},
+        {"a fractional literal does", "ps_2_0", "float4 main() : COLOR { return float4(2.0.xx, 2.f, 2.e1); }", ""},
         {"an empty block is a body that runs into the next case", "ps_2_0",
          "int m;\nfloat4 main() : COLOR { float r = 0; switch (m) {\n  case 0: { }\n  default: r = 1; break; } return r; }",
          "test.hlsl(3,3): error X3533: non-empty case statements must have break or return"},
