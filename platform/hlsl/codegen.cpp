@@ -279,8 +279,8 @@ bool Codegen::place_uniforms() {
             if (explicit_reg && !ps_ && (v->reg_set == 'b' || v->reg_set == 'i')) {
                 // Only if and rep read b# and i#: a value read as a number there would come from
                 // a c register the program never sets.
-                error(4500, std::string("reading '") + v->name + "' from register " + v->reg_set + std::to_string(v->reg_index) +
-                                " as a value not yet implemented");
+                error(4500, std::string("reading '") + v->name + "' from register " + v->reg_set +
+                                std::to_string(v->reg_index) + " as a value not yet implemented");
                 continue;
             }
             int count = register_count(v->type, v->row_major);

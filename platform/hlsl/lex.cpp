@@ -94,7 +94,8 @@ std::vector<Token> tokenize(const std::string& src, int file, Diagnostics& diag)
                    (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(src[i + 1])))) {
             // A pp-number: digits, letters, dots and exponent signs, classified by the parser.
             t.kind = Tok::Int;
-            const bool hex_prefix = src[start] == '0' && start + 1 < n && (src[start + 1] == 'x' || src[start + 1] == 'X');
+            const bool hex_prefix =
+                src[start] == '0' && start + 1 < n && (src[start + 1] == 'x' || src[start + 1] == 'X');
             while (i < n) {
                 char d = src[i];
                 if ((d == '+' || d == '-') && (src[i - 1] == 'e' || src[i - 1] == 'E') &&
