@@ -1,11 +1,13 @@
 // The clocks: the performance counter, and the millisecond clock of timeGetTime and
 // GetTickCount. All read the system's monotonic clock, which counts from start-up and
-// never goes back.
+// never goes back, unless ORV_CLOCK_MS stops them all at one time so that a program that
+// animates by the clock draws the same picture on every run.
 #include "internal.h"
 
 #include <journal.h>
 #include <mmsystem.h>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace win32 {
@@ -16,6 +18,8 @@ namespace {
 constexpr LONGLONG kCounterFrequency = 10'000'000;
 
 uint64_t monotonic_ns() {
+    static const char* stopped = std::getenv("ORV_CLOCK_MS");
+    if (stopped && *stopped) return std::strtoull(stopped, nullptr, 10) * 1'000'000u;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);

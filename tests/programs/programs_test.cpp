@@ -1,0 +1,249 @@
+// Runs each tutorial-style program to its end in a scratch folder holding the files it
+// reads, with the clocks stopped (ORV_CLOCK_MS) so that its animation stands still, and
+// checks the picture it leaves (ORV_SCREENSHOT) at probe pixels whose values follow from
+// what the program draws.
+#include <gtest/gtest.h>
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "scratch.h"
+
+namespace {
+
+void put16(std::vector<uint8_t>* out, uint32_t v) {
+    out->push_back(static_cast<uint8_t>(v));
+    out->push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(std::vector<uint8_t>* out, uint32_t v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+// A 24-bit bitmap file, bottom row first as the format keeps it; texel(x, y) counts y from
+// the top and gives 0xRRGGBB.
+std::vector<uint8_t> bitmap(int width, int height, const std::function<uint32_t(int, int)>& texel) {
+    const int row = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> file = {'B', 'M'};
+    put32(&file, 14 + 40 + row * height);
+    put32(&file, 0);
+    put32(&file, 14 + 40);
+    put32(&file, 40);
+    put32(&file, width);
+    put32(&file, height);
+    put16(&file, 1);
+    put16(&file, 24);
+    for (int i = 0; i < 6; ++i) put32(&file, 0);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = texel(x, y);
+            file.push_back(static_cast<uint8_t>(c));
+            file.push_back(static_cast<uint8_t>(c >> 8));
+            file.push_back(static_cast<uint8_t>(c >> 16));
+        }
+        for (int pad = width * 3; pad < row; ++pad) file.push_back(0);
+    }
+    return file;
+}
+
+// An A8R8G8B8 DDS file of a square texture whose levels are each one colour.
+std::vector<uint8_t> dds_levels(uint32_t size, const std::vector<uint32_t>& colours) {
+    std::vector<uint8_t> file = {'D', 'D', 'S', ' '};
+    put32(&file, 124);
+    put32(&file, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | 0x20000);  // caps, height, width, pitch, format, levels
+    put32(&file, size);
+    put32(&file, size);
+    put32(&file, size * 4);
+    put32(&file, 0);
+    put32(&file, static_cast<uint32_t>(colours.size()));
+    for (int i = 0; i < 11; ++i) put32(&file, 0);
+    put32(&file, 32);
+    put32(&file, 0x41);  // RGB with alpha
+    put32(&file, 0);
+    put32(&file, 32);
+    for (uint32_t mask : {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u}) put32(&file, mask);
+    put32(&file, 0x1000 | 0x8 | 0x400000);  // texture, complex, mipmap
+    for (int i = 0; i < 4; ++i) put32(&file, 0);
+    for (size_t level = 0; level < colours.size(); ++level) {
+        const uint32_t side = size >> level;
+        for (uint32_t i = 0; i < side * side; ++i) put32(&file, colours[level]);
+    }
+    return file;
+}
+
+class Picture {
+public:
+    explicit Picture(const std::string& path) { pixels_ = stbi_load(path.c_str(), &width_, &height_, &channels_, 4); }
+    ~Picture() { stbi_image_free(pixels_); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    bool loaded() const { return pixels_ != nullptr; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    uint32_t at(int x, int y) const {
+        const unsigned char* p = pixels_ + (y * width_ + x) * 4;
+        return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+    }
+
+private:
+    int width_ = 0, height_ = 0, channels_ = 0;
+    unsigned char* pixels_ = nullptr;
+};
+
+// Each channel of the pixel within tolerance of the expected 0xRRGGBB.
+testing::AssertionResult Near(const Picture& picture, int x, int y, uint32_t expected, int tolerance = 2) {
+    const uint32_t actual = picture.at(x, y);
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xff), e = static_cast<int>((expected >> shift) & 0xff);
+        if (std::abs(a - e) > tolerance) {
+            char text[96];
+            std::snprintf(text, sizeof text, "(%d, %d) is %06x, not %06x", x, y, actual, expected);
+            return testing::AssertionFailure() << text;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+class Programs : public testing::Test {
+protected:
+    // Runs build/bin/program_<name> in the scratch folder for three presents and loads the
+    // picture it leaves; the exit code is checked too.
+    void Run(const std::string& name, const std::string& arguments = "", const char* clock_ms = "0") {
+        const std::string shot = scratch_.path(name + ".png");
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("ORV_EXIT_AFTER_FRAMES", "3", 1);
+        setenv("ORV_SCREENSHOT", shot.c_str(), 1);
+        setenv("ORV_CLOCK_MS", clock_ms, 1);
+        const std::string command =
+            "cd '" + scratch_.root() + "' && " ORV_BINARY_DIR "/bin/program_" + name + " " + arguments;
+        const int status = std::system(command.c_str());
+        unsetenv("ORV_EXIT_AFTER_FRAMES");
+        unsetenv("ORV_SCREENSHOT");
+        unsetenv("ORV_CLOCK_MS");
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        picture_ = std::make_unique<Picture>(shot);
+        ASSERT_TRUE(picture_->loaded()) << "no picture at " << shot;
+        ASSERT_EQ(picture_->width(), 128);
+        ASSERT_EQ(picture_->height(), 128);
+    }
+    const Picture& picture() const { return *picture_; }
+
+    Scratch scratch_;
+    std::unique_ptr<Picture> picture_;
+};
+
+TEST_F(Programs, TexturedQuadShowsTheBitmapsFourTexelsInItsQuarters) {
+    const uint32_t texels[2][2] = {{0xff0000, 0x00ff00}, {0x0000ff, 0xffffff}};
+    scratch_.write("checker.bmp", bitmap(2, 2, [&](int x, int y) { return texels[y][x]; }));
+    ASSERT_NO_FATAL_FAILURE(Run("quad"));
+    // At time 0 the quad faces the camera and covers the middle half of the window.
+    EXPECT_TRUE(Near(picture(), 48, 48, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 80, 48, 0x00ff00));
+    EXPECT_TRUE(Near(picture(), 48, 80, 0x0000ff));
+    EXPECT_TRUE(Near(picture(), 80, 80, 0xffffff));
+    EXPECT_TRUE(Near(picture(), 33, 95, 0x0000ff));
+    EXPECT_TRUE(Near(picture(), 10, 10, 0x000040));
+    EXPECT_TRUE(Near(picture(), 64, 120, 0x000040));
+}
+
+TEST_F(Programs, TexturedQuadTurnsWithTheClockTheProgramReads) {
+    scratch_.write("checker.bmp", bitmap(2, 2, [](int x, int y) { return x == y ? 0xff0000u : 0x00ff00u; }));
+    // pi seconds: half a turn about y, so the quad is seen from behind, left and right swapped.
+    ASSERT_NO_FATAL_FAILURE(Run("quad", "", "3142"));
+    EXPECT_TRUE(Near(picture(), 48, 48, 0x00ff00));
+    EXPECT_TRUE(Near(picture(), 80, 48, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 48, 80, 0xff0000));
+}
+
+TEST_F(Programs, SphereIsRedOnTheSideOfThePointLightAndGreenInTheSpotlight) {
+    ASSERT_NO_FATAL_FAILURE(Run("lights"));
+    // Head-on under the spot: full green, and the point light at the left reaches no further
+    // than the sphere's left half.
+    EXPECT_TRUE(Near(picture(), 64, 64, 0x00ff00, 3));
+    // Near the left limb the point light shines almost along the normal; the spot's cone is
+    // far off.
+    const uint32_t left = picture().at(28, 64);
+    EXPECT_GT(left >> 16, 0x80u) << std::hex << left;
+    EXPECT_EQ(left & 0xffff, 0u) << std::hex << left;
+    // Near the right limb, facing away from the point light and outside the cone: unlit.
+    EXPECT_TRUE(Near(picture(), 100, 64, 0x000000));
+    EXPECT_TRUE(Near(picture(), 5, 5, 0x000000));
+}
+
+TEST_F(Programs, LightMapInTheSecondStageHalvesTheRightHalf) {
+    ASSERT_NO_FATAL_FAILURE(Run("multitexture"));
+    // MODULATE2X with 0x80 keeps a texel (times 256/255), with 0x40 halves it.
+    auto lit = [](uint32_t c, int light) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int v = ((c >> shift) & 0xff) * 2 * light / 255;
+            out |= static_cast<uint32_t>(v > 255 ? 255 : v) << shift;
+        }
+        return out;
+    };
+    EXPECT_TRUE(Near(picture(), 40, 40, lit(0xc08040, 0x80), 3));
+    EXPECT_TRUE(Near(picture(), 88, 40, lit(0x4080c0, 0x40), 3));
+    EXPECT_TRUE(Near(picture(), 40, 88, lit(0x4080c0, 0x80), 3));
+    EXPECT_TRUE(Near(picture(), 88, 88, lit(0xc08040, 0x40), 3));
+    EXPECT_TRUE(Near(picture(), 10, 64, 0x000000));
+}
+
+TEST_F(Programs, CrateFaceIsBlendedHalfAndHalfOverTheBackground) {
+    // Dark planks round the edge, light wood inside.
+    scratch_.write("crate.bmp", bitmap(8, 8, [](int x, int y) {
+        return x == 0 || y == 0 || x == 7 || y == 7 ? 0x603010u : 0xc08040u;
+    }));
+    ASSERT_NO_FATAL_FAILURE(Run("crate"));
+    // The front face covers the middle half; lit head-on it is the texture, at alpha one half.
+    EXPECT_TRUE(Near(picture(), 64, 64, 0x6040a0, 3));
+    EXPECT_TRUE(Near(picture(), 35, 64, 0x301888, 3));
+    EXPECT_TRUE(Near(picture(), 64, 92, 0x301888, 3));
+    EXPECT_TRUE(Near(picture(), 10, 10, 0x0000ff));
+}
+
+TEST_F(Programs, SpriteShowsItsKeyedBackgroundAsTheClearColour) {
+    // Magenta round a yellow square of 8 by 8 texels.
+    scratch_.write("sprite.bmp", bitmap(16, 16, [](int x, int y) {
+        return x >= 4 && x < 12 && y >= 4 && y < 12 ? 0xffff00u : 0xff00ffu;
+    }));
+    ASSERT_NO_FATAL_FAILURE(Run("sprite"));
+    // Scaled twice from (8, 8): the sprite covers 16..48, its square 24..40.
+    EXPECT_TRUE(Near(picture(), 32, 32, 0xffff00));
+    EXPECT_TRUE(Near(picture(), 19, 19, 0x202020));
+    EXPECT_TRUE(Near(picture(), 45, 30, 0x202020));
+    // The quarter from (8, 8) to (16, 16) centred on (96, 96), tinted red: yellow becomes red
+    // above and left of the centre, the keyed rest is background.
+    EXPECT_TRUE(Near(picture(), 93, 93, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 98, 98, 0x202020));
+    EXPECT_TRUE(Near(picture(), 64, 64, 0x202020));
+}
+
+TEST_F(Programs, PostProcessingPassTurnsTheSceneTextureGrey) {
+    ASSERT_NO_FATAL_FAILURE(Run("postprocess"));
+    // Red's luminance on the left, green's on the right.
+    EXPECT_TRUE(Near(picture(), 20, 64, 0x4c4c4c));
+    EXPECT_TRUE(Near(picture(), 100, 64, 0x969696));
+    EXPECT_TRUE(Near(picture(), 63, 10, 0x4c4c4c));
+    EXPECT_TRUE(Near(picture(), 64, 10, 0x969696));
+}
+
+TEST_F(Programs, EachQuadOfTheDdsTextureShowsTheLevelOfItsSize) {
+    scratch_.write("levels.dds", dds_levels(64, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff}));
+    ASSERT_NO_FATAL_FAILURE(Run("mipmaps"));
+    EXPECT_TRUE(Near(picture(), 32, 32, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 80, 16, 0x00ff00));
+    EXPECT_TRUE(Near(picture(), 72, 40, 0x0000ff));
+    EXPECT_TRUE(Near(picture(), 100, 100, 0x000000));
+}
+
+}  // namespace
