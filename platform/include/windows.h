@@ -795,6 +795,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 #define UNREFERENCED_PARAMETER(P) ((void)(P))
 #include <string.h>
 
+// As on Windows: code that uses std::min and std::max defines NOMINMAX first.
+#ifndef NOMINMAX
+#ifndef max
+#define max(a, b) (((a) > (b)) ? (a) : (b))
+#endif
+#ifndef min
+#define min(a, b) (((a) < (b)) ? (a) : (b))
+#endif
+#endif
+
 // As on Windows, the multimedia timer comes with <windows.h> unless the program asks for
 // the lean set.
 #ifndef WIN32_LEAN_AND_MEAN

@@ -90,7 +90,7 @@ VOID Cleanup() {
 }
 
 VOID SetupMatrices() {
-    D3DXMATRIXA16 mat;
+    D3DXMATRIX mat;
     D3DXMatrixIdentity(&mat);
     g_pd3dDevice->SetTransform(D3DTS_WORLD, &mat);
     D3DXVECTOR3 eye(0.0f, 0.0f, -2.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);

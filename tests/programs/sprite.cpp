@@ -1,7 +1,7 @@
 // A sprite in the style of the 2D tutorials: a bitmap with a magenta background loaded with
 // D3DXCreateTextureFromFileEx and that colour as its key, drawn twice by an ID3DXSprite
 // with alpha blending: whole and scaled by the sprite's transform, and one quarter of it
-// through a source rectangle, tinted. It slides along x with timeGetTime.
+// through a source rectangle, tinted. It slides along x with timeGetTime for a while.
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
@@ -48,11 +48,13 @@ void Render() {
     device->Clear(0, NULL, D3DCLEAR_TARGET, D3DCOLOR_XRGB(32, 32, 32), 1.0f, 0);
     if (SUCCEEDED(device->BeginScene())) {
         sprite->Begin(D3DXSPRITE_ALPHABLEND);
-        // Twice the size, its top-left corner at (16 + t, 16) on the screen.
+        // Twice the size, its top-left corner at (16, 16) on the screen, sliding right for
+        // the first three seconds.
         D3DXMATRIX scale;
         D3DXMatrixScaling(&scale, 2.0f, 2.0f, 1.0f);
         sprite->SetTransform(&scale);
-        D3DXVECTOR3 position((FLOAT)((timeGetTime() / 100) % 32) / 2.0f + 8.0f, 8.0f, 0.0f);
+        FLOAT slide = timeGetTime() / 200.0f;
+        D3DXVECTOR3 position(8.0f + (slide < 16.0f ? slide : 16.0f), 8.0f, 0.0f);
         sprite->Draw(texture, NULL, NULL, &position, D3DCOLOR_ARGB(255, 255, 255, 255));
         // The bottom-right quarter at its own size, its centre at (96, 96), tinted red.
         D3DXMATRIX identity;
