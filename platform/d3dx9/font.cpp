@@ -1,4 +1,4 @@
-// ID3DXFont and D3DXCreateFontA. A font owns a face (font_face.cpp), keeps every glyph it
+// ID3DXFont and D3DXCreateFontA / W. A font owns a face (font_face.cpp), keeps every glyph it
 // has drawn in atlas textures on its device, rasterised once, and draws text as textured
 // quads through the public IDirect3DDevice9 API with two tiny shaders of its own. Drawing
 // leaves every device state a program can observe as it found it: what it changes is
@@ -10,9 +10,14 @@
 #include <journal.h>
 #include <sm2_asm.h>
 
+#include <wide_text.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 namespace d3dx {
 namespace {
@@ -205,6 +210,34 @@ public:
         return call.ret(S_OK);
     }
 
+    HRESULT GetDescW(D3DXFONT_DESCW* desc) override {
+        if (!desc) return GetDescA(nullptr);
+        D3DXFONT_DESCA narrow;
+        HRESULT hr = GetDescA(&narrow);
+        if (FAILED(hr)) return hr;
+        std::memcpy(desc, &narrow, offsetof(D3DXFONT_DESCA, FaceName));
+        std::wstring name = win32::wide_from_utf8(narrow.FaceName);
+        name.resize(std::min<size_t>(name.size(), LF_FACESIZE - 1));
+        std::wmemcpy(desc->FaceName, name.c_str(), name.size() + 1);
+        return hr;
+    }
+
+    BOOL GetTextMetricsW(TEXTMETRICW* tm) override {
+        TEXTMETRICA narrow;
+        if (!tm || !GetTextMetricsA(&narrow)) return FALSE;
+        std::memcpy(tm, &narrow, offsetof(TEXTMETRICA, tmFirstChar));
+        tm->tmFirstChar = narrow.tmFirstChar;
+        tm->tmLastChar = narrow.tmLastChar;
+        tm->tmDefaultChar = narrow.tmDefaultChar;
+        tm->tmBreakChar = narrow.tmBreakChar;
+        tm->tmItalic = narrow.tmItalic;
+        tm->tmUnderlined = narrow.tmUnderlined;
+        tm->tmStruckOut = narrow.tmStruckOut;
+        tm->tmPitchAndFamily = narrow.tmPitchAndFamily;
+        tm->tmCharSet = narrow.tmCharSet;
+        return TRUE;
+    }
+
     BOOL GetTextMetricsA(TEXTMETRICA* tm) override {
         journal::Call call("ID3DXFont::GetTextMetricsA");
         call.obj(this);
@@ -298,6 +331,19 @@ public:
         return call.ret(S_OK);
     }
 
+    HRESULT PreloadTextW(LPCWSTR text, INT count) override {
+        if (!text) return PreloadTextA(nullptr, count);
+        std::string narrow = narrow_text(text, count);
+        return PreloadTextA(narrow.c_str(), -1);
+    }
+
+    INT DrawTextW(LPD3DXSPRITE sprite, LPCWSTR text, INT count, LPRECT rect, DWORD format,
+                  D3DCOLOR color) override {
+        if (!text) return DrawTextA(sprite, nullptr, count, rect, format, color);
+        std::string narrow = narrow_text(text, count);
+        return DrawTextA(sprite, narrow.c_str(), count == 0 ? 0 : -1, rect, format, color);
+    }
+
     INT DrawTextA(LPD3DXSPRITE sprite, LPCSTR text, INT count, LPRECT rect, DWORD format,
                   D3DCOLOR color) override {
         journal::Call call("ID3DXFont::DrawTextA");
@@ -362,6 +408,15 @@ public:
     }
 
 private:
+    // Wide text as the narrow functions take it: code page 1252, up to count characters or
+    // the NUL.
+    static std::string narrow_text(LPCWSTR text, INT count) {
+        std::string narrow;
+        for (INT i = 0; (count < 0 || i < count) && text[i]; ++i)
+            narrow += cp1252_from_code_point(static_cast<uint32_t>(text[i]));
+        return narrow;
+    }
+
     enum class GlyphState : uint8_t { Unknown, Ready, Failed };
     struct Glyph {
         GlyphState state = GlyphState::Unknown;
@@ -602,4 +657,23 @@ extern "C" HRESULT WINAPI D3DXCreateFontIndirectA(IDirect3DDevice9* pDevice, con
     *ppFont = nullptr;
     hr = d3dx::create_font(pDevice, desc, ppFont);
     return call.obj(*ppFont).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateFontW(IDirect3DDevice9* pDevice, INT Height, UINT Width, UINT Weight,
+                                          UINT MipLevels, BOOL Italic, DWORD CharSet, DWORD OutputPrecision,
+                                          DWORD Quality, DWORD PitchAndFamily, LPCWSTR pFaceName,
+                                          LPD3DXFONT* ppFont) {
+    std::string face = pFaceName ? win32::utf8_from_wide(pFaceName) : std::string();
+    return D3DXCreateFontA(pDevice, Height, Width, Weight, MipLevels, Italic, CharSet, OutputPrecision, Quality,
+                           PitchAndFamily, pFaceName ? face.c_str() : nullptr, ppFont);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateFontIndirectW(IDirect3DDevice9* pDevice, const D3DXFONT_DESCW* pDesc,
+                                                  LPD3DXFONT* ppFont) {
+    if (!pDesc) return D3DXCreateFontIndirectA(pDevice, nullptr, ppFont);
+    D3DXFONT_DESCA desc{};
+    std::memcpy(&desc, pDesc, offsetof(D3DXFONT_DESCA, FaceName));
+    std::wstring name(pDesc->FaceName, wcsnlen(pDesc->FaceName, LF_FACESIZE));
+    std::snprintf(desc.FaceName, sizeof desc.FaceName, "%s", win32::utf8_from_wide(name.c_str()).c_str());
+    return D3DXCreateFontIndirectA(pDevice, &desc, ppFont);
 }

@@ -156,6 +156,13 @@ Face::~Face() {
     if (library_) FT_Done_FreeType(library_);
 }
 
+char cp1252_from_code_point(uint32_t code) {
+    if (code < 0x80 || (code >= 0xa0 && code <= 0xff)) return static_cast<char>(code);
+    for (unsigned i = 0; i < 32; ++i)
+        if (kCp1252High[i] && kCp1252High[i] == code) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
 unsigned Face::glyph_count() const { return static_cast<unsigned>(face_->num_glyphs); }
 
 unsigned Face::glyph_index(unsigned char c) const {

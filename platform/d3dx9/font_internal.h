@@ -143,4 +143,8 @@ bool clip_quad(GlyphQuad* quad, const RECT& clip);
 const std::vector<uint32_t>& font_vertex_shader();
 const std::vector<uint32_t>& font_pixel_shader();
 
+// The character of the Windows Western code page that stands for a code point, '?' for
+// one the code page lacks.
+char cp1252_from_code_point(uint32_t code);
+
 }  // namespace d3dx

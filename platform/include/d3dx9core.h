@@ -49,8 +49,27 @@ typedef struct _D3DXFONT_DESCA {
     BYTE PitchAndFamily;
     CHAR FaceName[LF_FACESIZE];
 } D3DXFONT_DESCA, *LPD3DXFONT_DESCA;
+
+typedef struct _D3DXFONT_DESCW {
+    INT Height;
+    UINT Width;
+    UINT Weight;
+    UINT MipLevels;
+    BOOL Italic;
+    BYTE CharSet;
+    BYTE OutputPrecision;
+    BYTE Quality;
+    BYTE PitchAndFamily;
+    WCHAR FaceName[LF_FACESIZE];
+} D3DXFONT_DESCW, *LPD3DXFONT_DESCW;
+
+#ifdef UNICODE
+typedef D3DXFONT_DESCW D3DXFONT_DESC;
+typedef LPD3DXFONT_DESCW LPD3DXFONT_DESC;
+#else
 typedef D3DXFONT_DESCA D3DXFONT_DESC;
 typedef LPD3DXFONT_DESCA LPD3DXFONT_DESC;
+#endif
 
 // ---- Sprites -------------------------------------------------------------------------
 // A sprite batches textured rectangles between Begin and End and draws them through the
@@ -101,7 +120,9 @@ DEFINE_GUID(IID_ID3DXFont, 0xd79dbb70, 0x5f21, 0x4d36, 0xbb, 0xc2, 0xff, 0x52, 0
 struct ID3DXFont : public IUnknown {
     virtual HRESULT GetDevice(IDirect3DDevice9** ppDevice) = 0;
     virtual HRESULT GetDescA(D3DXFONT_DESCA* pDesc) = 0;
+    virtual HRESULT GetDescW(D3DXFONT_DESCW* pDesc) = 0;
     virtual BOOL GetTextMetricsA(TEXTMETRICA* pTextMetrics) = 0;
+    virtual BOOL GetTextMetricsW(TEXTMETRICW* pTextMetrics) = 0;
     // There is no GDI here: always NULL.
     virtual HDC GetDC() = 0;
     // The texture holding a glyph (with a reference), the glyph's rectangle in it, and the
@@ -111,9 +132,14 @@ struct ID3DXFont : public IUnknown {
     virtual HRESULT PreloadCharacters(UINT First, UINT Last) = 0;
     virtual HRESULT PreloadGlyphs(UINT First, UINT Last) = 0;
     virtual HRESULT PreloadTextA(LPCSTR pString, INT Count) = 0;
+    virtual HRESULT PreloadTextW(LPCWSTR pString, INT Count) = 0;
     // Returns the text's height in pixels, or with DT_VCENTER / DT_BOTTOM the distance from
     // the rectangle's top to the text's bottom; 0 on failure.
     virtual INT DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect,
+                          DWORD Format, D3DCOLOR Color) = 0;
+    // The wide text's characters of code page 1252 are drawn as DrawTextA draws them; any
+    // other character as '?'.
+    virtual INT DrawTextW(LPD3DXSPRITE pSprite, LPCWSTR pString, INT Count, LPRECT pRect,
                           DWORD Format, D3DCOLOR Color) = 0;
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
@@ -131,11 +157,22 @@ HRESULT WINAPI D3DXCreateFontA(IDirect3DDevice9* pDevice, INT Height, UINT Width
                                LPD3DXFONT* ppFont);
 HRESULT WINAPI D3DXCreateFontIndirectA(IDirect3DDevice9* pDevice, const D3DXFONT_DESCA* pDesc,
                                        LPD3DXFONT* ppFont);
+HRESULT WINAPI D3DXCreateFontW(IDirect3DDevice9* pDevice, INT Height, UINT Width, UINT Weight,
+                               UINT MipLevels, BOOL Italic, DWORD CharSet, DWORD OutputPrecision,
+                               DWORD Quality, DWORD PitchAndFamily, LPCWSTR pFaceName,
+                               LPD3DXFONT* ppFont);
+HRESULT WINAPI D3DXCreateFontIndirectW(IDirect3DDevice9* pDevice, const D3DXFONT_DESCW* pDesc,
+                                       LPD3DXFONT* ppFont);
 
 }  // extern "C"
 
+#ifdef UNICODE
+#define D3DXCreateFont D3DXCreateFontW
+#define D3DXCreateFontIndirect D3DXCreateFontIndirectW
+#else
 #define D3DXCreateFont D3DXCreateFontA
 #define D3DXCreateFontIndirect D3DXCreateFontIndirectA
+#endif
 
 // ---- End of fonts --------------------------------------------------------------------
 

@@ -161,4 +161,13 @@ HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWO
 
 }  // extern "C"
 
+extern "C" HRESULT WINAPI D3DXLoadMeshFromXW(LPCWSTR pFilename, DWORD Options, LPDIRECT3DDEVICE9 pD3DDevice,
+                                             LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
+                                             LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials,
+                                             LPD3DXMESH* ppMesh);
+
+#ifdef UNICODE
+#define D3DXLoadMeshFromX D3DXLoadMeshFromXW
+#else
 #define D3DXLoadMeshFromX D3DXLoadMeshFromXA
+#endif

@@ -218,4 +218,13 @@ UINT WINAPI D3DXGetShaderSize(CONST DWORD* pFunction);
 
 }  // extern "C"
 
+extern "C" HRESULT WINAPI D3DXCompileShaderFromFileW(LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                                     LPD3DXINCLUDE pInclude, LPCSTR pFunctionName, LPCSTR pProfile,
+                                                     DWORD Flags, LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs,
+                                                     LPD3DXCONSTANTTABLE* ppConstantTable);
+
+#ifdef UNICODE
+#define D3DXCompileShaderFromFile D3DXCompileShaderFromFileW
+#else
 #define D3DXCompileShaderFromFile D3DXCompileShaderFromFileA
+#endif

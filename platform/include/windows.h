@@ -55,19 +55,33 @@ typedef WORD ATOM;
 typedef LONG HRESULT;
 typedef wchar_t WCHAR;
 typedef const WCHAR* LPCWSTR;
+typedef WCHAR* LPWSTR;
+typedef WCHAR* PWSTR;
+typedef const WCHAR* PCWSTR;
 typedef char* PSTR;
 typedef const char* PCSTR;
 typedef DWORD COLORREF;
 typedef DWORD* LPCOLORREF;
 
-// The generic text names, on their narrow side: this layer builds programs without UNICODE.
+// The generic text names: the wide side when UNICODE is defined, the narrow side otherwise.
+// WCHAR is the system's wchar_t, which here holds 32 bits (a whole code point) where
+// Windows' holds 16.
+#ifdef UNICODE
+typedef WCHAR TCHAR;
+typedef LPWSTR LPTSTR;
+typedef LPCWSTR LPCTSTR;
+typedef LPWSTR PTSTR;
+typedef LPCWSTR PCTSTR;
+#define __TEXT(quote) L##quote
+#else
 typedef char TCHAR;
 typedef LPSTR LPTSTR;
 typedef LPCSTR LPCTSTR;
 typedef LPSTR PTSTR;
 typedef LPCSTR PCTSTR;
-#define TEXT(quote) quote
 #define __TEXT(quote) quote
+#endif
+#define TEXT(quote) __TEXT(quote)
 
 #define DECLARE_HANDLE(name) struct name##__ { int unused; }; typedef struct name##__* name
 typedef void* HANDLE;
@@ -155,10 +169,22 @@ typedef struct tagWNDCLASSEXA {
     HICON hIconSm;
 } WNDCLASSEXA, *LPWNDCLASSEXA;
 
-typedef WNDCLASSEXA WNDCLASSEX;
-typedef LPWNDCLASSEXA LPWNDCLASSEX;
 typedef WNDCLASSEXA* PWNDCLASSEXA;
-typedef PWNDCLASSEXA PWNDCLASSEX;
+
+typedef struct tagWNDCLASSEXW {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+    HICON hIconSm;
+} WNDCLASSEXW, *PWNDCLASSEXW, *LPWNDCLASSEXW;
 
 typedef struct tagWNDCLASSA {
     UINT style;
@@ -172,9 +198,35 @@ typedef struct tagWNDCLASSA {
     LPCSTR lpszMenuName;
     LPCSTR lpszClassName;
 } WNDCLASSA, *PWNDCLASSA, *LPWNDCLASSA;
+
+typedef struct tagWNDCLASSW {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+} WNDCLASSW, *PWNDCLASSW, *LPWNDCLASSW;
+
+#ifdef UNICODE
+typedef WNDCLASSEXW WNDCLASSEX;
+typedef LPWNDCLASSEXW LPWNDCLASSEX;
+typedef PWNDCLASSEXW PWNDCLASSEX;
+typedef WNDCLASSW WNDCLASS;
+typedef PWNDCLASSW PWNDCLASS;
+typedef LPWNDCLASSW LPWNDCLASS;
+#else
+typedef WNDCLASSEXA WNDCLASSEX;
+typedef LPWNDCLASSEXA LPWNDCLASSEX;
+typedef PWNDCLASSEXA PWNDCLASSEX;
 typedef WNDCLASSA WNDCLASS;
 typedef PWNDCLASSA PWNDCLASS;
 typedef LPWNDCLASSA LPWNDCLASS;
+#endif
 
 typedef struct tagPAINTSTRUCT {
     HDC hdc;
@@ -199,8 +251,29 @@ typedef struct tagCREATESTRUCTA {
     LPCSTR lpszClass;
     DWORD dwExStyle;
 } CREATESTRUCTA, *LPCREATESTRUCTA;
+
+typedef struct tagCREATESTRUCTW {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCWSTR lpszName;
+    LPCWSTR lpszClass;
+    DWORD dwExStyle;
+} CREATESTRUCTW, *LPCREATESTRUCTW;
+
+#ifdef UNICODE
+typedef CREATESTRUCTW CREATESTRUCT;
+typedef LPCREATESTRUCTW LPCREATESTRUCT;
+#else
 typedef CREATESTRUCTA CREATESTRUCT;
 typedef LPCREATESTRUCTA LPCREATESTRUCT;
+#endif
 
 typedef struct tagTEXTMETRICA {
     LONG tmHeight;
@@ -224,8 +297,37 @@ typedef struct tagTEXTMETRICA {
     BYTE tmPitchAndFamily;
     BYTE tmCharSet;
 } TEXTMETRICA, *LPTEXTMETRICA;
+
+typedef struct tagTEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+} TEXTMETRICW, *LPTEXTMETRICW;
+
+#ifdef UNICODE
+typedef TEXTMETRICW TEXTMETRIC;
+typedef LPTEXTMETRICW LPTEXTMETRIC;
+#else
 typedef TEXTMETRICA TEXTMETRIC;
 typedef LPTEXTMETRICA LPTEXTMETRIC;
+#endif
 
 // ---- COM base ------------------------------------------------------------------------
 
@@ -500,7 +602,12 @@ typedef IUnknown* LPUNKNOWN;
 // ---- Resources, cursors, icons and stock objects -------------------------------------
 
 #define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
+#define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
+#ifdef UNICODE
+#define MAKEINTRESOURCE MAKEINTRESOURCEW
+#else
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
+#endif
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
@@ -752,15 +859,63 @@ BOOL WINAPI SetRectEmpty(LPRECT rect);
 BOOL WINAPI IsRectEmpty(const RECT* rect);
 BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
 
+// The wide forms: text in and out is UTF-32 here (Windows' is UTF-16), met by the narrow
+// functions above as UTF-8. A window's messages are the narrow side's whichever form
+// dispatches them, so WM_CREATE's names and WM_CHAR's characters are narrow.
+HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName);
+void WINAPI OutputDebugStringW(LPCWSTR text);
+ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass);
+ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass);
+BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance);
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param);
+BOOL WINAPI SetWindowTextW(HWND window, LPCWSTR text);
+int WINAPI GetWindowTextW(HWND window, LPWSTR text, int maxCount);
+HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR iconName);
+HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR cursorName);
+BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg);
+BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
+LRESULT WINAPI DispatchMessageW(const MSG* msg);
+BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
 }  // extern "C"
 
-// The generic names of the functions above, on their narrow side.
+// The generic names of the functions above: the wide forms with UNICODE, else the narrow.
+#define CreateWindowA(className, windowName, style, x, y, width, height, parent, menu, instance, param) \
+    CreateWindowExA(0L, className, windowName, style, x, y, width, height, parent, menu, instance, param)
+#define CreateWindowW(className, windowName, style, x, y, width, height, parent, menu, instance, param) \
+    CreateWindowExW(0L, className, windowName, style, x, y, width, height, parent, menu, instance, param)
+#ifdef UNICODE
+#define RegisterClassEx RegisterClassExW
+#define RegisterClass RegisterClassW
+#define UnregisterClass UnregisterClassW
+#define CreateWindowEx CreateWindowExW
+#define CreateWindow CreateWindowW
+#define DefWindowProc DefWindowProcW
+#define PeekMessage PeekMessageW
+#define GetMessage GetMessageW
+#define DispatchMessage DispatchMessageW
+#define PostMessage PostMessageW
+#define SendMessage SendMessageW
+#define MessageBox MessageBoxW
+#define SetWindowText SetWindowTextW
+#define GetWindowText GetWindowTextW
+#define GetModuleHandle GetModuleHandleW
+#define OutputDebugString OutputDebugStringW
+#define LoadIcon LoadIconW
+#define LoadCursor LoadCursorW
+// The font's DrawTextW in D3DX is reached by this name too, as on Windows.
+#define DrawText DrawTextW
+#define GetTextMetrics GetTextMetricsW
+#else
 #define RegisterClassEx RegisterClassExA
 #define RegisterClass RegisterClassA
 #define UnregisterClass UnregisterClassA
 #define CreateWindowEx CreateWindowExA
-#define CreateWindowA(className, windowName, style, x, y, width, height, parent, menu, instance, param) \
-    CreateWindowExA(0L, className, windowName, style, x, y, width, height, parent, menu, instance, param)
 #define CreateWindow CreateWindowA
 #define DefWindowProc DefWindowProcA
 #define PeekMessage PeekMessageA
@@ -778,9 +933,12 @@ BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
 // The font's DrawTextA in D3DX is reached by this name too, as on Windows.
 #define DrawText DrawTextA
 #define GetTextMetrics GetTextMetricsA
+#endif
 
-// The program's entry point, called by the start-up code.
+// The program's entry point, called by the start-up code: WinMain, or wWinMain with the
+// command line as wide text.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))

@@ -3,5 +3,7 @@
 #include <gtest/gtest.h>
 
 int header_agreement_failures();
+int header_agreement_wide_failures();
 
 TEST(HeaderAgreement, StorageAliasesAndColourPacking) { EXPECT_EQ(header_agreement_failures(), 0); }
+TEST(HeaderAgreement, WideStringFunctionsAndGenericNames) { EXPECT_EQ(header_agreement_wide_failures(), 0); }

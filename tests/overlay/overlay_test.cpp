@@ -46,12 +46,16 @@ struct FakeFont : ID3DXFont {
     ULONG Release() override { return 1; }
     HRESULT GetDevice(LPDIRECT3DDEVICE9*) override { return E_NOTIMPL; }
     HRESULT GetDescA(D3DXFONT_DESCA*) override { return E_NOTIMPL; }
+    HRESULT GetDescW(D3DXFONT_DESCW*) override { return E_NOTIMPL; }
     BOOL GetTextMetricsA(TEXTMETRICA*) override { return FALSE; }
+    BOOL GetTextMetricsW(TEXTMETRICW*) override { return FALSE; }
     HDC GetDC() override { return NULL; }
     HRESULT GetGlyphData(UINT, LPDIRECT3DTEXTURE9*, RECT*, POINT*) override { return E_NOTIMPL; }
     HRESULT PreloadCharacters(UINT, UINT) override { return E_NOTIMPL; }
     HRESULT PreloadGlyphs(UINT, UINT) override { return E_NOTIMPL; }
     HRESULT PreloadTextA(LPCSTR, INT) override { return E_NOTIMPL; }
+    HRESULT PreloadTextW(LPCWSTR, INT) override { return E_NOTIMPL; }
+    INT DrawTextW(LPD3DXSPRITE, LPCWSTR, INT, LPRECT, DWORD, D3DCOLOR) override { return 0; }
     INT DrawTextA(LPD3DXSPRITE, LPCSTR text, INT, LPRECT rect, DWORD format, D3DCOLOR colour) override {
         drawn.push_back({text, *rect, format, colour});
         return 15;

@@ -246,4 +246,21 @@ TEST_F(Programs, EachQuadOfTheDdsTextureShowsTheLevelOfItsSize) {
     EXPECT_TRUE(Near(picture(), 100, 100, 0x000000));
 }
 
+TEST_F(Programs, UnicodeTeapotProgramDrawsItsTeapotAndCaption) {
+    // The caption comes from the command line through wWinMain and a wide format, and the
+    // program ends with 1 unless the window's title reads back as the same wide text.
+    ASSERT_NO_FATAL_FAILURE(Run("teapot", "Gr\xc3\xbc\xc3\x9f" "e"));
+    // The lit body in the middle: orange-yellow, no blue.
+    const uint32_t body = picture().at(64, 70);
+    EXPECT_GT(body >> 16, 0x60u) << std::hex << body;
+    EXPECT_GT((body >> 8) & 0xff, 0x40u) << std::hex << body;
+    EXPECT_LT(body & 0xff, 0x10u) << std::hex << body;
+    // The caption is white text in the top-left corner.
+    int white = 0;
+    for (int y = 4; y < 24; ++y)
+        for (int x = 4; x < 64; ++x) white += picture().at(x, y) == 0xffffff;
+    EXPECT_GT(white, 20);
+    EXPECT_TRUE(Near(picture(), 120, 120, 0x000000));
+}
+
 }  // namespace
