@@ -1,5 +1,6 @@
-// D3DXCreateTextureFromFileA and ...ExA, D3DXGetImageInfoFromFileA, and the empty
-// textures of D3DXCreateTexture with the argument corrections they share.
+// D3DXCreateTextureFromFileA and ...ExA, D3DXGetImageInfoFromFileA, the empty textures of
+// D3DXCreateTexture with the argument corrections they share, and the fills and filters of
+// an existing texture's levels (D3DXFillTexture, D3DXFilterTexture).
 //
 // A file is read whole, decoded into 32-bit pixels (image.h), resized to the texture's size
 // with the image filter, and each further mip level is made from the one above it with the
@@ -139,6 +140,40 @@ void write_row(const uint32_t* src, uint32_t width, D3DFORMAT format, uint8_t* d
         }
         const unsigned n = texel_bytes(format);
         for (unsigned i = 0; i < n; ++i) dst[n * x + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+// The inverse of write_row, for the same formats: each texel as 0xAARRGGBB, with opaque
+// alpha where the format has none.
+void read_row(const uint8_t* src, uint32_t width, D3DFORMAT format, uint32_t* dst) {
+    const unsigned n = texel_bytes(format);
+    auto widen = [](uint32_t v, int bits) { return (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); };
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t v = 0;
+        for (unsigned i = 0; i < n; ++i) v |= static_cast<uint32_t>(src[n * x + i]) << (8 * i);
+        uint32_t a = 255, r = 0, g = 0, b = 0;
+        switch (format) {
+            case D3DFMT_A8R8G8B8: a = v >> 24, r = v >> 16 & 0xff, g = v >> 8 & 0xff, b = v & 0xff; break;
+            case D3DFMT_X8R8G8B8: r = v >> 16 & 0xff, g = v >> 8 & 0xff, b = v & 0xff; break;
+            case D3DFMT_A8B8G8R8: a = v >> 24, b = v >> 16 & 0xff, g = v >> 8 & 0xff, r = v & 0xff; break;
+            case D3DFMT_X8B8G8R8: b = v >> 16 & 0xff, g = v >> 8 & 0xff, r = v & 0xff; break;
+            case D3DFMT_R5G6B5: r = widen(v >> 11, 5), g = widen(v >> 5 & 0x3f, 6), b = widen(v & 0x1f, 5); break;
+            case D3DFMT_X1R5G5B5:
+            case D3DFMT_A1R5G5B5:
+                if (format == D3DFMT_A1R5G5B5) a = v & 0x8000 ? 255 : 0;
+                r = widen(v >> 10 & 0x1f, 5), g = widen(v >> 5 & 0x1f, 5), b = widen(v & 0x1f, 5);
+                break;
+            case D3DFMT_X4R4G4B4:
+            case D3DFMT_A4R4G4B4:
+                if (format == D3DFMT_A4R4G4B4) a = widen(v >> 12, 4);
+                r = widen(v >> 8 & 0xf, 4), g = widen(v >> 4 & 0xf, 4), b = widen(v & 0xf, 4);
+                break;
+            case D3DFMT_A8L8: a = v >> 8, r = g = b = v & 0xff; break;
+            case D3DFMT_A8: a = v; break;
+            case D3DFMT_L8: r = g = b = v; break;
+            default: break;
+        }
+        dst[x] = a << 24 | r << 16 | g << 8 | b;
     }
 }
 
@@ -617,4 +652,110 @@ extern "C" HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pD
     hr = create_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                         D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, ppTexture);
     return call.obj(ppTexture ? *ppTexture : nullptr).ret(hr);
+}
+
+// ---- Filling and filtering an existing texture -------------------------------------------
+
+namespace {
+
+uint32_t channel(float v) {
+    if (!(v > 0.0f)) return 0;  // NaN too
+    if (v >= 1.0f) return 255;
+    return static_cast<uint32_t>(v * 255.0f + 0.5f);
+}
+
+// The levels of one face of a texture, locked through `lock(level, rect, flags)` and
+// `unlock(level)`, made again below `source` from it.
+template <typename Lock, typename Unlock>
+HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3dx9::Filter filter, Lock lock,
+                    Unlock unlock) {
+    D3DSURFACE_DESC desc = levels[source];
+    if (texel_bytes(desc.Format) == 0) return D3DERR_INVALIDCALL;
+    D3DLOCKED_RECT locked;
+    if (FAILED(lock(source, &locked, D3DLOCK_READONLY))) return D3DERR_INVALIDCALL;
+    std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
+    for (uint32_t y = 0; y < desc.Height; ++y) {
+        read_row(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, desc.Width,
+                 desc.Format, pixels.data() + static_cast<size_t>(y) * desc.Width);
+    }
+    unlock(source);
+    for (UINT level = source + 1; level < levels.size(); ++level) {
+        const D3DSURFACE_DESC& next = levels[level];
+        pixels = d3dx9::resample(pixels.data(), desc.Width, desc.Height, next.Width, next.Height, filter);
+        if (FAILED(lock(level, &locked, 0))) return D3DERR_INVALIDCALL;
+        for (uint32_t y = 0; y < next.Height; ++y) {
+            write_row(pixels.data() + static_cast<size_t>(y) * next.Width, next.Width, next.Format,
+                      static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+        }
+        unlock(level);
+        desc = next;
+    }
+    return D3D_OK;
+}
+
+}  // namespace
+
+extern "C" HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFunction, LPVOID pData) {
+    journal::Call call("D3DXFillTexture");
+    call.obj(pTexture).raw(pFunction ? "function" : "NULL");
+    HRESULT hr;
+    if (journal::inject("D3DXFillTexture", &hr)) return call.ret(hr);
+    if (!pTexture || !pFunction) return call.ret(D3DERR_INVALIDCALL);
+    journal::Quiet quiet;
+    const DWORD levels = pTexture->GetLevelCount();
+    for (DWORD level = 0; level < levels; ++level) {
+        D3DSURFACE_DESC desc;
+        if (FAILED(pTexture->GetLevelDesc(level, &desc)) || texel_bytes(desc.Format) == 0)
+            return call.ret(D3DERR_INVALIDCALL);
+        const D3DXVECTOR2 size(1.0f / static_cast<float>(desc.Width), 1.0f / static_cast<float>(desc.Height));
+        std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
+        for (uint32_t y = 0; y < desc.Height; ++y) {
+            for (uint32_t x = 0; x < desc.Width; ++x) {
+                const D3DXVECTOR2 centre((static_cast<float>(x) + 0.5f) * size.x, (static_cast<float>(y) + 0.5f) * size.y);
+                D3DXVECTOR4 colour(0.0f, 0.0f, 0.0f, 0.0f);
+                pFunction(&colour, &centre, &size, pData);
+                pixels[static_cast<size_t>(y) * desc.Width + x] =
+                    channel(colour.w) << 24 | channel(colour.x) << 16 | channel(colour.y) << 8 | channel(colour.z);
+            }
+        }
+        if (FAILED(fill_level(pTexture, level, pixels, desc.Width, desc.Height, desc.Format)))
+            return call.ret(D3DERR_INVALIDCALL);
+    }
+    return call.ret(D3D_OK);
+}
+
+extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture, CONST PALETTEENTRY* pPalette,
+                                            UINT SrcLevel, DWORD Filter) {
+    journal::Call call("D3DXFilterTexture");
+    call.obj(pBaseTexture).raw(pPalette ? "palette" : "NULL").arg(SrcLevel).arg(Filter);
+    HRESULT hr;
+    if (journal::inject("D3DXFilterTexture", &hr)) return call.ret(hr);
+    d3dx9::Filter filter;
+    if (!pBaseTexture || !filter_of(Filter, D3DX_FILTER_BOX, &filter, false)) return call.ret(D3DERR_INVALIDCALL);
+    const D3DRESOURCETYPE type = pBaseTexture->GetType();
+    if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE) return call.ret(D3DERR_INVALIDCALL);
+    journal::Quiet quiet;
+    const UINT source = SrcLevel == D3DX_DEFAULT ? 0 : SrcLevel;
+    std::vector<D3DSURFACE_DESC> levels(pBaseTexture->GetLevelCount());
+    if (source >= levels.size()) return call.ret(D3DERR_INVALIDCALL);
+    if (type == D3DRTYPE_TEXTURE) {
+        auto* texture = static_cast<IDirect3DTexture9*>(pBaseTexture);
+        for (UINT level = 0; level < levels.size(); ++level) texture->GetLevelDesc(level, &levels[level]);
+        hr = filter_face(
+            levels, source, filter,
+            [&](UINT level, D3DLOCKED_RECT* rect, DWORD flags) { return texture->LockRect(level, rect, nullptr, flags); },
+            [&](UINT level) { texture->UnlockRect(level); });
+        return call.ret(hr);
+    }
+    auto* cube = static_cast<IDirect3DCubeTexture9*>(pBaseTexture);
+    for (UINT level = 0; level < levels.size(); ++level) cube->GetLevelDesc(level, &levels[level]);
+    for (int f = D3DCUBEMAP_FACE_POSITIVE_X; f <= D3DCUBEMAP_FACE_NEGATIVE_Z; ++f) {
+        const auto face = static_cast<D3DCUBEMAP_FACES>(f);
+        hr = filter_face(
+            levels, source, filter,
+            [&](UINT level, D3DLOCKED_RECT* rect, DWORD flags) { return cube->LockRect(face, level, rect, nullptr, flags); },
+            [&](UINT level) { cube->UnlockRect(face, level); });
+        if (FAILED(hr)) return call.ret(hr);
+    }
+    return call.ret(D3D_OK);
 }

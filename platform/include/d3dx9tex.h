@@ -61,6 +61,18 @@ HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Hei
 
 HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo);
 
+// Fills every level of a texture from a function of the texel's centre, in texture
+// coordinates, and the level's texel size; it writes the colour (r, g, b, a in x, y, z, w,
+// clamped to 0 to 1). The texture is one of the formats the loaders write.
+typedef VOID(WINAPI* LPD3DXFILL2D)(D3DXVECTOR4* pOut, CONST D3DXVECTOR2* pTexCoord, CONST D3DXVECTOR2* pTexelSize,
+                                   LPVOID pData);
+HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFunction, LPVOID pData);
+// Makes each level of a texture or of each face of a cube texture below SrcLevel
+// (D3DX_DEFAULT: 0) again from the one above it with Filter (D3DX_DEFAULT: box). The palette
+// is not used.
+HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture, CONST PALETTEENTRY* pPalette, UINT SrcLevel,
+                                 DWORD Filter);
+
 // Both take the size from the file; the short form stands for the long one with D3DX_DEFAULT
 // sizes, levels and filters, no usage, D3DFMT_UNKNOWN, D3DPOOL_MANAGED and no colour key.
 HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,

@@ -1,6 +1,7 @@
 // A DDS file with its own mip levels, as the texture-filtering tutorials show them: three
 // pre-transformed quads of 64, 32 and 16 pixels draw the 64-texel texture, so with a point
-// mip filter each shows the level whose size it has.
+// mip filter each shows the level whose size it has. A fourth draws a checker of single
+// texels whose lower levels D3DXFilterTexture made, grey at a quarter of its size.
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
@@ -10,6 +11,7 @@
 LPDIRECT3D9 g_pD3D = NULL;
 LPDIRECT3DDEVICE9 g_pd3dDevice = NULL;
 LPDIRECT3DTEXTURE9 g_pTexture = NULL;
+LPDIRECT3DTEXTURE9 g_pChecker = NULL;
 
 struct CUSTOMVERTEX {
     FLOAT x, y, z, rhw;
@@ -32,12 +34,25 @@ HRESULT InitTexture() {
     D3DXIMAGE_INFO info;
     if (FAILED(D3DXGetImageInfoFromFile("levels.dds", &info))) return E_FAIL;
     if (info.ImageFileFormat != D3DXIFF_DDS || info.MipLevels != 4) return E_FAIL;
-    return D3DXCreateTextureFromFileEx(g_pd3dDevice, "levels.dds", D3DX_DEFAULT, D3DX_DEFAULT, D3DX_FROM_FILE, 0,
-                                       D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, NULL, NULL,
-                                       &g_pTexture);
+    if (FAILED(D3DXCreateTextureFromFileEx(g_pd3dDevice, "levels.dds", D3DX_DEFAULT, D3DX_DEFAULT, D3DX_FROM_FILE, 0,
+                                           D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, NULL, NULL,
+                                           &g_pTexture)))
+        return E_FAIL;
+
+    if (FAILED(g_pd3dDevice->CreateTexture(64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &g_pChecker, NULL)))
+        return E_FAIL;
+    D3DLOCKED_RECT lr;
+    if (FAILED(g_pChecker->LockRect(0, &lr, NULL, 0))) return E_FAIL;
+    for (int y = 0; y < 64; y++) {
+        DWORD* row = (DWORD*)((BYTE*)lr.pBits + y * lr.Pitch);
+        for (int x = 0; x < 64; x++) row[x] = ((x ^ y) & 1) ? 0xffffffff : 0xff000000;
+    }
+    g_pChecker->UnlockRect(0);
+    return D3DXFilterTexture(g_pChecker, NULL, 0, D3DX_FILTER_BOX);
 }
 
 VOID Cleanup() {
+    SAFE_RELEASE(g_pChecker);
     SAFE_RELEASE(g_pTexture);
     SAFE_RELEASE(g_pd3dDevice);
     SAFE_RELEASE(g_pD3D);
@@ -66,6 +81,8 @@ VOID Render() {
         DrawQuad(0.0f, 0.0f, 64.0f);
         DrawQuad(64.0f, 0.0f, 32.0f);
         DrawQuad(64.0f, 32.0f, 16.0f);
+        g_pd3dDevice->SetTexture(0, g_pChecker);
+        DrawQuad(96.0f, 0.0f, 16.0f);
         g_pd3dDevice->EndScene();
     }
     g_pd3dDevice->Present(NULL, NULL, NULL, NULL);

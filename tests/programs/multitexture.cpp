@@ -1,6 +1,6 @@
-// Two-stage multitexturing as the light-map tutorials do it: a base texture in stage 0 and
-// a light map with its own texture coordinates in stage 1, combined with MODULATE2X, both
-// textures filled by locking them.
+// Two-stage multitexturing as the light-map tutorials do it: a base texture in stage 0,
+// filled by locking it, and a light map with its own texture coordinates in stage 1, made
+// by D3DXFillTexture from a function, combined with MODULATE2X.
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
@@ -52,17 +52,23 @@ HRESULT FillTexture(LPDIRECT3DTEXTURE9 pTexture, const DWORD* texels, UINT width
     return S_OK;
 }
 
+// Full light on the left half, a quarter on the right; MODULATE2X doubles it.
+VOID WINAPI LightMapFill(D3DXVECTOR4* pOut, const D3DXVECTOR2* pTexCoord, const D3DXVECTOR2* pTexelSize, LPVOID pData) {
+    UNREFERENCED_PARAMETER(pTexelSize);
+    UNREFERENCED_PARAMETER(pData);
+    FLOAT light = pTexCoord->x < 0.5f ? 0.5f : 0.25f;
+    *pOut = D3DXVECTOR4(light, light, light, 1.0f);
+}
+
 HRESULT InitTextures() {
     // A two by two checker of warm and cool tiles.
     const DWORD base[] = {0xffc08040, 0xff4080c0, 0xff4080c0, 0xffc08040};
-    // Full light on the left half, a quarter on the right; MODULATE2X doubles it.
-    const DWORD lightmap[] = {0xff808080, 0xff808080, 0xff404040, 0xff404040};
     if (FAILED(g_pd3dDevice->CreateTexture(2, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &g_pBaseTexture, NULL)))
         return E_FAIL;
-    if (FAILED(g_pd3dDevice->CreateTexture(4, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &g_pLightMap, NULL)))
-        return E_FAIL;
     if (FAILED(FillTexture(g_pBaseTexture, base, 2, 2))) return E_FAIL;
-    return FillTexture(g_pLightMap, lightmap, 4, 1);
+    if (FAILED(D3DXCreateTexture(g_pd3dDevice, 4, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &g_pLightMap)))
+        return E_FAIL;
+    return D3DXFillTexture(g_pLightMap, LightMapFill, NULL);
 }
 
 HRESULT InitGeometry() {

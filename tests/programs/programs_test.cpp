@@ -243,6 +243,9 @@ TEST_F(Programs, EachQuadOfTheDdsTextureShowsTheLevelOfItsSize) {
     EXPECT_TRUE(Near(picture(), 32, 32, 0xff0000));
     EXPECT_TRUE(Near(picture(), 80, 16, 0x00ff00));
     EXPECT_TRUE(Near(picture(), 72, 40, 0x0000ff));
+    // The checker's third level, averaged from black and white texels.
+    EXPECT_TRUE(Near(picture(), 100, 4, 0x808080));
+    EXPECT_TRUE(Near(picture(), 108, 12, 0x808080));
     EXPECT_TRUE(Near(picture(), 100, 100, 0x000000));
 }
 
