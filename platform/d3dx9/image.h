@@ -87,6 +87,11 @@ enum class Filter : uint32_t { none = 1, point = 2, linear = 3, triangle = 4, bo
 std::vector<uint32_t> resample(const uint32_t* src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh,
                                Filter filter);
 
+// Reads a row of texels of a D3DFORMAT that the texture loaders write (32-, 16- and 8-bit RGB,
+// luminance and alpha layouts) as 0xAARRGGBB, alpha opaque where the format has none; false
+// for any other format.
+bool read_texels(const void* row, uint32_t width, uint32_t d3d_format, uint32_t* out);
+
 // The number of levels of a full mip chain down to 1 x 1.
 uint32_t full_mip_count(uint32_t width, uint32_t height);
 

@@ -656,6 +656,13 @@ extern "C" HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pD
 
 // ---- Filling and filtering an existing texture -------------------------------------------
 
+bool d3dx9::read_texels(const void* row, uint32_t width, uint32_t d3d_format, uint32_t* out) {
+    const auto format = static_cast<D3DFORMAT>(d3d_format);
+    if (texel_bytes(format) == 0) return false;
+    read_row(static_cast<const uint8_t*>(row), width, format, out);
+    return true;
+}
+
 namespace {
 
 uint32_t channel(float v) {

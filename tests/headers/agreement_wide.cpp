@@ -139,6 +139,12 @@ SAME_TYPE(&D3DXCompileShaderFromFileW,
                            LPD3DXBUFFER*, LPD3DXCONSTANTTABLE*));
 SAME_TYPE(&D3DXLoadMeshFromXW, HRESULT(WINAPI*)(LPCWSTR, DWORD, LPDIRECT3DDEVICE9, LPD3DXBUFFER*, LPD3DXBUFFER*,
                                                 LPD3DXBUFFER*, DWORD*, LPD3DXMESH*));
+SAME_TYPE(&D3DXSaveSurfaceToFileW,
+          HRESULT(WINAPI*)(LPCWSTR, D3DXIMAGE_FILEFORMAT, LPDIRECT3DSURFACE9, CONST PALETTEENTRY*, CONST RECT*));
+SAME_TYPE(&D3DXSaveTextureToFileW,
+          HRESULT(WINAPI*)(LPCWSTR, D3DXIMAGE_FILEFORMAT, LPDIRECT3DBASETEXTURE9, CONST PALETTEENTRY*));
+SAME_TYPE(&D3DXSaveSurfaceToFile, decltype(&D3DXSaveSurfaceToFileW));
+SAME_TYPE(&D3DXSaveTextureToFile, decltype(&D3DXSaveTextureToFileW));
 SAME_TYPE(&D3DXGetImageInfoFromFile, decltype(&D3DXGetImageInfoFromFileW));
 SAME_TYPE(&D3DXCreateTextureFromFile, decltype(&D3DXCreateTextureFromFileW));
 SAME_TYPE(&D3DXCreateTextureFromFileEx, decltype(&D3DXCreateTextureFromFileExW));

@@ -2,10 +2,13 @@
 // background with a green quad) is drawn into a render-target texture, then a full-screen
 // quad draws that texture to the back buffer through a pixel shader compiled from HLSL at
 // start-up that turns it to grey, by an amount set through the shader's constant table.
+// Started with "/shots" it also saves the scene texture and, as a screenshot key would,
+// the back buffer after its first frame.
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <stdio.h>
+#include <string.h>
 
 #define SAFE_RELEASE(p) { if (p) { (p)->Release(); (p) = NULL; } }
 
@@ -19,6 +22,7 @@ LPDIRECT3DSURFACE9 g_pSceneSurface = NULL;
 LPDIRECT3DSURFACE9 g_pBackBuffer = NULL;
 LPDIRECT3DPIXELSHADER9 g_pGreyShader = NULL;
 LPD3DXCONSTANTTABLE g_pGreyConstants = NULL;
+BOOL g_bSaveShots = FALSE;
 
 struct SCENEVERTEX {
     FLOAT x, y, z, rhw;
@@ -132,6 +136,17 @@ VOID Render() {
         g_pd3dDevice->EndScene();
     }
     g_pd3dDevice->Present(NULL, NULL, NULL, NULL);
+
+    if (g_bSaveShots) {
+        g_bSaveShots = FALSE;
+        D3DXSaveTextureToFile("scene.bmp", D3DXIFF_BMP, g_pSceneTexture, NULL);
+        LPDIRECT3DSURFACE9 pBackBuffer = NULL;
+        if (SUCCEEDED(g_pd3dDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBackBuffer))) {
+            RECT rc = {16, 0, 112, 64};
+            D3DXSaveSurfaceToFile("screenshot.png", D3DXIFF_PNG, pBackBuffer, NULL, &rc);
+            pBackBuffer->Release();
+        }
+    }
 }
 
 LRESULT WINAPI MsgProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -142,7 +157,8 @@ LRESULT WINAPI MsgProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hWnd, msg, wParam, lParam);
 }
 
-INT WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, INT) {
+INT WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR lpCmdLine, INT) {
+    g_bSaveShots = strstr(lpCmdLine, "/shots") != NULL;
     WNDCLASSEX wc = {sizeof(WNDCLASSEX), CS_CLASSDC, MsgProc, 0L, 0L, hInst, NULL, NULL, NULL, NULL, "PostProcess",
                      NULL};
     RegisterClassEx(&wc);

@@ -237,6 +237,24 @@ TEST_F(Programs, PostProcessingPassTurnsTheSceneTextureGrey) {
     EXPECT_TRUE(Near(picture(), 64, 10, 0x969696));
 }
 
+TEST_F(Programs, PostProcessingProgramSavesItsSceneTextureAndAScreenshot) {
+    ASSERT_NO_FATAL_FAILURE(Run("postprocess", "/shots"));
+    // The render target's texels as a bitmap.
+    Picture scene(scratch_.path("scene.bmp"));
+    ASSERT_TRUE(scene.loaded());
+    ASSERT_EQ(scene.width(), 128);
+    EXPECT_TRUE(Near(scene, 10, 100, 0xff0000, 0));
+    EXPECT_TRUE(Near(scene, 64, 100, 0x00ff00, 0));
+    // The back buffer's rectangle from x = 16 to 112 and y = 0 to 64.
+    Picture shot(scratch_.path("screenshot.png"));
+    ASSERT_TRUE(shot.loaded());
+    EXPECT_EQ(shot.width(), 96);
+    EXPECT_EQ(shot.height(), 64);
+    EXPECT_TRUE(Near(shot, 0, 0, 0x4c4c4c));
+    EXPECT_TRUE(Near(shot, 47, 63, 0x4c4c4c));
+    EXPECT_TRUE(Near(shot, 48, 0, 0x969696));
+}
+
 TEST_F(Programs, EachQuadOfTheDdsTextureShowsTheLevelOfItsSize) {
     scratch_.write("levels.dds", dds_levels(64, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff}));
     ASSERT_NO_FATAL_FAILURE(Run("mipmaps"));

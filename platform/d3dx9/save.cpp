@@ -1,0 +1,250 @@
+// D3DXSaveSurfaceToFile and D3DXSaveTextureToFile: a surface's texels (through a
+// system-memory copy when it is a render target that cannot be locked) written as a BMP,
+// DIB, DDS, PNG, JPEG or TGA file. BMP and DIB hold 24 bits a pixel, without alpha, since a
+// 32-bit bitmap's fourth byte is read as unused; DDS files keep A8R8G8B8 or X8R8G8B8 texels
+// and, for a texture, all its levels; the other formats are written by stb_image_write.
+#include <d3dx9.h>
+#include <journal.h>
+#include <stb_image_write.h>
+#include <wide_text.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "image.h"
+
+namespace {
+
+struct Picture {
+    uint32_t width = 0, height = 0;
+    bool alpha = false;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, top row first
+};
+
+bool format_has_alpha(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A8B8G8R8 || format == D3DFMT_A1R5G5B5 ||
+           format == D3DFMT_A4R4G4B4 || format == D3DFMT_A8L8 || format == D3DFMT_A8;
+}
+
+// The texels of a surface within rect (all of it for NULL).
+HRESULT read_surface(IDirect3DSurface9* surface, const RECT* rect, Picture* out) {
+    D3DSURFACE_DESC desc;
+    HRESULT hr = surface->GetDesc(&desc);
+    if (FAILED(hr)) return hr;
+    RECT area = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    if (area.left < 0 || area.top < 0 || area.right <= area.left || area.bottom <= area.top ||
+        area.right > static_cast<LONG>(desc.Width) || area.bottom > static_cast<LONG>(desc.Height))
+        return D3DERR_INVALIDCALL;
+    IDirect3DSurface9* source = surface;
+    IDirect3DSurface9* copy = nullptr;
+    D3DLOCKED_RECT locked;
+    if (FAILED(surface->LockRect(&locked, &area, D3DLOCK_READONLY))) {
+        // A render target: read it back into system memory first.
+        IDirect3DDevice9* device = nullptr;
+        if (!(desc.Usage & D3DUSAGE_RENDERTARGET) || FAILED(surface->GetDevice(&device))) return D3DERR_INVALIDCALL;
+        hr = device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                 nullptr);
+        if (SUCCEEDED(hr)) hr = device->GetRenderTargetData(surface, copy);
+        device->Release();
+        if (SUCCEEDED(hr)) hr = copy->LockRect(&locked, &area, D3DLOCK_READONLY);
+        if (FAILED(hr)) {
+            if (copy) copy->Release();
+            return D3DERR_INVALIDCALL;
+        }
+        source = copy;
+    }
+    out->width = static_cast<uint32_t>(area.right - area.left);
+    out->height = static_cast<uint32_t>(area.bottom - area.top);
+    out->alpha = format_has_alpha(desc.Format);
+    out->pixels.resize(static_cast<size_t>(out->width) * out->height);
+    bool ok = true;
+    for (uint32_t y = 0; y < out->height && ok; ++y) {
+        ok = d3dx9::read_texels(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
+                                out->width, desc.Format, out->pixels.data() + static_cast<size_t>(y) * out->width);
+    }
+    source->UnlockRect();
+    if (copy) copy->Release();
+    return ok ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+void put16(std::string* out, uint32_t v) {
+    *out += static_cast<char>(v & 0xff);
+    *out += static_cast<char>(v >> 8 & 0xff);
+}
+void put32(std::string* out, uint32_t v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+// A BITMAPINFOHEADER and the rows bottom-up, with BITMAPFILEHEADER in front for a BMP file.
+std::string bitmap(const Picture& p, bool file_header) {
+    const uint32_t bytes = 3;
+    const uint32_t row = (p.width * bytes + 3) & ~3u;
+    std::string out;
+    if (file_header) {
+        out += "BM";
+        put32(&out, 14 + 40 + row * p.height);
+        put32(&out, 0);
+        put32(&out, 14 + 40);
+    }
+    put32(&out, 40);
+    put32(&out, p.width);
+    put32(&out, p.height);
+    put16(&out, 1);
+    put16(&out, static_cast<uint32_t>(bytes * 8));
+    put32(&out, 0);  // BI_RGB
+    put32(&out, row * p.height);
+    put32(&out, 2835);  // 72 dpi
+    put32(&out, 2835);
+    put32(&out, 0);
+    put32(&out, 0);
+    for (uint32_t y = p.height; y-- > 0;) {
+        const uint32_t* src = p.pixels.data() + static_cast<size_t>(y) * p.width;
+        for (uint32_t x = 0; x < p.width; ++x)
+            for (uint32_t i = 0; i < bytes; ++i) out += static_cast<char>(src[x] >> (8 * i) & 0xff);
+        out.append(row - p.width * bytes, '\0');
+    }
+    return out;
+}
+
+// A DDS file of the pictures, each the next mip level of the first.
+std::string dds(const std::vector<Picture>& levels) {
+    const Picture& top = levels[0];
+    std::string out = "DDS ";
+    put32(&out, 124);
+    put32(&out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | (levels.size() > 1 ? 0x20000 : 0));
+    put32(&out, top.height);
+    put32(&out, top.width);
+    put32(&out, top.width * 4);
+    put32(&out, 0);
+    put32(&out, static_cast<uint32_t>(levels.size() > 1 ? levels.size() : 0));
+    for (int i = 0; i < 11; ++i) put32(&out, 0);
+    put32(&out, 32);
+    put32(&out, top.alpha ? 0x41 : 0x40);  // RGB, with alpha pixels when it has them
+    put32(&out, 0);
+    put32(&out, 32);
+    for (uint32_t mask : {0x00ff0000u, 0x0000ff00u, 0x000000ffu, top.alpha ? 0xff000000u : 0u}) put32(&out, mask);
+    put32(&out, 0x1000 | (levels.size() > 1 ? 0x400008 : 0));  // texture, and complex with mip levels
+    for (int i = 0; i < 4; ++i) put32(&out, 0);
+    for (const Picture& level : levels)
+        for (uint32_t p : level.pixels) put32(&out, top.alpha ? p : (p | 0xff000000u));
+    return out;
+}
+
+void write_bytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+// The file's bytes for one picture (or a chain of levels for DDS); false for a format that
+// is not written.
+bool encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Picture>& levels, std::string* out) {
+    const Picture& p = levels[0];
+    if (format == D3DXIFF_BMP || format == D3DXIFF_DIB) {
+        *out = bitmap(p, format == D3DXIFF_BMP);
+        return true;
+    }
+    if (format == D3DXIFF_DDS) {
+        *out = dds(levels);
+        return true;
+    }
+    // stb_image_write takes R, G, B, A bytes.
+    std::vector<uint8_t> rgba(p.pixels.size() * 4);
+    for (size_t i = 0; i < p.pixels.size(); ++i) {
+        rgba[4 * i] = static_cast<uint8_t>(p.pixels[i] >> 16);
+        rgba[4 * i + 1] = static_cast<uint8_t>(p.pixels[i] >> 8);
+        rgba[4 * i + 2] = static_cast<uint8_t>(p.pixels[i]);
+        rgba[4 * i + 3] = p.alpha ? static_cast<uint8_t>(p.pixels[i] >> 24) : 0xff;
+    }
+    const int w = static_cast<int>(p.width), h = static_cast<int>(p.height), comp = p.alpha ? 4 : 3;
+    if (comp == 3)
+        for (size_t i = 0; i < p.pixels.size(); ++i)
+            for (int c = 0; c < 3; ++c) rgba[3 * i + c] = rgba[4 * i + c];
+    switch (format) {
+        case D3DXIFF_PNG: return stbi_write_png_to_func(write_bytes, out, w, h, comp, rgba.data(), w * comp) != 0;
+        case D3DXIFF_TGA: return stbi_write_tga_to_func(write_bytes, out, w, h, comp, rgba.data()) != 0;
+        case D3DXIFF_JPG: return stbi_write_jpg_to_func(write_bytes, out, w, h, comp, rgba.data(), 90) != 0;
+        default: return false;
+    }
+}
+
+HRESULT write_file(const char* path, const std::string& bytes) {
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return D3DERR_INVALIDCALL;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT save_surface(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface, const RECT* rect) {
+    if (!path || !surface) return D3DERR_INVALIDCALL;
+    std::vector<Picture> levels(1);
+    HRESULT hr = read_surface(surface, rect, &levels[0]);
+    if (FAILED(hr)) return hr;
+    std::string bytes;
+    if (!encode(format, levels, &bytes)) return D3DERR_INVALIDCALL;
+    return write_file(path, bytes);
+}
+
+HRESULT save_texture(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* base) {
+    if (!path || !base || base->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
+    auto* texture = static_cast<IDirect3DTexture9*>(base);
+    // A DDS file keeps every level; the other formats hold the top one.
+    const DWORD count = format == D3DXIFF_DDS ? texture->GetLevelCount() : 1;
+    std::vector<Picture> levels(count);
+    for (DWORD level = 0; level < count; ++level) {
+        IDirect3DSurface9* surface = nullptr;
+        HRESULT hr = texture->GetSurfaceLevel(level, &surface);
+        if (FAILED(hr)) return D3DERR_INVALIDCALL;
+        hr = read_surface(surface, nullptr, &levels[level]);
+        surface->Release();
+        if (FAILED(hr)) return hr;
+    }
+    std::string bytes;
+    if (!encode(format, levels, &bytes)) return D3DERR_INVALIDCALL;
+    return write_file(path, bytes);
+}
+
+}  // namespace
+
+extern "C" {
+
+HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
+                                      CONST RECT* pSrcRect) {
+    journal::Call call("D3DXSaveSurfaceToFileA");
+    call.str(pDestFile).arg(static_cast<unsigned>(DestFormat)).obj(pSrcSurface);
+    call.raw(pSrcPalette ? "palette" : "NULL").raw(pSrcRect ? "rect" : "NULL");
+    HRESULT hr;
+    if (journal::inject("D3DXSaveSurfaceToFileA", &hr)) return call.ret(hr);
+    journal::Quiet quiet;
+    hr = save_surface(pDestFile, DestFormat, pSrcSurface, pSrcRect);
+    return call.ret(hr);
+}
+
+HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      LPDIRECT3DBASETEXTURE9 pSrcTexture, CONST PALETTEENTRY* pSrcPalette) {
+    journal::Call call("D3DXSaveTextureToFileA");
+    call.str(pDestFile).arg(static_cast<unsigned>(DestFormat)).obj(pSrcTexture);
+    call.raw(pSrcPalette ? "palette" : "NULL");
+    HRESULT hr;
+    if (journal::inject("D3DXSaveTextureToFileA", &hr)) return call.ret(hr);
+    journal::Quiet quiet;
+    hr = save_texture(pDestFile, DestFormat, pSrcTexture);
+    return call.ret(hr);
+}
+
+HRESULT WINAPI D3DXSaveSurfaceToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
+                                      CONST RECT* pSrcRect) {
+    const std::string path = pDestFile ? win32::utf8_from_wide(pDestFile) : std::string();
+    return D3DXSaveSurfaceToFileA(pDestFile ? path.c_str() : nullptr, DestFormat, pSrcSurface, pSrcPalette,
+                                  pSrcRect);
+}
+
+HRESULT WINAPI D3DXSaveTextureToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      LPDIRECT3DBASETEXTURE9 pSrcTexture, CONST PALETTEENTRY* pSrcPalette) {
+    const std::string path = pDestFile ? win32::utf8_from_wide(pDestFile) : std::string();
+    return D3DXSaveTextureToFileA(pDestFile ? path.c_str() : nullptr, DestFormat, pSrcTexture, pSrcPalette);
+}
+
+}  // extern "C"
