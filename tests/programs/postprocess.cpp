@@ -3,7 +3,8 @@
 // quad draws that texture to the back buffer through a pixel shader compiled from HLSL at
 // start-up that turns it to grey, by an amount set through the shader's constant table.
 // Started with "/shots" it also saves the scene texture and, as a screenshot key would,
-// the back buffer after its first frame.
+// the back buffer after its first frame. When its window is resized it resets the device
+// to the new client size, letting go of its render target first and making it again after.
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
@@ -14,6 +15,10 @@
 
 const UINT kWidth = 128;
 const UINT kHeight = 128;
+UINT g_width = kWidth;
+UINT g_height = kHeight;
+D3DPRESENT_PARAMETERS g_d3dpp;
+BOOL g_bResized = FALSE;
 
 LPDIRECT3D9 g_pD3D = NULL;
 LPDIRECT3DDEVICE9 g_pd3dDevice = NULL;
@@ -49,13 +54,12 @@ const char g_szGreyShader[] =
 
 HRESULT InitD3D(HWND hWnd) {
     if (NULL == (g_pD3D = Direct3DCreate9(D3D_SDK_VERSION))) return E_FAIL;
-    D3DPRESENT_PARAMETERS d3dpp;
-    ZeroMemory(&d3dpp, sizeof(d3dpp));
-    d3dpp.Windowed = TRUE;
-    d3dpp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    d3dpp.BackBufferFormat = D3DFMT_UNKNOWN;
+    ZeroMemory(&g_d3dpp, sizeof(g_d3dpp));
+    g_d3dpp.Windowed = TRUE;
+    g_d3dpp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    g_d3dpp.BackBufferFormat = D3DFMT_UNKNOWN;
     if (FAILED(g_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                    &d3dpp, &g_pd3dDevice)))
+                                    &g_d3dpp, &g_pd3dDevice)))
         return E_FAIL;
     D3DCAPS9 caps;
     g_pd3dDevice->GetDeviceCaps(&caps);
@@ -63,12 +67,27 @@ HRESULT InitD3D(HWND hWnd) {
     return S_OK;
 }
 
-HRESULT InitPostProcess() {
-    if (FAILED(g_pd3dDevice->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+// What lives in D3DPOOL_DEFAULT, made at the back buffer's size and let go of before a reset.
+HRESULT RestoreDeviceObjects() {
+    if (FAILED(g_pd3dDevice->GetRenderTarget(0, &g_pBackBuffer))) return E_FAIL;
+    D3DSURFACE_DESC desc;
+    g_pBackBuffer->GetDesc(&desc);
+    g_width = desc.Width;
+    g_height = desc.Height;
+    if (FAILED(g_pd3dDevice->CreateTexture(g_width, g_height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
                                            D3DPOOL_DEFAULT, &g_pSceneTexture, NULL)))
         return E_FAIL;
-    if (FAILED(g_pSceneTexture->GetSurfaceLevel(0, &g_pSceneSurface))) return E_FAIL;
-    if (FAILED(g_pd3dDevice->GetRenderTarget(0, &g_pBackBuffer))) return E_FAIL;
+    return g_pSceneTexture->GetSurfaceLevel(0, &g_pSceneSurface);
+}
+
+VOID InvalidateDeviceObjects() {
+    SAFE_RELEASE(g_pBackBuffer);
+    SAFE_RELEASE(g_pSceneSurface);
+    SAFE_RELEASE(g_pSceneTexture);
+}
+
+HRESULT InitPostProcess() {
+    if (FAILED(RestoreDeviceObjects())) return E_FAIL;
 
     LPD3DXBUFFER pCode = NULL;
     LPD3DXBUFFER pErrors = NULL;
@@ -88,9 +107,7 @@ HRESULT InitPostProcess() {
 VOID Cleanup() {
     SAFE_RELEASE(g_pGreyConstants);
     SAFE_RELEASE(g_pGreyShader);
-    SAFE_RELEASE(g_pBackBuffer);
-    SAFE_RELEASE(g_pSceneSurface);
-    SAFE_RELEASE(g_pSceneTexture);
+    InvalidateDeviceObjects();
     SAFE_RELEASE(g_pd3dDevice);
     SAFE_RELEASE(g_pD3D);
 }
@@ -98,11 +115,12 @@ VOID Cleanup() {
 VOID RenderScene() {
     g_pd3dDevice->Clear(0, NULL, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0);
     const DWORD green = D3DCOLOR_XRGB(0, 255, 0);
+    const FLOAT w = (FLOAT)g_width, h = (FLOAT)g_height;
     SCENEVERTEX quad[] = {
-        {64.0f, 0.0f, 0.5f, 1.0f, green},
-        {128.0f, 0.0f, 0.5f, 1.0f, green},
-        {64.0f, 128.0f, 0.5f, 1.0f, green},
-        {128.0f, 128.0f, 0.5f, 1.0f, green},
+        {w / 2, 0.0f, 0.5f, 1.0f, green},
+        {w, 0.0f, 0.5f, 1.0f, green},
+        {w / 2, h, 0.5f, 1.0f, green},
+        {w, h, 0.5f, 1.0f, green},
     };
     g_pd3dDevice->SetPixelShader(NULL);
     g_pd3dDevice->SetTexture(0, NULL);
@@ -111,6 +129,15 @@ VOID RenderScene() {
 }
 
 VOID Render() {
+    if (g_bResized || g_pd3dDevice->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) {
+        g_bResized = FALSE;
+        InvalidateDeviceObjects();
+        if (FAILED(g_pd3dDevice->Reset(&g_d3dpp)) || FAILED(RestoreDeviceObjects())) {
+            MessageBox(NULL, "Could not reset the device", "Post-processing", MB_OK);
+            PostQuitMessage(1);
+            return;
+        }
+    }
     if (SUCCEEDED(g_pd3dDevice->BeginScene())) {
         g_pd3dDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
         g_pd3dDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -122,9 +149,9 @@ VOID Render() {
         // Texel centres on pixel centres: the quad's corners half a pixel up and left.
         QUADVERTEX quad[] = {
             {-0.5f, -0.5f, 0.5f, 1.0f, 0.0f, 0.0f},
-            {kWidth - 0.5f, -0.5f, 0.5f, 1.0f, 1.0f, 0.0f},
-            {-0.5f, kHeight - 0.5f, 0.5f, 1.0f, 0.0f, 1.0f},
-            {kWidth - 0.5f, kHeight - 0.5f, 0.5f, 1.0f, 1.0f, 1.0f},
+            {g_width - 0.5f, -0.5f, 0.5f, 1.0f, 1.0f, 0.0f},
+            {-0.5f, g_height - 0.5f, 0.5f, 1.0f, 0.0f, 1.0f},
+            {g_width - 0.5f, g_height - 0.5f, 0.5f, 1.0f, 1.0f, 1.0f},
         };
         g_pGreyConstants->SetFloat(g_pd3dDevice, "Amount", 1.0f);
         g_pd3dDevice->SetPixelShader(g_pGreyShader);
@@ -150,8 +177,18 @@ VOID Render() {
 }
 
 LRESULT WINAPI MsgProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_DESTROY) {
+    switch (msg) {
+    case WM_DESTROY:
         PostQuitMessage(0);
+        return 0;
+    case WM_SIZE:
+        // The first WM_SIZE comes before there is a device.
+        if (g_pd3dDevice && wParam != SIZE_MINIMIZED &&
+            (LOWORD(lParam) != g_width || HIWORD(lParam) != g_height)) {
+            g_d3dpp.BackBufferWidth = LOWORD(lParam);
+            g_d3dpp.BackBufferHeight = HIWORD(lParam);
+            g_bResized = TRUE;
+        }
         return 0;
     }
     return DefWindowProc(hWnd, msg, wParam, lParam);
@@ -179,7 +216,7 @@ INT WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR lpCmdLine, INT) {
             } else
                 Render();
         }
-        result = 0;
+        result = (INT)msg.wParam;
     } else {
         char text[128];
         sprintf(text, "Could not set up the post-processing pass");
