@@ -3,6 +3,7 @@
 // Win32's own, so that a program written against the real headers builds unchanged.
 #pragma once
 
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -882,6 +883,13 @@ LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
+// printf formatting into a buffer of 1,024 characters and a NUL at most; the characters
+// written, without the NUL. The wide forms read %s as wide text and %S as narrow.
+int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...);
+int WINAPIV wsprintfW(LPWSTR buffer, LPCWSTR format, ...);
+int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments);
+int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list arguments);
+
 }  // extern "C"
 
 // The generic names of the functions above: the wide forms with UNICODE, else the narrow.
@@ -911,6 +919,8 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // The font's DrawTextW in D3DX is reached by this name too, as on Windows.
 #define DrawText DrawTextW
 #define GetTextMetrics GetTextMetricsW
+#define wsprintf wsprintfW
+#define wvsprintf wvsprintfW
 #else
 #define RegisterClassEx RegisterClassExA
 #define RegisterClass RegisterClassA
@@ -933,6 +943,8 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // The font's DrawTextA in D3DX is reached by this name too, as on Windows.
 #define DrawText DrawTextA
 #define GetTextMetrics GetTextMetricsA
+#define wsprintf wsprintfA
+#define wvsprintf wvsprintfA
 #endif
 
 // The program's entry point, called by the start-up code: WinMain, or wWinMain with the

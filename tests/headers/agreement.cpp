@@ -4,6 +4,8 @@
 // differs from the SDK's fails one of the two builds.
 //
 // Add a case to the section of its header; everything here must hold for both headers.
+// The SDK's <strsafe.h> would otherwise rename wsprintf, which this file checks, into an error.
+#define STRSAFE_NO_DEPRECATE
 #include <windows.h>
 #include <mmsystem.h>
 #include <d3d9.h>
@@ -125,6 +127,8 @@ SAME_TYPE(&PostMessage, BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM));
 SAME_TYPE(&SendMessage, LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM));
 SAME_TYPE(&MessageBox, int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT));
 SAME_TYPE(&SetWindowText, BOOL(WINAPI*)(HWND, LPCSTR));
+SAME_TYPE(&wsprintfA, int(WINAPIV*)(LPSTR, LPCSTR, ...));
+SAME_TYPE(&wsprintf, decltype(&wsprintfA));
 SAME_TYPE(&GetModuleHandle, HMODULE(WINAPI*)(LPCSTR));
 SAME_TYPE(&OutputDebugString, void(WINAPI*)(LPCSTR));
 SAME_TYPE(&LoadIcon, HICON(WINAPI*)(HINSTANCE, LPCSTR));
@@ -471,6 +475,7 @@ int header_agreement_failures() {
     failures += StringCbCopyA(text, sizeof text, "bytes") != S_OK || strcmp(text, "bytes") != 0;
     failures += StringCbCatA(text, sizeof text, "!!") != S_OK || strcmp(text, "bytes!!") != 0;
     failures += StringCchCopyNA(text, sizeof text, "abcdef", 2) != S_OK || strcmp(text, "ab") != 0;
+    failures += wsprintfA(text, "%d-%s", 4, "ab") != 4 || strcmp(text, "4-ab") != 0;
     char formatted[8];
     failures += StringCbPrintf(formatted, sizeof formatted, "%s", "long text") != STRSAFE_E_INSUFFICIENT_BUFFER ||
                 strcmp(formatted, "long te") != 0;

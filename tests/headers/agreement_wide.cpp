@@ -2,6 +2,8 @@
 // built with UNICODE and _UNICODE defined, so every generic name must reach its …W form, and
 // every …W form must have the SDK's type. Sizes that hold WCHARs are not compared: WCHAR is
 // 16 bits on Windows and 32 here.
+// The SDK's <strsafe.h> would otherwise rename wsprintf, which this file checks, into an error.
+#define STRSAFE_NO_DEPRECATE
 #include <windows.h>
 #include <tchar.h>
 #include <strsafe.h>
@@ -82,6 +84,8 @@ SAME_TYPE(&SendMessageW, LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM));
 SAME_TYPE(&DefWindowProcW, LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM));
 SAME_TYPE(&MessageBoxW, int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT));
 SAME_TYPE(&wWinMain, int(WINAPI*)(HINSTANCE, HINSTANCE, LPWSTR, int));
+SAME_TYPE(&wsprintfW, int(WINAPIV*)(LPWSTR, LPCWSTR, ...));
+SAME_TYPE(&wsprintf, decltype(&wsprintfW));
 
 SAME_TYPE(&GetModuleHandle, decltype(&GetModuleHandleW));
 SAME_TYPE(&OutputDebugString, decltype(&OutputDebugStringW));
@@ -179,5 +183,8 @@ int header_agreement_wide_failures() {
     failures += StringCchLengthW(L"four", 4, &length) != STRSAFE_E_INVALID_PARAMETER;
     failures += _tcslen(_T("four")) != 4 || _tcscmp(_T("a"), _T("a")) != 0 || _ttoi(_T("42")) != 42;
     failures += _tcschr(_T("abc"), L'c') == NULL || _tstof(_T("0.5")) != 0.5;
+    TCHAR title[64];
+    failures += wsprintf(title, TEXT("%s: %d, %S"), TEXT("frame"), 12, "ok") != 13 ||
+                _tcscmp(title, TEXT("frame: 12, ok")) != 0;
     return failures;
 }

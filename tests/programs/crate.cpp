@@ -12,6 +12,8 @@ LPDIRECT3DDEVICE9 g_pDevice = NULL;
 LPDIRECT3DVERTEXBUFFER9 g_pVertexBuffer = NULL;
 LPDIRECT3DINDEXBUFFER9 g_pIndexBuffer = NULL;
 LPDIRECT3DTEXTURE9 g_pCrateTexture = NULL;
+HWND g_hWnd = NULL;
+DWORD g_dwFrames = 0;
 
 struct CUSTOMVERTEX {
     FLOAT x, y, z;
@@ -135,6 +137,10 @@ void Render() {
     g_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 24, 0, 12);
     g_pDevice->EndScene();
     g_pDevice->Present(NULL, NULL, NULL, NULL);
+
+    char title[64];
+    wsprintf(title, "Blended crate - frame %lu", (unsigned long)++g_dwFrames);
+    SetWindowText(g_hWnd, title);
 }
 
 LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -163,6 +169,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
     HWND hWnd = CreateWindowEx(0, "WindowClass", "Blended crate", WS_OVERLAPPEDWINDOW, 300, 300, wr.right - wr.left,
                                wr.bottom - wr.top, NULL, NULL, hInstance, NULL);
     ShowWindow(hWnd, nCmdShow);
+    g_hWnd = hWnd;
 
     if (FAILED(InitD3D(hWnd)) || FAILED(InitScene())) {
         MessageBox(hWnd, "Could not set up Direct3D or load crate.bmp", "Error", MB_OK);

@@ -4,6 +4,7 @@
 
 #include <wide_text.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -90,6 +91,25 @@ TEST_F(Win32, WideFormsPassNullAndResourceNumbersThrough) {
     wchar_t text[4] = {L'x', 0};
     EXPECT_EQ(GetWindowTextW(w, text, 0), 0);
     EXPECT_EQ(text[0], L'x');  // a buffer of no characters is left alone
+}
+
+TEST(Wsprintf, FormatsNarrowAndWideTextIntoAtMost1024Characters) {
+    char narrow[1100];
+    EXPECT_EQ(wsprintfA(narrow, "%s=%04d%c", "x", 42, '!'), 7);
+    EXPECT_STREQ(narrow, "x=0042!");
+    const std::string long_text(2000, 'a');
+    std::memset(narrow, 'z', sizeof narrow);
+    EXPECT_EQ(wsprintfA(narrow, "%s", long_text.c_str()), 1024);
+    EXPECT_EQ(narrow[1023], 'a');
+    EXPECT_EQ(narrow[1024], '\0');
+    EXPECT_EQ(narrow[1025], 'z');  // nothing past the limit is touched
+
+    wchar_t wide[1100];
+    EXPECT_EQ(wsprintfW(wide, L"%s|%S|%c|%C|%%s", L"w", "n", L'c', 'C'), 10);
+    EXPECT_EQ(std::wstring(wide), L"w|n|c|C|%s");
+    const std::wstring long_wide(1500, L'b');
+    EXPECT_EQ(wsprintfW(wide, L"%s", long_wide.c_str()), 1024);
+    EXPECT_EQ(wide[1024], L'\0');
 }
 
 }  // namespace
