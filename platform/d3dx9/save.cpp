@@ -2,7 +2,8 @@
 // system-memory copy when it is a render target that cannot be locked) written as a BMP,
 // DIB, DDS, PNG, JPEG or TGA file. BMP and DIB hold 24 bits a pixel, without alpha, since a
 // 32-bit bitmap's fourth byte is read as unused; DDS files keep A8R8G8B8 or X8R8G8B8 texels
-// and, for a texture, all its levels; the other formats are written by stb_image_write.
+// and, for a texture, all its levels; the other formats are written by stb_image_write,
+// whose definitions the device's screenshot writer compiles.
 #include <d3dx9.h>
 #include <journal.h>
 #include <stb_image_write.h>

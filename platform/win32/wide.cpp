@@ -1,11 +1,14 @@
 // The wide (…W) forms of the Win32 functions: each converts its text to UTF-8 and hands the
 // work to its narrow form, which the journal then records; text coming back is converted
 // the other way. Resource names made by MAKEINTRESOURCE pass through as they are.
-#include "internal.h"
-#include "wide_text.h"
+#include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <string>
+
+#include "wide_text.h"
 
 namespace {
 
