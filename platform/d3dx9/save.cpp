@@ -162,10 +162,10 @@ bool encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Picture>& levels, std
         for (size_t i = 0; i < p.pixels.size(); ++i)
             for (int c = 0; c < 3; ++c) rgba[3 * i + c] = rgba[4 * i + c];
     switch (format) {
-        case D3DXIFF_PNG: return stbi_write_png_to_func(write_bytes, out, w, h, comp, rgba.data(), w * comp) != 0;
-        case D3DXIFF_TGA: return stbi_write_tga_to_func(write_bytes, out, w, h, comp, rgba.data()) != 0;
-        case D3DXIFF_JPG: return stbi_write_jpg_to_func(write_bytes, out, w, h, comp, rgba.data(), 90) != 0;
-        default: return false;
+    case D3DXIFF_PNG: return stbi_write_png_to_func(write_bytes, out, w, h, comp, rgba.data(), w * comp) != 0;
+    case D3DXIFF_TGA: return stbi_write_tga_to_func(write_bytes, out, w, h, comp, rgba.data()) != 0;
+    case D3DXIFF_JPG: return stbi_write_jpg_to_func(write_bytes, out, w, h, comp, rgba.data(), 90) != 0;
+    default: return false;
     }
 }
 
@@ -209,9 +209,8 @@ HRESULT save_texture(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DBas
 
 extern "C" {
 
-HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
-                                      LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
-                                      CONST RECT* pSrcRect) {
+HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, LPDIRECT3DSURFACE9 pSrcSurface,
+                                      CONST PALETTEENTRY* pSrcPalette, CONST RECT* pSrcRect) {
     journal::Call call("D3DXSaveSurfaceToFileA");
     call.str(pDestFile).arg(static_cast<unsigned>(DestFormat)).obj(pSrcSurface);
     call.raw(pSrcPalette ? "palette" : "NULL").raw(pSrcRect ? "rect" : "NULL");
@@ -238,8 +237,7 @@ HRESULT WINAPI D3DXSaveSurfaceToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT De
                                       LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
                                       CONST RECT* pSrcRect) {
     const std::string path = pDestFile ? win32::utf8_from_wide(pDestFile) : std::string();
-    return D3DXSaveSurfaceToFileA(pDestFile ? path.c_str() : nullptr, DestFormat, pSrcSurface, pSrcPalette,
-                                  pSrcRect);
+    return D3DXSaveSurfaceToFileA(pDestFile ? path.c_str() : nullptr, DestFormat, pSrcSurface, pSrcPalette, pSrcRect);
 }
 
 HRESULT WINAPI D3DXSaveTextureToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,

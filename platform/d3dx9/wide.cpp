@@ -33,10 +33,9 @@ HRESULT WINAPI D3DXCreateTextureFromFileW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSr
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            LPDIRECT3DTEXTURE9* ppTexture) {
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) {
     return D3DXCreateTextureFromFileExA(pDevice, Path(pSrcFile).get(), Width, Height, MipLevels, Usage, Format, Pool,
                                         Filter, MipFilter, ColorKey, pSrcInfo, pPalette, ppTexture);
 }
@@ -46,28 +45,26 @@ HRESULT WINAPI D3DXCreateCubeTextureFromFileW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR
     return D3DXCreateCubeTextureFromFileA(pDevice, Path(pSrcFile).get(), ppCubeTexture);
 }
 
-HRESULT WINAPI D3DXCreateCubeTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, UINT Size,
-                                                UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                                DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                                D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                                LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
-    return D3DXCreateCubeTextureFromFileExA(pDevice, Path(pSrcFile).get(), Size, MipLevels, Usage, Format, Pool,
-                                            Filter, MipFilter, ColorKey, pSrcInfo, pPalette, ppCubeTexture);
+HRESULT WINAPI D3DXCreateCubeTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, UINT Size, UINT MipLevels,
+                                                DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                                DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+    return D3DXCreateCubeTextureFromFileExA(pDevice, Path(pSrcFile).get(), Size, MipLevels, Usage, Format, Pool, Filter,
+                                            MipFilter, ColorKey, pSrcInfo, pPalette, ppCubeTexture);
 }
 
 HRESULT WINAPI D3DXCompileShaderFromFileW(LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
-                                          LPCSTR pFunctionName, LPCSTR pProfile, DWORD Flags,
-                                          LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs,
-                                          LPD3DXCONSTANTTABLE* ppConstantTable) {
+                                          LPCSTR pFunctionName, LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                          LPD3DXBUFFER* ppErrorMsgs, LPD3DXCONSTANTTABLE* ppConstantTable) {
     return D3DXCompileShaderFromFileA(Path(pSrcFile).get(), pDefines, pInclude, pFunctionName, pProfile, Flags,
                                       ppShader, ppErrorMsgs, ppConstantTable);
 }
 
 HRESULT WINAPI D3DXLoadMeshFromXW(LPCWSTR pFilename, DWORD Options, LPDIRECT3DDEVICE9 pD3DDevice,
-                                  LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
-                                  LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, LPD3DXMESH* ppMesh) {
-    return D3DXLoadMeshFromXA(Path(pFilename).get(), Options, pD3DDevice, ppAdjacency, ppMaterials,
-                              ppEffectInstances, pNumMaterials, ppMesh);
+                                  LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
+                                  DWORD* pNumMaterials, LPD3DXMESH* ppMesh) {
+    return D3DXLoadMeshFromXA(Path(pFilename).get(), Options, pD3DDevice, ppAdjacency, ppMaterials, ppEffectInstances,
+                              pNumMaterials, ppMesh);
 }
 
 }  // extern "C"

@@ -71,8 +71,8 @@ BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
     return UnregisterClassA(NarrowName(className).get(), instance);
 }
 
-HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     return CreateWindowExA(exStyle, NarrowName(className).get(), NarrowName(windowName).get(), style, x, y, width,
                            height, parent, menu, instance, param);
 }

@@ -52,8 +52,8 @@ bool same(const RECT& a, const RECT& b) {
 
 TEST_F(WideD3DX, WideFontDrawsCodePage1252AsTheNarrowFontDoesAndTheRestAsQuestionMarks) {
     ID3DXFont* font = nullptr;
-    ASSERT_EQ(D3DXCreateFontW(device, -16, 0, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial", &font),
+    ASSERT_EQ(D3DXCreateFontW(device, -16, 0, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_DONTCARE, L"Arial", &font),
               S_OK);
     D3DXFONT_DESCW desc;
     ASSERT_EQ(font->GetDescW(&desc), S_OK);
@@ -69,7 +69,9 @@ TEST_F(WideD3DX, WideFontDrawsCodePage1252AsTheNarrowFontDoesAndTheRestAsQuestio
     EXPECT_EQ(wide.tmLastChar, 0xff);
 
     const wchar_t text[] = {L'G', L'r', 0xfc, 0xdf, L'e', L' ', 0x20ac, 0x2122, 0};
-    EXPECT_TRUE(same(measure_w(font, text), measure_a(font, "Gr\xfc\xdf" "e \x80\x99")));
+    EXPECT_TRUE(same(measure_w(font, text), measure_a(font,
+                                                      "Gr\xfc\xdf"
+                                                      "e \x80\x99")));
     EXPECT_TRUE(same(measure_w(font, L"\x4e00\x3a9"), measure_a(font, "??")));
     EXPECT_TRUE(same(measure_w(font, L"abcd", 2), measure_a(font, "ab")));
     EXPECT_GT(measure_w(font, L"W").right, 0);
@@ -89,8 +91,8 @@ TEST_F(WideD3DX, WideFontDrawsCodePage1252AsTheNarrowFontDoesAndTheRestAsQuestio
 
 // A 24-bit bitmap of two texels, red and green.
 std::vector<uint8_t> two_texel_bitmap() {
-    std::vector<uint8_t> file = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
-                                 1, 0, 24, 0};
+    std::vector<uint8_t> file = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                 0,   0,   0,  2, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
     file.resize(54, 0);
     for (uint8_t b : {0, 0, 255, 0, 255, 0, 0, 0}) file.push_back(b);
     return file;
@@ -110,9 +112,9 @@ TEST_F(WideD3DX, FilesAreFoundByTheirWideNames) {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileW(device, (folder + L"/k\xe4se.bmp").c_str(), &texture), D3D_OK);
     texture->Release();
-    ASSERT_EQ(D3DXCreateTextureFromFileExW(device, (folder + L"/k\xe4se.bmp").c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                           1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                           &info, nullptr, &texture),
+    ASSERT_EQ(D3DXCreateTextureFromFileExW(device, (folder + L"/k\xe4se.bmp").c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                           D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info,
+                                           nullptr, &texture),
               D3D_OK);
     texture->Release();
     EXPECT_EQ(D3DXCreateTextureFromFileW(device, (folder + L"/kase.bmp").c_str(), &texture),
@@ -121,8 +123,8 @@ TEST_F(WideD3DX, FilesAreFoundByTheirWideNames) {
               D3DXCreateTextureFromFileA(device, nullptr, &texture));
 
     ID3DXBuffer* code = nullptr;
-    EXPECT_EQ(D3DXCompileShaderFromFileW((folder + L"/schr\xe4g.hlsl").c_str(), nullptr, nullptr, "main", "ps_2_0",
-                                         0, &code, nullptr, nullptr),
+    EXPECT_EQ(D3DXCompileShaderFromFileW((folder + L"/schr\xe4g.hlsl").c_str(), nullptr, nullptr, "main", "ps_2_0", 0,
+                                         &code, nullptr, nullptr),
               D3D_OK);
     ASSERT_NE(code, nullptr);
     code->Release();

@@ -105,7 +105,8 @@ TEST_F(FillTexture, FilterMakesTheLevelsBelowTheSourceFromIt) {
     // From level 1 on, level 1 itself is left as it is.
     ASSERT_EQ(texture->LockRect(1, &lr, nullptr, 0), D3D_OK);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = 0xff00ff00;
+        for (int x = 0; x < 2; ++x)
+            reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = 0xff00ff00;
     texture->UnlockRect(1);
     ASSERT_EQ(D3DXFilterTexture(texture, nullptr, 1, D3DX_FILTER_POINT), D3D_OK);
     EXPECT_EQ(texel(texture, 1, 1, 0) & 0xffffff, 0x00ff00u);

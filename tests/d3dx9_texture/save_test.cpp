@@ -151,9 +151,9 @@ TEST_F(SaveToFile, WhatCannotBeSavedIsInvalidCall) {
     EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_HDR, surface, nullptr, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXSaveSurfaceToFileA(nullptr, D3DXIFF_BMP, surface, nullptr, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXSaveSurfaceToFileA(scratch.path("no/such/folder.bmp").c_str(), D3DXIFF_BMP, surface, nullptr,
-                                     nullptr),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        D3DXSaveSurfaceToFileA(scratch.path("no/such/folder.bmp").c_str(), D3DXIFF_BMP, surface, nullptr, nullptr),
+        D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXSaveTextureToFileA(path.c_str(), D3DXIFF_BMP, nullptr, nullptr), D3DERR_INVALIDCALL);
     EXPECT_FALSE(std::ifstream(path).good());
 }

@@ -29,10 +29,10 @@ T& lvalue();
 
 SAME_TYPE(lvalue<TCHAR>(), wchar_t&);
 SAME_TYPE(lvalue<_TCHAR>(), wchar_t&);
-SAME_TYPE(TEXT("a"), const wchar_t(&)[2]);
-SAME_TYPE(__TEXT("a"), const wchar_t(&)[2]);
-SAME_TYPE(_T("a"), const wchar_t(&)[2]);
-SAME_TYPE(_TEXT("a"), const wchar_t(&)[2]);
+SAME_TYPE(TEXT("a"), const wchar_t (&)[2]);
+SAME_TYPE(__TEXT("a"), const wchar_t (&)[2]);
+SAME_TYPE(_T("a"), const wchar_t (&)[2]);
+SAME_TYPE(_TEXT("a"), const wchar_t (&)[2]);
 static_assert(std::is_same_v<LPWSTR, wchar_t*> && std::is_same_v<LPCWSTR, const wchar_t*>);
 static_assert(std::is_same_v<LPTSTR, LPWSTR> && std::is_same_v<LPCTSTR, LPCWSTR>);
 static_assert(std::is_same_v<PTSTR, LPWSTR> && std::is_same_v<PCTSTR, LPCWSTR>);
@@ -70,8 +70,8 @@ SAME_TYPE(&OutputDebugStringW, void(WINAPI*)(LPCWSTR));
 SAME_TYPE(&RegisterClassExW, ATOM(WINAPI*)(const WNDCLASSEXW*));
 SAME_TYPE(&RegisterClassW, ATOM(WINAPI*)(const WNDCLASSW*));
 SAME_TYPE(&UnregisterClassW, BOOL(WINAPI*)(LPCWSTR, HINSTANCE));
-SAME_TYPE(&CreateWindowExW, HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU,
-                                          HINSTANCE, LPVOID));
+SAME_TYPE(&CreateWindowExW,
+          HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID));
 SAME_TYPE(&SetWindowTextW, BOOL(WINAPI*)(HWND, LPCWSTR));
 SAME_TYPE(&GetWindowTextW, int(WINAPI*)(HWND, LPWSTR, int));
 SAME_TYPE(&LoadIconW, HICON(WINAPI*)(HINSTANCE, LPCWSTR));
@@ -120,11 +120,11 @@ SAME_TYPE(&ID3DXFont::GetDescW, HRESULT (STDMETHODCALLTYPE ID3DXFont::*)(D3DXFON
 SAME_TYPE(&ID3DXFont::GetTextMetricsW, BOOL (STDMETHODCALLTYPE ID3DXFont::*)(TEXTMETRICW*));
 SAME_TYPE(&ID3DXFont::GetTextMetrics, BOOL (STDMETHODCALLTYPE ID3DXFont::*)(TEXTMETRICW*));
 SAME_TYPE(&ID3DXFont::PreloadTextW, HRESULT (STDMETHODCALLTYPE ID3DXFont::*)(LPCWSTR, INT));
-SAME_TYPE(&ID3DXFont::DrawTextW, INT (STDMETHODCALLTYPE ID3DXFont::*)(LPD3DXSPRITE, LPCWSTR, INT, LPRECT, DWORD,
-                                                                     D3DCOLOR));
+SAME_TYPE(&ID3DXFont::DrawTextW,
+          INT (STDMETHODCALLTYPE ID3DXFont::*)(LPD3DXSPRITE, LPCWSTR, INT, LPRECT, DWORD, D3DCOLOR));
 SAME_TYPE(&ID3DXFont::DrawText, decltype(&ID3DXFont::DrawTextW));
-SAME_TYPE(&D3DXCreateFontW, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, INT, UINT, UINT, UINT, BOOL, DWORD, DWORD, DWORD,
-                                             DWORD, LPCWSTR, LPD3DXFONT*));
+SAME_TYPE(&D3DXCreateFontW, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, INT, UINT, UINT, UINT, BOOL, DWORD, DWORD, DWORD, DWORD,
+                                             LPCWSTR, LPD3DXFONT*));
 SAME_TYPE(&D3DXCreateFontIndirectW, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, const D3DXFONT_DESCW*, LPD3DXFONT*));
 SAME_TYPE(&D3DXCreateFont, decltype(&D3DXCreateFontW));
 SAME_TYPE(&D3DXCreateFontIndirect, decltype(&D3DXCreateFontIndirectW));
@@ -138,9 +138,8 @@ SAME_TYPE(&D3DXCreateCubeTextureFromFileW, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, L
 SAME_TYPE(&D3DXCreateCubeTextureFromFileExW,
           HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, LPCWSTR, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, DWORD, DWORD, D3DCOLOR,
                            D3DXIMAGE_INFO*, PALETTEENTRY*, LPDIRECT3DCUBETEXTURE9*));
-SAME_TYPE(&D3DXCompileShaderFromFileW,
-          HRESULT(WINAPI*)(LPCWSTR, CONST D3DXMACRO*, LPD3DXINCLUDE, LPCSTR, LPCSTR, DWORD, LPD3DXBUFFER*,
-                           LPD3DXBUFFER*, LPD3DXCONSTANTTABLE*));
+SAME_TYPE(&D3DXCompileShaderFromFileW, HRESULT(WINAPI*)(LPCWSTR, CONST D3DXMACRO*, LPD3DXINCLUDE, LPCSTR, LPCSTR, DWORD,
+                                                        LPD3DXBUFFER*, LPD3DXBUFFER*, LPD3DXCONSTANTTABLE*));
 SAME_TYPE(&D3DXLoadMeshFromXW, HRESULT(WINAPI*)(LPCWSTR, DWORD, LPDIRECT3DDEVICE9, LPD3DXBUFFER*, LPD3DXBUFFER*,
                                                 LPD3DXBUFFER*, DWORD*, LPD3DXMESH*));
 SAME_TYPE(&D3DXSaveSurfaceToFileW,
@@ -168,8 +167,8 @@ int header_agreement_wide_failures() {
     failures += StringCchPrintfW(text, 8, L"%S|%c", "xy", L'z') != S_OK || wcscmp(text, L"xy|z") != 0;
     failures += StringCchPrintfW(text, 8, L"%hs%%%ls", "a", L"b") != S_OK || wcscmp(text, L"a%b") != 0;
     failures += StringCchPrintfW(text, 8, L"%5.1f", 2.25) != S_OK || wcscmp(text, L"  2.2") != 0;
-    failures += StringCchPrintfW(text, 4, L"%s", L"truncated") != STRSAFE_E_INSUFFICIENT_BUFFER ||
-                wcscmp(text, L"tru") != 0;
+    failures +=
+        StringCchPrintfW(text, 4, L"%s", L"truncated") != STRSAFE_E_INSUFFICIENT_BUFFER || wcscmp(text, L"tru") != 0;
     failures += StringCbPrintfW(text, sizeof text, L"%d", 7) != S_OK || wcscmp(text, L"7") != 0;
     failures += StringCchCopy(text, 8, TEXT("copy")) != S_OK || wcscmp(text, L"copy") != 0;
     failures += StringCchCat(text, 8, TEXT("cat")) != S_OK || wcscmp(text, L"copycat") != 0;

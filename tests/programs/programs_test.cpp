@@ -201,8 +201,8 @@ TEST_F(Programs, LightMapInTheSecondStageHalvesTheRightHalf) {
 TEST_F(Programs, CrateFaceIsBlendedHalfAndHalfOverTheBackground) {
     // Dark planks round the edge, light wood inside.
     scratch_.write("crate.bmp", bitmap(8, 8, [](int x, int y) {
-        return x == 0 || y == 0 || x == 7 || y == 7 ? 0x603010u : 0xc08040u;
-    }));
+                       return x == 0 || y == 0 || x == 7 || y == 7 ? 0x603010u : 0xc08040u;
+                   }));
     ASSERT_NO_FATAL_FAILURE(Run("crate"));
     // The front face covers the middle half; lit head-on it is the texture, at alpha one half.
     EXPECT_TRUE(Near(picture(), 64, 64, 0x6040a0, 3));
@@ -214,8 +214,8 @@ TEST_F(Programs, CrateFaceIsBlendedHalfAndHalfOverTheBackground) {
 TEST_F(Programs, SpriteShowsItsKeyedBackgroundAsTheClearColour) {
     // Magenta round a yellow square of 8 by 8 texels.
     scratch_.write("sprite.bmp", bitmap(16, 16, [](int x, int y) {
-        return x >= 4 && x < 12 && y >= 4 && y < 12 ? 0xffff00u : 0xff00ffu;
-    }));
+                       return x >= 4 && x < 12 && y >= 4 && y < 12 ? 0xffff00u : 0xff00ffu;
+                   }));
     ASSERT_NO_FATAL_FAILURE(Run("sprite"));
     // Scaled twice from (8, 8): the sprite covers 16..48, its square 24..40.
     EXPECT_TRUE(Near(picture(), 32, 32, 0xffff00));
@@ -270,7 +270,9 @@ TEST_F(Programs, EachQuadOfTheDdsTextureShowsTheLevelOfItsSize) {
 TEST_F(Programs, UnicodeTeapotProgramDrawsItsTeapotAndCaption) {
     // The caption comes from the command line through wWinMain and a wide format, and the
     // program ends with 1 unless the window's title reads back as the same wide text.
-    ASSERT_NO_FATAL_FAILURE(Run("teapot", "Gr\xc3\xbc\xc3\x9f" "e"));
+    ASSERT_NO_FATAL_FAILURE(Run("teapot",
+                                "Gr\xc3\xbc\xc3\x9f"
+                                "e"));
     // The lit body in the middle: orange-yellow, no blue.
     const uint32_t body = picture().at(64, 70);
     EXPECT_GT(body >> 16, 0x60u) << std::hex << body;

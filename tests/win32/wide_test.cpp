@@ -12,24 +12,27 @@ namespace {
 TEST(WideText, CodePointsRoundTripThroughUtf8) {
     const std::wstring text = {L'A', 0x7f, 0x80, 0xfc, 0x7ff, 0x800, 0x20ac, 0xffff, 0x10000, 0x10ffff};
     const std::string utf8 = win32::utf8_from_wide(text.c_str());
-    EXPECT_EQ(utf8, "A\x7f\xc2\x80\xc3\xbc\xdf\xbf\xe0\xa0\x80\xe2\x82\xac\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf");
+    EXPECT_EQ(utf8,
+              "A\x7f\xc2\x80\xc3\xbc\xdf\xbf\xe0\xa0\x80\xe2\x82\xac\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf");
     EXPECT_EQ(win32::wide_from_utf8(utf8), text);
 }
 
 TEST(WideText, WhatIsNoCodePointBecomesTheReplacementCharacter) {
     const wchar_t surrogate[] = {L'a', static_cast<wchar_t>(0xd800), L'b', 0};
-    EXPECT_EQ(win32::utf8_from_wide(surrogate), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(win32::utf8_from_wide(surrogate),
+              "a\xef\xbf\xbd"
+              "b");
     struct Case {
         const char* utf8;
         std::wstring wide;
     } cases[] = {
-        {"a\xc3", L"a\xfffd"},                      // cut short at the end
-        {"\xc3(", L"\xfffd("},                      // a lead byte without its continuation
-        {"\xc0\xaf", L"\xfffd\xfffd"},              // an overlong '/'
-        {"\xe0\x80\xaf", L"\xfffd\xfffd\xfffd"},    // another
-        {"\xed\xa0\x80", L"\xfffd\xfffd\xfffd"},    // a surrogate's encoding
+        {"a\xc3", L"a\xfffd"},                              // cut short at the end
+        {"\xc3(", L"\xfffd("},                              // a lead byte without its continuation
+        {"\xc0\xaf", L"\xfffd\xfffd"},                      // an overlong '/'
+        {"\xe0\x80\xaf", L"\xfffd\xfffd\xfffd"},            // another
+        {"\xed\xa0\x80", L"\xfffd\xfffd\xfffd"},            // a surrogate's encoding
         {"\xf4\x90\x80\x80", L"\xfffd\xfffd\xfffd\xfffd"},  // past U+10FFFF
-        {"\x80x", L"\xfffdx"},                      // a continuation byte alone
+        {"\x80x", L"\xfffdx"},                              // a continuation byte alone
     };
     for (const Case& c : cases) EXPECT_EQ(win32::wide_from_utf8(c.utf8), c.wide) << c.utf8;
 }
@@ -52,12 +55,14 @@ TEST_F(Win32, WideClassAndWindowKeepTheirNamesAsUtf8) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
 
     const wchar_t title[] = {L'G', L'r', 0xfc, 0xdf, L'e', L' ', 0x20ac, 0};
-    HWND w = CreateWindowExW(0, L"wide CLASS", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                             instance, nullptr);
+    HWND w = CreateWindowExW(0, L"wide CLASS", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, instance,
+                             nullptr);
     ASSERT_NE(w, nullptr);
     char narrow[32];
     EXPECT_EQ(GetWindowTextA(w, narrow, sizeof narrow), 11);
-    EXPECT_STREQ(narrow, "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac");
+    EXPECT_STREQ(narrow,
+                 "Gr\xc3\xbc\xc3\x9f"
+                 "e \xe2\x82\xac");
     wchar_t wide[32];
     EXPECT_EQ(GetWindowTextW(w, wide, 32), 7);
     EXPECT_EQ(std::wstring(wide), title);
