@@ -9,6 +9,7 @@
 #include <strsafe.h>
 #include <d3d9.h>
 #include <d3dx9.h>
+#include <dxerr9.h>
 
 #include <stddef.h>
 
@@ -85,6 +86,8 @@ SAME_TYPE(&DefWindowProcW, LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM));
 SAME_TYPE(&MessageBoxW, int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT));
 SAME_TYPE(&wWinMain, int(WINAPI*)(HINSTANCE, HINSTANCE, LPWSTR, int));
 SAME_TYPE(&wsprintfW, int(WINAPIV*)(LPWSTR, LPCWSTR, ...));
+SAME_TYPE(&DXGetErrorString9W, const WCHAR*(WINAPI*)(HRESULT));
+SAME_TYPE(&DXGetErrorString9, decltype(&DXGetErrorString9W));
 SAME_TYPE(&wsprintf, decltype(&wsprintfW));
 
 SAME_TYPE(&GetModuleHandle, decltype(&GetModuleHandleW));
@@ -182,6 +185,8 @@ int header_agreement_wide_failures() {
     failures += StringCchLengthW(L"four", 4, &length) != STRSAFE_E_INVALID_PARAMETER;
     failures += _tcslen(_T("four")) != 4 || _tcscmp(_T("a"), _T("a")) != 0 || _ttoi(_T("42")) != 42;
     failures += _tcschr(_T("abc"), L'c') == NULL || _tstof(_T("0.5")) != 0.5;
+    failures += wcscmp(DXGetErrorString9(E_FAIL), L"E_FAIL") != 0 ||
+                DXGetErrorString9W(D3DERR_INVALIDCALL) != DXGetErrorString9W(D3DERR_INVALIDCALL);
     TCHAR title[64];
     failures += wsprintf(title, TEXT("%s: %d, %S"), TEXT("frame"), 12, "ok") != 13 ||
                 _tcscmp(title, TEXT("frame: 12, ok")) != 0;
