@@ -276,8 +276,8 @@ TEST_F(D3D9, ExitAfterFramesPostsCloseToTheWindow) {
 }
 
 TEST_F(D3D9, ScreenshotHoldsTheLastPresentedFrame) {
-    std::string path = testing::TempDir() + "d3d9_screenshot.png";
-    std::remove(path.c_str());
+    Scratch scratch;
+    std::string path = scratch.path("screenshot.png");
     setenv("ORV_SCREENSHOT", path.c_str(), 1);
     make_device();
     unsetenv("ORV_SCREENSHOT");
