@@ -7,6 +7,7 @@
 #include "format.h"
 #include "gl_context.h"
 #include "soak.h"
+#include "state_block.h"
 #include "surface.h"
 
 #include <algorithm>
@@ -212,6 +213,8 @@ HRESULT Device::build(std::string* error) {
 }
 
 Device::~Device() {
+    // A block still recording goes with the device; it holds no reference on it.
+    if (recording_) recording_->drop();
     if (gl_ && gl_->make_current()) {
         release_draw_path();
         for (GLsync& fence : frame_fences_)

@@ -31,6 +31,7 @@ class IndexBuffer;
 class VertexDeclaration;
 class VertexShader;
 class PixelShader;
+class StateBlock;
 
 class Device final : public Object<IDirect3DDevice9> {
 public:
@@ -400,6 +401,12 @@ private:
     unsigned dirty_samplers_ = ~0u;  // one bit per sampler slot
     unsigned dirty_textures_ = ~0u;  // one bit per sampler slot
     static unsigned dirty_bits_of(D3DRENDERSTATETYPE state);
+
+    // State blocks read the shadow state and set it through the Set* calls.
+    friend class StateBlock;
+    // The block that Set* calls go to instead of the device, between BeginStateBlock and
+    // EndStateBlock; the device owns it until EndStateBlock hands it out.
+    StateBlock* recording_ = nullptr;
 };
 
 }  // namespace d3d9

@@ -10,6 +10,7 @@
 #include "declaration.h"
 #include "gl_enums.h"
 #include "shader.h"
+#include "state_block.h"
 #include "surface.h"
 #include "texture.h"
 
@@ -180,6 +181,10 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
     TextureStorage* texture = texture_from(pTexture);
     // Textures in system memory are never sampled; they only feed UpdateTexture.
     if (texture && !texture->gl_texture()) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_texture(static_cast<unsigned>(slot), texture);
+        return call.ret(D3D_OK);
+    }
     if (rebind(textures_[slot], texture)) {
         dirty_textures_ |= 1u << slot;
         if (slot < static_cast<int>(kFixedStageCount)) dirty_ |= kDirtyProgram;  // the stages sample it
@@ -207,6 +212,10 @@ HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStre
     if (StreamNumber >= kStreamCount || OffsetInBytes % 4 != 0) return call.ret(D3DERR_INVALIDCALL);
     Stream& stream = streams_[StreamNumber];
     VertexBuffer* buffer = static_cast<VertexBuffer*>(pStreamData);
+    if (recording_) {
+        recording_->record_stream(StreamNumber, buffer, OffsetInBytes, Stride);
+        return call.ret(D3D_OK);
+    }
     bool changed = rebind(stream.buffer, buffer);
     if (stream.offset != OffsetInBytes || stream.stride != Stride) {
         stream.offset = OffsetInBytes;
@@ -237,6 +246,10 @@ HRESULT Device::SetStreamSourceFreq(UINT StreamNumber, UINT Setting) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StreamNumber).arg(Setting);
     D3D9_INJECT(call, "IDirect3DDevice9::SetStreamSourceFreq");
     if (StreamNumber >= kStreamCount) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_stream_frequency(StreamNumber, Setting);
+        return call.ret(D3D_OK);
+    }
     // Instancing is not offered; only the plain frequency of 1 draws as Direct3D would.
     streams_[StreamNumber].frequency = Setting;
     return call.ret(D3D_OK);
@@ -255,6 +268,10 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
     journal::Call call("IDirect3DDevice9::SetIndices");
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pIndexData);
     D3D9_INJECT(call, "IDirect3DDevice9::SetIndices");
+    if (recording_) {
+        recording_->record_indices(static_cast<IndexBuffer*>(pIndexData));
+        return call.ret(D3D_OK);
+    }
     if (rebind(indices_, static_cast<IndexBuffer*>(pIndexData))) dirty_ |= kDirtyIndices;
     return call.ret(D3D_OK);
 }
@@ -273,6 +290,10 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
     journal::Call call("IDirect3DDevice9::SetVertexDeclaration");
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pDecl);
     D3D9_INJECT(call, "IDirect3DDevice9::SetVertexDeclaration");
+    if (recording_) {
+        recording_->record_declaration(static_cast<VertexDeclaration*>(pDecl), 0);
+        return call.ret(D3D_OK);
+    }
     // Without a vertex shader the declaration shapes the fixed-function program too.
     if (rebind(declaration_, static_cast<VertexDeclaration*>(pDecl))) dirty_ |= kDirtyVertexInput | kDirtyProgram;
     fvf_ = 0;
@@ -296,6 +317,10 @@ HRESULT Device::SetFVF(DWORD FVF) {
         // The device owns it; its reference on the device would never let the device go.
         drop();
         fvf_declarations_.push_back({FVF, declaration});
+    }
+    if (recording_) {
+        recording_->record_declaration(declaration, FVF);
+        return call.ret(D3D_OK);
     }
     if (rebind(declaration_, declaration)) dirty_ |= kDirtyVertexInput | kDirtyProgram;
     fvf_ = FVF;
@@ -325,6 +350,10 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9* pShader) {
     journal::Call call("IDirect3DDevice9::SetVertexShader");
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pShader);
     D3D9_INJECT(call, "IDirect3DDevice9::SetVertexShader");
+    if (recording_) {
+        recording_->record_vertex_shader(static_cast<VertexShader*>(pShader));
+        return call.ret(D3D_OK);
+    }
     if (rebind(vertex_shader_, static_cast<VertexShader*>(pShader))) dirty_ |= kDirtyProgram | kDirtyVertexInput;
     return call.ret(D3D_OK);
 }
@@ -343,6 +372,10 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* pShader) {
     journal::Call call("IDirect3DDevice9::SetPixelShader");
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pShader);
     D3D9_INJECT(call, "IDirect3DDevice9::SetPixelShader");
+    if (recording_) {
+        recording_->record_pixel_shader(static_cast<PixelShader*>(pShader));
+        return call.ret(D3D_OK);
+    }
     if (rebind(pixel_shader_, static_cast<PixelShader*>(pShader))) dirty_ |= kDirtyProgram;
     return call.ret(D3D_OK);
 }
@@ -398,6 +431,12 @@ HRESULT Device::SetVertexShaderConstantF(UINT StartRegister, const float* pConst
     if (pConstantData && Vector4fCount <= kVertexConstantsF) call.floats(pConstantData, Vector4fCount * 4);
     call.arg(Vector4fCount);
     D3D9_INJECT(call, "IDirect3DDevice9::SetVertexShaderConstantF");
+    if (recording_) {
+        if (!pConstantData || StartRegister > kVertexConstantsF || Vector4fCount > kVertexConstantsF - StartRegister)
+            return call.ret(D3DERR_INVALIDCALL);
+        recording_->record_vertex_floats(StartRegister, pConstantData, Vector4fCount);
+        return call.ret(D3D_OK);
+    }
     bool changed = false;
     HRESULT hr = store_registers(vertex_float_, kVertexConstantsF, StartRegister, pConstantData, Vector4fCount, &changed);
     if (changed) dirty_vertex_float_.add(StartRegister, StartRegister + Vector4fCount);
@@ -415,6 +454,12 @@ HRESULT Device::SetVertexShaderConstantI(UINT StartRegister, const int* pConstan
     journal::Call call("IDirect3DDevice9::SetVertexShaderConstantI");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4iCount);
     D3D9_INJECT(call, "IDirect3DDevice9::SetVertexShaderConstantI");
+    if (recording_) {
+        if (!pConstantData || StartRegister > kConstantsI || Vector4iCount > kConstantsI - StartRegister)
+            return call.ret(D3DERR_INVALIDCALL);
+        recording_->record_vertex_ints(StartRegister, pConstantData, Vector4iCount);
+        return call.ret(D3D_OK);
+    }
     bool changed = false;
     HRESULT hr = store_registers(vertex_int_.ints, kConstantsI, StartRegister, pConstantData, Vector4iCount, &changed);
     dirty_vertex_int_ |= changed;
@@ -432,6 +477,12 @@ HRESULT Device::SetVertexShaderConstantB(UINT StartRegister, const BOOL* pConsta
     journal::Call call("IDirect3DDevice9::SetVertexShaderConstantB");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(BoolCount);
     D3D9_INJECT(call, "IDirect3DDevice9::SetVertexShaderConstantB");
+    if (recording_) {
+        if (!pConstantData || StartRegister > kConstantsB || BoolCount > kConstantsB - StartRegister)
+            return call.ret(D3DERR_INVALIDCALL);
+        recording_->record_vertex_bools(StartRegister, pConstantData, BoolCount);
+        return call.ret(D3D_OK);
+    }
     bool changed = false;
     HRESULT hr = store_bools(vertex_int_.bools, StartRegister, pConstantData, BoolCount, &changed);
     dirty_vertex_int_ |= changed;
@@ -451,6 +502,12 @@ HRESULT Device::SetPixelShaderConstantF(UINT StartRegister, const float* pConsta
     if (pConstantData && Vector4fCount <= kPixelConstantsF) call.floats(pConstantData, Vector4fCount * 4);
     call.arg(Vector4fCount);
     D3D9_INJECT(call, "IDirect3DDevice9::SetPixelShaderConstantF");
+    if (recording_) {
+        if (!pConstantData || StartRegister > kPixelConstantsF || Vector4fCount > kPixelConstantsF - StartRegister)
+            return call.ret(D3DERR_INVALIDCALL);
+        recording_->record_pixel_floats(StartRegister, pConstantData, Vector4fCount);
+        return call.ret(D3D_OK);
+    }
     bool changed = false;
     HRESULT hr = store_registers(pixel_float_, kPixelConstantsF, StartRegister, pConstantData, Vector4fCount, &changed);
     if (changed) dirty_pixel_float_.add(StartRegister, StartRegister + Vector4fCount);
@@ -468,6 +525,12 @@ HRESULT Device::SetPixelShaderConstantI(UINT StartRegister, const int* pConstant
     journal::Call call("IDirect3DDevice9::SetPixelShaderConstantI");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(Vector4iCount);
     D3D9_INJECT(call, "IDirect3DDevice9::SetPixelShaderConstantI");
+    if (recording_) {
+        if (!pConstantData || StartRegister > kConstantsI || Vector4iCount > kConstantsI - StartRegister)
+            return call.ret(D3DERR_INVALIDCALL);
+        recording_->record_pixel_ints(StartRegister, pConstantData, Vector4iCount);
+        return call.ret(D3D_OK);
+    }
     bool changed = false;
     HRESULT hr = store_registers(pixel_int_.ints, kConstantsI, StartRegister, pConstantData, Vector4iCount, &changed);
     dirty_pixel_int_ |= changed;
@@ -485,6 +548,12 @@ HRESULT Device::SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstan
     journal::Call call("IDirect3DDevice9::SetPixelShaderConstantB");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StartRegister).arg(BoolCount);
     D3D9_INJECT(call, "IDirect3DDevice9::SetPixelShaderConstantB");
+    if (recording_) {
+        if (!pConstantData || StartRegister > kConstantsB || BoolCount > kConstantsB - StartRegister)
+            return call.ret(D3DERR_INVALIDCALL);
+        recording_->record_pixel_bools(StartRegister, pConstantData, BoolCount);
+        return call.ret(D3D_OK);
+    }
     bool changed = false;
     HRESULT hr = store_bools(pixel_int_.bools, StartRegister, pConstantData, BoolCount, &changed);
     dirty_pixel_int_ |= changed;

@@ -4,6 +4,7 @@
 // A Set stores into the shadow state and marks the group of GL state it feeds; nothing
 // here calls OpenGL.
 #include "device.h"
+#include "state_block.h"
 
 #include <cstring>
 
@@ -127,6 +128,10 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State)).arg(Value);
     D3D9_INJECT(call, "IDirect3DDevice9::SetRenderState");
     if (!render_state_valid(State)) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_render_state(State, Value);
+        return call.ret(D3D_OK);
+    }
     if (render_states_[State] == Value) return call.ret(D3D_OK);
     render_states_[State] = Value;
     dirty_ |= dirty_bits_of(State);
@@ -148,6 +153,10 @@ HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD V
     D3D9_INJECT(call, "IDirect3DDevice9::SetSamplerState");
     int slot = sampler_slot(Sampler);
     if (slot < 0 || !sampler_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_sampler_state(static_cast<unsigned>(slot), Type, Value);
+        return call.ret(D3D_OK);
+    }
     DWORD& stored = sampler_states_[slot][Type];
     if (stored == Value) return call.ret(D3D_OK);
     stored = Value;
@@ -170,6 +179,10 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).arg(static_cast<unsigned>(Type)).arg(Value);
     D3D9_INJECT(call, "IDirect3DDevice9::SetTextureStageState");
     if (Stage >= kTextureStageCount || !texture_stage_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_texture_stage_state(Stage, Type, Value);
+        return call.ret(D3D_OK);
+    }
     if (texture_stage_states_[Stage][Type] == Value) return call.ret(D3D_OK);
     texture_stage_states_[Stage][Type] = Value;
     dirty_ |= Type == D3DTSS_CONSTANT ? kDirtyFixed : kDirtyProgram;
@@ -200,6 +213,10 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
     if (v.Width == 0 || v.Height == 0 || v.X >= target_width() || v.Y >= target_height() ||
         v.Width > target_width() - v.X || v.Height > target_height() - v.Y)
         return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_viewport(v);
+        return call.ret(D3D_OK);
+    }
     if (std::memcmp(&viewport_, &v, sizeof v) == 0) return call.ret(D3D_OK);
     viewport_ = v;
     dirty_ |= kDirtyViewport | kDirtyParameters | kDirtyFixed;
@@ -221,6 +238,10 @@ HRESULT Device::SetScissorRect(const RECT* pRect) {
     if (pRect) call.arg(pRect->left).arg(pRect->top).arg(pRect->right).arg(pRect->bottom);
     D3D9_INJECT(call, "IDirect3DDevice9::SetScissorRect");
     if (!pRect) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_scissor(*pRect);
+        return call.ret(D3D_OK);
+    }
     if (std::memcmp(&scissor_, pRect, sizeof scissor_) == 0) return call.ret(D3D_OK);
     scissor_ = *pRect;
     dirty_ |= kDirtyScissor;
@@ -245,6 +266,10 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatr
     D3D9_INJECT(call, "IDirect3DDevice9::SetTransform");
     int slot = transform_slot(State);
     if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_transform(static_cast<unsigned>(slot), *pMatrix);
+        return call.ret(D3D_OK);
+    }
     transforms_[slot] = *pMatrix;
     // The projection also decides whether table fog is over w or z.
     dirty_ |= State == D3DTS_PROJECTION ? kDirtyFixed | kDirtyProgram : kDirtyFixed;
@@ -267,6 +292,13 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* 
     D3D9_INJECT(call, "IDirect3DDevice9::MultiplyTransform");
     int slot = transform_slot(State);
     if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        // The block takes the product with the device's matrix, which stays as it is.
+        D3DMATRIX product;
+        multiply(*pMatrix, transforms_[slot], &product);
+        recording_->record_transform(static_cast<unsigned>(slot), product);
+        return call.ret(D3D_OK);
+    }
     multiply(*pMatrix, transforms_[slot], &transforms_[slot]);
     dirty_ |= State == D3DTS_PROJECTION ? kDirtyFixed | kDirtyProgram : kDirtyFixed;
     return call.ret(D3D_OK);
@@ -277,6 +309,10 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* pMaterial) {
     call.obj(static_cast<IDirect3DDevice9*>(this));
     D3D9_INJECT(call, "IDirect3DDevice9::SetMaterial");
     if (!pMaterial) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_material(*pMaterial);
+        return call.ret(D3D_OK);
+    }
     material_ = *pMaterial;
     dirty_ |= kDirtyFixed;
     return call.ret(D3D_OK);
@@ -297,6 +333,10 @@ HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
     D3D9_INJECT(call, "IDirect3DDevice9::SetLight");
     if (!pLight || Index >= kLightCount || pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL)
         return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_light(Index, *pLight);
+        return call.ret(D3D_OK);
+    }
     if (lights_[Index].Type != pLight->Type) dirty_ |= kDirtyProgram;
     lights_[Index] = *pLight;
     dirty_ |= kDirtyFixed;
@@ -317,6 +357,10 @@ HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index).arg(Enable);
     D3D9_INJECT(call, "IDirect3DDevice9::LightEnable");
     if (Index >= kLightCount) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_light_enable(Index, Enable);
+        return call.ret(D3D_OK);
+    }
     // Enabling a light that was never set gives it Direct3D's default, a white
     // directional light down +z.
     if (lights_[Index].Type == 0) {
@@ -345,6 +389,10 @@ HRESULT Device::SetClipPlane(DWORD Index, const float* pPlane) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
     D3D9_INJECT(call, "IDirect3DDevice9::SetClipPlane");
     if (!pPlane || Index >= kClipPlaneCount) return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) {
+        recording_->record_clip_plane(Index, pPlane);
+        return call.ret(D3D_OK);
+    }
     std::memcpy(clip_planes_[Index], pPlane, sizeof clip_planes_[Index]);
     dirty_ |= kDirtyParameters | kDirtyFixed;  // a shader's planes, and the fixed function's
     return call.ret(D3D_OK);
@@ -381,23 +429,44 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE Type, IDirect3DStateBlock9** 
     journal::Call call("IDirect3DDevice9::CreateStateBlock");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(Type));
     D3D9_INJECT(call, "IDirect3DDevice9::CreateStateBlock");
-    if (ppSB) *ppSB = nullptr;
-    return call.ret(D3DERR_INVALIDCALL);
+    if (!ppSB) return call.ret(D3DERR_INVALIDCALL);
+    *ppSB = nullptr;
+    if (Type != D3DSBT_ALL && Type != D3DSBT_PIXELSTATE && Type != D3DSBT_VERTEXSTATE) return call.ret(D3DERR_INVALIDCALL);
+    // Not while recording: the block would capture state the recording has not applied.
+    if (recording_) return call.ret(D3DERR_INVALIDCALL);
+    StateBlock* block = new StateBlock(this, Type);
+    {
+        QuietJournal quiet;
+        block->Capture();
+    }
+    journal_new_object(static_cast<IDirect3DStateBlock9*>(block));
+    *ppSB = block;
+    return call.ret_made(D3D_OK, static_cast<IDirect3DStateBlock9*>(block));
 }
 
 HRESULT Device::BeginStateBlock() {
     journal::Call call("IDirect3DDevice9::BeginStateBlock");
     call.obj(static_cast<IDirect3DDevice9*>(this));
     D3D9_INJECT(call, "IDirect3DDevice9::BeginStateBlock");
-    return call.ret(D3DERR_INVALIDCALL);
+    if (recording_) return call.ret(D3DERR_INVALIDCALL);
+    recording_ = new StateBlock(this, static_cast<D3DSTATEBLOCKTYPE>(0));
+    // The device owns the block while it records; its reference on the device comes back
+    // when EndStateBlock hands it out.
+    drop();
+    return call.ret(D3D_OK);
 }
 
 HRESULT Device::EndStateBlock(IDirect3DStateBlock9** ppSB) {
     journal::Call call("IDirect3DDevice9::EndStateBlock");
     call.obj(static_cast<IDirect3DDevice9*>(this));
     D3D9_INJECT(call, "IDirect3DDevice9::EndStateBlock");
-    if (ppSB) *ppSB = nullptr;
-    return call.ret(D3DERR_INVALIDCALL);
+    if (!ppSB || !recording_) return call.ret(D3DERR_INVALIDCALL);
+    StateBlock* block = recording_;
+    recording_ = nullptr;
+    retain();
+    journal_new_object(static_cast<IDirect3DStateBlock9*>(block));
+    *ppSB = block;
+    return call.ret_made(D3D_OK, static_cast<IDirect3DStateBlock9*>(block));
 }
 
 HRESULT Device::ValidateDevice(DWORD* pNumPasses) {
@@ -427,6 +496,10 @@ HRESULT Device::SetCurrentTexturePalette(UINT PaletteNumber) {
     journal::Call call("IDirect3DDevice9::SetCurrentTexturePalette");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(PaletteNumber);
     D3D9_INJECT(call, "IDirect3DDevice9::SetCurrentTexturePalette");
+    if (recording_) {
+        recording_->record_texture_palette(PaletteNumber);
+        return call.ret(D3D_OK);
+    }
     texture_palette_ = PaletteNumber;
     return call.ret(D3D_OK);
 }
@@ -462,6 +535,10 @@ HRESULT Device::SetNPatchMode(float nSegments) {
     journal::Call call("IDirect3DDevice9::SetNPatchMode");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(nSegments);
     D3D9_INJECT(call, "IDirect3DDevice9::SetNPatchMode");
+    if (recording_) {
+        recording_->record_npatch_mode(nSegments);
+        return call.ret(D3D_OK);
+    }
     npatch_segments_ = nSegments;
     return call.ret(D3D_OK);
 }
