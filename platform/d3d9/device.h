@@ -32,6 +32,7 @@ class VertexDeclaration;
 class VertexShader;
 class PixelShader;
 class StateBlock;
+class Query;
 
 class Device final : public Object<IDirect3DDevice9> {
 public:
@@ -407,6 +408,9 @@ private:
     // The block that Set* calls go to instead of the device, between BeginStateBlock and
     // EndStateBlock; the device owns it until EndStateBlock hands it out.
     StateBlock* recording_ = nullptr;
+    // The occlusion query counting samples now, if any: the GL counts for one at a time.
+    friend class Query;
+    Query* occlusion_query_ = nullptr;
 };
 
 }  // namespace d3d9

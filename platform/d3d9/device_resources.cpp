@@ -5,6 +5,7 @@
 #include "buffer.h"
 #include "declaration.h"
 #include "format.h"
+#include "query.h"
 #include "shader.h"
 #include "texture.h"
 #include "volume.h"
@@ -173,6 +174,21 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBa
     }
     dest->copy_from(*source);
     return call.ret(D3D_OK);
+}
+
+HRESULT Device::CreateQuery(D3DQUERYTYPE Type, IDirect3DQuery9** ppQuery) {
+    journal::Call call("IDirect3DDevice9::CreateQuery");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(Type));
+    D3D9_INJECT(call, "IDirect3DDevice9::CreateQuery");
+    // Without somewhere to put the query, the call asks whether the type is supported.
+    if (!Query::supported(Type)) return call.ret(D3DERR_NOTAVAILABLE);
+    if (!ppQuery) return call.ret(D3D_OK);
+    *ppQuery = nullptr;
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
+    Query* query = new Query(this, Type);
+    journal_new_object(static_cast<IDirect3DQuery9*>(query));
+    *ppQuery = query;
+    return call.ret_made(D3D_OK, static_cast<IDirect3DQuery9*>(query));
 }
 
 }  // namespace d3d9

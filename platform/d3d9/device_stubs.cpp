@@ -1,5 +1,5 @@
 // Entry points of the device that this runtime does not offer: surface updates,
-// patches, queries and vertex processing into buffers. Each answers D3DERR_INVALIDCALL,
+// patches and vertex processing into buffers. Each answers D3DERR_INVALIDCALL,
 // as for a call the device cannot make.
 #include "device.h"
 
@@ -37,13 +37,6 @@ HRESULT Device::DeletePatch(UINT) {
     journal::Call call("IDirect3DDevice9::DeletePatch");
     call.obj(static_cast<IDirect3DDevice9*>(this));
     D3D9_INJECT(call, "IDirect3DDevice9::DeletePatch");
-    return call.ret(D3DERR_INVALIDCALL);
-}
-
-HRESULT Device::CreateQuery(D3DQUERYTYPE, IDirect3DQuery9**) {
-    journal::Call call("IDirect3DDevice9::CreateQuery");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    D3D9_INJECT(call, "IDirect3DDevice9::CreateQuery");
     return call.ret(D3DERR_INVALIDCALL);
 }
 
