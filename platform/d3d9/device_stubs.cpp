@@ -1,16 +1,9 @@
-// Entry points of the device that this runtime does not offer: surface updates,
-// patches and vertex processing into buffers. Each answers D3DERR_INVALIDCALL,
+// Entry points of the device that this runtime does not offer: patches and vertex
+// processing into buffers. Each answers D3DERR_INVALIDCALL,
 // as for a call the device cannot make.
 #include "device.h"
 
 namespace d3d9 {
-
-HRESULT Device::UpdateSurface(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const POINT*) {
-    journal::Call call("IDirect3DDevice9::UpdateSurface");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
-    D3D9_INJECT(call, "IDirect3DDevice9::UpdateSurface");
-    return call.ret(D3DERR_INVALIDCALL);
-}
 
 HRESULT Device::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) {
     journal::Call call("IDirect3DDevice9::ProcessVertices");

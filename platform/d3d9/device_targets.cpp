@@ -1,5 +1,5 @@
 // Render targets: the surfaces draws go to, the surfaces made to be drawn into, and the
-// copies between them (StretchRect, GetRenderTargetData, ColorFill).
+// copies between them (StretchRect, GetRenderTargetData, ColorFill, UpdateSurface).
 //
 // The back buffer with the automatic depth buffer is drawn into through the back
 // buffer's framebuffer, which may be the window's own. Any other pair goes to the
@@ -9,11 +9,13 @@
 // but the window's keeps its first row at OpenGL's row 0, as textures do.
 #include "device.h"
 
+#include "blocks.h"
 #include "format.h"
 #include "surface.h"
 #include "texture.h"
 
 #include <cstring>
+#include <string>
 
 namespace d3d9 {
 
@@ -335,6 +337,86 @@ HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOL
                  alpha ? ((color >> 24) & 0xff) / 255.0f : 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     dirty_ |= kDirtyFramebuffer | kDirtyScissor | kDirtyColorMask;
+    return call.ret(D3D_OK);
+}
+
+HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
+                              IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint) {
+    journal::Call call("IDirect3DDevice9::UpdateSurface");
+    call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pSourceSurface);
+    journal_rect(call, pSourceRect);
+    call.obj(pDestinationSurface);
+    if (pDestPoint)
+        call.raw("{" + std::to_string(pDestPoint->x) + ", " + std::to_string(pDestPoint->y) + "}");
+    else
+        call.raw("NULL");
+    D3D9_INJECT(call, "IDirect3DDevice9::UpdateSurface");
+    if (!pSourceSurface || !pDestinationSurface) return call.ret(D3DERR_INVALIDCALL);
+    Surface* source = surface_from(pSourceSurface);
+    Surface* dest = surface_from(pDestinationSurface);
+    const D3DSURFACE_DESC& sd = source->desc();
+    const D3DSURFACE_DESC& dd = dest->desc();
+    // From system memory into the default pool, of one format that is not a depth format.
+    if (sd.Pool != D3DPOOL_SYSTEMMEM || dd.Pool != D3DPOOL_DEFAULT || !source->bits() || sd.Format != dd.Format ||
+        source->is_depth_stencil() || dest->is_depth_stencil())
+        return call.ret(D3DERR_INVALIDCALL);
+    RECT s;
+    if (!rect_or_all(pSourceRect, sd, &s) || s.left >= s.right || s.top >= s.bottom) return call.ret(D3DERR_INVALIDCALL);
+    const LONG width = s.right - s.left, height = s.bottom - s.top;
+    const POINT at = pDestPoint ? *pDestPoint : POINT{0, 0};
+    if (at.x < 0 || at.y < 0 || at.x + width > static_cast<LONG>(dd.Width) || at.y + height > static_cast<LONG>(dd.Height))
+        return call.ret(D3DERR_INVALIDCALL);
+    const RECT d = {at.x, at.y, at.x + width, at.y + height};
+    const unsigned block = block_bytes(sd.Format);
+    // Compressed surfaces go in whole blocks: corners on block boundaries or on an edge.
+    if (block) {
+        auto on_edge = [](LONG v, UINT size) { return v % 4 == 0 || v == static_cast<LONG>(size); };
+        if (s.left % 4 || s.top % 4 || d.left % 4 || d.top % 4 || !on_edge(s.right, sd.Width) ||
+            !on_edge(s.bottom, sd.Height) || !on_edge(d.right, dd.Width) || !on_edge(d.bottom, dd.Height))
+            return call.ret(D3DERR_INVALIDCALL);
+    }
+    const FormatInfo* info = format_info(sd.Format);
+    const BYTE* first = source->bits() +
+                        static_cast<size_t>(block ? s.top / 4 : s.top) * source->pitch() +
+                        static_cast<size_t>(block ? s.left / 4 * block : s.left * info->bytes_per_pixel);
+    if (!dest->is_render_target()) {
+        if (TextureStorage* texture = dest->texture()) {
+            if (!make_current()) return call.ret(D3DERR_DEVICELOST);
+            texture->write_level(dest->face(), dest->level(), d, first, source->pitch());
+            return call.ret(D3D_OK);
+        }
+        // A plain surface of the default pool lives in memory.
+        BYTE* bits = dest->bits();
+        if (!bits) return call.ret(D3DERR_INVALIDCALL);
+        for (LONG row = 0; row < height; ++row)
+            std::memcpy(bits + static_cast<size_t>(d.top + row) * dest->pitch() + static_cast<size_t>(d.left) * info->bytes_per_pixel,
+                        first + static_cast<size_t>(row) * source->pitch(), static_cast<size_t>(width) * info->bytes_per_pixel);
+        return call.ret(D3D_OK);
+    }
+    // Into something the device draws into: through a texture of the rectangle, copied
+    // across by the framebuffers as StretchRect copies.
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
+    GLuint staging = 0;
+    glGenTextures(1, &staging);
+    bind_scratch_texture(staging);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, source->pitch() / static_cast<GLint>(info->bytes_per_pixel));
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(info->internal_format), width, height, 0, info->gl_format,
+                 info->gl_type, first);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copy_fbos_[0]);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, staging, 0);
+    const bool flipped = bind_surface(GL_DRAW_FRAMEBUFFER, dest);
+    const GLint y0 = flipped ? static_cast<GLint>(dd.Height) - d.top : d.top;
+    const GLint y1 = flipped ? static_cast<GLint>(dd.Height) - d.bottom : d.bottom;
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(0, 0, width, height, d.left, y0, d.right, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glDeleteTextures(1, &staging);
+    dirty_ |= kDirtyFramebuffer | kDirtyScissor | kDirtyColorMask;
+    if (TextureStorage* texture = dest->texture(); texture && (texture->usage() & D3DUSAGE_AUTOGENMIPMAP))
+        texture->generate_levels();
     return call.ret(D3D_OK);
 }
 

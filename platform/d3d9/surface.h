@@ -59,6 +59,8 @@ public:
     bool is_render_target() const { return desc_.Usage & D3DUSAGE_RENDERTARGET; }
     bool is_depth_stencil() const { return desc_.Usage & D3DUSAGE_DEPTHSTENCIL; }
     TextureStorage* texture() const { return texture_; }
+    UINT face() const { return face_; }
+    UINT level() const { return level_; }
     // The device's uses of the surface keep what owns it alive: the texture of a level, the
     // surface itself otherwise (the device's own surfaces need nothing).
     void bind_use();

@@ -10,6 +10,7 @@
 #include "volume.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace d3d9 {
 
@@ -233,6 +234,26 @@ void TextureStorage::copy_from(const TextureStorage& source) {
                 upload(face, i, whole);
             }
         }
+    }
+}
+
+void TextureStorage::write_level(UINT face, UINT index, const RECT& rect, const BYTE* bits, INT pitch) {
+    Level& level = level_of(face, index);
+    if (!level.memory.empty()) {
+        const unsigned block = block_bytes(format_->format);
+        // A compressed level is written in rows of whole blocks.
+        const LONG top = block ? rect.top / 4 : rect.top, bottom = block ? (rect.bottom + 3) / 4 : rect.bottom;
+        const size_t left = block ? static_cast<size_t>(rect.left / 4) * block
+                                  : static_cast<size_t>(rect.left) * format_->bytes_per_pixel;
+        const size_t right = block ? static_cast<size_t>((rect.right + 3) / 4) * block
+                                   : static_cast<size_t>(rect.right) * format_->bytes_per_pixel;
+        for (LONG row = top; row < bottom; ++row)
+            std::memcpy(level.memory.data() + static_cast<size_t>(row) * level.pitch + left,
+                        bits + static_cast<size_t>(row - top) * pitch, right - left);
+    }
+    if (texture_) {
+        upload(face, index, rect);
+        if (index == 0) generate_levels();
     }
 }
 

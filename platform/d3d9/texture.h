@@ -46,6 +46,9 @@ public:
     const FormatInfo& format() const { return *format_; }
     // Copies every level of `source` (same shape) into this one.
     void copy_from(const TextureStorage& source);
+    // Writes a rectangle of a level from rows `pitch` bytes apart in the level's own layout
+    // (rows of blocks for a compressed format), and uploads it.
+    void write_level(UINT face, UINT level, const RECT& rect, const BYTE* bits, INT pitch);
     // The system-memory bytes of a level of a face, as a lock lays them out; nullptr for a
     // texture that lives in the GL alone.
     BYTE* level_bits(UINT face, UINT level);
