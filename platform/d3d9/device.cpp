@@ -9,6 +9,7 @@
 #include "soak.h"
 #include "state_block.h"
 #include "surface.h"
+#include "swap_chain.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -215,6 +216,7 @@ HRESULT Device::build(std::string* error) {
 Device::~Device() {
     // A block still recording goes with the device; it holds no reference on it.
     if (recording_) recording_->drop();
+    delete swap_chain_;
     if (gl_ && gl_->make_current()) {
         release_draw_path();
         for (GLsync& fence : frame_fences_)
@@ -381,8 +383,16 @@ HRESULT Device::GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) 
     journal::Call call("IDirect3DDevice9::GetSwapChain");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
     D3D9_INJECT(call, "IDirect3DDevice9::GetSwapChain");
-    if (pSwapChain) *pSwapChain = nullptr;
-    return call.ret(D3DERR_INVALIDCALL);
+    if (!pSwapChain) return call.ret(D3DERR_INVALIDCALL);
+    *pSwapChain = nullptr;
+    if (iSwapChain != 0) return call.ret(D3DERR_INVALIDCALL);
+    if (!swap_chain_) {
+        swap_chain_ = new SwapChain(this);
+        journal_new_object(static_cast<IDirect3DSwapChain9*>(swap_chain_));
+    }
+    swap_chain_->hold();
+    *pSwapChain = swap_chain_;
+    return call.ret(D3D_OK);
 }
 
 UINT Device::GetNumberOfSwapChains() {
@@ -445,7 +455,7 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
     // All back buffers of a chain are one framebuffer here, which Present never flips.
     if (iSwapChain != 0 || iBackBuffer >= present_.BackBufferCount || Type > D3DBACKBUFFER_TYPE_RIGHT)
         return call.ret(D3DERR_INVALIDCALL);
-    retain();  // the back buffer counts on the device
+    back_buffer_->hold();
     *ppBackBuffer = back_buffer_;
     return call.ret(D3D_OK);
 }

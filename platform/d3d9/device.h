@@ -33,6 +33,7 @@ class VertexShader;
 class PixelShader;
 class StateBlock;
 class Query;
+class SwapChain;
 
 class Device final : public Object<IDirect3DDevice9> {
 public:
@@ -164,6 +165,8 @@ public:
     // was destroyed), and then no GL call may be made.
     bool make_current();
     bool back_buffer_lockable() const { return present_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER; }
+    // The presentation parameters as creation filled them in.
+    const D3DPRESENT_PARAMETERS& presentation() const { return present_; }
     // Binds a texture for an upload on a unit that no sampler uses, so draws keep theirs.
     void bind_scratch_texture(GLuint texture, GLenum target = GL_TEXTURE_2D);
     // Deletes the linked programs that use a shader that is going away.
@@ -411,6 +414,8 @@ private:
     // The occlusion query counting samples now, if any: the GL counts for one at a time.
     friend class Query;
     Query* occlusion_query_ = nullptr;
+    // Swap chain 0, made the first time GetSwapChain asks for it.
+    SwapChain* swap_chain_ = nullptr;
 };
 
 }  // namespace d3d9

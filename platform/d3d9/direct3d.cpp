@@ -280,7 +280,10 @@ HRESULT Direct3D9::CheckDepthStencilMatch(UINT Adapter, D3DDEVTYPE DeviceType, D
     D3D9_INJECT(call, "IDirect3D9::CheckDepthStencilMatch");
     HRESULT hr = check_adapter(Adapter, DeviceType);
     if (FAILED(hr)) return call.ret(hr);
-    if (!is_display_format(AdapterFormat) || !is_back_buffer_format(RenderTargetFormat) ||
+    // Any format the device draws into goes with any depth format: the GL attaches them
+    // together whatever their sizes.
+    const FormatInfo* target = format_info(RenderTargetFormat);
+    if (!is_display_format(AdapterFormat) || !target || !target->render_target || target->depth ||
         !is_depth_format(DepthStencilFormat))
         return call.ret(D3DERR_NOTAVAILABLE);
     return call.ret(D3D_OK);

@@ -23,8 +23,13 @@ Surface::Surface(Device* device, ObjectCore* owner, ObjectCore* container, Kind 
       desc_(desc) {}
 
 Surface* Surface::make_device_surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, GLuint renderbuffer) {
-    Surface* surface = new Surface(device, nullptr, device, kind, desc);
+    Surface* surface = new Surface(device, device, nullptr, kind, desc);
     surface->renderbuffer_ = renderbuffer;
+    surface->device_surface_ = true;
+    // The device keeps it for good; the program's references are its own and each holds
+    // the device, so it starts with none.
+    surface->bind();
+    surface->drop();
     return surface;
 }
 

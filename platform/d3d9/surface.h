@@ -25,8 +25,9 @@ class Surface final : public Resource<Surface, IDirect3DSurface9> {
 public:
     enum class Kind { BackBuffer, DepthStencil, OffscreenPlain, TextureLevel, RenderTarget };
 
-    // A surface of the device (back buffer, depth buffer), counted on the device; its GL
-    // image is the device's renderbuffer.
+    // A surface of the device (back buffer, depth buffer), with a count of its own that
+    // starts at 0 and holds the device while it is above; its GL image is the device's
+    // renderbuffer, and the device deletes it.
     static Surface* make_device_surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, GLuint renderbuffer);
     // A render target (a GL texture of one level) or a depth buffer (a renderbuffer) of its
     // own, with a reference count of its own; nullptr when the GL cannot make it.
@@ -55,7 +56,7 @@ public:
     // system memory; nullptr for a surface that has none.
     BYTE* bits();
     INT pitch() const;
-    bool is_device_surface() const { return kind_ == Kind::BackBuffer || (kind_ == Kind::DepthStencil && container_); }
+    bool is_device_surface() const { return device_surface_; }
     bool is_render_target() const { return desc_.Usage & D3DUSAGE_RENDERTARGET; }
     bool is_depth_stencil() const { return desc_.Usage & D3DUSAGE_DEPTHSTENCIL; }
     TextureStorage* texture() const { return texture_; }
@@ -84,6 +85,7 @@ private:
     GLuint own_texture_ = 0;       // a render target of its own
     GLuint renderbuffer_ = 0;      // a depth buffer, or the device's back buffer
     bool owns_renderbuffer_ = false;
+    bool device_surface_ = false;  // the back buffer or the automatic depth buffer
     bool lockable_ = false;
     bool read_only_ = false;
     std::vector<BYTE> memory_;  // offscreen plain surfaces, and back-buffer read-backs

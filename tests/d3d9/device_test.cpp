@@ -121,14 +121,19 @@ TEST_F(D3D9, CreateDeviceFillsInTheBackBufferFromTheClientArea) {
 
 TEST_F(D3D9, ReferenceCountsAreTrueCounts) {
     make_device();
-    // The device holds the Direct3D object; the back buffer counts on the device.
+    // The device holds the Direct3D object; the back buffer has a count of its own and
+    // holds the device while the program holds it.
     EXPECT_EQ(d3d->AddRef(), 3u);
     EXPECT_EQ(d3d->Release(), 2u);
     IDirect3DSurface9* back = nullptr;
     ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
     EXPECT_EQ(device->AddRef(), 3u);
     EXPECT_EQ(device->Release(), 2u);
+    EXPECT_EQ(back->AddRef(), 2u);
     EXPECT_EQ(back->Release(), 1u);
+    EXPECT_EQ(back->Release(), 0u);
+    EXPECT_EQ(device->AddRef(), 2u);
+    EXPECT_EQ(device->Release(), 1u);
     IDirect3D9* parent = nullptr;
     ASSERT_EQ(device->GetDirect3D(&parent), D3D_OK);
     EXPECT_EQ(parent, d3d);
