@@ -292,13 +292,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* 
     D3D9_INJECT(call, "IDirect3DDevice9::MultiplyTransform");
     int slot = transform_slot(State);
     if (!pMatrix || slot < 0) return call.ret(D3DERR_INVALIDCALL);
-    if (recording_) {
-        // The block takes the product with the device's matrix, which stays as it is.
-        D3DMATRIX product;
-        multiply(*pMatrix, transforms_[slot], &product);
-        recording_->record_transform(static_cast<unsigned>(slot), product);
-        return call.ret(D3D_OK);
-    }
+    // Not one of the calls a state block records: it changes the device even then.
     multiply(*pMatrix, transforms_[slot], &transforms_[slot]);
     dirty_ |= State == D3DTS_PROJECTION ? kDirtyFixed | kDirtyProgram : kDirtyFixed;
     return call.ret(D3D_OK);

@@ -318,9 +318,22 @@ TEST_F(StateBlocks, SetsWhileRecordingAreNotApplied) {
     float read[4] = {9, 9, 9, 9};
     EXPECT_EQ(device->GetPixelShaderConstantF(3, read, 1), D3D_OK);
     EXPECT_EQ(read[0], 0.0f);
+    // MultiplyTransform is not among the calls a block records: it changes the device.
+    D3DMATRIX scale = {};
+    scale._11 = 2.0f;
+    scale._22 = scale._33 = scale._44 = 1.0f;
+    EXPECT_EQ(device->MultiplyTransform(D3DTS_VIEW, &scale), D3D_OK);
+    D3DMATRIX view = {};
+    device->GetTransform(D3DTS_VIEW, &view);
+    EXPECT_EQ(view._11, 2.0f);
     IDirect3DStateBlock9* block = nullptr;
     ASSERT_EQ(device->EndStateBlock(&block), D3D_OK);
+    device->SetTransform(D3DTS_VIEW, &scale);
+    scale._11 = 3.0f;
+    device->SetTransform(D3DTS_VIEW, &scale);
     EXPECT_EQ(block->Apply(), D3D_OK);
+    device->GetTransform(D3DTS_VIEW, &view);
+    EXPECT_EQ(view._11, 3.0f);
     EXPECT_EQ(device->GetRenderState(D3DRS_CULLMODE, &value), D3D_OK);
     EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_NONE));
     EXPECT_EQ(device->GetPixelShaderConstantF(3, read, 1), D3D_OK);
