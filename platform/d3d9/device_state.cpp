@@ -425,7 +425,8 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE Type, IDirect3DStateBlock9** 
     D3D9_INJECT(call, "IDirect3DDevice9::CreateStateBlock");
     if (!ppSB) return call.ret(D3DERR_INVALIDCALL);
     *ppSB = nullptr;
-    if (Type != D3DSBT_ALL && Type != D3DSBT_PIXELSTATE && Type != D3DSBT_VERTEXSTATE) return call.ret(D3DERR_INVALIDCALL);
+    if (Type != D3DSBT_ALL && Type != D3DSBT_PIXELSTATE && Type != D3DSBT_VERTEXSTATE)
+        return call.ret(D3DERR_INVALIDCALL);
     // Not while recording: the block would capture state the recording has not applied.
     if (recording_) return call.ret(D3DERR_INVALIDCALL);
     StateBlock* block = new StateBlock(this, Type);

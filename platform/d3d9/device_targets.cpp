@@ -346,10 +346,8 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
     call.obj(static_cast<IDirect3DDevice9*>(this)).obj(pSourceSurface);
     journal_rect(call, pSourceRect);
     call.obj(pDestinationSurface);
-    if (pDestPoint)
-        call.raw("{" + std::to_string(pDestPoint->x) + ", " + std::to_string(pDestPoint->y) + "}");
-    else
-        call.raw("NULL");
+    if (pDestPoint) call.raw("{" + std::to_string(pDestPoint->x) + ", " + std::to_string(pDestPoint->y) + "}");
+    else call.raw("NULL");
     D3D9_INJECT(call, "IDirect3DDevice9::UpdateSurface");
     if (!pSourceSurface || !pDestinationSurface) return call.ret(D3DERR_INVALIDCALL);
     Surface* source = surface_from(pSourceSurface);
@@ -361,10 +359,12 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
         source->is_depth_stencil() || dest->is_depth_stencil())
         return call.ret(D3DERR_INVALIDCALL);
     RECT s;
-    if (!rect_or_all(pSourceRect, sd, &s) || s.left >= s.right || s.top >= s.bottom) return call.ret(D3DERR_INVALIDCALL);
+    if (!rect_or_all(pSourceRect, sd, &s) || s.left >= s.right || s.top >= s.bottom)
+        return call.ret(D3DERR_INVALIDCALL);
     const LONG width = s.right - s.left, height = s.bottom - s.top;
     const POINT at = pDestPoint ? *pDestPoint : POINT{0, 0};
-    if (at.x < 0 || at.y < 0 || at.x + width > static_cast<LONG>(dd.Width) || at.y + height > static_cast<LONG>(dd.Height))
+    if (at.x < 0 || at.y < 0 || at.x + width > static_cast<LONG>(dd.Width) ||
+        at.y + height > static_cast<LONG>(dd.Height))
         return call.ret(D3DERR_INVALIDCALL);
     const RECT d = {at.x, at.y, at.x + width, at.y + height};
     const unsigned block = block_bytes(sd.Format);
@@ -376,8 +376,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
             return call.ret(D3DERR_INVALIDCALL);
     }
     const FormatInfo* info = format_info(sd.Format);
-    const BYTE* first = source->bits() +
-                        static_cast<size_t>(block ? s.top / 4 : s.top) * source->pitch() +
+    const BYTE* first = source->bits() + static_cast<size_t>(block ? s.top / 4 : s.top) * source->pitch() +
                         static_cast<size_t>(block ? s.left / 4 * block : s.left * info->bytes_per_pixel);
     if (!dest->is_render_target()) {
         if (TextureStorage* texture = dest->texture()) {
@@ -389,8 +388,10 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
         BYTE* bits = dest->bits();
         if (!bits) return call.ret(D3DERR_INVALIDCALL);
         for (LONG row = 0; row < height; ++row)
-            std::memcpy(bits + static_cast<size_t>(d.top + row) * dest->pitch() + static_cast<size_t>(d.left) * info->bytes_per_pixel,
-                        first + static_cast<size_t>(row) * source->pitch(), static_cast<size_t>(width) * info->bytes_per_pixel);
+            std::memcpy(bits + static_cast<size_t>(d.top + row) * dest->pitch() +
+                            static_cast<size_t>(d.left) * info->bytes_per_pixel,
+                        first + static_cast<size_t>(row) * source->pitch(),
+                        static_cast<size_t>(width) * info->bytes_per_pixel);
         return call.ret(D3D_OK);
     }
     // Into something the device draws into: through a texture of the rectangle, copied

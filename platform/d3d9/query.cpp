@@ -24,22 +24,17 @@ bool Query::supported(D3DQUERYTYPE type) {
     case D3DQUERYTYPE_OCCLUSION:
     case D3DQUERYTYPE_TIMESTAMP:
     case D3DQUERYTYPE_TIMESTAMPDISJOINT:
-    case D3DQUERYTYPE_TIMESTAMPFREQ:
-        return true;
-    default:
-        return false;
+    case D3DQUERYTYPE_TIMESTAMPFREQ: return true;
+    default: return false;
     }
 }
 
 DWORD Query::data_size(D3DQUERYTYPE type) {
     switch (type) {
     case D3DQUERYTYPE_EVENT:
-    case D3DQUERYTYPE_TIMESTAMPDISJOINT:
-        return sizeof(BOOL);
-    case D3DQUERYTYPE_OCCLUSION:
-        return sizeof(DWORD);
-    default:
-        return sizeof(uint64_t);
+    case D3DQUERYTYPE_TIMESTAMPDISJOINT: return sizeof(BOOL);
+    case D3DQUERYTYPE_OCCLUSION: return sizeof(DWORD);
+    default: return sizeof(uint64_t);
     }
 }
 

@@ -26,32 +26,113 @@ void rebind(T*& slot, T* object) {
 // The render states of the pixel pipeline, and of the vertex pipeline; D3DRS_FOGSTART,
 // FOGEND and FOGDENSITY are in both.
 constexpr D3DRENDERSTATETYPE kPixelRenderStates[] = {
-    D3DRS_ZENABLE, D3DRS_SPECULARENABLE, D3DRS_FILLMODE, D3DRS_SHADEMODE, D3DRS_ZWRITEENABLE,
-    D3DRS_ALPHATESTENABLE, D3DRS_LASTPIXEL, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_ZFUNC, D3DRS_ALPHAREF,
-    D3DRS_ALPHAFUNC, D3DRS_DITHERENABLE, D3DRS_FOGSTART, D3DRS_FOGEND, D3DRS_FOGDENSITY,
-    D3DRS_ALPHABLENDENABLE, D3DRS_DEPTHBIAS, D3DRS_STENCILENABLE, D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL,
-    D3DRS_STENCILPASS, D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK, D3DRS_STENCILWRITEMASK,
-    D3DRS_TEXTUREFACTOR, D3DRS_WRAP0, D3DRS_WRAP1, D3DRS_WRAP2, D3DRS_WRAP3, D3DRS_WRAP4, D3DRS_WRAP5,
-    D3DRS_WRAP6, D3DRS_WRAP7, D3DRS_WRAP8, D3DRS_WRAP9, D3DRS_WRAP10, D3DRS_WRAP11, D3DRS_WRAP12,
-    D3DRS_WRAP13, D3DRS_WRAP14, D3DRS_WRAP15, D3DRS_COLORWRITEENABLE, D3DRS_BLENDOP,
-    D3DRS_SCISSORTESTENABLE, D3DRS_SLOPESCALEDEPTHBIAS, D3DRS_ANTIALIASEDLINEENABLE,
-    D3DRS_TWOSIDEDSTENCILMODE, D3DRS_CCW_STENCILFAIL, D3DRS_CCW_STENCILZFAIL, D3DRS_CCW_STENCILPASS,
-    D3DRS_CCW_STENCILFUNC, D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2, D3DRS_COLORWRITEENABLE3,
-    D3DRS_BLENDFACTOR, D3DRS_SRGBWRITEENABLE, D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLENDALPHA,
-    D3DRS_DESTBLENDALPHA, D3DRS_BLENDOPALPHA,
+    D3DRS_ZENABLE,
+    D3DRS_SPECULARENABLE,
+    D3DRS_FILLMODE,
+    D3DRS_SHADEMODE,
+    D3DRS_ZWRITEENABLE,
+    D3DRS_ALPHATESTENABLE,
+    D3DRS_LASTPIXEL,
+    D3DRS_SRCBLEND,
+    D3DRS_DESTBLEND,
+    D3DRS_ZFUNC,
+    D3DRS_ALPHAREF,
+    D3DRS_ALPHAFUNC,
+    D3DRS_DITHERENABLE,
+    D3DRS_FOGSTART,
+    D3DRS_FOGEND,
+    D3DRS_FOGDENSITY,
+    D3DRS_ALPHABLENDENABLE,
+    D3DRS_DEPTHBIAS,
+    D3DRS_STENCILENABLE,
+    D3DRS_STENCILFAIL,
+    D3DRS_STENCILZFAIL,
+    D3DRS_STENCILPASS,
+    D3DRS_STENCILFUNC,
+    D3DRS_STENCILREF,
+    D3DRS_STENCILMASK,
+    D3DRS_STENCILWRITEMASK,
+    D3DRS_TEXTUREFACTOR,
+    D3DRS_WRAP0,
+    D3DRS_WRAP1,
+    D3DRS_WRAP2,
+    D3DRS_WRAP3,
+    D3DRS_WRAP4,
+    D3DRS_WRAP5,
+    D3DRS_WRAP6,
+    D3DRS_WRAP7,
+    D3DRS_WRAP8,
+    D3DRS_WRAP9,
+    D3DRS_WRAP10,
+    D3DRS_WRAP11,
+    D3DRS_WRAP12,
+    D3DRS_WRAP13,
+    D3DRS_WRAP14,
+    D3DRS_WRAP15,
+    D3DRS_COLORWRITEENABLE,
+    D3DRS_BLENDOP,
+    D3DRS_SCISSORTESTENABLE,
+    D3DRS_SLOPESCALEDEPTHBIAS,
+    D3DRS_ANTIALIASEDLINEENABLE,
+    D3DRS_TWOSIDEDSTENCILMODE,
+    D3DRS_CCW_STENCILFAIL,
+    D3DRS_CCW_STENCILZFAIL,
+    D3DRS_CCW_STENCILPASS,
+    D3DRS_CCW_STENCILFUNC,
+    D3DRS_COLORWRITEENABLE1,
+    D3DRS_COLORWRITEENABLE2,
+    D3DRS_COLORWRITEENABLE3,
+    D3DRS_BLENDFACTOR,
+    D3DRS_SRGBWRITEENABLE,
+    D3DRS_SEPARATEALPHABLENDENABLE,
+    D3DRS_SRCBLENDALPHA,
+    D3DRS_DESTBLENDALPHA,
+    D3DRS_BLENDOPALPHA,
 };
 
 constexpr D3DRENDERSTATETYPE kVertexRenderStates[] = {
-    D3DRS_CULLMODE, D3DRS_FOGCOLOR, D3DRS_FOGTABLEMODE, D3DRS_FOGSTART, D3DRS_FOGEND, D3DRS_FOGDENSITY,
-    D3DRS_RANGEFOGENABLE, D3DRS_AMBIENT, D3DRS_COLORVERTEX, D3DRS_FOGVERTEXMODE, D3DRS_CLIPPING,
-    D3DRS_LIGHTING, D3DRS_LOCALVIEWER, D3DRS_EMISSIVEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
-    D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE, D3DRS_VERTEXBLEND, D3DRS_CLIPPLANEENABLE,
-    D3DRS_POINTSIZE, D3DRS_POINTSIZE_MIN, D3DRS_POINTSPRITEENABLE, D3DRS_POINTSCALEENABLE,
-    D3DRS_POINTSCALE_A, D3DRS_POINTSCALE_B, D3DRS_POINTSCALE_C, D3DRS_MULTISAMPLEANTIALIAS,
-    D3DRS_MULTISAMPLEMASK, D3DRS_PATCHEDGESTYLE, D3DRS_POINTSIZE_MAX, D3DRS_INDEXEDVERTEXBLENDENABLE,
-    D3DRS_TWEENFACTOR, D3DRS_POSITIONDEGREE, D3DRS_NORMALDEGREE, D3DRS_MINTESSELLATIONLEVEL,
-    D3DRS_MAXTESSELLATIONLEVEL, D3DRS_ADAPTIVETESS_X, D3DRS_ADAPTIVETESS_Y, D3DRS_ADAPTIVETESS_Z,
-    D3DRS_ADAPTIVETESS_W, D3DRS_ENABLEADAPTIVETESSELLATION, D3DRS_NORMALIZENORMALS,
+    D3DRS_CULLMODE,
+    D3DRS_FOGCOLOR,
+    D3DRS_FOGTABLEMODE,
+    D3DRS_FOGSTART,
+    D3DRS_FOGEND,
+    D3DRS_FOGDENSITY,
+    D3DRS_RANGEFOGENABLE,
+    D3DRS_AMBIENT,
+    D3DRS_COLORVERTEX,
+    D3DRS_FOGVERTEXMODE,
+    D3DRS_CLIPPING,
+    D3DRS_LIGHTING,
+    D3DRS_LOCALVIEWER,
+    D3DRS_EMISSIVEMATERIALSOURCE,
+    D3DRS_AMBIENTMATERIALSOURCE,
+    D3DRS_DIFFUSEMATERIALSOURCE,
+    D3DRS_SPECULARMATERIALSOURCE,
+    D3DRS_VERTEXBLEND,
+    D3DRS_CLIPPLANEENABLE,
+    D3DRS_POINTSIZE,
+    D3DRS_POINTSIZE_MIN,
+    D3DRS_POINTSPRITEENABLE,
+    D3DRS_POINTSCALEENABLE,
+    D3DRS_POINTSCALE_A,
+    D3DRS_POINTSCALE_B,
+    D3DRS_POINTSCALE_C,
+    D3DRS_MULTISAMPLEANTIALIAS,
+    D3DRS_MULTISAMPLEMASK,
+    D3DRS_PATCHEDGESTYLE,
+    D3DRS_POINTSIZE_MAX,
+    D3DRS_INDEXEDVERTEXBLENDENABLE,
+    D3DRS_TWEENFACTOR,
+    D3DRS_POSITIONDEGREE,
+    D3DRS_NORMALDEGREE,
+    D3DRS_MINTESSELLATIONLEVEL,
+    D3DRS_MAXTESSELLATIONLEVEL,
+    D3DRS_ADAPTIVETESS_X,
+    D3DRS_ADAPTIVETESS_Y,
+    D3DRS_ADAPTIVETESS_Z,
+    D3DRS_ADAPTIVETESS_W,
+    D3DRS_ENABLEADAPTIVETESSELLATION,
+    D3DRS_NORMALIZENORMALS,
 };
 
 // Texture coordinates feed both pipelines; every other stage state is pixel state.
@@ -86,17 +167,10 @@ StateBlock::StateBlock(Device* device, D3DSTATEBLOCKTYPE type) : DeviceChild(dev
     static_assert(kTransformCount == Device::kTransformCount && kLightCount == Device::kLightCount &&
                   kClipPlaneCount == Device::kClipPlaneCount);
     switch (type) {
-    case D3DSBT_ALL:
-        hold_everything();
-        break;
-    case D3DSBT_PIXELSTATE:
-        hold_pixel_state();
-        break;
-    case D3DSBT_VERTEXSTATE:
-        hold_vertex_state();
-        break;
-    default:
-        break;
+    case D3DSBT_ALL: hold_everything(); break;
+    case D3DSBT_PIXELSTATE: hold_pixel_state(); break;
+    case D3DSBT_VERTEXSTATE: hold_vertex_state(); break;
+    default: break;
     }
 }
 
@@ -191,11 +265,14 @@ HRESULT StateBlock::Capture() {
     if (held_.vertex_shader) rebind(values_.vertex_shader, d.vertex_shader_);
     if (held_.pixel_shader) rebind(values_.pixel_shader, d.pixel_shader_);
     for (unsigned i = 0; i < kVertexConstantsF; ++i)
-        if (held_.vertex_floats[i]) std::memcpy(values_.vertex_floats[i], d.vertex_float_[i], sizeof values_.vertex_floats[i]);
+        if (held_.vertex_floats[i])
+            std::memcpy(values_.vertex_floats[i], d.vertex_float_[i], sizeof values_.vertex_floats[i]);
     for (unsigned i = 0; i < kPixelConstantsF; ++i)
-        if (held_.pixel_floats[i]) std::memcpy(values_.pixel_floats[i], d.pixel_float_[i], sizeof values_.pixel_floats[i]);
+        if (held_.pixel_floats[i])
+            std::memcpy(values_.pixel_floats[i], d.pixel_float_[i], sizeof values_.pixel_floats[i]);
     for (unsigned i = 0; i < kConstantsI; ++i) {
-        if (held_.vertex_ints[i]) std::memcpy(values_.vertex_ints[i], d.vertex_int_.ints[i], sizeof values_.vertex_ints[i]);
+        if (held_.vertex_ints[i])
+            std::memcpy(values_.vertex_ints[i], d.vertex_int_.ints[i], sizeof values_.vertex_ints[i]);
         if (held_.pixel_ints[i]) std::memcpy(values_.pixel_ints[i], d.pixel_int_.ints[i], sizeof values_.pixel_ints[i]);
     }
     for (unsigned i = 0; i < kConstantsB; ++i) {
@@ -249,19 +326,23 @@ HRESULT StateBlock::Apply() {
     }
     if (held_.indices) d.SetIndices(v.indices);
     if (held_.declaration) {
-        if (v.fvf)
-            d.SetFVF(v.fvf);
-        else
-            d.SetVertexDeclaration(v.declaration);
+        if (v.fvf) d.SetFVF(v.fvf);
+        else d.SetVertexDeclaration(v.declaration);
     }
     if (held_.vertex_shader) d.SetVertexShader(v.vertex_shader);
     if (held_.pixel_shader) d.SetPixelShader(v.pixel_shader);
-    apply_runs(held_.vertex_floats, [&](UINT start, UINT count) { d.SetVertexShaderConstantF(start, v.vertex_floats[start], count); });
-    apply_runs(held_.vertex_ints, [&](UINT start, UINT count) { d.SetVertexShaderConstantI(start, v.vertex_ints[start], count); });
-    apply_runs(held_.vertex_bools, [&](UINT start, UINT count) { d.SetVertexShaderConstantB(start, v.vertex_bools + start, count); });
-    apply_runs(held_.pixel_floats, [&](UINT start, UINT count) { d.SetPixelShaderConstantF(start, v.pixel_floats[start], count); });
-    apply_runs(held_.pixel_ints, [&](UINT start, UINT count) { d.SetPixelShaderConstantI(start, v.pixel_ints[start], count); });
-    apply_runs(held_.pixel_bools, [&](UINT start, UINT count) { d.SetPixelShaderConstantB(start, v.pixel_bools + start, count); });
+    apply_runs(held_.vertex_floats,
+               [&](UINT start, UINT count) { d.SetVertexShaderConstantF(start, v.vertex_floats[start], count); });
+    apply_runs(held_.vertex_ints,
+               [&](UINT start, UINT count) { d.SetVertexShaderConstantI(start, v.vertex_ints[start], count); });
+    apply_runs(held_.vertex_bools,
+               [&](UINT start, UINT count) { d.SetVertexShaderConstantB(start, v.vertex_bools + start, count); });
+    apply_runs(held_.pixel_floats,
+               [&](UINT start, UINT count) { d.SetPixelShaderConstantF(start, v.pixel_floats[start], count); });
+    apply_runs(held_.pixel_ints,
+               [&](UINT start, UINT count) { d.SetPixelShaderConstantI(start, v.pixel_ints[start], count); });
+    apply_runs(held_.pixel_bools,
+               [&](UINT start, UINT count) { d.SetPixelShaderConstantB(start, v.pixel_bools + start, count); });
     for (unsigned i = 0; i < kTransformCount; ++i) {
         if (!held_.transforms[i]) continue;
         const DWORD state = i < 24 ? i : 256 + (i - 24);

@@ -88,8 +88,10 @@ TEST_F(D3D9, AnOcclusionQueryCountsTheSamplesThatPassedBetweenBeginAndEnd) {
     struct {
         FLOAT x, y, z, rhw;
         DWORD color;
-    } quad[] = {{-0.5f, -0.5f, 0.5f, 1, 0xffffffff}, {9.5f, -0.5f, 0.5f, 1, 0xffffffff},
-                {-0.5f, 5.5f, 0.5f, 1, 0xffffffff}, {9.5f, 5.5f, 0.5f, 1, 0xffffffff}};
+    } quad[] = {{-0.5f, -0.5f, 0.5f, 1, 0xffffffff},
+                {9.5f, -0.5f, 0.5f, 1, 0xffffffff},
+                {-0.5f, 5.5f, 0.5f, 1, 0xffffffff},
+                {9.5f, 5.5f, 0.5f, 1, 0xffffffff}};
     device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     const struct {

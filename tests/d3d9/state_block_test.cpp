@@ -51,7 +51,10 @@ protected:
 
     std::vector<Piece> pieces() {
         auto render = [](const char* name, D3DRENDERSTATETYPE state, DWORD a, DWORD b, bool pixel, bool vertex) {
-            return Piece{name, true, pixel, vertex,
+            return Piece{name,
+                         true,
+                         pixel,
+                         vertex,
                          [=](IDirect3DDevice9* d, int v) { d->SetRenderState(state, v ? b : a); },
                          [=](IDirect3DDevice9* d) {
                              DWORD value = 0;
@@ -73,7 +76,9 @@ protected:
             render("FOGSTART", D3DRS_FOGSTART, 0x40000000, 0x41000000, true, true),
             render("FOGENABLE", D3DRS_FOGENABLE, FALSE, TRUE, false, false),
             {"stage COLOROP", true, true, false,
-             [](IDirect3DDevice9* d, int v) { d->SetTextureStageState(1, D3DTSS_COLOROP, v ? D3DTOP_ADD : D3DTOP_SUBTRACT); },
+             [](IDirect3DDevice9* d, int v) {
+                 d->SetTextureStageState(1, D3DTSS_COLOROP, v ? D3DTOP_ADD : D3DTOP_SUBTRACT);
+             },
              [](IDirect3DDevice9* d) {
                  DWORD value = 0;
                  d->GetTextureStageState(1, D3DTSS_COLOROP, &value);
@@ -87,14 +92,18 @@ protected:
                  return value;
              }},
             {"sampler MINFILTER", true, true, false,
-             [](IDirect3DDevice9* d, int v) { d->SetSamplerState(3, D3DSAMP_MINFILTER, v ? D3DTEXF_LINEAR : D3DTEXF_ANISOTROPIC); },
+             [](IDirect3DDevice9* d, int v) {
+                 d->SetSamplerState(3, D3DSAMP_MINFILTER, v ? D3DTEXF_LINEAR : D3DTEXF_ANISOTROPIC);
+             },
              [](IDirect3DDevice9* d) {
                  DWORD value = 0;
                  d->GetSamplerState(3, D3DSAMP_MINFILTER, &value);
                  return value;
              }},
             {"vertex sampler DMAPOFFSET", true, false, true,
-             [](IDirect3DDevice9* d, int v) { d->SetSamplerState(D3DVERTEXTEXTURESAMPLER1, D3DSAMP_DMAPOFFSET, v ? 7 : 3); },
+             [](IDirect3DDevice9* d, int v) {
+                 d->SetSamplerState(D3DVERTEXTEXTURESAMPLER1, D3DSAMP_DMAPOFFSET, v ? 7 : 3);
+             },
              [](IDirect3DDevice9* d) {
                  DWORD value = 0;
                  d->GetSamplerState(D3DVERTEXTEXTURESAMPLER1, D3DSAMP_DMAPOFFSET, &value);
@@ -109,14 +118,16 @@ protected:
                  if (got) got->Release();
                  return index;
              }},
-            {"stream", true, false, false, [this](IDirect3DDevice9* d, int v) { d->SetStreamSource(1, buffers[v], v * 4, 12 + v); },
+            {"stream", true, false, false,
+             [this](IDirect3DDevice9* d, int v) { d->SetStreamSource(1, buffers[v], v * 4, 12 + v); },
              [this](IDirect3DDevice9* d) {
                  IDirect3DVertexBuffer9* got = nullptr;
                  UINT offset = 0, stride = 0;
                  d->GetStreamSource(1, &got, &offset, &stride);
                  return which(got, buffers) * 1000 + offset * 100 + stride;
              }},
-            {"stream frequency", true, false, true, [](IDirect3DDevice9* d, int v) { d->SetStreamSourceFreq(0, v ? 3 : 2); },
+            {"stream frequency", true, false, true,
+             [](IDirect3DDevice9* d, int v) { d->SetStreamSourceFreq(0, v ? 3 : 2); },
              [](IDirect3DDevice9* d) {
                  UINT setting = 0;
                  d->GetStreamSourceFreq(0, &setting);
@@ -128,19 +139,22 @@ protected:
                  d->GetIndices(&got);
                  return which(got, index_buffers);
              }},
-            {"FVF", true, false, true, [](IDirect3DDevice9* d, int v) { d->SetFVF(v ? D3DFVF_XYZ | D3DFVF_DIFFUSE : D3DFVF_XYZRHW); },
+            {"FVF", true, false, true,
+             [](IDirect3DDevice9* d, int v) { d->SetFVF(v ? D3DFVF_XYZ | D3DFVF_DIFFUSE : D3DFVF_XYZRHW); },
              [](IDirect3DDevice9* d) {
                  DWORD fvf = 0;
                  d->GetFVF(&fvf);
                  return fvf;
              }},
-            {"vertex shader", true, false, true, [this](IDirect3DDevice9* d, int v) { d->SetVertexShader(vertex_shaders[v]); },
+            {"vertex shader", true, false, true,
+             [this](IDirect3DDevice9* d, int v) { d->SetVertexShader(vertex_shaders[v]); },
              [this](IDirect3DDevice9* d) {
                  IDirect3DVertexShader9* got = nullptr;
                  d->GetVertexShader(&got);
                  return which(got, vertex_shaders);
              }},
-            {"pixel shader", true, true, false, [this](IDirect3DDevice9* d, int v) { d->SetPixelShader(pixel_shaders[v]); },
+            {"pixel shader", true, true, false,
+             [this](IDirect3DDevice9* d, int v) { d->SetPixelShader(pixel_shaders[v]); },
              [this](IDirect3DDevice9* d) {
                  IDirect3DPixelShader9* got = nullptr;
                  d->GetPixelShader(&got);
@@ -247,7 +261,9 @@ TEST_F(StateBlocks, EachTypeCapturesAndAppliesItsSetOfStates) {
     const std::vector<Piece> all = pieces();
     for (D3DSTATEBLOCKTYPE type : {D3DSBT_ALL, D3DSBT_PIXELSTATE, D3DSBT_VERTEXSTATE}) {
         for (const Piece& piece : all) {
-            const bool held = type == D3DSBT_ALL ? piece.in_all : type == D3DSBT_PIXELSTATE ? piece.in_pixel : piece.in_vertex;
+            const bool held = type == D3DSBT_ALL          ? piece.in_all
+                              : type == D3DSBT_PIXELSTATE ? piece.in_pixel
+                                                          : piece.in_vertex;
             piece.set(device, 0);
             const DWORD first = piece.get(device);
             IDirect3DStateBlock9* block = nullptr;
@@ -289,7 +305,8 @@ TEST_F(StateBlocks, ARecordedBlockHoldsWhatWasSetBetweenBeginAndEndAndNothingEls
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(block->Apply(), D3D_OK);
         for (size_t i = 0; i < all.size(); ++i)
-            EXPECT_EQ(all[i].get(device), i == recorded ? ones[i] : zeros[i]) << all[i].name << ", recording " << target.name;
+            EXPECT_EQ(all[i].get(device), i == recorded ? ones[i] : zeros[i])
+                << all[i].name << ", recording " << target.name;
         // Capture takes only the recorded state back.
         target.set(device, 0);
         EXPECT_EQ(block->Capture(), D3D_OK);

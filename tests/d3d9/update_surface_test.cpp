@@ -10,7 +10,8 @@ protected:
         D3D9::SetUp();
         make_device();
         // 8 × 8, each texel 0xff0000yx so that where each came from shows.
-        ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr), D3D_OK);
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr),
+                  D3D_OK);
         D3DLOCKED_RECT locked = {};
         ASSERT_EQ(source->LockRect(&locked, nullptr, 0), D3D_OK);
         for (int y = 0; y < 8; ++y)
@@ -26,14 +27,17 @@ protected:
     // The pixels of a render target, through GetRenderTargetData.
     std::vector<DWORD> read(IDirect3DSurface9* target, UINT width, UINT height) {
         IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+        EXPECT_EQ(
+            device->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+            D3D_OK);
         EXPECT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
         D3DLOCKED_RECT locked = {};
         copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
         std::vector<DWORD> pixels(width * height);
         for (UINT y = 0; y < height; ++y)
             for (UINT x = 0; x < width; ++x)
-                pixels[y * width + x] = reinterpret_cast<const DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x];
+                pixels[y * width + x] =
+                    reinterpret_cast<const DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x];
         copy->UnlockRect();
         copy->Release();
         return pixels;
@@ -44,7 +48,8 @@ protected:
 
 TEST_F(UpdateSurface, CopiesARectangleToAPointOfARenderTarget) {
     IDirect3DSurface9* target = nullptr;
-    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+              D3D_OK);
     ASSERT_EQ(device->ColorFill(target, nullptr, 0xff123456), D3D_OK);
     const RECT rect = {2, 1, 6, 4};
     const POINT point = {9, 11};
@@ -77,7 +82,8 @@ TEST_F(UpdateSurface, CopiesIntoTheBackBuffer) {
 
 TEST_F(UpdateSurface, CopiesIntoALevelOfADefaultPoolTexture) {
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(8, 8, 2, D3DUSAGE_DYNAMIC, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(8, 8, 2, D3DUSAGE_DYNAMIC, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+              D3D_OK);
     IDirect3DSurface9* level = nullptr;
     ASSERT_EQ(texture->GetSurfaceLevel(1, &level), D3D_OK);
     const RECT rect = {5, 6, 7, 8};
@@ -85,7 +91,9 @@ TEST_F(UpdateSurface, CopiesIntoALevelOfADefaultPoolTexture) {
     ASSERT_EQ(device->UpdateSurface(source, &rect, level, &point), D3D_OK);
     D3DLOCKED_RECT locked = {};
     ASSERT_EQ(texture->LockRect(1, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    auto at = [&](int x, int y) { return reinterpret_cast<const DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x]; };
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x];
+    };
     EXPECT_EQ(at(1, 0), texel(5, 6));
     EXPECT_EQ(at(2, 1), texel(6, 7));
     texture->UnlockRect(1);
@@ -100,10 +108,15 @@ TEST_F(UpdateSurface, RefusesWhatWindowsRefuses) {
     IDirect3DSurface9* other_format = nullptr;
     IDirect3DSurface9* system_dest = nullptr;
     IDirect3DSurface9* depth = nullptr;
-    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &target, nullptr), D3D_OK);
-    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &other_format, nullptr), D3D_OK);
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &system_dest, nullptr), D3D_OK);
-    ASSERT_EQ(device->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(
+        device->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &other_format, nullptr),
+        D3D_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &system_dest, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+              D3D_OK);
     const RECT outside = {4, 4, 9, 6};
     const RECT empty = {3, 3, 3, 5};
     const RECT whole = {0, 0, 8, 8};
@@ -139,11 +152,13 @@ TEST_F(UpdateSurface, MovesCompressedSurfacesInWholeBlocks) {
     IDirect3DTexture9* system = nullptr;
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
-    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_DXT1, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_DXT1, D3DPOOL_DEFAULT, &texture, nullptr),
+              D3D_OK);
     D3DLOCKED_RECT locked = {};
     ASSERT_EQ(system->LockRect(0, &locked, nullptr, 0), D3D_OK);
     for (int row = 0; row < 2; ++row)
-        for (int i = 0; i < 16; ++i) static_cast<BYTE*>(locked.pBits)[row * locked.Pitch + i] = static_cast<BYTE>(row * 16 + i + 1);
+        for (int i = 0; i < 16; ++i)
+            static_cast<BYTE*>(locked.pBits)[row * locked.Pitch + i] = static_cast<BYTE>(row * 16 + i + 1);
     system->UnlockRect(0);
     IDirect3DSurface9* from = nullptr;
     IDirect3DSurface9* to = nullptr;
