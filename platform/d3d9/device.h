@@ -16,6 +16,7 @@
 
 #include <epoxy/gl.h>
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -371,6 +372,8 @@ private:
     D3DMATRIX transforms_[kTransformCount];
     D3DMATERIAL9 material_ = {};
     static constexpr unsigned kLightCount = 8;
+    // The lights the fixed function lights with: the first kLightCount enabled ones of
+    // all_lights_, by index, packed from slot 0 (a slot past them is off).
     D3DLIGHT9 lights_[kLightCount] = {};
     BOOL light_enabled_[kLightCount] = {};
     static constexpr unsigned kClipPlaneCount = 6;
@@ -411,6 +414,13 @@ private:
     // The block that Set* calls go to instead of the device, between BeginStateBlock and
     // EndStateBlock; the device owns it until EndStateBlock hands it out.
     StateBlock* recording_ = nullptr;
+    // Every light set or enabled, at any index, as the program gave it.
+    struct Light {
+        D3DLIGHT9 light;
+        BOOL enabled;
+    };
+    std::map<DWORD, Light> all_lights_;
+    void pack_lights();
     // The occlusion query counting samples now, if any: the GL counts for one at a time.
     friend class Query;
     Query* occlusion_query_ = nullptr;

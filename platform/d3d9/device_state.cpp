@@ -321,19 +321,38 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* pMaterial) {
     return call.ret(D3D_OK);
 }
 
+void Device::pack_lights() {
+    D3DLIGHT9 packed[kLightCount] = {};
+    BOOL enabled[kLightCount] = {};
+    unsigned count = 0;
+    for (const auto& [index, entry] : all_lights_) {
+        if (!entry.enabled || count == kLightCount) continue;
+        packed[count] = entry.light;
+        enabled[count] = TRUE;
+        ++count;
+    }
+    // The program changes with which lights are on and their types; the uniforms with the rest.
+    for (unsigned i = 0; i < kLightCount; ++i)
+        if (enabled[i] != light_enabled_[i] || (enabled[i] && packed[i].Type != lights_[i].Type))
+            dirty_ |= kDirtyProgram;
+    std::memcpy(lights_, packed, sizeof lights_);
+    std::memcpy(light_enabled_, enabled, sizeof light_enabled_);
+    dirty_ |= kDirtyFixed;
+}
+
 HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
     journal::Call call("IDirect3DDevice9::SetLight");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
     D3D9_INJECT(call, "IDirect3DDevice9::SetLight");
-    if (!pLight || Index >= kLightCount || pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL)
+    if (!pLight || pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL)
         return call.ret(D3DERR_INVALIDCALL);
     if (recording_) {
         recording_->record_light(Index, *pLight);
         return call.ret(D3D_OK);
     }
-    if (lights_[Index].Type != pLight->Type) dirty_ |= kDirtyProgram;
-    lights_[Index] = *pLight;
-    dirty_ |= kDirtyFixed;
+    auto [entry, made] = all_lights_.try_emplace(Index, Light{*pLight, FALSE});
+    if (!made) entry->second.light = *pLight;
+    if (entry->second.enabled) pack_lights();
     return call.ret(D3D_OK);
 }
 
@@ -341,8 +360,9 @@ HRESULT Device::GetLight(DWORD Index, D3DLIGHT9* pLight) {
     journal::Call call("IDirect3DDevice9::GetLight");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
     D3D9_INJECT(call, "IDirect3DDevice9::GetLight");
-    if (!pLight || Index >= kLightCount || lights_[Index].Type == 0) return call.ret(D3DERR_INVALIDCALL);
-    *pLight = lights_[Index];
+    auto entry = all_lights_.find(Index);
+    if (!pLight || entry == all_lights_.end()) return call.ret(D3DERR_INVALIDCALL);
+    *pLight = entry->second.light;
     return call.ret(D3D_OK);
 }
 
@@ -350,22 +370,21 @@ HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
     journal::Call call("IDirect3DDevice9::LightEnable");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index).arg(Enable);
     D3D9_INJECT(call, "IDirect3DDevice9::LightEnable");
-    if (Index >= kLightCount) return call.ret(D3DERR_INVALIDCALL);
     if (recording_) {
         recording_->record_light_enable(Index, Enable);
         return call.ret(D3D_OK);
     }
     // Enabling a light that was never set gives it Direct3D's default, a white
-    // directional light down +z.
-    if (lights_[Index].Type == 0) {
-        lights_[Index] = {};
-        lights_[Index].Type = D3DLIGHT_DIRECTIONAL;
-        lights_[Index].Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-        lights_[Index].Direction = {0.0f, 0.0f, 1.0f};
-    }
+    // directional light down +z. Any number may be on; the first eight by index light.
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    auto [entry, made] = all_lights_.try_emplace(Index, Light{light, FALSE});
     const BOOL enabled = Enable ? TRUE : FALSE;
-    if (light_enabled_[Index] != enabled) dirty_ |= kDirtyProgram | kDirtyFixed;
-    light_enabled_[Index] = enabled;
+    if (entry->second.enabled == enabled) return call.ret(D3D_OK);
+    entry->second.enabled = enabled;
+    pack_lights();
     return call.ret(D3D_OK);
 }
 
@@ -373,8 +392,9 @@ HRESULT Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
     journal::Call call("IDirect3DDevice9::GetLightEnable");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Index);
     D3D9_INJECT(call, "IDirect3DDevice9::GetLightEnable");
-    if (!pEnable || Index >= kLightCount || lights_[Index].Type == 0) return call.ret(D3DERR_INVALIDCALL);
-    *pEnable = light_enabled_[Index];
+    auto entry = all_lights_.find(Index);
+    if (!pEnable || entry == all_lights_.end()) return call.ret(D3DERR_INVALIDCALL);
+    *pEnable = entry->second.enabled;
     return call.ret(D3D_OK);
 }
 

@@ -164,8 +164,7 @@ void apply_runs(const std::bitset<N>& held, Set set) {
 }  // namespace
 
 StateBlock::StateBlock(Device* device, D3DSTATEBLOCKTYPE type) : DeviceChild(device, device), device_(device) {
-    static_assert(kTransformCount == Device::kTransformCount && kLightCount == Device::kLightCount &&
-                  kClipPlaneCount == Device::kClipPlaneCount);
+    static_assert(kTransformCount == Device::kTransformCount && kClipPlaneCount == Device::kClipPlaneCount);
     switch (type) {
     case D3DSBT_ALL: hold_everything(); break;
     case D3DSBT_PIXELSTATE: hold_pixel_state(); break;
@@ -211,12 +210,7 @@ void StateBlock::hold_vertex_state() {
     held_.vertex_bools.set();
     held_.npatch = true;
     // The lights the device has now; one set later is no part of the block.
-    for (unsigned i = 0; i < kLightCount; ++i) {
-        if (device_->lights_[i].Type != 0) {
-            held_.lights.set(i);
-            held_.light_enables.set(i);
-        }
-    }
+    for (const auto& [index, light] : device_->all_lights_) lights_[index] = {true, true, {}, FALSE};
 }
 
 void StateBlock::hold_everything() {
@@ -281,11 +275,12 @@ HRESULT StateBlock::Capture() {
     }
     for (unsigned i = 0; i < kTransformCount; ++i)
         if (held_.transforms[i]) values_.transforms[i] = d.transforms_[i];
-    for (unsigned i = 0; i < kLightCount; ++i) {
+    for (auto& [index, light] : lights_) {
         // A light the device never had stays as the block has it.
-        if (d.lights_[i].Type == 0) continue;
-        if (held_.lights[i]) values_.lights[i] = d.lights_[i];
-        if (held_.light_enables[i]) values_.light_enables[i] = d.light_enabled_[i];
+        auto found = d.all_lights_.find(index);
+        if (found == d.all_lights_.end()) continue;
+        if (light.holds_light) light.light = found->second.light;
+        if (light.holds_enable) light.enabled = found->second.enabled;
     }
     for (unsigned i = 0; i < kClipPlaneCount; ++i)
         if (held_.clip_planes[i]) std::memcpy(values_.clip_planes[i], d.clip_planes_[i], sizeof values_.clip_planes[i]);
@@ -348,9 +343,9 @@ HRESULT StateBlock::Apply() {
         const DWORD state = i < 24 ? i : 256 + (i - 24);
         d.SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state), &v.transforms[i]);
     }
-    for (DWORD i = 0; i < kLightCount; ++i) {
-        if (held_.lights[i] && v.lights[i].Type != 0) d.SetLight(i, &v.lights[i]);
-        if (held_.light_enables[i]) d.LightEnable(i, v.light_enables[i]);
+    for (const auto& [index, light] : lights_) {
+        if (light.holds_light) d.SetLight(index, &light.light);
+        if (light.holds_enable) d.LightEnable(index, light.enabled);
     }
     for (DWORD i = 0; i < kClipPlaneCount; ++i)
         if (held_.clip_planes[i]) d.SetClipPlane(i, v.clip_planes[i]);
@@ -468,13 +463,15 @@ void StateBlock::record_material(const D3DMATERIAL9& material) {
 }
 
 void StateBlock::record_light(DWORD index, const D3DLIGHT9& light) {
-    held_.lights.set(index);
-    values_.lights[index] = light;
+    Light& held = lights_[index];
+    held.holds_light = true;
+    held.light = light;
 }
 
 void StateBlock::record_light_enable(DWORD index, BOOL enable) {
-    held_.light_enables.set(index);
-    values_.light_enables[index] = enable ? TRUE : FALSE;
+    Light& held = lights_[index];
+    held.holds_enable = true;
+    held.enabled = enable ? TRUE : FALSE;
 }
 
 void StateBlock::record_clip_plane(DWORD index, const float* plane) {

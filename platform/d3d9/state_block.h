@@ -12,6 +12,7 @@
 #include "state.h"
 
 #include <bitset>
+#include <map>
 
 namespace d3d9 {
 
@@ -25,7 +26,6 @@ class PixelShader;
 class StateBlock final : public DeviceChild<StateBlock, IDirect3DStateBlock9> {
 public:
     static constexpr unsigned kTransformCount = 24 + 256;  // as the device keeps them
-    static constexpr unsigned kLightCount = 8;
     static constexpr unsigned kClipPlaneCount = 6;
 
     // A block holding the states of `type` (D3DSBT_ALL, PIXELSTATE, VERTEXSTATE), not yet
@@ -80,7 +80,6 @@ private:
         std::bitset<kConstantsI> vertex_ints, pixel_ints;
         std::bitset<kConstantsB> vertex_bools, pixel_bools;
         std::bitset<kTransformCount> transforms;
-        std::bitset<kLightCount> lights, light_enables;
         std::bitset<kClipPlaneCount> clip_planes;
         bool viewport = false, scissor = false, material = false, npatch = false, palette = false;
     };
@@ -106,8 +105,6 @@ private:
         int vertex_ints[kConstantsI][4] = {}, pixel_ints[kConstantsI][4] = {};
         BOOL vertex_bools[kConstantsB] = {}, pixel_bools[kConstantsB] = {};
         D3DMATRIX transforms[kTransformCount] = {};
-        D3DLIGHT9 lights[kLightCount] = {};
-        BOOL light_enables[kLightCount] = {};
         float clip_planes[kClipPlaneCount][4] = {};
         D3DVIEWPORT9 viewport = {};
         RECT scissor = {};
@@ -116,9 +113,17 @@ private:
         UINT palette = 0;
     };
 
+    // The lights the block holds, at any index: their properties, their being on, or both.
+    struct Light {
+        bool holds_light = false, holds_enable = false;
+        D3DLIGHT9 light = {};
+        BOOL enabled = FALSE;
+    };
+
     Device* device_;
     Held held_;
     Values values_;
+    std::map<DWORD, Light> lights_;
 };
 
 }  // namespace d3d9

@@ -291,6 +291,45 @@ TEST_F(D3D9, AFreshDeviceHasTheDocumentedBindingsAndFixedFunctionState) {
     EXPECT_NE(enabled, FALSE);
 }
 
+TEST_F(D3D9, LightsMayHaveAnyIndexAndTheFirstEightEnabledLight) {
+    make_device();
+    D3DLIGHT9 red = {};
+    red.Type = D3DLIGHT_DIRECTIONAL;
+    red.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+    red.Direction = {0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetLight(1000, &red), D3D_OK);
+    D3DLIGHT9 got = {};
+    EXPECT_EQ(device->GetLight(1000, &got), D3D_OK);
+    EXPECT_EQ(got.Diffuse.r, 1.0f);
+    EXPECT_EQ(device->GetLight(1001, &got), D3DERR_INVALIDCALL);
+    BOOL enabled = TRUE;
+    EXPECT_EQ(device->GetLightEnable(1000, &enabled), D3D_OK);
+    EXPECT_EQ(enabled, FALSE);
+    // More lights on than MaxActiveLights is no error.
+    for (DWORD i = 0; i < 12; ++i) EXPECT_EQ(device->LightEnable(50 + i, TRUE), D3D_OK) << i;
+    for (DWORD i = 0; i < 12; ++i) EXPECT_EQ(device->LightEnable(50 + i, FALSE), D3D_OK) << i;
+
+    // A lit quad facing the light: red from the light at index 1000 alone.
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    } quad[] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    D3DMATERIAL9 material = {};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    auto draw = [&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+        device->EndScene();
+        return pixel(read_back(), kWidth / 2, kHeight / 2);
+    };
+    EXPECT_EQ(draw(), 0u);
+    ASSERT_EQ(device->LightEnable(1000, TRUE), D3D_OK);
+    EXPECT_TRUE(near_color(draw(), 0xff0000)) << std::hex << draw();
+}
+
 TEST_F(D3D9, TheSwapChainAndTheDeviceSurfacesCountTheirOwnReferencesAndHoldTheDevice) {
     make_device();
     auto device_count = [&] {

@@ -196,14 +196,14 @@ protected:
                  light.Type = D3DLIGHT_DIRECTIONAL;
                  light.Direction = {0.0f, 0.0f, 1.0f};
                  light.Diffuse.r = v ? 0.5f : 0.25f;
-                 d->SetLight(4, &light);
-                 d->LightEnable(4, v ? TRUE : FALSE);
+                 d->SetLight(40, &light);
+                 d->LightEnable(40, v ? TRUE : FALSE);
              },
              [](IDirect3DDevice9* d) {
                  D3DLIGHT9 light = {};
                  BOOL enabled = 7;
-                 d->GetLight(4, &light);
-                 d->GetLightEnable(4, &enabled);
+                 d->GetLight(40, &light);
+                 d->GetLightEnable(40, &enabled);
                  return static_cast<DWORD>(light.Diffuse.r * 100) * 10 + static_cast<DWORD>(enabled);
              }},
             {"material", true, false, false,
