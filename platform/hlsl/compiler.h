@@ -383,12 +383,29 @@ void replace_uses(IR& ir, int value, const Comps& with);
 void compact(IR& ir, const std::vector<bool>& keep);
 // The invariants every pass keeps: empty when they hold, else the first one broken.
 std::string verify(const IR& ir);
+// The replacements of a sweep in program order: once value v is given what it reads as,
+// every later instruction is rewritten to read that before the sweep looks at it, so a
+// sweep costs one visit per operand where replace_uses would cost one per replacement.
+// A carry keeps what it read where the replacement reads a phi: the carries before it may
+// have written that phi's register already (lowering copies such values for that reason).
+struct Forwarding {
+    const IR& ir;
+    std::vector<Comps> with;  // by value; empty while the value stands for itself
+    explicit Forwarding(const IR& program) : ir(program), with(program.insts.size()) {}
+    void set(int value, Comps to) { with[static_cast<size_t>(value)] = std::move(to); }
+    void apply(Inst& in) const;
+};
 
 //
-// The passes over the IR, one a file (fold.cpp, cse.cpp, fuse.cpp, merge.cpp, dce.cpp), run in order by passes.cpp
+// The passes over the IR, one a file (fold.cpp, identities.cpp, split.cpp, cse.cpp, fuse.cpp,
+// merge.cpp, dce.cpp), run in order by passes.cpp. fold.cpp also evaluates an op over
+// literals for lowering, which folds them as it meets them whether optimising or not.
 //
 
+Comps evaluate(Op op, int width, const std::vector<Comps>& src);
 void fold(IR& ir);
+void identities(IR& ir);
+void split(IR& ir);
 void cse(IR& ir);
 void fuse(IR& ir);
 void merge(IR& ir);

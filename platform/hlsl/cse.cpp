@@ -1,9 +1,10 @@
 // Merging of repeated expressions: an instruction that makes what an earlier one made from the
 // same operands (keyed on the op and the raw bits of every component, never on text) is read
 // no more; its readers read the earlier one.
-// Guarantees: every value read is the value it was, bit for bit; nothing is merged across the
-// start or end of a loop, so a loop's body keeps its own instructions.
+// Guarantees: every value read is the value it was, bit for bit; a loop's body keeps its own
+// instructions, and what follows a loop reads only the ones made before it or after it.
 #include <map>
+#include <vector>
 
 #include "compiler.h"
 
@@ -27,9 +28,19 @@ static bool mergeable(Op op) {
 
 void cse(IR& ir) {
     std::map<std::vector<uint32_t>, int> made;
+    std::vector<std::map<std::vector<uint32_t>, int>> outside;  // what the loops around were given
+    Forwarding fwd(ir);
     for (size_t i = 0; i < ir.insts.size(); ++i) {
-        const Inst& in = ir.insts[i];
-        if (in.op == Op::LoopBegin || in.op == Op::LoopEnd) made.clear();
+        Inst& in = ir.insts[i];
+        fwd.apply(in);
+        if (in.op == Op::LoopBegin) {
+            outside.push_back(made);
+            made.clear();
+        }
+        if (in.op == Op::LoopEnd) {
+            made = std::move(outside.back());
+            outside.pop_back();
+        }
         if (!mergeable(in.op)) continue;
         std::vector<uint32_t> key = {static_cast<uint32_t>(in.op), static_cast<uint32_t>(in.width), in.sat ? 1u : 0u};
         for (const Comps& s : in.src) {
@@ -53,7 +64,7 @@ void cse(IR& ir) {
             c.comp = k;
             same.push_back(c);
         }
-        replace_uses(ir, static_cast<int>(i), same);
+        fwd.set(static_cast<int>(i), std::move(same));
     }
 }
 

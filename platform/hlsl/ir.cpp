@@ -91,6 +91,25 @@ void replace_uses(IR& ir, int value, const Comps& with) {
             }
 }
 
+void Forwarding::apply(Inst& in) const {
+    for (size_t o = 0; o < in.src.size(); ++o)
+        for (Comp& c : in.src[o]) {
+            if (!reads_value(c) || c.val < 0 || c.val >= static_cast<int>(with.size())) continue;
+            const Comps& to = with[static_cast<size_t>(c.val)];
+            if (to.empty() || c.comp >= static_cast<int>(to.size())) continue;
+            if (in.op == Op::Carry && o == 0) {
+                const Comp& r = to[static_cast<size_t>(c.comp)];
+                if (reads_value(r) && ir.insts[static_cast<size_t>(r.val)].op == Op::Phi) continue;
+            }
+            Comp r = to[static_cast<size_t>(c.comp)];
+            if (c.neg) {
+                if (r.is_const) r.c = -r.c;
+                else r.neg = !r.neg;
+            }
+            c = r;
+        }
+}
+
 void compact(IR& ir, const std::vector<bool>& keep) {
     std::vector<int> to(ir.insts.size(), -1);
     size_t n = 0;

@@ -7,7 +7,6 @@
 // continues clear "alive" flags that guard every later assignment.
 #include <algorithm>
 #include <cctype>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -217,7 +216,6 @@ private:
     std::set<Var*> uniforms_;
     Pos pos_;  // of the expression being lowered, for instructions and messages
     std::vector<Comp> branch_;  // conditions of the enclosing branches, for side effects
-    std::map<std::vector<uint32_t>, int> cse_;  // instructions already made, by operation and operands
     static constexpr size_t kMaxInsts = 50000;
     bool too_big_ = false;
     long iterations_ = 0;  // loop iterations unrolled so far, all loops together
@@ -228,7 +226,6 @@ private:
     struct Snapshot {
         size_t insts, samplers;
         std::map<Var*, Comps> env;
-        std::map<std::vector<uint32_t>, int> cse;
         std::map<std::pair<Var*, int>, int> uniform_regs;
         std::set<const Var*> reported_unset;
         std::string text;
@@ -238,14 +235,13 @@ private:
         bool too_big;
     };
     Snapshot save() const {
-        return {ir_.insts.size(), ir_.samplers.size(), env_, cse_, uniform_regs_, reported_unset_,
+        return {ir_.insts.size(), ir_.samplers.size(), env_, uniform_regs_, reported_unset_,
                 diag_.text, diag_.said, diag_.errors, diag_.warnings, iterations_, too_big_};
     }
     void restore(const Snapshot& s, bool messages = true) {
         ir_.insts.resize(s.insts);
         ir_.samplers.resize(s.samplers);
         env_ = s.env;
-        cse_ = s.cse;
         uniform_regs_ = s.uniform_regs;
         reported_unset_ = s.reported_unset;
         if (messages) {
@@ -336,73 +332,11 @@ private:
     void error(int code, const std::string& text) { diag_.error(pos_, code, text); }
 };
 
-float eval1(Op op, float a, float b, float c) {
-    switch (op) {
-    case Op::Mov: return a;
-    case Op::Add: return a + b;
-    case Op::Mul: return a * b;
-    case Op::Mad: return a * b + c;
-    case Op::Min: return a < b ? a : b;
-    case Op::Max: return a >= b ? a : b;
-    // rcp, rsq and log of zero as the instructions define them: the largest float.
-    case Op::Rcp: return a == 0 ? FLT_MAX : a == 1.0f ? 1.0f : 1.0f / a;
-    case Op::Rsq: return a == 0 ? FLT_MAX : a == 1.0f ? 1.0f : 1.0f / std::sqrt(std::fabs(a));
-    case Op::Exp: return std::exp2(a);
-    case Op::Log: return a == 0 ? -FLT_MAX : std::log2(std::fabs(a));
-    case Op::Frc: return a - std::floor(a);
-    case Op::Slt: return a < b ? 1.0f : 0.0f;
-    case Op::Sge: return a >= b ? 1.0f : 0.0f;
-    case Op::Cmp: return a >= 0 ? b : c;
-    case Op::Lrp: return a * (b - c) + c;
-    case Op::Pow: return std::pow(std::fabs(a), b);
-    case Op::Abs: return std::fabs(a);
-    default: return 0;
-    }
-}
-
+// Literals folded as lowering meets them, remembering any never-written component they read.
 Comps Lowerer::fold(Op op, int width, const std::vector<Comps>& src) {
-    auto at = [&](int s, int i) { return i < static_cast<int>(src[s].size()) ? src[s][i].c : 0.0f; };
-    Comps r;
-    switch (op) {
-    case Op::Dp3:
-    case Op::Dp4: {
-        int n = op == Op::Dp3 ? 3 : 4;
-        float d = 0;
-        for (int i = 0; i < n; ++i) d += at(0, i) * at(1, i);
-        return {k(d)};
-    }
-    case Op::Dp2add: return {k(at(0, 0) * at(1, 0) + at(0, 1) * at(1, 1) + at(2, 0))};
-    case Op::Nrm: {
-        float l = 0;
-        for (int i = 0; i < 3; ++i) l += at(0, i) * at(0, i);
-        float s = 1.0f / std::sqrt(l);
-        return {k(at(0, 0) * s), k(at(0, 1) * s), k(at(0, 2) * s)};
-    }
-    case Op::Sincos: return {k(std::cos(at(0, 0))), k(std::sin(at(0, 0)))};
-    default: break;
-    }
-    for (int i = 0; i < width; ++i) {
-        float v = eval1(op, at(0, i), src.size() > 1 ? at(1, i) : 0, src.size() > 2 ? at(2, i) : 0);
-        if (std::isnan(v)) v = 0;  // a folded 0/0 or 0*inf: keep the literal table finite
-        r.push_back(k(v));
-    }
+    Comps r = evaluate(op, width, src);
     carry_unset(op, src, r);
     return r;
-}
-
-// Keyed on the operation and the exact bits of every operand: two literals that differ
-// anywhere are two instructions.
-std::vector<uint32_t> cse_key(Op op, int width, const std::vector<Comps>& src, bool sat) {
-    std::vector<uint32_t> key = {static_cast<uint32_t>(op), static_cast<uint32_t>(width), sat ? 1u : 0u};
-    for (const Comps& s : src) {
-        key.push_back(static_cast<uint32_t>(s.size()));
-        for (const Comp& c : s) {
-            key.push_back((c.is_const ? 1u : 0u) | (c.dontcare ? 2u : 0u) | (c.neg ? 4u : 0u));
-            key.push_back(c.is_const ? Comp::float_bits(c.c) : static_cast<uint32_t>(c.val));
-            key.push_back(c.is_const ? 0u : static_cast<uint32_t>(c.comp));
-        }
-    }
-    return key;
 }
 
 Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
@@ -456,21 +390,6 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         if (all_equal(src[1], 1)) return emit(Op::Add, width, {src[0], src[2]}, sat);
         if (all_zero(src[2])) return emit(Op::Mul, width, {src[0], src[1]}, sat);
     }
-    // Operands gathered from several places cost a mov per place; past the width of the
-    // operation, computing each component on its own is cheaper (the code generator then
-    // writes the components into one register).
-    bool componentwise = op_has(op, kLanewise);
-    if (componentwise && width > 1) {
-        // The same value in every component: compute it once.
-        bool splat = true;
-        for (const Comps& s : src)
-            for (const Comp& c : s) splat = splat && c == s[0];
-        if (splat) {
-            std::vector<Comps> one;
-            for (const Comps& s : src) one.push_back({s[0]});
-            return Comps(width, emit(op, 1, one, sat)[0]);
-        }
-    }
     if (op == Op::Add && width > 1 && !ieee_strict_) {
         // x + (v, 0): a mad by ones and zeros stays one instruction where the lanes apart would
         // cost a gather after them. 0 * v is 0 only for a finite v, hence not IEEE-strict.
@@ -510,7 +429,10 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
             }
         }
     }
-    if (componentwise && op != Op::Mov && width > 1) {
+    // Operands gathered from several places cost a mov per place; past the width of the
+    // operation, computing each component on its own is cheaper (the code generator then
+    // writes the components into one register).
+    if (op_has(op, kLanewise) && op != Op::Mov && width > 1) {
         int gathers = 0;
         for (const Comps& s : src) {
             if (one_source(s)) continue;
@@ -536,8 +458,8 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
 }
 
 Comps Lowerer::instruction(Op op, int width, std::vector<Comps> src, bool sat) {
-    // An operand gathered from several places becomes a value of its own, so that the
-    // gather is made once however often the operand is used; in ps_2_0, so does one that
+    // An operand gathered from several places becomes a value of its own, so that cse makes
+    // the gather once however often the operand is used; in ps_2_0, so does one that
     // reads its register in an order no ps_2_0 swizzle gives (the columns of a matrix).
     bool lanes = op_has(op, kSwizzled);
     if (op != Op::Mov) {
@@ -546,20 +468,12 @@ Comps Lowerer::instruction(Op op, int width, std::vector<Comps> src, bool sat) {
             else if (ps_ && lanes && !ps_swizzle(s)) s = instruction(Op::Mov, static_cast<int>(s.size()), {s}, false);
         }
     }
-    std::vector<uint32_t> key = cse_key(op, width, src, sat);
-    auto found = ir_.optimise ? cse_.find(key) : cse_.end();
-    int v;
-    if (found != cse_.end()) {
-        v = found->second;
-    } else {
-        Inst inst;
-        inst.op = op;
-        inst.width = width;
-        inst.src = std::move(src);
-        inst.sat = sat;
-        v = new_inst(std::move(inst));
-        cse_[key] = v;
-    }
+    Inst inst;
+    inst.op = op;
+    inst.width = width;
+    inst.src = std::move(src);
+    inst.sat = sat;
+    const int v = new_inst(std::move(inst));
     Comps r;
     for (int i = 0; i < width; ++i) {
         Comp c;
@@ -1998,7 +1912,6 @@ bool Lowerer::rep_loop(Stmt* s) {
     for (Var* v : carried) after[v] = phis[v];
     after[&brk_flag_] = top.env.at(&brk_flag_);  // a break leaves this loop only
     env_ = after;
-    cse_ = top.cse;
     rep_counts_.push_back({n, s->pos});
     return true;
 }

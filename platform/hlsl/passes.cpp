@@ -12,9 +12,19 @@ struct Pass {
     void (*run)(IR&);
 };
 
+// What one rule leaves, the next may take further (a product by zero folds what reads it, a
+// merged expression makes a repeated lane), so the first four run twice, then dead code goes
+// before the rules that decide how instructions are laid out count their readers.
 const Pass kPasses[] = {
-    {"fold", fold},    // the reciprocal of a reciprocal cut
-    {"cse", cse},      // repeated expressions read once
+    {"fold", fold},              // literals computed, the reciprocal of a reciprocal cut
+    {"identities", identities},  // x + 0, x * 1, x * 0 and their kin read as what they give
+    {"split", split},            // one value in every lane computed once
+    {"cse", cse},                // repeated expressions read once
+    {"fold", fold},
+    {"identities", identities},
+    {"split", split},
+    {"cse", cse},
+    {"dce", dce},
     {"fuse", fuse},    // mul+add into mad, mov_sat into _sat, offsets into dp2add
     {"merge", merge},  // scalars packed side by side into one masked instruction
     {"dce", dce},      // what nothing reads erased, the rest renumbered
