@@ -363,11 +363,9 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
     }
     if (!ir_.optimise) return instruction(op, width, std::move(src), sat);
     if (!sat) {
-        // Identities that need no instruction.
+        // The identities the rest of lowering decides by (a select of two lanes that are one
+        // value, an operand read whole rather than gathered); the identities pass has the rest.
         switch (op) {
-        case Op::Mov:
-            if (one_source(src[0])) return slice(src[0], 0, width);
-            break;
         case Op::Add:
             if (all_zero(src[0])) return slice(src[1], 0, width);
             if (all_zero(src[1])) return slice(src[0], 0, width);
@@ -375,20 +373,10 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         case Op::Mul:
             if (all_equal(src[0], 1)) return slice(src[1], 0, width);
             if (all_equal(src[1], 1)) return slice(src[0], 0, width);
-            if (all_equal(src[0], -1)) return negate(slice(src[1], 0, width));
-            if (all_equal(src[1], -1)) return negate(slice(src[0], 0, width));
             if (all_zero(src[0]) || all_zero(src[1])) return konst(0, width);
-            break;
-        case Op::Mad:
-            if (all_zero(src[0]) || all_zero(src[1])) return slice(src[2], 0, width);
             break;
         default: break;
         }
-    }
-    if (op == Op::Mad) {
-        if (all_equal(src[0], 1)) return emit(Op::Add, width, {src[1], src[2]}, sat);
-        if (all_equal(src[1], 1)) return emit(Op::Add, width, {src[0], src[2]}, sat);
-        if (all_zero(src[2])) return emit(Op::Mul, width, {src[0], src[1]}, sat);
     }
     if (op == Op::Add && width > 1 && !ieee_strict_) {
         // x + (v, 0): a mad by ones and zeros stays one instruction where the lanes apart would
