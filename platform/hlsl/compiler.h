@@ -344,6 +344,9 @@ struct Inst {
     Var* var = nullptr;
     int offset = 0;
     Pos pos;
+    // Mov: packs lanes computed apart into one value, which its readers read whole; the lanes
+    // pass looks through every other mov, a gather, to what it gathers.
+    bool packs = false;
 };
 
 struct IR {
@@ -405,6 +408,7 @@ struct Forwarding {
 Comps evaluate(Op op, int width, const std::vector<Comps>& src);
 void fold(IR& ir);
 void identities(IR& ir);
+Comps identity(const Inst& in, Profile profile);  // what `in` reads as uncomputed; empty if none
 void split(IR& ir);
 void cse(IR& ir);
 void fuse(IR& ir);

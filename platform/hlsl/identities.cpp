@@ -60,6 +60,8 @@ Comps negated(Comps v) {
     return v;
 }
 
+}  // namespace
+
 // What instruction `in` reads as without being computed; empty when it must be.
 Comps identity(const Inst& in, Profile profile) {
     const std::vector<Comps>& s = in.src;
@@ -91,8 +93,6 @@ Comps identity(const Inst& in, Profile profile) {
     }
     return {};
 }
-
-}  // namespace
 
 void identities(IR& ir) {
     Forwarding fwd(ir);

@@ -105,12 +105,6 @@ bool all_const(const Comps& v) {
         if (!c.is_const) return false;
     return true;
 }
-// Every component is the literal x, bit for bit (x * -0 is not x * 0).
-bool all_equal(const Comps& v, float x) {
-    for (const Comp& c : v)
-        if (!c.is_const || !Comp::same_bits(c.c, x)) return false;
-    return true;
-}
 // Every component is a zero of either sign: adding it changes at most the sign of a zero.
 bool all_zero(const Comps& v) {
     for (const Comp& c : v)
@@ -362,85 +356,12 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
         return r;
     }
     if (!ir_.optimise) return instruction(op, width, std::move(src), sat);
-    if (!sat) {
-        // The identities the rest of lowering decides by (a select of two lanes that are one
-        // value, an operand read whole rather than gathered); the identities pass has the rest.
-        switch (op) {
-        case Op::Add:
-            if (all_zero(src[0])) return slice(src[1], 0, width);
-            if (all_zero(src[1])) return slice(src[0], 0, width);
-            break;
-        case Op::Mul:
-            if (all_equal(src[0], 1)) return slice(src[1], 0, width);
-            if (all_equal(src[1], 1)) return slice(src[0], 0, width);
-            if (all_zero(src[0]) || all_zero(src[1])) return konst(0, width);
-            break;
-        default: break;
-        }
-    }
-    if (op == Op::Add && width > 1 && !ieee_strict_) {
-        // x + (v, 0): a mad by ones and zeros stays one instruction where the lanes apart would
-        // cost a gather after them. 0 * v is 0 only for a finite v, hence not IEEE-strict.
-        for (int s = 0; s < 2; ++s) {
-            const Comps& b = src[s];
-            int v = -1, first = 0;
-            bool zero = false, ok = true;
-            for (size_t i = 0; i < b.size() && ok; ++i) {
-                if (b[i].is_const) {
-                    ok = b[i].c == 0 && !b[i].dontcare;
-                    zero = true;
-                } else if (v < 0) {
-                    v = b[i].val;
-                    first = b[i].comp;
-                } else {
-                    ok = b[i].val == v;
-                }
-            }
-            if (!ok || !zero || v < 0 || static_cast<int>(b.size()) != width) continue;
-            for (bool identity : {true, false}) {
-                Comps m, ones;
-                for (size_t i = 0; i < b.size(); ++i) {
-                    Comp c = b[i];
-                    if (c.is_const) {
-                        c.is_const = false;
-                        c.val = v;
-                        c.comp = identity ? static_cast<int>(i) : first;
-                        c.neg = false;
-                    }
-                    ones.push_back(k(b[i].is_const ? 0.0f : b[i].neg ? -1.0f : 1.0f));
-                    c.neg = false;
-                    m.push_back(c);
-                }
-                if (identity && ir_.insts[static_cast<size_t>(v)].width < width) continue;
-                if (ps_ && !ps_swizzle(m)) continue;
-                return emit(Op::Mad, width, {m, ones, src[1 - s]}, sat);
-            }
-        }
-    }
-    // Operands gathered from several places cost a mov per place; past the width of the
-    // operation, computing each component on its own is cheaper (the code generator then
-    // writes the components into one register).
-    if (op_has(op, kLanewise) && op != Op::Mov && width > 1) {
-        int gathers = 0;
-        for (const Comps& s : src) {
-            if (one_source(s)) continue;
-            std::set<std::pair<int, bool>> places;
-            bool literal = false;
-            for (const Comp& c : s) {
-                if (c.is_const) literal = true;
-                else places.insert({c.val, c.neg});
-            }
-            gathers += static_cast<int>(places.size()) + (literal ? 1 : 0);
-        }
-        if (gathers > 0 && width <= gathers) {
-            Comps out;
-            for (int i = 0; i < width; ++i) {
-                std::vector<Comps> part;
-                for (const Comps& s : src) part.push_back({s[std::min<size_t>(i, s.size() - 1)]});
-                out = concat(out, emit(op, 1, part, sat));
-            }
-            return pack(out);
-        }
+    // x + 0 is x before anything reads it: a branch that adds zero on one side (x -= 0.5 * i,
+    // unrolled from i = 0) leaves that lane as it was, so the select after it has no lane to
+    // compute there. The identities pass has the rest.
+    if (!sat && op == Op::Add) {
+        if (all_zero(src[0])) return slice(src[1], 0, width);
+        if (all_zero(src[1])) return slice(src[0], 0, width);
     }
     return instruction(op, width, std::move(src), sat);
 }
@@ -479,7 +400,9 @@ Comps Lowerer::pack(const Comps& v) {
     if (v.size() < 2 || v.size() > 4 || one_source(v)) return v;
     for (const Comp& c : v)
         if (c.is_const) return v;
-    return emit(Op::Mov, static_cast<int>(v.size()), {v});
+    Comps r = emit(Op::Mov, static_cast<int>(v.size()), {v});
+    ir_.insts[static_cast<size_t>(r[0].val)].packs = true;
+    return r;
 }
 
 Comps Lowerer::cw(Op op, std::vector<Comps> src, bool sat) {

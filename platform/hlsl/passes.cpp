@@ -12,17 +12,17 @@ struct Pass {
     void (*run)(IR&);
 };
 
-// What one rule leaves, the next may take further (a product by zero folds what reads it, a
-// merged expression makes a repeated lane), so the first four run twice, then dead code goes
-// before the rules that decide how instructions are laid out count their readers.
+// Lowering builds what the source says. What one rule leaves, the next may take further (a
+// product by zero folds what reads it, lanes computed apart meet literals and identities, a
+// merged expression repeats), so folding, identities and merging run again after the lanes
+// are laid out; dead code then goes before the passes that count readers.
 const Pass kPasses[] = {
     {"fold", fold},              // literals computed, the reciprocal of a reciprocal cut
     {"identities", identities},  // x + 0, x * 1, x * 0 and their kin read as what they give
-    {"split", split},            // one value in every lane computed once
+    {"split", split},            // splats once, masked adds as mads, wide gathers lane by lane
     {"cse", cse},                // repeated expressions read once
     {"fold", fold},
     {"identities", identities},
-    {"split", split},
     {"cse", cse},
     {"dce", dce},
     {"fuse", fuse},    // mul+add into mad, mov_sat into _sat, offsets into dp2add
