@@ -103,8 +103,8 @@ std::vector<Token> tokenize(const std::string& src, int file, Diagnostics& diag)
                     advance(1);
                 } else if (d == '.' && !hex_prefix && src.find_first_of(".eE", start) < i) {
                     break;  // a dot after a fraction or exponent swizzles the literal: 1.0.xxxx
-                } else if (!hex_prefix && src[i - 1] == '.' && std::isalpha(static_cast<unsigned char>(d)) &&
-                           !std::strchr("eEfFhHlL", d)) {
+                } else if (!hex_prefix && i > start && src[i - 1] == '.' &&
+                           std::isalpha(static_cast<unsigned char>(d)) && !std::strchr("eEfFhHlL", d)) {
                     break;  // 2.xx is the number 2. and then a name, as the reference reads it
                 } else if (ident_char(d) || d == '.') {
                     advance(1);
