@@ -22,34 +22,38 @@
 namespace d3dx {
 namespace {
 
-// Quad corners are in render-target pixels, where (x, y) is the top-left corner of pixel
-// (x, y). c0 and c1 map them to clip space so that, by Direct3D 9's rule of pixel centres
-// at integer coordinates, the corner lands half a pixel up and left of the centre:
-// oPos = v0 * c0 + c1 with v0 = (x, y, 0, 1).
+// Quad corners arrive in clip space, mapped from render-target pixels on the CPU, and each
+// vertex carries the text's colour: the shaders read no constant register, so a draw of
+// text leaves the device's constants, which every other shader shares, untouched.
 constexpr const char* kVertexShader = R"(vs_2_0
 dcl_position v0
 dcl_texcoord v1
-mad oPos, v0, c0, c1
+dcl_texcoord1 v2
+mov oPos, v0
 mov oT0.xy, v1
+mov oT1, v2
 )";
 
-// Glyph textures hold white with the coverage in alpha; c0 is the text's colour.
+// Glyph textures hold white with the coverage in alpha; t1 is the text's colour.
 constexpr const char* kPixelShader = R"(ps_2_0
 dcl t0.xy
+dcl t1
 dcl_2d s0
 texld r0, t0, s0
-mul r0, r0, c0
+mul r0, r0, t1
 mov oC0, r0
 )";
 
 struct Vertex {
     float x, y, z, w;
     float u, v;
+    float r, g, b, a;
 };
 
 const D3DVERTEXELEMENT9 kVertexElements[] = {
     {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
     {0, 16, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {0, 24, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
     D3DDECL_END(),
 };
 
@@ -113,8 +117,6 @@ public:
         device->GetVertexDeclaration(&declaration_);
         device->GetStreamSource(0, &stream_, &stream_offset_, &stream_stride_);
         device->GetTexture(0, &texture_);
-        device->GetVertexShaderConstantF(0, vertex_constants_, 2);
-        device->GetPixelShaderConstantF(0, pixel_constants_, 1);
         for (size_t i = 0; i < kRenderStateCount; ++i)
             have_render_[i] = SUCCEEDED(device->GetRenderState(kRenderStates[i].state, &render_[i]));
         for (size_t i = 0; i < kSamplerStateCount; ++i)
@@ -139,8 +141,6 @@ public:
         for (size_t i = 0; i < kSamplerStateCount; ++i)
             if (have_sampler_[i] && sampler_[i] != kSamplerStates[i].value)
                 device_->SetSamplerState(0, kSamplerStates[i].state, sampler_[i]);
-        device_->SetVertexShaderConstantF(0, vertex_constants_, 2);
-        device_->SetPixelShaderConstantF(0, pixel_constants_, 1);
         device_->SetTexture(0, texture_);
         // DrawPrimitiveUP leaves stream 0 empty; the program's buffer goes back.
         device_->SetStreamSource(0, stream_, stream_offset_, stream_stride_);
@@ -163,8 +163,6 @@ private:
     UINT stream_offset_ = 0;
     UINT stream_stride_ = 0;
     IDirect3DBaseTexture9* texture_ = nullptr;
-    float vertex_constants_[8] = {};
-    float pixel_constants_[4] = {};
     DWORD render_[kRenderStateCount] = {};
     bool have_render_[kRenderStateCount] = {};
     DWORD sampler_[kSamplerStateCount] = {};
@@ -524,27 +522,25 @@ private:
 
         SavedState saved(device_);
         saved.apply_text_states();
+        // Pixel (x, y) has its centre at integer coordinates, so a corner lands half a pixel
+        // up and left of the centre it names.
         const float w = static_cast<float>(viewport.Width), h = static_cast<float>(viewport.Height);
-        const float vertex_constants[8] = {
-            2.0f / w, -2.0f / h, 1.0f, 1.0f,
-            -2.0f * (viewport.X + 0.5f) / w - 1.0f, 2.0f * (viewport.Y + 0.5f) / h + 1.0f, 0.0f, 0.0f,
-        };
-        const float pixel_constants[4] = {
-            ((color >> 16) & 0xff) / 255.0f, ((color >> 8) & 0xff) / 255.0f,
-            (color & 0xff) / 255.0f, ((color >> 24) & 0xff) / 255.0f,
-        };
+        const float sx = 2.0f / w, sy = -2.0f / h;
+        const float tx = -2.0f * (viewport.X + 0.5f) / w - 1.0f, ty = 2.0f * (viewport.Y + 0.5f) / h + 1.0f;
+        const float r = ((color >> 16) & 0xff) / 255.0f, g = ((color >> 8) & 0xff) / 255.0f;
+        const float b = (color & 0xff) / 255.0f, a = ((color >> 24) & 0xff) / 255.0f;
         device_->SetVertexShader(vertex_shader_);
         device_->SetPixelShader(pixel_shader_);
         device_->SetVertexDeclaration(declaration_);
-        device_->SetVertexShaderConstantF(0, vertex_constants, 2);
-        device_->SetPixelShaderConstantF(0, pixel_constants, 1);
 
         for (unsigned page = 0; page < pages_.size() && SUCCEEDED(hr); ++page) {
             vertices_.clear();
             for (const GlyphQuad& q : quads_) {
                 if (q.page != page) continue;
-                const Vertex tl{q.x0, q.y0, 0, 1, q.u0, q.v0}, tr{q.x1, q.y0, 0, 1, q.u1, q.v0};
-                const Vertex bl{q.x0, q.y1, 0, 1, q.u0, q.v1}, br{q.x1, q.y1, 0, 1, q.u1, q.v1};
+                const float x0 = q.x0 * sx + tx, x1 = q.x1 * sx + tx;
+                const float y0 = q.y0 * sy + ty, y1 = q.y1 * sy + ty;
+                const Vertex tl{x0, y0, 0, 1, q.u0, q.v0, r, g, b, a}, tr{x1, y0, 0, 1, q.u1, q.v0, r, g, b, a};
+                const Vertex bl{x0, y1, 0, 1, q.u0, q.v1, r, g, b, a}, br{x1, y1, 0, 1, q.u1, q.v1, r, g, b, a};
                 vertices_.insert(vertices_.end(), {tl, tr, bl, bl, tr, br});
             }
             if (vertices_.empty()) continue;

@@ -105,7 +105,7 @@ uint32_t pack(const sm2::Vec4& c) {
 
 struct SoftDevice::Vertex {
     float x, y;  // screen position
-    sm2::Vec4 t0;
+    sm2::Vec4 t[2];  // the texture coordinates a font's shaders pass on
 };
 
 SoftDevice::SoftDevice(UINT width, UINT height)
@@ -307,7 +307,8 @@ bool SoftDevice::shade_vertex(const uint8_t* data, Vertex* out) {
     const float w = result.pos[3];
     out->x = viewport_.X + (result.pos[0] / w + 1.0f) * 0.5f * viewport_.Width;
     out->y = viewport_.Y + (1.0f - result.pos[1] / w) * 0.5f * viewport_.Height;
-    out->t0 = result.t[0];
+    out->t[0] = result.t[0];
+    out->t[1] = result.t[1];
     return true;
 }
 
@@ -359,7 +360,8 @@ void SoftDevice::rasterise(const Vertex& a, const Vertex& b, const Vertex& c) {
             if ((e0 == 0 && !owns(*v1, *v2)) || (e1 == 0 && !owns(*v2, *v0)) || (e2 == 0 && !owns(*v0, *v1)))
                 continue;
             float wa = e0 / area, wb = e1 / area, wc = e2 / area;
-            for (int k = 0; k < 4; ++k) in.t[0][k] = wa * v0->t0[k] + wb * v1->t0[k] + wc * v2->t0[k];
+            for (int i = 0; i < 2; ++i)
+                for (int k = 0; k < 4; ++k) in.t[i][k] = wa * v0->t[i][k] + wb * v1->t[i][k] + wc * v2->t[i][k];
             sm2::Outputs result;
             std::string why;
             if (!sm2::execute(ps->program, in, &result, &why)) continue;
