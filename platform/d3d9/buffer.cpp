@@ -51,20 +51,33 @@ UINT fvf_vertex_size(DWORD fvf) {
 
 // ---- Storage ----------------------------------------------------------------------------
 
-void BufferStorage::build(Device* device, UINT length, DWORD usage) {
+void BufferStorage::build(Device* device, UINT length, DWORD usage, bool shared) {
     device_ = device;
     usage_ = usage;
     memory_.assign(length, 0);
     device->make_current();
+    // Uploads go through the copy-write target, which no draw state depends on. A buffer
+    // that is discarded needs storage of its own to orphan.
+    if (shared && !(usage & D3DUSAGE_DYNAMIC) && device->buffer_pool().allocate(length, &buffer_, &gl_offset_)) {
+        pooled_ = true;
+        glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, gl_offset_, length, memory_.data());
+        return;
+    }
     glGenBuffers(1, &buffer_);
-    // Uploads go through the copy-write target, which no draw state depends on.
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
     glBufferData(GL_COPY_WRITE_BUFFER, length, memory_.data(),
                  (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
 }
 
 void BufferStorage::destroy() {
-    if (!buffer_ || !device_->make_current()) return;
+    if (!buffer_) return;
+    if (pooled_) {
+        device_->buffer_pool().free(buffer_, gl_offset_, static_cast<GLsizeiptr>(memory_.size()));
+        return;
+    }
+    device_->forget_buffer(buffer_);
+    if (!device_->make_current()) return;
     glDeleteBuffers(1, &buffer_);
 }
 
@@ -104,7 +117,8 @@ HRESULT BufferStorage::unlock() {
     if (discard_) {
         glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(memory_.size()), memory_.data(), GL_DYNAMIC_DRAW);
     } else {
-        glBufferSubData(GL_COPY_WRITE_BUFFER, dirty_begin_, dirty_end_ - dirty_begin_, memory_.data() + dirty_begin_);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, gl_offset_ + dirty_begin_, dirty_end_ - dirty_begin_,
+                        memory_.data() + dirty_begin_);
     }
     discard_ = false;
     dirty_begin_ = dirty_end_ = 0;
@@ -125,7 +139,7 @@ HRESULT VertexBuffer::create(Device* device, UINT length, DWORD usage, DWORD fvf
     if (fvf && length < fvf_vertex_size(fvf)) return D3DERR_INVALIDCALL;
     VertexBuffer* buffer = new VertexBuffer(device);
     buffer->desc_ = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
-    buffer->build(device, length, usage);
+    buffer->build(device, length, usage, true);
     *result = buffer;
     return D3D_OK;
 }

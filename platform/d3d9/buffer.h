@@ -2,7 +2,8 @@
 //
 // A buffer keeps its bytes in system memory as well as in an OpenGL buffer: a lock hands
 // out the system copy, and the unlock uploads the range that was locked. A lock never
-// waits for the GPU.
+// waits for the GPU. A static vertex buffer's OpenGL storage is a range of a buffer it
+// shares with others (buffer_pool.h).
 #pragma once
 
 #include "resource.h"
@@ -21,18 +22,23 @@ public:
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT unlock();
     GLuint gl_buffer() const { return buffer_; }
+    // Where the buffer's bytes start in gl_buffer().
+    GLintptr gl_offset() const { return gl_offset_; }
     UINT size() const { return static_cast<UINT>(memory_.size()); }
     // The bytes a draw reads, for drawing from memory (index ranges of DrawIndexedPrimitiveUP).
     const BYTE* bytes() const { return memory_.data(); }
 
 protected:
-    void build(Device* device, UINT length, DWORD usage);
+    // `shared`: the storage may be a range of a pooled buffer.
+    void build(Device* device, UINT length, DWORD usage, bool shared = false);
     void destroy();
 
     Device* device_ = nullptr;
     DWORD usage_ = 0;
     std::vector<BYTE> memory_;
     GLuint buffer_ = 0;
+    GLintptr gl_offset_ = 0;
+    bool pooled_ = false;
     unsigned locks_ = 0;
     UINT dirty_begin_ = 0;
     UINT dirty_end_ = 0;

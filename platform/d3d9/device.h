@@ -9,6 +9,7 @@
 // draws in device_draw.cpp, and the entry points not offered in device_stubs.cpp.
 #pragma once
 
+#include "buffer_pool.h"
 #include "fixed_function.h"
 #include "glsl.h"
 #include "object.h"
@@ -170,6 +171,9 @@ public:
     const D3DPRESENT_PARAMETERS& presentation() const { return present_; }
     // Binds a texture for an upload on a unit that no sampler uses, so draws keep theirs.
     void bind_scratch_texture(GLuint texture, GLenum target = GL_TEXTURE_2D);
+    BufferPool& buffer_pool() { return buffer_pool_; }
+    // Forgets what the draw path knows of a GL buffer that is about to be deleted.
+    void forget_buffer(GLuint buffer);
     // Deletes the linked programs that use a shader that is going away.
     void forget_programs(uint64_t shader_serial);
     // Reads back a rectangle of the back buffer as D3DFMT_A8R8G8B8 rows, top row first.
@@ -236,7 +240,12 @@ private:
     bool drawing_points_ = false;
     void apply_sampler(unsigned slot);
     void upload_constants();
-    void upload_temporary(GLenum target, GLuint buffer, GLsizeiptr* capacity, const void* data, GLsizeiptr bytes);
+    void upload_temporary(GLenum target, GLuint buffer, const void* data, GLsizeiptr bytes);
+    void bind_array_buffer(GLuint buffer) {
+        if (buffer == array_buffer_) return;
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        array_buffer_ = buffer;
+    }
 
     Direct3D9* d3d_;
     GlContext* gl_ = nullptr;
@@ -355,8 +364,25 @@ private:
     std::vector<std::pair<DWORD, VertexDeclaration*>> fvf_declarations_;
     GLuint samplers_[kSamplerCount] = {};
     unsigned attributes_enabled_ = 0;
+    // What GL_ARRAY_BUFFER and each attribute's pointer hold now, so that a draw sets only
+    // what differs.
+    GLuint array_buffer_ = 0;
+    struct AttributePointer {
+        GLuint buffer = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        GLboolean normalized = GL_FALSE;
+        GLsizei stride = 0;
+        uintptr_t offset = 0;
+        bool operator==(const AttributePointer&) const = default;
+    };
+    static constexpr unsigned kAttributeCount = 16;
+    AttributePointer attribute_pointers_[kAttributeCount] = {};
+    // The vertices a draw skips over: a stream that starts inside a shared buffer at a whole
+    // number of strides is drawn from the buffer's first vertex of that stride, shifted.
+    GLint vertex_shift_ = 0;
+    BufferPool buffer_pool_;
     GLuint temporary_vertices_ = 0, temporary_indices_ = 0;
-    GLsizeiptr temporary_vertices_size_ = 0, temporary_indices_size_ = 0;
     // A draw from memory: the stream 0 buffer and stride that stand in for a bound one.
     GLuint memory_stream_ = 0;
     UINT memory_stride_ = 0;

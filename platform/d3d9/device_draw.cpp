@@ -15,6 +15,7 @@
 #include "texture.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +148,7 @@ void Device::release_draw_path() {
     fixed_pixel_.clear();
     glDeleteBuffers(1, &temporary_vertices_);
     glDeleteBuffers(1, &temporary_indices_);
+    buffer_pool_.release(true);
     glDeleteSamplers(kSamplerCount, samplers_);
     glDeleteBuffers(1, &uniform_buffer_);
     glDeleteVertexArrays(1, &vertex_array_);
@@ -668,10 +670,19 @@ bool Device::use_program() {
 bool Device::set_up_vertex_input() {
     unsigned wanted = 0;
     int32_t w_is_one = 0;
-    // Inputs from one stream share its buffer: it is bound once for them all.
-    GLuint bound = 0;
+    // A declaration that reads one stream is drawn from that stream's whole strides into its
+    // GL buffer, shifting the draw's first vertex by as many: vertex buffers placed one after
+    // another in a shared buffer then leave every pointer as it was.
+    vertex_shift_ = 0;
+    const unsigned streams = declaration_->streams();
+    if (streams && !(streams & (streams - 1)) && !memory_stream_) {
+        const Stream& stream = streams_[__builtin_ctz(streams)];
+        if (stream.buffer && stream.stride)
+            vertex_shift_ = static_cast<GLint>((stream.buffer->gl_offset() + stream.offset) / stream.stride);
+    }
     for (const VertexInput& input : *vertex_inputs_) {
         const GLuint location = input.reg;
+        assert(location < kAttributeCount);
         const VertexDeclaration::Element* element = declaration_->find(input.usage, input.usage_index);
         if (!element) {
             // An input the declaration lacks reads (0, 0, 0, 1); its array, if it had one,
@@ -681,21 +692,28 @@ bool Device::set_up_vertex_input() {
         }
         const D3DVERTEXELEMENT9& e = element->element;
         const Stream& stream = streams_[e.Stream];
-        GLuint buffer = stream.buffer ? stream.buffer->gl_buffer() : 0;
-        UINT stride = stream.stride, offset = stream.offset;
+        AttributePointer pointer;
+        uintptr_t base = 0;
         if (e.Stream == 0 && memory_stream_) {
-            buffer = memory_stream_;
-            stride = memory_stride_;
-            offset = 0;
+            pointer.buffer = memory_stream_;
+            pointer.stride = static_cast<GLsizei>(memory_stride_);
+        } else if (stream.buffer) {
+            pointer.buffer = stream.buffer->gl_buffer();
+            pointer.stride = static_cast<GLsizei>(stream.stride);
+            base = static_cast<uintptr_t>(stream.buffer->gl_offset()) + stream.offset -
+                   static_cast<uintptr_t>(vertex_shift_) * stream.stride;
         }
-        if (!buffer) return false;
-        if (buffer != bound) {
-            glBindBuffer(GL_ARRAY_BUFFER, buffer);
-            bound = buffer;
+        if (!pointer.buffer) return false;
+        pointer.size = element->format.size;
+        pointer.type = element->format.type;
+        pointer.normalized = element->format.normalized;
+        pointer.offset = base + e.Offset;
+        if (!(pointer == attribute_pointers_[location])) {
+            bind_array_buffer(pointer.buffer);
+            glVertexAttribPointer(location, pointer.size, pointer.type, pointer.normalized, pointer.stride,
+                                  reinterpret_cast<const void*>(pointer.offset));
+            attribute_pointers_[location] = pointer;
         }
-        glVertexAttribPointer(location, element->format.size, element->format.type, element->format.normalized,
-                              static_cast<GLsizei>(stride),
-                              reinterpret_cast<const void*>(static_cast<uintptr_t>(offset + e.Offset)));
         if (!(attributes_enabled_ & (1u << location))) {
             glEnableVertexAttribArray(location);
             attributes_enabled_ |= 1u << location;
@@ -711,6 +729,12 @@ bool Device::set_up_vertex_input() {
         dirty_ |= kDirtyParameters;
     }
     return true;
+}
+
+void Device::forget_buffer(GLuint buffer) {
+    if (array_buffer_ == buffer) array_buffer_ = 0;
+    for (AttributePointer& pointer : attribute_pointers_)
+        if (pointer.buffer == buffer) pointer = AttributePointer{};
 }
 
 void Device::apply_sampler(unsigned slot) {
@@ -974,12 +998,13 @@ HRESULT Device::prepare_draw() {
     return D3D_OK;
 }
 
-void Device::upload_temporary(GLenum target, GLuint buffer, GLsizeiptr* capacity, const void* data, GLsizeiptr bytes) {
-    glBindBuffer(target, buffer);
+void Device::upload_temporary(GLenum target, GLuint buffer, const void* data, GLsizeiptr bytes) {
+    if (target == GL_ARRAY_BUFFER)
+        bind_array_buffer(buffer);
+    else
+        glBindBuffer(target, buffer);
     // Fresh storage each time, so the upload never waits for the draw before it.
-    if (bytes > *capacity) *capacity = bytes;
-    glBufferData(target, *capacity, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(target, 0, bytes, data);
+    glBufferData(target, bytes, data, GL_STREAM_DRAW);
 }
 
 // ---- Draws --------------------------------------------------------------------------------------
@@ -995,7 +1020,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, 
     HRESULT hr = prepare_draw();
     if (FAILED(hr)) return call.ret(hr);
     if (PrimitiveCount == 0) return call.ret(D3D_OK);
-    glDrawArrays(gl_primitive(PrimitiveType), static_cast<GLint>(StartVertex), static_cast<GLsizei>(vertices));
+    glDrawArrays(gl_primitive(PrimitiveType), static_cast<GLint>(StartVertex) + vertex_shift_,
+                 static_cast<GLsizei>(vertices));
     return call.ret(D3D_OK);
 }
 
@@ -1016,7 +1042,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVer
     if (primCount == 0) return call.ret(D3D_OK);
     glDrawElementsBaseVertex(gl_primitive(PrimitiveType), static_cast<GLsizei>(count),
                              size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * size), BaseVertexIndex);
+                             reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * size),
+                             BaseVertexIndex + vertex_shift_);
     return call.ret(D3D_OK);
 }
 
@@ -1035,7 +1062,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     streams_[0].offset = streams_[0].stride = 0;
     const UINT vertices = vertex_count(PrimitiveType, PrimitiveCount);
     if (!in_scene_ || !declaration_ || !make_current()) return call.ret(prepare_draw());
-    upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, &temporary_vertices_size_, pVertexStreamZeroData,
+    upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, pVertexStreamZeroData,
                      static_cast<GLsizeiptr>(vertices) * VertexStreamZeroStride);
     memory_stream_ = temporary_vertices_;
     memory_stride_ = VertexStreamZeroStride;
@@ -1071,7 +1098,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
     const UINT count = vertex_count(PrimitiveType, PrimitiveCount);
     const UINT size = IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2;
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
-    upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, &temporary_vertices_size_, pVertexStreamZeroData,
+    upload_temporary(GL_ARRAY_BUFFER, temporary_vertices_, pVertexStreamZeroData,
                      static_cast<GLsizeiptr>(MinVertexIndex + NumVertices) * VertexStreamZeroStride);
     memory_stream_ = temporary_vertices_;
     memory_stride_ = VertexStreamZeroStride;
@@ -1079,7 +1106,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
     note_primitive(PrimitiveType);
     HRESULT hr = prepare_draw();
     if (SUCCEEDED(hr) && PrimitiveCount > 0) {
-        upload_temporary(GL_ELEMENT_ARRAY_BUFFER, temporary_indices_, &temporary_indices_size_, pIndexData,
+        upload_temporary(GL_ELEMENT_ARRAY_BUFFER, temporary_indices_, pIndexData,
                          static_cast<GLsizeiptr>(count) * size);
         glDrawElements(gl_primitive(PrimitiveType), static_cast<GLsizei>(count),
                        size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
