@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -345,7 +346,7 @@ private:
     DWORD version_;
     bool vertex_;
     std::vector<std::unique_ptr<Node>> nodes_;
-    std::set<const void*> handles_;
+    std::map<const void*, Node*> handles_;  // by the address of the node's name
     std::vector<Node*> top_;
 
     // A lookup's line ends in "-> NULL" when nothing was found.
@@ -360,7 +361,7 @@ private:
         nodes_.push_back(std::make_unique<Node>());
         Node* n = nodes_.back().get();
         n->name = name;
-        handles_.insert(n->name.c_str());
+        handles_.emplace(n->name.c_str(), n);
         D3DXCONSTANT_DESC& d = n->desc;
         d.Name = n->name.c_str();
         d.RegisterSet = set;
@@ -410,9 +411,7 @@ private:
 
     Node* node(D3DXHANDLE h) {
         if (!h) return nullptr;
-        if (handles_.count(h))
-            for (auto& n : nodes_)
-                if (n->name.c_str() == h) return n.get();
+        if (auto found = handles_.find(h); found != handles_.end()) return found->second;
         return by_path(top_, h);
     }
 
@@ -537,25 +536,30 @@ private:
             heap.assign(regs * 4, 0.0f);
             out = heap.data();
         }
-        for (UINT r = 0; r < rows; ++r)
-            for (UINT c = 0; c < cols; ++c) {
-                UINT i = vectors ? r * 4 + c : r * cols + c;
-                if (i >= take) continue;
-                UINT reg, comp;
-                if (d.Class == D3DXPC_MATRIX_COLUMNS) {
-                    reg = c;
-                    comp = r;
-                } else if (d.Class == D3DXPC_MATRIX_ROWS) {
-                    reg = r;
-                    comp = c;
-                } else {
-                    // A vector of bools or ints in their own registers takes one register a
-                    // component; in float registers it is one register.
-                    reg = d.RegisterSet == D3DXRS_BOOL ? c : 0;
-                    comp = d.RegisterSet == D3DXRS_BOOL ? 0 : c;
+        // Float constants, nearly all of them, take the values as they are.
+        const bool exact = d.Type == D3DXPT_FLOAT;
+        const UINT stride = vectors ? 4 : cols;
+        if (d.Class == D3DXPC_MATRIX_COLUMNS && exact && !vectors && take == rows * cols && regs >= cols) {
+            // A whole matrix in its column registers, as shaders take them by default.
+            for (UINT c = 0; c < cols; ++c)
+                for (UINT r = 0; r < rows; ++r) out[c * 4 + r] = v[r * cols + c];
+        } else if (d.Class == D3DXPC_MATRIX_ROWS || d.Class == D3DXPC_MATRIX_COLUMNS) {
+            const bool by_columns = d.Class == D3DXPC_MATRIX_COLUMNS;
+            for (UINT r = 0; r < rows; ++r)
+                for (UINT c = 0; c < cols; ++c) {
+                    const UINT i = r * stride + c, reg = by_columns ? c : r;
+                    if (i < take && reg < regs) out[reg * 4 + (by_columns ? r : c)] = exact ? v[i] : as_type(d.Type, v[i]);
                 }
-                if (reg < regs) out[reg * 4 + comp] = as_type(d.Type, v[i]);
-            }
+        } else {
+            // A vector of bools or ints in their own registers takes one register a
+            // component; in float registers it is one register.
+            const bool per_component = d.RegisterSet == D3DXRS_BOOL;
+            for (UINT r = 0; r < rows; ++r)
+                for (UINT c = 0; c < cols; ++c) {
+                    const UINT i = r * stride + c, reg = per_component ? c : 0;
+                    if (i < take && reg < regs) out[reg * 4 + (per_component ? 0 : c)] = exact ? v[i] : as_type(d.Type, v[i]);
+                }
+        }
         write_registers(device, d.RegisterSet, d.RegisterIndex, out, regs);
         return take;
     }
