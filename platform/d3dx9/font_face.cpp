@@ -147,6 +147,11 @@ HRESULT Face::open(const FaceRequest& request, std::unique_ptr<Face>* out) {
     m.fixed_pitch = FT_IS_FIXED_WIDTH(ft);
 
     face->advances_.assign(face->glyph_count(), -1);
+    // Looked up once: text is laid out and drawn a character at a time in every frame.
+    for (unsigned c = 1; c < 256; ++c) {
+        const unsigned code = (c >= 0x80 && c < 0xa0) ? kCp1252High[c - 0x80] : c;
+        face->char_glyphs_[c] = code ? FT_Get_Char_Index(ft, code) : 0;
+    }
     *out = std::move(face);
     return S_OK;
 }
@@ -165,10 +170,7 @@ char cp1252_from_code_point(uint32_t code) {
 
 unsigned Face::glyph_count() const { return static_cast<unsigned>(face_->num_glyphs); }
 
-unsigned Face::glyph_index(unsigned char c) const {
-    unsigned code = (c >= 0x80 && c < 0xa0) ? kCp1252High[c - 0x80] : c;
-    return code ? FT_Get_Char_Index(face_, code) : 0;
-}
+unsigned Face::glyph_index(unsigned char c) const { return char_glyphs_[c]; }
 
 int Face::advance(unsigned glyph) {
     if (glyph >= advances_.size()) return 0;

@@ -85,6 +85,7 @@ private:
     bool slant_ = false;
     bool mono_ = false;
     std::vector<int> advances_;  // by glyph; -1 until measured
+    unsigned char_glyphs_[256] = {};  // by character of the western code page
 };
 
 // The fontconfig configuration that faces are looked up in; nullptr (the default) is the
