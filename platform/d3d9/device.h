@@ -219,6 +219,7 @@ private:
     void release_bindings();
     // Checks that a draw can be made and applies what is dirty; D3D_OK when it can draw.
     HRESULT prepare_draw();
+    HRESULT apply_dirty_state();
     bool use_program();
     // The fixed-function keys of the state now; false for a vertex key when the
     // declaration has no position.

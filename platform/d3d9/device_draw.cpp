@@ -942,6 +942,14 @@ HRESULT Device::prepare_draw() {
     if (!in_scene_) return D3DERR_INVALIDCALL;
     if (!declaration_) return D3DERR_INVALIDCALL;
     if (!make_current()) return D3DERR_DEVICELOST;
+    // The usual draw after the first of a pass changes nothing, and then calls nothing.
+    if (!(dirty_ | dirty_textures_ | dirty_samplers_ | dirty_vertex_int_ | dirty_pixel_int_) &&
+        dirty_vertex_float_.begin == dirty_vertex_float_.end && dirty_pixel_float_.begin == dirty_pixel_float_.end)
+        return D3D_OK;
+    return apply_dirty_state();
+}
+
+HRESULT Device::apply_dirty_state() {
     if (dirty_ & kDirtyProgram) {
         if (!use_program()) return D3DERR_INVALIDCALL;
         dirty_ &= ~kDirtyProgram;
