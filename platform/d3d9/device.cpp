@@ -517,7 +517,10 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     // A clear covers the viewport, or each given rectangle inside it.
     const LONG vx0 = static_cast<LONG>(viewport_.X), vy0 = static_cast<LONG>(viewport_.Y);
     const LONG vx1 = vx0 + static_cast<LONG>(viewport_.Width), vy1 = vy0 + static_cast<LONG>(viewport_.Height);
-    glEnable(GL_SCISSOR_TEST);
+    // The whole target needs no rectangle to cut it to.
+    const bool whole = Count == 0 && vx0 == 0 && vy0 == 0 && vx1 == static_cast<LONG>(target_width()) &&
+                       vy1 == static_cast<LONG>(target_height());
+    set_scissor_test(!whole);
     const DWORD rect_count = Count ? Count : 1;
     for (DWORD i = 0; i < rect_count; ++i) {
         LONG x0 = vx0, y0 = vy0, x1 = vx1, y1 = vy1;
@@ -528,7 +531,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
             y1 = std::min(y1, pRects[i].y2);
         }
         if (x0 >= x1 || y0 >= y1) continue;
-        glScissor(x0, gl_rect_y(y0, y1), x1 - x0, y1 - y0);
+        if (!whole) glScissor(x0, gl_rect_y(y0, y1), x1 - x0, y1 - y0);
         glClear(mask);
         // The other targets keep the alpha of their own formats.
         for (unsigned n = 1; n < kRenderTargetCount && (Flags & D3DCLEAR_TARGET); ++n) {
@@ -561,7 +564,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         return call.ret(D3DERR_INVALIDCALL);
 
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
-    glDisable(GL_SCISSOR_TEST);
+    set_scissor_test(false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     dirty_ |= kDirtyScissor | kDirtyColorMask;
     if (screenshot_fbo_) {
@@ -649,7 +652,7 @@ void Device::erase_window(void* device, float red, float green, float blue) {
     // effect that is all that lives in the window's framebuffer, so painting it loses
     // nothing a program may rely on.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
+    self->set_scissor_test(false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(red, green, blue, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -671,7 +674,7 @@ void Device::leave_window_framebuffer() {
         const GLint height = static_cast<GLint>(present_.BackBufferHeight);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back_buffer_fbo_);
-        glDisable(GL_SCISSOR_TEST);
+        set_scissor_test(false);
         // A depth blit between different formats is a GL error, so the formats are compared
         // first rather than the error caught after.
         const auto bits = [](GLenum framebuffer, GLenum attachment, GLenum size) {

@@ -342,6 +342,17 @@ private:
     // unbound only where it may hold one.
     unsigned flat_units_ = 0, cube_units_ = 0;
     unsigned volume_units_ = 0;  // and a volume
+    unsigned active_unit_ = 0;  // the last glActiveTexture
+    // GL_SCISSOR_TEST and GL_STENCIL_TEST as they are now, so that neither is set twice.
+    bool scissor_test_ = false, stencil_test_ = false;
+    void set_scissor_test(bool on) {
+        if (on == scissor_test_) return;
+        if (on)
+            glEnable(GL_SCISSOR_TEST);
+        else
+            glDisable(GL_SCISSOR_TEST);
+        scissor_test_ = on;
+    }
 
     // ---- GL objects of the draw path ----
     // Keyed by the two halves (a shader's serial, or a fixed-function shader's id with the

@@ -155,7 +155,10 @@ void Device::release_draw_path() {
 }
 
 void Device::bind_scratch_texture(GLuint texture, GLenum target) {
-    glActiveTexture(GL_TEXTURE0 + kSamplerCount);
+    if (active_unit_ != kSamplerCount) {
+        glActiveTexture(GL_TEXTURE0 + kSamplerCount);
+        active_unit_ = kSamplerCount;
+    }
     glBindTexture(target, texture);
 }
 
@@ -830,13 +833,13 @@ void Device::apply_render_states() {
     if (dirty_ & kDirtyFill) glPolygonMode(GL_FRONT_AND_BACK, gl_fill(rs[D3DRS_FILLMODE]));
     if (dirty_ & kDirtyScissor) {
         if (rs[D3DRS_SCISSORTESTENABLE]) {
-            glEnable(GL_SCISSOR_TEST);
+            set_scissor_test(true);
             // Row 0 of the back buffer is its top row, so the rectangle goes over as it is.
             glScissor(scissor_.left, gl_rect_y(scissor_.top, scissor_.bottom),
                       std::max<LONG>(scissor_.right - scissor_.left, 0),
                       std::max<LONG>(scissor_.bottom - scissor_.top, 0));
         } else {
-            glDisable(GL_SCISSOR_TEST);
+            set_scissor_test(false);
         }
     }
     if (dirty_ & kDirtyViewport) {
@@ -846,8 +849,15 @@ void Device::apply_render_states() {
         glDepthRange(viewport_.MinZ, viewport_.MaxZ);
     }
     if (dirty_ & kDirtyStencil) {
-        if (rs[D3DRS_STENCILENABLE] && depth_stencil_has_stencil_) {
-            glEnable(GL_STENCIL_TEST);
+        const bool stencil = rs[D3DRS_STENCILENABLE] && depth_stencil_has_stencil_;
+        if (stencil != stencil_test_) {
+            if (stencil)
+                glEnable(GL_STENCIL_TEST);
+            else
+                glDisable(GL_STENCIL_TEST);
+            stencil_test_ = stencil;
+        }
+        if (stencil) {
             const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xff);
             const GLuint mask = rs[D3DRS_STENCILMASK];
             // Front faces are Direct3D's clockwise ones; the CCW states serve the others
@@ -865,8 +875,6 @@ void Device::apply_render_states() {
                 glStencilOpSeparate(GL_BACK, gl_stencil_op(rs[D3DRS_STENCILFAIL]), gl_stencil_op(rs[D3DRS_STENCILZFAIL]),
                                     gl_stencil_op(rs[D3DRS_STENCILPASS]));
             glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-        } else {
-            glDisable(GL_STENCIL_TEST);
         }
     }
     if (dirty_ & kDirtyDepthBias) {
@@ -962,29 +970,44 @@ HRESULT Device::apply_dirty_state() {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_ ? indices_->gl_buffer() : 0);
         dirty_ &= ~kDirtyIndices;
     }
-    for (unsigned slots = dirty_textures_ & ((1u << kSamplerCount) - 1), slot = 0; slots; slots >>= 1, ++slot) {
-        if (!(slots & 1)) continue;
-        glActiveTexture(GL_TEXTURE0 + slot);
-        // A unit holds a 2D texture or a cube, never both, so that a sampler finds only its own;
-        // the other target is cleared only when it may hold something.
+    auto bind_unit = [this](unsigned slot) {
+        // A unit holds a 2D texture, a volume or a cube, never two, so that a sampler finds
+        // only its own; the other targets are cleared only when they may hold something.
         const TextureStorage* texture = textures_[slot];
         const bool cube = texture && texture->gl_target() == GL_TEXTURE_CUBE_MAP;
         const bool volume = texture && texture->gl_target() == GL_TEXTURE_3D;
         const bool flat = texture && !cube && !volume;
         const unsigned unit = 1u << slot;
-        if (flat || (flat_units_ & unit)) {
+        const bool bind_flat = flat || (flat_units_ & unit);
+        const bool bind_volume = volume || (volume_units_ & unit);
+        const bool bind_cube = cube || (cube_units_ & unit);
+        if (!bind_flat && !bind_volume && !bind_cube) return;
+        if (active_unit_ != slot) {
+            glActiveTexture(GL_TEXTURE0 + slot);
+            active_unit_ = slot;
+        }
+        if (bind_flat) {
             glBindTexture(GL_TEXTURE_2D, flat ? texture->gl_texture() : 0);
             flat_units_ = flat ? flat_units_ | unit : flat_units_ & ~unit;
         }
-        if (volume || (volume_units_ & unit)) {
+        if (bind_volume) {
             glBindTexture(GL_TEXTURE_3D, volume ? texture->gl_texture() : 0);
             volume_units_ = volume ? volume_units_ | unit : volume_units_ & ~unit;
         }
-        if (cube || (cube_units_ & unit)) {
+        if (bind_cube) {
             glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? texture->gl_texture() : 0);
             cube_units_ = cube ? cube_units_ | unit : cube_units_ & ~unit;
         }
+    };
+    // The active unit goes first: a pass that changes one or two textures then seldom
+    // switches units.
+    unsigned slots = dirty_textures_ & ((1u << kSamplerCount) - 1);
+    if (active_unit_ < kSamplerCount && (slots & (1u << active_unit_))) {
+        bind_unit(active_unit_);
+        slots &= ~(1u << active_unit_);
     }
+    for (unsigned slot = 0; slots; slots >>= 1, ++slot)
+        if (slots & 1) bind_unit(slot);
     dirty_textures_ = 0;
     for (unsigned slots = dirty_samplers_ & ((1u << kSamplerCount) - 1), slot = 0; slots; slots >>= 1, ++slot)
         if (slots & 1) apply_sampler(slot);

@@ -300,7 +300,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     GLint sy0, sy1, dy0, dy1;
     rows(s, source_flipped, static_cast<LONG>(sd.Height), &sy0, &sy1);
     rows(d, dest_flipped, static_cast<LONG>(dd.Height), &dy0, &dy1);
-    glDisable(GL_SCISSOR_TEST);
+    set_scissor_test(false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (depth) glDepthMask(GL_TRUE);
     glBlitFramebuffer(s.left, sy0, s.right, sy1, d.left, dy0, d.right, dy1,
@@ -328,7 +328,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOL
     if (!rect_or_all(pRect, desc, &r)) return call.ret(D3DERR_INVALIDCALL);
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     const bool flipped = bind_surface(GL_DRAW_FRAMEBUFFER, surface);
-    glEnable(GL_SCISSOR_TEST);
+    set_scissor_test(true);
     glScissor(r.left, flipped ? static_cast<GLint>(desc.Height) - r.bottom : r.top, r.right - r.left,
               r.bottom - r.top);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -410,7 +410,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
     const bool flipped = bind_surface(GL_DRAW_FRAMEBUFFER, dest);
     const GLint y0 = flipped ? static_cast<GLint>(dd.Height) - d.top : d.top;
     const GLint y1 = flipped ? static_cast<GLint>(dd.Height) - d.bottom : d.bottom;
-    glDisable(GL_SCISSOR_TEST);
+    set_scissor_test(false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(0, 0, width, height, d.left, y0, d.right, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
