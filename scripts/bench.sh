@@ -6,19 +6,25 @@
 # compiler, and the instructions our own code spends per frame under callgrind, split by
 # library. Takes a few minutes.
 #
-#   scripts/bench.sh [runs] [frames]      (defaults: 9 runs of 2000 frames per variant)
+#   scripts/bench.sh [runs] [frames] [cores]   (defaults: 9 runs of 2000 frames per variant, every core)
+#
+# `cores`, a list for taskset such as 0,1, runs every benchmark on those cores alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-9}
 frames=${2:-2000}
+cores=${3:-}
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 callgrind_frames=50
 bash "$root/scripts/build.sh" >/dev/null
 bin="$root/build/bin"
-out="$root/build/bench-results"
+out="$root/build/bench-results${cores:+-cores-${cores//,/-}}"
 mkdir -p "$out"
+pinned=()
+[ -n "$cores" ] && pinned=(taskset -c "$cores")
 
 # Offscreen: no display, whatever the caller has.
-offscreen() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "$@"; }
+offscreen() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "${pinned[@]}" "$@"; }
 
 # In a window: the caller's display, or an Xvfb of our own, wide enough for the demo's
 # window and the ceiling's side by side at the largest size.
@@ -35,7 +41,7 @@ if [ -z "$display" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v Xvfb >/dev/n
   done
   [ -s "$out/xvfb.display" ] && display=":$(head -n1 "$out/xvfb.display")"
 fi
-windowed() { env -u SDL_VIDEODRIVER DISPLAY="$display" "$@"; }
+windowed() { env -u SDL_VIDEODRIVER DISPLAY="$display" "${pinned[@]}" "$@"; }
 have_window=0
 [ -n "$display" ] || [ -n "${WAYLAND_DISPLAY:-}" ] && have_window=1
 
@@ -46,7 +52,7 @@ if [ "$have_window" = 1 ]; then
   windowed "$bin/nimbrel-bench" --table --runs "$runs" --frames "$frames" >"$out/table-window.txt"
   windowed "$bin/nimbrel-bench" --runs "$runs" --frames "$frames" >"$out/default-window.txt"
 fi
-"$bin/compiler-bench" --benchmark_format=csv 2>/dev/null >"$out/compiler.csv"
+"${pinned[@]}" "$bin/compiler-bench" --benchmark_format=csv 2>/dev/null >"$out/compiler.csv"
 
 # Our code's own instructions per frame: the demo alone, instrumented for its frames only.
 # Self cost of every function of the bench binary, by the folder of its source file.
@@ -83,7 +89,7 @@ line() {
 per_frame() { awk -F'\t' -v k="$1" '$1 == k { v = $2 } END { print v + 0 }' "$out/instructions.tsv"; }
 compile_us() { awk -F, -v k="\"CompileFile/$1\"" '$1 == k { printf "%.0f", $3 }' "$out/compiler.csv"; }
 
-echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(date -u +%Y-%m-%d)"
+echo "Machine: $(nproc) cores${cores:+ (run on cores $cores alone)}, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(date -u +%Y-%m-%d), load average $load_before before the run and $(cut -d' ' -f1-3 /proc/loadavg) after"
 echo
 echo "Frame rate, median of $runs runs after a warm-up, the demo and the ceiling alternating in blocks of 100 frames (a run of a slow variant is cut to about 2 s), offscreen:"
 echo
