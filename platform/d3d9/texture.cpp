@@ -17,9 +17,11 @@ namespace d3d9 {
 TextureStorage* texture_from(IDirect3DBaseTexture9* texture) {
     if (!texture) return nullptr;
     QuietJournal quiet;  // the device asking, not the program
-    if (texture->GetType() == D3DRTYPE_CUBETEXTURE)
+    // Asked once: SetTexture comes here in every frame.
+    const D3DRESOURCETYPE type = texture->GetType();
+    if (type == D3DRTYPE_CUBETEXTURE)
         return static_cast<CubeTexture*>(static_cast<IDirect3DCubeTexture9*>(texture));
-    if (texture->GetType() == D3DRTYPE_VOLUMETEXTURE)
+    if (type == D3DRTYPE_VOLUMETEXTURE)
         return static_cast<VolumeTexture*>(static_cast<IDirect3DVolumeTexture9*>(texture));
     return static_cast<Texture*>(static_cast<IDirect3DTexture9*>(texture));
 }
