@@ -359,18 +359,42 @@ public:
         if (HRESULT fault; journal::inject("ID3DXMesh::UnlockAttributeBuffer", &fault)) return call.ret(fault);
         return call.ret(D3D_OK);
     }
-    HRESULT Optimize(DWORD Flags, CONST DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*, LPD3DXMESH* ppOptMesh) override {
+    HRESULT Optimize(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
+                     LPD3DXBUFFER* ppVertexRemap, LPD3DXMESH* ppOptMesh) override {
         journal::Call call("ID3DXMesh::Optimize");
         call.obj(this).arg(static_cast<unsigned long>(Flags));
         if (HRESULT fault; journal::inject("ID3DXMesh::Optimize", &fault)) return call.ret(fault);
-        if (ppOptMesh) *ppOptMesh = nullptr;
-        return call.ret(E_NOTIMPL);
+        if (ppVertexRemap) *ppVertexRemap = nullptr;
+        if (!ppOptMesh) return call.ret(D3DERR_INVALIDCALL);
+        *ppOptMesh = nullptr;
+        const DWORD optimize = Flags & kOptimizeFlags;
+        HRESULT hr = check_optimize(optimize, pAdjacencyIn);
+        if (FAILED(hr)) return call.ret(hr);
+        // The copy keeps the source's index size whatever Flags say.
+        ID3DXMesh* copy = nullptr;
+        DWORD options = (Flags & ~kOptimizeFlags & ~D3DXMESH_32BIT) | (options_ & D3DXMESH_32BIT);
+        if (FAILED(hr = clone(options, fvf_, device_, &copy))) return call.ret(hr);
+        hr = static_cast<Mesh*>(copy)->optimize_inplace(optimize, pAdjacencyIn, pAdjacencyOut, pFaceRemap,
+                                                        ppVertexRemap);
+        if (FAILED(hr)) {
+            copy->Release();
+            return call.ret(hr);
+        }
+        *ppOptMesh = copy;
+        call.obj(copy);
+        return call.ret(D3D_OK);
     }
-    HRESULT OptimizeInplace(DWORD Flags, CONST DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*) override {
+    HRESULT OptimizeInplace(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
+                            LPD3DXBUFFER* ppVertexRemap) override {
         journal::Call call("ID3DXMesh::OptimizeInplace");
         call.obj(this).arg(static_cast<unsigned long>(Flags));
         if (HRESULT fault; journal::inject("ID3DXMesh::OptimizeInplace", &fault)) return call.ret(fault);
-        return call.ret(E_NOTIMPL);
+        if (ppVertexRemap) *ppVertexRemap = nullptr;
+        // Only optimisation flags: the mesh's own options cannot change in place.
+        if (Flags & ~kOptimizeFlags) return call.ret(D3DERR_INVALIDCALL);
+        HRESULT hr = check_optimize(Flags, pAdjacencyIn);
+        if (FAILED(hr)) return call.ret(hr);
+        return call.ret(optimize_inplace(Flags, pAdjacencyIn, pAdjacencyOut, pFaceRemap, ppVertexRemap));
     }
 
     // For make_mesh: fills the buffers and the table from CPU data.
@@ -387,6 +411,113 @@ public:
     }
 
 private:
+    // 0x40000000 is taken as DEVICEINDEPENDENT too, the value the reference pages give it.
+    static constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE |
+                                            D3DXMESHOPT_STRIPREORDER | D3DXMESHOPT_IGNOREVERTS |
+                                            D3DXMESHOPT_DONOTSPLIT | D3DXMESHOPT_DEVICEINDEPENDENT | 0x40000000u;
+
+    static HRESULT check_optimize(DWORD flags, const DWORD* adjacency) {
+        if (!(flags & ~(D3DXMESHOPT_DEVICEINDEPENDENT | 0x40000000u))) return D3DERR_INVALIDCALL;
+        const DWORD reorders = D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER;
+        if ((flags & reorders) == reorders) return D3DERR_INVALIDCALL;
+        // The reorders walk the faces' neighbours, which the caller must give.
+        if ((flags & reorders) && !adjacency) return D3DERR_INVALIDCALL;
+        return D3D_OK;
+    }
+
+    HRESULT optimize_inplace(DWORD flags, const DWORD* adjacency_in, DWORD* adjacency_out, DWORD* face_remap,
+                             ID3DXBuffer** vertex_remap) {
+        std::vector<uint32_t> indices;
+        HRESULT hr = read_indices(&indices);
+        if (FAILED(hr)) return hr;
+        for (uint32_t i : indices)
+            if (i >= vertices_) return D3DXERR_INVALIDMESH;
+        // The adjacency may be read from and written to the same array.
+        std::vector<DWORD> adjacency;
+        if (adjacency_in) adjacency.assign(adjacency_in, adjacency_in + size_t(faces_) * 3);
+        MeshOrder order = optimized_order(flags, indices, attributes_, vertices_, adjacency_in ? adjacency.data() : nullptr);
+
+        std::vector<DWORD> new_vertex(vertices_, 0xFFFFFFFFu), new_face(faces_, 0xFFFFFFFFu);
+        for (DWORD v = 0; v < order.vertex_remap.size(); ++v) new_vertex[order.vertex_remap[v]] = v;
+        for (DWORD f = 0; f < faces_; ++f) new_face[order.face_remap[f]] = f;
+        ID3DXBuffer* remap_buffer = nullptr;
+        if (vertex_remap) {
+            remap_buffer = new_buffer(order.vertex_remap.data(), order.vertex_remap.size() * sizeof(DWORD));
+            if (!remap_buffer) return E_OUTOFMEMORY;
+        }
+
+        // Vertices: copied in their new order into a buffer of the new count.
+        const DWORD vertex_count = static_cast<DWORD>(order.vertex_remap.size());
+        void* p = nullptr;
+        if (FAILED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) {
+            if (remap_buffer) remap_buffer->Release();
+            return hr;
+        }
+        std::vector<unsigned char> old_vertices(static_cast<unsigned char*>(p),
+                                                static_cast<unsigned char*>(p) + size_t(vertices_) * layout_.size);
+        vb_->Unlock();
+        if (vertex_count != vertices_) {
+            IDirect3DVertexBuffer9* smaller = nullptr;
+            hr = device_->CreateVertexBuffer(layout_.size * vertex_count, vertex_usage(options_, false), fvf_,
+                                             buffer_pool(options_, false), &smaller, nullptr);
+            if (FAILED(hr)) {
+                if (remap_buffer) remap_buffer->Release();
+                return hr;
+            }
+            vb_->Release();
+            vb_ = smaller;
+            vertices_ = vertex_count;
+        }
+        if (FAILED(hr = vb_->Lock(0, 0, &p, 0))) {
+            if (remap_buffer) remap_buffer->Release();
+            return hr;
+        }
+        for (DWORD v = 0; v < vertex_count; ++v)
+            std::memcpy(static_cast<unsigned char*>(p) + size_t(v) * layout_.size,
+                        old_vertices.data() + size_t(order.vertex_remap[v]) * layout_.size, layout_.size);
+        vb_->Unlock();
+
+        std::vector<uint32_t> new_indices(indices.size());
+        std::vector<DWORD> new_attributes(faces_);
+        for (DWORD f = 0; f < faces_; ++f) {
+            DWORD old = order.face_remap[f];
+            for (int k = 0; k < 3; ++k) new_indices[f * 3 + k] = new_vertex[indices[old * 3 + k]];
+            new_attributes[f] = attributes_[old];
+        }
+        if (FAILED(hr = write_indices(new_indices))) {
+            if (remap_buffer) remap_buffer->Release();
+            return hr;
+        }
+        attributes_ = new_attributes;
+        // Sorted faces make the table of their runs; otherwise the old table no longer holds.
+        if (flags & (D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER))
+            table_ = table_of(new_indices, attributes_);
+        else
+            table_.clear();
+
+        if (adjacency_out) {
+            std::vector<DWORD> out(size_t(faces_) * 3);
+            if (adjacency_in) {
+                for (DWORD f = 0; f < faces_; ++f)
+                    for (int k = 0; k < 3; ++k) {
+                        DWORD n = adjacency[order.face_remap[f] * 3 + k];
+                        out[f * 3 + k] = n < faces_ ? new_face[n] : 0xFFFFFFFFu;
+                    }
+            } else {
+                if (FAILED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) {
+                    if (remap_buffer) remap_buffer->Release();
+                    return hr;
+                }
+                out = adjacency_of(static_cast<const unsigned char*>(p), layout_.size, vertex_count, new_indices, 0.0f);
+                vb_->Unlock();
+            }
+            std::copy(out.begin(), out.end(), adjacency_out);
+        }
+        if (face_remap) std::copy(order.face_remap.begin(), order.face_remap.end(), face_remap);
+        if (vertex_remap) *vertex_remap = remap_buffer;
+        return D3D_OK;
+    }
+
     DWORD options_, fvf_;
     FvfLayout layout_;
     DWORD faces_, vertices_;

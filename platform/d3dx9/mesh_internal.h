@@ -46,3 +46,17 @@ std::vector<DWORD> adjacency_of(const unsigned char* vertices, UINT stride, DWOR
 ID3DXBuffer* adjacency_buffer(const std::vector<DWORD>& adjacency);
 
 }  // namespace d3dx9
+
+namespace d3dx9 {
+
+// The order ID3DXMesh::Optimize leaves a mesh in, for flags already checked: the old face of
+// each new face and the old vertex of each new vertex. `adjacency` (three entries a face)
+// guides STRIPREORDER and may be NULL otherwise.
+struct MeshOrder {
+    std::vector<DWORD> face_remap;
+    std::vector<DWORD> vertex_remap;
+};
+MeshOrder optimized_order(DWORD flags, const std::vector<uint32_t>& indices, const std::vector<DWORD>& attributes,
+                          DWORD vertex_count, const DWORD* adjacency);
+
+}  // namespace d3dx9

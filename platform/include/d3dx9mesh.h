@@ -33,6 +33,18 @@ enum _D3DXMESH {
     D3DXMESH_SOFTWAREPROCESSING = 0x18000,
 };
 
+// What ID3DXMesh::Optimize and OptimizeInplace do. VERTEXCACHE and STRIPREORDER also sort by
+// attribute; the two exclude each other.
+enum _D3DXMESHOPT {
+    D3DXMESHOPT_COMPACT = 0x01000000,
+    D3DXMESHOPT_ATTRSORT = 0x02000000,
+    D3DXMESHOPT_VERTEXCACHE = 0x04000000,
+    D3DXMESHOPT_STRIPREORDER = 0x08000000,
+    D3DXMESHOPT_IGNOREVERTS = 0x10000000,
+    D3DXMESHOPT_DONOTSPLIT = 0x20000000,
+    D3DXMESHOPT_DEVICEINDEPENDENT = 0x00400000,
+};
+
 // The declaration arrays of GetDeclaration and D3DXDeclaratorFromFVF: up to
 // MAXD3DDECLLENGTH elements and the end marker.
 #define MAX_FVF_DECL_SIZE (MAXD3DDECLLENGTH + 1)
@@ -98,7 +110,10 @@ struct ID3DXMesh : public ID3DXBaseMesh {
     // One attribute id a face.
     virtual HRESULT LockAttributeBuffer(DWORD Flags, DWORD** ppData) = 0;
     virtual HRESULT UnlockAttributeBuffer() = 0;
-    // Not offered: E_NOTIMPL.
+    // Faces reordered (and, unless IGNOREVERTS, vertices renumbered in the order the faces
+    // first use them; COMPACT drops the vertices no face uses). pFaceRemap receives the old
+    // face of each new one, *ppVertexRemap the old vertex of each new one. Optimize's Flags
+    // may also carry the D3DXMESH options of the copy it makes.
     virtual HRESULT Optimize(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
                              LPD3DXBUFFER* ppVertexRemap, LPD3DXMESH* ppOptMesh) = 0;
     virtual HRESULT OptimizeInplace(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
