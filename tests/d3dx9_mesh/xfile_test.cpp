@@ -127,7 +127,7 @@ TEST_F(XFiles, FilesItCannotReadAreRefused) {
         HRESULT hr;
     };
     const Row rows[] = {
-        {"a binary file", "xof 0303bin 0032" + std::string(16, '\0'), E_NOTIMPL},
+        {"a binary file of no tokens", "xof 0303bin 0032" + std::string(16, '\0'), D3DXERR_INVALIDDATA},
         {"no header", "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }", D3DXERR_INVALIDDATA},
         {"a face past the vertices", header + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,3;; }", D3DXERR_INVALIDDATA},
         {"an unclosed object", header + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;", D3DXERR_INVALIDDATA},
