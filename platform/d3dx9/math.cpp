@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "journal.h"
 
 namespace {
@@ -172,7 +174,11 @@ D3DXPLANE plane_from_point_normal(const D3DXVECTOR3& point, const D3DXVECTOR3& n
     return D3DXPLANE(normal.x, normal.y, normal.z, -D3DXVec3Dot(&point, &normal));
 }
 
-// ---- Half-precision conversion (IEEE 754 binary16, round to nearest even) ---------------
+// ---- Half-precision conversion -----------------------------------------------------------
+//
+// D3DX's halves are binary16 without infinity or NaN: exponent 31 holds numbers like any
+// other (0x7c00 is 65536, 0x7fff is 131008), so that is where every value too large to
+// hold, an infinity and a NaN all go, each with its sign. Rounding is to nearest even.
 
 WORD half_from_float(FLOAT f) {
     uint32_t bits;
@@ -180,9 +186,7 @@ WORD half_from_float(FLOAT f) {
     WORD sign = (WORD)((bits >> 16) & 0x8000);
     int32_t exponent = (int32_t)((bits >> 23) & 0xff) - 127 + 15;
     uint32_t mantissa = bits & 0x7fffff;
-    if (((bits >> 23) & 0xff) == 0xff)  // infinity, or NaN kept quiet
-        return (WORD)(sign | 0x7c00 | (mantissa ? 0x200 : 0));
-    if (exponent >= 31) return (WORD)(sign | 0x7c00);
+    if (((bits >> 23) & 0xff) == 0xff || exponent > 31) return (WORD)(sign | 0x7fff);
     if (exponent <= 0) {
         if (exponent < -10) return sign;
         mantissa |= 0x800000;
@@ -195,23 +199,19 @@ WORD half_from_float(FLOAT f) {
     }
     uint32_t half = ((uint32_t)exponent << 10) | (mantissa >> 13);
     uint32_t rest = mantissa & 0x1fff;
-    if (rest > 0x1000 || (rest == 0x1000 && (half & 1))) ++half;  // may carry into infinity
-    return (WORD)(sign | half);
+    if (rest > 0x1000 || (rest == 0x1000 && (half & 1))) ++half;
+    return (WORD)(sign | std::min<uint32_t>(half, 0x7fff));  // a carry past the top saturates
 }
 
 FLOAT float_from_half(WORD h) {
     uint32_t sign = (uint32_t)(h & 0x8000) << 16;
     uint32_t exponent = (h >> 10) & 0x1f;
     uint32_t mantissa = h & 0x3ff;
-    uint32_t bits;
-    if (exponent == 0x1f) {
-        bits = sign | 0x7f800000 | (mantissa << 13);
-    } else if (exponent == 0) {
+    if (exponent == 0) {
         FLOAT value = (FLOAT)mantissa * (1.0f / 16777216.0f);  // mantissa × 2^-24
         return sign ? -value : value;
-    } else {
-        bits = sign | ((exponent - 15 + 127) << 23) | (mantissa << 13);
     }
+    uint32_t bits = sign | ((exponent - 15 + 127) << 23) | (mantissa << 13);
     FLOAT f;
     memcpy(&f, &bits, sizeof f);
     return f;
