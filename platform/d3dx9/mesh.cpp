@@ -77,6 +77,10 @@ std::vector<DWORD> adjacency_of(const unsigned char* vertices, UINT stride, DWOR
                 rep[order[j]] = std::min(rep[order[j]], rep[order[i]]);
         }
     }
+    return adjacency_of_reps(rep, indices);
+}
+
+std::vector<DWORD> adjacency_of_reps(const std::vector<uint32_t>& rep, const std::vector<uint32_t>& indices) {
     const size_t faces = indices.size() / 3;
     std::vector<DWORD> adjacency(faces * 3, 0xFFFFFFFFu);
     // An edge meets the first unpaired edge of another face that runs between the same points.
@@ -307,17 +311,61 @@ public:
         return call.ret(D3D_OK);
     }
 
-    HRESULT ConvertPointRepsToAdjacency(CONST DWORD*, DWORD*) override {
+    // With no point representatives each vertex stands for itself.
+    HRESULT ConvertPointRepsToAdjacency(CONST DWORD* pPRep, DWORD* pAdjacency) override {
         journal::Call call("ID3DXMesh::ConvertPointRepsToAdjacency");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::ConvertPointRepsToAdjacency", &fault)) return call.ret(fault);
-        return call.ret(E_NOTIMPL);
+        if (!pAdjacency) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<uint32_t> indices, rep(vertices_);
+        HRESULT hr = read_indices(&indices);
+        if (FAILED(hr)) return call.ret(hr);
+        for (DWORD v = 0; v < vertices_; ++v) {
+            rep[v] = pPRep ? pPRep[v] : v;
+            if (rep[v] >= vertices_) return call.ret(D3DERR_INVALIDCALL);
+        }
+        for (uint32_t i : indices)
+            if (i >= vertices_) return call.ret(D3DXERR_INVALIDMESH);
+        std::vector<DWORD> adjacency = adjacency_of_reps(rep, indices);
+        std::copy(adjacency.begin(), adjacency.end(), pAdjacency);
+        return call.ret(D3D_OK);
     }
-    HRESULT ConvertAdjacencyToPointReps(CONST DWORD*, DWORD*) override {
+    // Vertices the adjacency joins across a shared edge are one point, represented by the
+    // lowest of them; a vertex no face joins represents itself.
+    HRESULT ConvertAdjacencyToPointReps(CONST DWORD* pAdjacency, DWORD* pPRep) override {
         journal::Call call("ID3DXMesh::ConvertAdjacencyToPointReps");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::ConvertAdjacencyToPointReps", &fault)) return call.ret(fault);
-        return call.ret(E_NOTIMPL);
+        if (!pAdjacency || !pPRep) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<uint32_t> indices;
+        HRESULT hr = read_indices(&indices);
+        if (FAILED(hr)) return call.ret(hr);
+        for (uint32_t i : indices)
+            if (i >= vertices_) return call.ret(D3DXERR_INVALIDMESH);
+        std::vector<uint32_t> root(vertices_);
+        for (DWORD v = 0; v < vertices_; ++v) root[v] = v;
+        auto find = [&](uint32_t v) {
+            while (root[v] != v) v = root[v] = root[root[v]];
+            return v;
+        };
+        auto join = [&](uint32_t a, uint32_t b) {
+            a = find(a), b = find(b);
+            if (a != b) root[std::max(a, b)] = std::min(a, b);
+        };
+        for (DWORD f = 0; f < faces_; ++f)
+            for (int k = 0; k < 3; ++k) {
+                DWORD n = pAdjacency[f * 3 + k];
+                if (n >= faces_ || n == f) continue;
+                // The neighbour's edge that names this face runs the other way.
+                for (int j = 0; j < 3; ++j) {
+                    if (pAdjacency[n * 3 + j] != f) continue;
+                    join(indices[f * 3 + k], indices[n * 3 + (j + 1) % 3]);
+                    join(indices[f * 3 + (k + 1) % 3], indices[n * 3 + j]);
+                    break;
+                }
+            }
+        for (DWORD v = 0; v < vertices_; ++v) pPRep[v] = find(v);
+        return call.ret(D3D_OK);
     }
     HRESULT GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency) override {
         journal::Call call("ID3DXMesh::GenerateAdjacency");

@@ -42,6 +42,10 @@ HRESULT make_mesh(IDirect3DDevice9* device, DWORD options, const MeshData& data,
 std::vector<DWORD> adjacency_of(const unsigned char* vertices, UINT stride, DWORD vertex_count,
                                 const std::vector<uint32_t>& indices, float epsilon);
 
+// The same for vertices already given their point representatives (the lowest vertex at
+// their position).
+std::vector<DWORD> adjacency_of_reps(const std::vector<uint32_t>& rep, const std::vector<uint32_t>& indices);
+
 // An ID3DXBuffer holding the adjacency, or NULL when out of memory.
 ID3DXBuffer* adjacency_buffer(const std::vector<DWORD>& adjacency);
 

@@ -135,6 +135,25 @@ HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options, 
 UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF);
 HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDeclarator[MAX_FVF_DECL_SIZE]);
 HRESULT WINAPI D3DXFVFFromDeclarator(CONST D3DVERTEXELEMENT9* pDeclarator, DWORD* pFVF);
+// The elements before D3DDECL_END; and the bytes a vertex of the stream takes, up to the end
+// of its furthest element.
+UINT WINAPI D3DXGetDeclLength(CONST D3DVERTEXELEMENT9* pDecl);
+UINT WINAPI D3DXGetDeclVertexSize(CONST D3DVERTEXELEMENT9* pDecl, DWORD Stream);
+
+// Bounds of NumVertices positions dwStride bytes apart; the sphere's centre is their mean.
+HRESULT WINAPI D3DXComputeBoundingBox(CONST D3DXVECTOR3* pFirstPosition, DWORD NumVertices, DWORD dwStride,
+                                      D3DXVECTOR3* pMin, D3DXVECTOR3* pMax);
+HRESULT WINAPI D3DXComputeBoundingSphere(CONST D3DXVECTOR3* pFirstPosition, DWORD NumVertices, DWORD dwStride,
+                                         D3DXVECTOR3* pCenter, FLOAT* pRadius);
+// Whether a ray from pRayPos along pRayDir meets the triangle (either side), the sphere or
+// the box; the triangle's hit is p0 + U (p1 - p0) + V (p2 - p0) at Dist lengths of pRayDir.
+BOOL WINAPI D3DXIntersectTri(CONST D3DXVECTOR3* p0, CONST D3DXVECTOR3* p1, CONST D3DXVECTOR3* p2,
+                             CONST D3DXVECTOR3* pRayPos, CONST D3DXVECTOR3* pRayDir, FLOAT* pU, FLOAT* pV,
+                             FLOAT* pDist);
+BOOL WINAPI D3DXSphereBoundProbe(CONST D3DXVECTOR3* pCenter, FLOAT Radius, CONST D3DXVECTOR3* pRayPosition,
+                                 CONST D3DXVECTOR3* pRayDirection);
+BOOL WINAPI D3DXBoxBoundProbe(CONST D3DXVECTOR3* pMin, CONST D3DXVECTOR3* pMax, CONST D3DXVECTOR3* pRayPosition,
+                              CONST D3DXVECTOR3* pRayDirection);
 
 // The shapes, each of D3DFVF_XYZ | D3DFVF_NORMAL vertices in the managed pool, centred on the
 // origin, with clockwise front faces; ppAdjacency (may be NULL) receives three DWORDs a face.

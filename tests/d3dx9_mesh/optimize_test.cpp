@@ -1,5 +1,6 @@
 // ID3DXMesh::Optimize and OptimizeInplace: the orders each flag gives on small meshes worked
-// by hand, the remaps and adjacency that come out with them, and the calls they refuse.
+// by hand, the remaps and adjacency that come out with them, and the calls they refuse; and
+// the conversions between adjacency and point representatives.
 #include <gtest/gtest.h>
 
 #include <d3dx9.h>
@@ -314,6 +315,32 @@ TEST_F(Optimizing, RefusedCallsLeaveTheMeshAsItWas) {
     mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes);
     EXPECT_EQ(attributes[0], 1u);
     mesh->UnlockAttributeBuffer();
+    EXPECT_EQ(mesh->Release(), 0u);
+}
+
+TEST_F(Optimizing, AdjacencyAndPointRepresentativesConvertBothWays) {
+    // Two faces over a shared edge whose vertices are written twice: 3 copies 1, 4 copies 2.
+    const Shape s{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 2, 1, 3, 4, 5}, {0, 0}};
+    ID3DXMesh* mesh = make(s);
+    const std::vector<DWORD> joined{X, 1, X, 0, X, X};
+    ASSERT_EQ(adjacency(mesh), joined);
+    std::vector<DWORD> reps(6, 77), out(6, 77);
+    ASSERT_EQ(mesh->ConvertAdjacencyToPointReps(joined.data(), reps.data()), D3D_OK);
+    EXPECT_EQ(reps, (std::vector<DWORD>{0, 1, 2, 1, 2, 5}));
+    ASSERT_EQ(mesh->ConvertPointRepsToAdjacency(reps.data(), out.data()), D3D_OK);
+    EXPECT_EQ(out, joined);
+    // With no representatives every vertex is its own point, and the faces meet nowhere.
+    ASSERT_EQ(mesh->ConvertPointRepsToAdjacency(nullptr, out.data()), D3D_OK);
+    EXPECT_EQ(out, (std::vector<DWORD>(6, X)));
+    const std::vector<DWORD> apart(6, X);
+    ASSERT_EQ(mesh->ConvertAdjacencyToPointReps(apart.data(), reps.data()), D3D_OK);
+    EXPECT_EQ(reps, (std::vector<DWORD>{0, 1, 2, 3, 4, 5}));
+
+    EXPECT_EQ(mesh->ConvertAdjacencyToPointReps(nullptr, reps.data()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mesh->ConvertAdjacencyToPointReps(joined.data(), nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mesh->ConvertPointRepsToAdjacency(reps.data(), nullptr), D3DERR_INVALIDCALL);
+    const std::vector<DWORD> past_the_end{0, 1, 2, 9, 4, 5};
+    EXPECT_EQ(mesh->ConvertPointRepsToAdjacency(past_the_end.data(), out.data()), D3DERR_INVALIDCALL);
     EXPECT_EQ(mesh->Release(), 0u);
 }
 
