@@ -130,21 +130,53 @@ D3DPOOL buffer_pool(DWORD options, bool index) {
     return D3DPOOL_DEFAULT;
 }
 
+// A declaration a mesh can hold when no FVF says it: one stream, every element of a known
+// type, and the position as three or four floats at the start of the vertex, where the
+// mesh's own readers (adjacency, normals, optimisation) find it.
+bool mesh_declaration(const D3DVERTEXELEMENT9* decl, std::vector<D3DVERTEXELEMENT9>* out, UINT* size) {
+    out->clear();
+    *size = 0;
+    bool position = false;
+    for (UINT i = 0; decl[i].Stream != 0xFF; ++i) {
+        const D3DVERTEXELEMENT9& e = decl[i];
+        if (i + 1 >= MAX_FVF_DECL_SIZE || e.Stream != 0 || decl_type_size(e.Type) == 0) return false;
+        if ((e.Usage == D3DDECLUSAGE_POSITION || e.Usage == D3DDECLUSAGE_POSITIONT) && e.UsageIndex == 0)
+            position = e.Offset == 0 && (e.Type == D3DDECLTYPE_FLOAT3 || e.Type == D3DDECLTYPE_FLOAT4);
+        *size = std::max<UINT>(*size, e.Offset + decl_type_size(e.Type));
+        out->push_back(e);
+    }
+    out->push_back(D3DDECL_END());
+    return position;
+}
+
+// The element of a declaration with this usage, or NULL.
+const D3DVERTEXELEMENT9* find_element(const std::vector<D3DVERTEXELEMENT9>& decl, BYTE usage, BYTE index) {
+    for (const D3DVERTEXELEMENT9& e : decl)
+        if (e.Stream != 0xFF && e.Usage == usage && e.UsageIndex == index) return &e;
+    return nullptr;
+}
+
+bool float_type(BYTE type) { return type <= D3DDECLTYPE_FLOAT4; }
+
 class Mesh final : public DeviceChild<ID3DXMesh> {
 public:
-    Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf, const FvfLayout& layout, DWORD faces, DWORD vertices)
+    Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf, const std::vector<D3DVERTEXELEMENT9>& decl,
+         const FvfLayout& layout, DWORD faces, DWORD vertices)
         : DeviceChild("ID3DXMesh", device, IID_ID3DXMesh, &IID_ID3DXBaseMesh),
-          options_(options), fvf_(fvf), layout_(layout), faces_(faces), vertices_(vertices),
+          options_(options), fvf_(fvf), decl_(decl), layout_(layout), faces_(faces), vertices_(vertices),
           attributes_(faces, 0) {}
     ~Mesh() override {
         journal::Quiet quiet;
         if (vb_) vb_->Release();
         if (ib_) ib_->Release();
+        if (vertex_decl_) vertex_decl_->Release();
     }
 
     HRESULT build() {
-        HRESULT hr = device_->CreateVertexBuffer(layout_.size * vertices_, vertex_usage(options_, false), fvf_,
-                                                 buffer_pool(options_, false), &vb_, nullptr);
+        HRESULT hr;
+        if (!fvf_ && FAILED(hr = device_->CreateVertexDeclaration(decl_.data(), &vertex_decl_))) return hr;
+        hr = device_->CreateVertexBuffer(layout_.size * vertices_, vertex_usage(options_, false), fvf_,
+                                         buffer_pool(options_, false), &vb_, nullptr);
         if (FAILED(hr)) return hr;
         UINT index_size = (options_ & D3DXMESH_32BIT) ? 4 : 2;
         return device_->CreateIndexBuffer(index_size * 3 * faces_, vertex_usage(options_, true),
@@ -158,7 +190,8 @@ public:
         HRESULT hr;
         if (journal::inject("ID3DXMesh::DrawSubset", &hr)) return call.ret(hr);
         journal::Quiet quiet;
-        if (FAILED(hr = device_->SetFVF(fvf_))) return call.ret(hr);
+        hr = vertex_decl_ ? device_->SetVertexDeclaration(vertex_decl_) : device_->SetFVF(fvf_);
+        if (FAILED(hr)) return call.ret(hr);
         if (FAILED(hr = device_->SetStreamSource(0, vb_, 0, layout_.size))) return call.ret(hr);
         if (FAILED(hr = device_->SetIndices(ib_))) return call.ret(hr);
         if (!table_.empty()) {
@@ -204,7 +237,8 @@ public:
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::GetDeclaration", &fault)) return call.ret(fault);
         if (!Declaration) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(D3DXDeclaratorFromFVF(fvf_, Declaration));
+        std::copy(decl_.begin(), decl_.end(), Declaration);
+        return call.ret(D3D_OK);
     }
     DWORD GetNumBytesPerVertex() override {
         journal::Call call("ID3DXMesh::GetNumBytesPerVertex");
@@ -234,9 +268,11 @@ public:
         if (HRESULT fault; journal::inject("ID3DXMesh::CloneMesh", &fault)) return call.ret(fault);
         DWORD fvf = 0;
         if (ppCloneMesh) *ppCloneMesh = nullptr;
-        if (!pDeclaration || FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return call.ret(D3DERR_INVALIDCALL);
+        if (!pDeclaration) return call.ret(D3DERR_INVALIDCALL);
         journal::Quiet quiet;
-        HRESULT hr = clone(Options, fvf, pD3DDevice, ppCloneMesh);
+        HRESULT hr = SUCCEEDED(D3DXFVFFromDeclarator(pDeclaration, &fvf))
+                         ? clone(Options, fvf, pD3DDevice, ppCloneMesh)
+                         : clone_declaration(Options, pDeclaration, pD3DDevice, ppCloneMesh);
         if (SUCCEEDED(hr)) call.obj(*ppCloneMesh);
         return call.ret(hr);
     }
@@ -421,7 +457,8 @@ public:
         // The copy keeps the source's index size whatever Flags say.
         ID3DXMesh* copy = nullptr;
         DWORD options = (Flags & ~kOptimizeFlags & ~D3DXMESH_32BIT) | (options_ & D3DXMESH_32BIT);
-        if (FAILED(hr = clone(options, fvf_, device_, &copy))) return call.ret(hr);
+        hr = fvf_ ? clone(options, fvf_, device_, &copy) : clone_declaration(options, decl_.data(), device_, &copy);
+        if (FAILED(hr)) return call.ret(hr);
         hr = static_cast<Mesh*>(copy)->optimize_inplace(optimize, pAdjacencyIn, pAdjacencyOut, pFaceRemap,
                                                         ppVertexRemap);
         if (FAILED(hr)) {
@@ -567,6 +604,8 @@ private:
     }
 
     DWORD options_, fvf_;
+    std::vector<D3DVERTEXELEMENT9> decl_;
+    IDirect3DVertexDeclaration9* vertex_decl_ = nullptr;  // for a mesh with no FVF
     FvfLayout layout_;
     DWORD faces_, vertices_;
     IDirect3DVertexBuffer9* vb_ = nullptr;
@@ -623,6 +662,11 @@ private:
         *out = nullptr;
         FvfLayout to;
         if (!device || !fvf_layout(fvf, &to)) return D3DERR_INVALIDCALL;
+        if (!fvf_) {
+            D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+            D3DXDeclaratorFromFVF(fvf, decl);
+            return clone_declaration(options, decl, device, out);
+        }
         MeshData data;
         data.fvf = fvf;
         HRESULT hr = read_indices(&data.indices);
@@ -657,15 +701,71 @@ private:
         *out = mesh;
         return D3D_OK;
     }
+
+    // A copy into a declaration: each element takes the source's element of the same usage
+    // and usage index (a position either kind of position), whole when the types agree, as
+    // many floats as both have when both are floats, and zero otherwise.
+    HRESULT clone_declaration(DWORD options, const D3DVERTEXELEMENT9* decl, IDirect3DDevice9* device,
+                              ID3DXMesh** out) {
+        if (!out) return D3DERR_INVALIDCALL;
+        *out = nullptr;
+        MeshData data;
+        UINT size = 0;
+        if (!device || !decl || !mesh_declaration(decl, &data.declaration, &size)) return D3DERR_INVALIDCALL;
+        if (FAILED(D3DXFVFFromDeclarator(decl, &data.fvf))) data.fvf = 0;
+        HRESULT hr = read_indices(&data.indices);
+        if (FAILED(hr)) return hr;
+        data.attributes = attributes_;
+        void* p = nullptr;
+        if (FAILED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) return hr;
+        const unsigned char* from = static_cast<const unsigned char*>(p);
+        data.vertices.assign(size_t(size) * vertices_, 0);
+        for (const D3DVERTEXELEMENT9& e : data.declaration) {
+            if (e.Stream == 0xFF) break;
+            const D3DVERTEXELEMENT9* s = find_element(decl_, e.Usage, e.UsageIndex);
+            if (!s && e.Usage == D3DDECLUSAGE_POSITION) s = find_element(decl_, D3DDECLUSAGE_POSITIONT, e.UsageIndex);
+            if (!s && e.Usage == D3DDECLUSAGE_POSITIONT) s = find_element(decl_, D3DDECLUSAGE_POSITION, e.UsageIndex);
+            if (!s) continue;
+            UINT bytes = s->Type == e.Type ? decl_type_size(e.Type)
+                         : float_type(s->Type) && float_type(e.Type)
+                             ? std::min(decl_type_size(s->Type), decl_type_size(e.Type))
+                             : 0;
+            for (DWORD v = 0; v < vertices_ && bytes; ++v)
+                std::memcpy(data.vertices.data() + size_t(v) * size + e.Offset,
+                            from + size_t(v) * layout_.size + s->Offset, bytes);
+        }
+        vb_->Unlock();
+        ID3DXMesh* mesh = nullptr;
+        if (FAILED(hr = make_mesh(device, options, data, &mesh))) return hr;
+        mesh->SetAttributeTable(table_.data(), static_cast<DWORD>(table_.size()));
+        *out = mesh;
+        return D3D_OK;
+    }
 };
 
-HRESULT new_mesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out) {
+// `fvf` 0 for a mesh of `decl` alone.
+HRESULT new_mesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, const std::vector<D3DVERTEXELEMENT9>& decl,
+                 IDirect3DDevice9* device, Mesh** out) {
     *out = nullptr;
     FvfLayout layout;
-    if (!device || faces == 0 || vertices == 0 || !fvf_layout(fvf, &layout)) return D3DERR_INVALIDCALL;
+    std::vector<D3DVERTEXELEMENT9> elements(MAX_FVF_DECL_SIZE);
+    if (!device || faces == 0 || vertices == 0) return D3DERR_INVALIDCALL;
+    if (fvf) {
+        if (!fvf_layout(fvf, &layout)) return D3DERR_INVALIDCALL;
+        {
+            // The mesh's own bookkeeping, not a call the program made.
+            journal::Quiet quiet;
+            D3DXDeclaratorFromFVF(fvf, elements.data());
+        }
+        UINT n = 0;
+        while (elements[n].Stream != 0xFF) ++n;
+        elements.resize(n + 1);
+    } else if (decl.empty() || !mesh_declaration(decl.data(), &elements, &layout.size)) {
+        return D3DERR_INVALIDCALL;
+    }
     // Sixteen-bit indices cannot reach further.
     if (!(options & D3DXMESH_32BIT) && vertices > 0xFFFFu) return D3DERR_INVALIDCALL;
-    Mesh* mesh = new (std::nothrow) Mesh(device, options, fvf, layout, faces, vertices);
+    Mesh* mesh = new (std::nothrow) Mesh(device, options, fvf, elements, layout, faces, vertices);
     if (!mesh) return E_OUTOFMEMORY;
     HRESULT hr = mesh->build();
     if (FAILED(hr)) {
@@ -682,12 +782,16 @@ HRESULT new_mesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3
 HRESULT make_mesh(IDirect3DDevice9* device, DWORD options, const MeshData& data, ID3DXMesh** out) {
     *out = nullptr;
     FvfLayout layout;
-    if (!fvf_layout(data.fvf, &layout) || layout.size == 0) return D3DERR_INVALIDCALL;
+    std::vector<D3DVERTEXELEMENT9> elements;
+    if (data.fvf ? !fvf_layout(data.fvf, &layout)
+                 : data.declaration.empty() || !mesh_declaration(data.declaration.data(), &elements, &layout.size))
+        return D3DERR_INVALIDCALL;
+    if (layout.size == 0) return D3DERR_INVALIDCALL;
     DWORD vertices = static_cast<DWORD>(data.vertices.size() / layout.size);
     DWORD faces = static_cast<DWORD>(data.indices.size() / 3);
     if (vertices > 0xFFFFu) options |= D3DXMESH_32BIT;
     Mesh* mesh = nullptr;
-    HRESULT hr = new_mesh(faces, vertices, options, data.fvf, device, &mesh);
+    HRESULT hr = new_mesh(faces, vertices, options, data.fvf, data.declaration, device, &mesh);
     if (FAILED(hr)) return hr;
     if (FAILED(hr = mesh->fill(data))) {
         mesh->Release();
@@ -811,9 +915,25 @@ extern "C" HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWOR
     call.arg(static_cast<unsigned long>(Options)).obj(pD3DDevice);
     if (HRESULT fault; journal::inject("D3DXCreateMesh", &fault)) return call.ret(fault);
     DWORD fvf = 0;
-    if (ppMesh) *ppMesh = nullptr;
-    if (!pDeclaration || FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return call.ret(D3DERR_INVALIDCALL);
-    HRESULT hr = D3DXCreateMeshFVF(NumFaces, NumVertices, Options, fvf, pD3DDevice, ppMesh);
+    if (!ppMesh || !pDeclaration) return call.ret(D3DERR_INVALIDCALL);
+    *ppMesh = nullptr;
+    HRESULT hr;
+    if (SUCCEEDED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) {
+        hr = D3DXCreateMeshFVF(NumFaces, NumVertices, Options, fvf, pD3DDevice, ppMesh);
+    } else {
+        // Vertices no FVF can say (tangents, packed types): the mesh keeps the declaration.
+        d3dx9::MeshData data;
+        UINT size = 0;
+        if (!pD3DDevice || NumFaces == 0 || NumVertices == 0 ||
+            !d3dx9::mesh_declaration(pDeclaration, &data.declaration, &size))
+            return call.ret(D3DERR_INVALIDCALL);
+        if (!(Options & D3DXMESH_32BIT) && NumVertices > 0xFFFFu) return call.ret(D3DERR_INVALIDCALL);
+        data.vertices.assign(size_t(NumVertices) * size, 0);
+        data.indices.assign(size_t(NumFaces) * 3, 0);
+        data.attributes.assign(NumFaces, 0);
+        hr = d3dx9::make_mesh(pD3DDevice, Options, data, ppMesh);
+        if (SUCCEEDED(hr)) (*ppMesh)->SetAttributeTable(nullptr, 0);
+    }
     if (SUCCEEDED(hr)) call.obj(*ppMesh);
     return call.ret(hr);
 }
@@ -824,8 +944,17 @@ extern "C" HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, CONST DWORD* 
     HRESULT hr;
     if (journal::inject("D3DXComputeNormals", &hr)) return call.ret(hr);
     if (!pMesh) return call.ret(D3DERR_INVALIDCALL);
-    d3dx9::FvfLayout l;
-    if (!d3dx9::fvf_layout(pMesh->GetFVF(), &l) || l.normal < 0) return call.ret(D3DERR_INVALIDCALL);
+    D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+    if (FAILED(pMesh->GetDeclaration(decl))) return call.ret(D3DERR_INVALIDCALL);
+    const D3DVERTEXELEMENT9* normal = nullptr;
+    for (UINT i = 0; decl[i].Stream != 0xFF; ++i)
+        if (decl[i].Usage == D3DDECLUSAGE_NORMAL && decl[i].UsageIndex == 0 && decl[i].Type == D3DDECLTYPE_FLOAT3)
+            normal = &decl[i];
+    if (!normal) return call.ret(D3DERR_INVALIDCALL);
+    struct {
+        UINT size;
+        int normal;
+    } l = {pMesh->GetNumBytesPerVertex(), normal->Offset};
     const DWORD faces = pMesh->GetNumFaces(), vertices = pMesh->GetNumVertices();
     const bool wide = pMesh->GetOptions() & D3DXMESH_32BIT;
     void* ip = nullptr;

@@ -8,10 +8,11 @@
 #include <d3dx9.h>
 
 #include "journal.h"
+#include "mesh_internal.h"
 
-namespace {
+namespace d3dx9 {
 
-UINT type_size(BYTE type) {
+UINT decl_type_size(BYTE type) {
     switch (type) {
     case D3DDECLTYPE_FLOAT1: return 4;
     case D3DDECLTYPE_FLOAT2: return 8;
@@ -34,6 +35,10 @@ UINT type_size(BYTE type) {
     }
 }
 
+}  // namespace d3dx9
+
+namespace {
+
 const D3DXVECTOR3& position(const D3DXVECTOR3* first, DWORD i, DWORD stride) {
     return *reinterpret_cast<const D3DXVECTOR3*>(reinterpret_cast<const unsigned char*>(first) + size_t(i) * stride);
 }
@@ -54,7 +59,7 @@ extern "C" UINT WINAPI D3DXGetDeclVertexSize(CONST D3DVERTEXELEMENT9* pDecl, DWO
     call.arg(static_cast<unsigned long>(Stream));
     UINT size = 0;
     for (UINT i = 0; pDecl && i < MAXD3DDECLLENGTH && pDecl[i].Stream != 0xFF; ++i)
-        if (pDecl[i].Stream == Stream) size = std::max<UINT>(size, pDecl[i].Offset + type_size(pDecl[i].Type));
+        if (pDecl[i].Stream == Stream) size = std::max<UINT>(size, pDecl[i].Offset + d3dx9::decl_type_size(pDecl[i].Type));
     return static_cast<UINT>(call.ret_value(size));
 }
 

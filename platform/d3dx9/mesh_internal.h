@@ -25,10 +25,15 @@ struct FvfLayout {
 // False for a format D3DX cannot lay out (no position, or bits it does not know).
 bool fvf_layout(DWORD fvf, FvfLayout* layout);
 
+// The bytes a vertex element of the type takes (0 for D3DDECLTYPE_UNUSED).
+UINT decl_type_size(BYTE type);
+
 // What a mesh is made of before it has buffers: `vertices` holds whole vertices of the FVF,
-// three indices a face, one attribute a face.
+// three indices a face, one attribute a face. A mesh whose vertices no FVF can say has an FVF
+// of 0 and its `declaration` (ending in D3DDECL_END) instead.
 struct MeshData {
     DWORD fvf = 0;
+    std::vector<D3DVERTEXELEMENT9> declaration;
     std::vector<unsigned char> vertices;
     std::vector<uint32_t> indices;
     std::vector<DWORD> attributes;

@@ -84,6 +84,8 @@ struct ID3DXBaseMesh : public IUnknown {
     // A copy with other options and vertex format: components both formats have are copied,
     // the others are zero.
     virtual HRESULT CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) = 0;
+    // Into a declaration: elements of the same usage and usage index are copied (as many
+    // floats as both have, between float types); the others are zero.
     virtual HRESULT CloneMesh(DWORD Options, CONST D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
                               LPD3DXMESH* ppCloneMesh) = 0;
     virtual HRESULT GetVertexBuffer(LPDIRECT3DVERTEXBUFFER9* ppVB) = 0;
@@ -128,7 +130,8 @@ extern "C" {
 
 HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF,
                                  LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh);
-// The declaration must be one an FVF can say.
+// A declaration no FVF can say is kept as the mesh's (GetFVF is then 0) when it has one
+// stream and its position as three or four floats at offset 0.
 HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options, CONST D3DVERTEXELEMENT9* pDeclaration,
                               LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh);
 
@@ -181,6 +184,13 @@ HRESULT WINAPI D3DXCreateTeapot(LPDIRECT3DDEVICE9 pDevice, LPD3DXMESH* ppMesh, L
 // faces weighted by their angle at the vertex; with no adjacency, vertices at one position
 // share their normal.
 HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, CONST DWORD* pAdjacency);
+
+// Writes the direction u grows in to the TANGENT element of usage index TangentIndex, and
+// the one v grows in to BINORMAL BinormIndex (either D3DX_DEFAULT to leave it), from the
+// coordinates of TEXCOORD TexStageIndex; each perpendicular to the vertex normal, of unit
+// length. Both elements are three floats. Wrap 1 takes coordinates as repeating in u and v.
+HRESULT WINAPI D3DXComputeTangent(LPD3DXMESH Mesh, DWORD TexStageIndex, DWORD TangentIndex, DWORD BinormIndex,
+                                  DWORD Wrap, CONST DWORD* pAdjacency);
 
 // Text .x files: the first Mesh with its normals, texture coordinates and material list.
 // ppMaterials receives *pNumMaterials D3DXMATERIAL records followed by their texture names;

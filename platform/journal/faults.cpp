@@ -409,6 +409,7 @@ const FaultPoint kFaultPoints[] = {
     CODE("D3DXComputeBoundingBox", INVALID),
     CODE("D3DXComputeBoundingSphere", INVALID),
     CODE("D3DXComputeNormals", INVALID),
+    CODE("D3DXComputeTangent", "D3DERR_INVALIDCALL D3DXERR_INVALIDDATA E_OUTOFMEMORY"),
     CODE("D3DXCreateMesh", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),
     CODE("D3DXCreateMeshFVF", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),
     CODE("D3DXDeclaratorFromFVF", INVALID),

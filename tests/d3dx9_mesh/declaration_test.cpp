@@ -1,0 +1,205 @@
+// Meshes whose vertices no FVF can say (tangents and binormals beside the normal): made with
+// D3DXCreateMesh or CloneMesh, read back, drawn through their declaration, copied back to an
+// FVF, optimised, and given tangents by D3DXComputeTangent.
+#include <gtest/gtest.h>
+
+#include <d3dx9.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../d3d9/fixture.h"
+
+namespace {
+
+struct BumpVertex {
+    D3DXVECTOR3 p, n;
+    float u, v;
+    D3DXVECTOR3 tangent, binormal;
+};
+
+const D3DVERTEXELEMENT9 kBump[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+    {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+    {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
+    D3DDECL_END(),
+};
+
+struct TexturedVertex {
+    D3DXVECTOR3 p, n;
+    float u, v;
+};
+
+// A unit quad facing -z, v growing downwards as textures run: (0, 0) at the top left.
+const TexturedVertex kQuad[4] = {
+    {{0, 1, 0}, {0, 0, -1}, 0, 0},
+    {{1, 1, 0}, {0, 0, -1}, 1, 0},
+    {{1, 0, 0}, {0, 0, -1}, 1, 1},
+    {{0, 0, 0}, {0, 0, -1}, 0, 1},
+};
+const WORD kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+class DeclarationMeshes : public D3D9 {
+protected:
+    void SetUp() override {
+        D3D9::SetUp();
+        make_device();
+    }
+
+    ID3DXMesh* quad() {
+        ID3DXMesh* mesh = nullptr;
+        EXPECT_EQ(D3DXCreateMeshFVF(2, 4, D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, device, &mesh),
+                  D3D_OK);
+        void* p = nullptr;
+        mesh->LockVertexBuffer(0, &p);
+        std::memcpy(p, kQuad, sizeof kQuad);
+        mesh->UnlockVertexBuffer();
+        mesh->LockIndexBuffer(0, &p);
+        std::memcpy(p, kQuadIndices, sizeof kQuadIndices);
+        mesh->UnlockIndexBuffer();
+        return mesh;
+    }
+};
+
+TEST_F(DeclarationMeshes, CloneIntoADeclarationAndBack) {
+    ID3DXMesh* source = quad();
+    ID3DXMesh* bump = nullptr;
+    ASSERT_EQ(source->CloneMesh(D3DXMESH_MANAGED, kBump, device, &bump), D3D_OK);
+    EXPECT_EQ(bump->GetFVF(), 0u);
+    EXPECT_EQ(bump->GetNumBytesPerVertex(), sizeof(BumpVertex));
+    D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+    ASSERT_EQ(bump->GetDeclaration(decl), D3D_OK);
+    EXPECT_EQ(std::memcmp(decl, kBump, sizeof kBump), 0);
+
+    // What both layouts have is copied; the new elements start at zero.
+    void* p = nullptr;
+    ASSERT_EQ(bump->LockVertexBuffer(D3DLOCK_READONLY, &p), D3D_OK);
+    const BumpVertex* v = static_cast<const BumpVertex*>(p);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(v[i].p, kQuad[i].p);
+        EXPECT_EQ(v[i].n, kQuad[i].n);
+        EXPECT_EQ(v[i].u, kQuad[i].u);
+        EXPECT_EQ(v[i].v, kQuad[i].v);
+        EXPECT_EQ(v[i].tangent, D3DXVECTOR3(0, 0, 0));
+    }
+    bump->UnlockVertexBuffer();
+
+    // Drawn through a vertex declaration of its elements.
+    device->BeginScene();
+    EXPECT_EQ(bump->DrawSubset(0), D3D_OK);
+    device->EndScene();
+    IDirect3DVertexDeclaration9* bound = nullptr;
+    ASSERT_EQ(device->GetVertexDeclaration(&bound), D3D_OK);
+    ASSERT_NE(bound, nullptr);
+    D3DVERTEXELEMENT9 elements[MAXD3DDECLLENGTH + 1];
+    UINT count = MAXD3DDECLLENGTH + 1;
+    ASSERT_EQ(bound->GetDeclaration(elements, &count), D3D_OK);
+    EXPECT_EQ(count, 6u);
+    EXPECT_EQ(std::memcmp(elements, kBump, sizeof kBump), 0);
+    bound->Release();
+
+    // Back to an FVF: the texture coordinates survive; and an optimised copy keeps the layout.
+    ID3DXMesh* back = nullptr;
+    ASSERT_EQ(bump->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_TEX1, device, &back), D3D_OK);
+    ASSERT_EQ(back->LockVertexBuffer(D3DLOCK_READONLY, &p), D3D_OK);
+    EXPECT_EQ(static_cast<const float*>(p)[3 + 5 * 2], kQuad[2].u);
+    back->UnlockVertexBuffer();
+    ID3DXMesh* optimized = nullptr;
+    ASSERT_EQ(bump->Optimize(DWORD(D3DXMESHOPT_ATTRSORT) | D3DXMESH_MANAGED, nullptr, nullptr, nullptr, nullptr,
+                             &optimized),
+              D3D_OK);
+    EXPECT_EQ(optimized->GetNumBytesPerVertex(), sizeof(BumpVertex));
+    EXPECT_EQ(optimized->GetFVF(), 0u);
+    EXPECT_EQ(optimized->Release(), 0u);
+    EXPECT_EQ(back->Release(), 0u);
+    EXPECT_EQ(bump->Release(), 0u);
+    EXPECT_EQ(source->Release(), 0u);
+}
+
+TEST_F(DeclarationMeshes, CreateMeshTakesAnyOneStreamDeclaration) {
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMesh(3, 5, D3DXMESH_MANAGED, kBump, device, &mesh), D3D_OK);
+    EXPECT_EQ(mesh->GetNumBytesPerVertex(), sizeof(BumpVertex));
+    DWORD ranges = 7;
+    mesh->GetAttributeTable(nullptr, &ranges);
+    EXPECT_EQ(ranges, 0u);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(mesh->GetVertexBuffer(&vb), D3D_OK);
+    D3DVERTEXBUFFER_DESC desc;
+    vb->GetDesc(&desc);
+    EXPECT_EQ(desc.Size, 5 * sizeof(BumpVertex));
+    EXPECT_EQ(desc.FVF, 0u);
+    vb->Release();
+    EXPECT_EQ(mesh->Release(), 0u);
+
+    struct Row {
+        const char* what;
+        std::vector<D3DVERTEXELEMENT9> decl;
+    };
+    const Row refused[] = {
+        {"two streams",
+         {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {1, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
+          D3DDECL_END()}},
+        {"no position", {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_TANGENT, 0}, D3DDECL_END()}},
+        {"an unknown type",
+         {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, 40, 0, D3DDECLUSAGE_TANGENT, 0},
+          D3DDECL_END()}},
+    };
+    for (const Row& r : refused) {
+        SCOPED_TRACE(r.what);
+        ID3DXMesh* m = reinterpret_cast<ID3DXMesh*>(1);
+        EXPECT_EQ(D3DXCreateMesh(1, 3, D3DXMESH_MANAGED, r.decl.data(), device, &m), D3DERR_INVALIDCALL);
+        EXPECT_EQ(m, nullptr);
+    }
+}
+
+TEST_F(DeclarationMeshes, ComputeTangentFollowsTheTextureCoordinates) {
+    ID3DXMesh* source = quad();
+    ID3DXMesh* bump = nullptr;
+    ASSERT_EQ(source->CloneMesh(D3DXMESH_MANAGED, kBump, device, &bump), D3D_OK);
+    source->Release();
+    struct Row {
+        const char* what;
+        DWORD tangent_index, binormal_index;
+        D3DXVECTOR3 tangent, binormal;
+    };
+    const Row rows[] = {
+        // u grows along +x; v grows downwards, along -y.
+        {"both", 0, 0, {1, 0, 0}, {0, -1, 0}},
+        {"the tangent only", 0, D3DX_DEFAULT, {1, 0, 0}, {7, 7, 7}},
+        {"the binormal only", D3DX_DEFAULT, 0, {7, 7, 7}, {0, -1, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        void* p = nullptr;
+        bump->LockVertexBuffer(0, &p);
+        for (int i = 0; i < 4; ++i) {
+            static_cast<BumpVertex*>(p)[i].tangent = D3DXVECTOR3(7, 7, 7);
+            static_cast<BumpVertex*>(p)[i].binormal = D3DXVECTOR3(7, 7, 7);
+        }
+        bump->UnlockVertexBuffer();
+        ASSERT_EQ(D3DXComputeTangent(bump, 0, r.tangent_index, r.binormal_index, 0, nullptr), D3D_OK);
+        bump->LockVertexBuffer(D3DLOCK_READONLY, &p);
+        for (int i = 0; i < 4; ++i) {
+            const BumpVertex& v = static_cast<const BumpVertex*>(p)[i];
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR((&v.tangent.x)[k], (&r.tangent.x)[k], 1e-6f) << i;
+                EXPECT_NEAR((&v.binormal.x)[k], (&r.binormal.x)[k], 1e-6f) << i;
+            }
+        }
+        bump->UnlockVertexBuffer();
+    }
+    // No coordinates of that stage, nothing to write, or no mesh: refused.
+    EXPECT_EQ(D3DXComputeTangent(bump, 1, 0, 0, 0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXComputeTangent(bump, 0, 1, 1, 0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXComputeTangent(bump, 0, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXComputeTangent(bump, D3DX_DEFAULT, 0, 0, 0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXComputeTangent(nullptr, 0, 0, 0, 0, nullptr), D3DERR_INVALIDCALL);
+    // Normals come from the declaration too.
+    ASSERT_EQ(D3DXComputeNormals(bump, nullptr), D3D_OK);
+    EXPECT_EQ(bump->Release(), 0u);
+}
+
+}  // namespace
