@@ -421,11 +421,31 @@ public:
         std::copy(adjacency.begin(), adjacency.end(), pAdjacency);
         return call.ret(D3D_OK);
     }
-    HRESULT UpdateSemantics(D3DVERTEXELEMENT9*) override {
+    // A new reading of the same bytes: the declaration may change but not the vertex size.
+    HRESULT UpdateSemantics(D3DVERTEXELEMENT9* Declaration) override {
         journal::Call call("ID3DXMesh::UpdateSemantics");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::UpdateSemantics", &fault)) return call.ret(fault);
-        return call.ret(E_NOTIMPL);
+        std::vector<D3DVERTEXELEMENT9> decl;
+        UINT size = 0;
+        if (!Declaration || !mesh_declaration(Declaration, &decl, &size) || size != layout_.size)
+            return call.ret(D3DERR_INVALIDCALL);
+        DWORD fvf = 0;
+        FvfLayout layout;
+        if (FAILED(D3DXFVFFromDeclarator(Declaration, &fvf)) || !fvf_layout(fvf, &layout)) {
+            fvf = 0;
+            layout = FvfLayout{};
+            layout.size = size;
+        }
+        IDirect3DVertexDeclaration9* vertex_decl = nullptr;
+        HRESULT hr;
+        if (!fvf && FAILED(hr = device_->CreateVertexDeclaration(decl.data(), &vertex_decl))) return call.ret(hr);
+        if (vertex_decl_) vertex_decl_->Release();
+        vertex_decl_ = vertex_decl;
+        decl_ = decl;
+        fvf_ = fvf;
+        layout_ = layout;
+        return call.ret(D3D_OK);
     }
 
     HRESULT LockAttributeBuffer(DWORD Flags, DWORD** ppData) override {

@@ -450,7 +450,7 @@ const FaultPoint kFaultPoints[] = {
     CODE("ID3DXMesh::UnlockAttributeBuffer", INVALID),
     CODE("ID3DXMesh::UnlockIndexBuffer", INVALID),
     CODE("ID3DXMesh::UnlockVertexBuffer", INVALID),
-    CODE("ID3DXMesh::UpdateSemantics", "D3DERR_INVALIDCALL E_NOTIMPL"),
+    CODE("ID3DXMesh::UpdateSemantics", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),
     // The shader reflection helpers.
     CODE("D3DXFindShaderComment", "D3DERR_INVALIDCALL D3DXERR_INVALIDDATA S_FALSE"),  // S_FALSE: no such comment
     CODE("D3DXGetShaderConstantTableEx", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),

@@ -1,6 +1,6 @@
 // Meshes whose vertices no FVF can say (tangents and binormals beside the normal): made with
 // D3DXCreateMesh or CloneMesh, read back, drawn through their declaration, copied back to an
-// FVF, optimised, and given tangents by D3DXComputeTangent.
+// FVF, optimised, given tangents by D3DXComputeTangent, and reread by UpdateSemantics.
 #include <gtest/gtest.h>
 
 #include <d3dx9.h>
@@ -200,6 +200,40 @@ TEST_F(DeclarationMeshes, ComputeTangentFollowsTheTextureCoordinates) {
     // Normals come from the declaration too.
     ASSERT_EQ(D3DXComputeNormals(bump, nullptr), D3D_OK);
     EXPECT_EQ(bump->Release(), 0u);
+}
+
+TEST_F(DeclarationMeshes, UpdateSemanticsRereadsTheSameBytes) {
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMesh(2, 4, D3DXMESH_MANAGED, kBump, device, &mesh), D3D_OK);
+    void* p = nullptr;
+    mesh->LockVertexBuffer(0, &p);
+    static_cast<BumpVertex*>(p)[1].tangent = D3DXVECTOR3(1, 2, 3);
+    mesh->UnlockVertexBuffer();
+    // The tangent and binormal read as two more sets of three texture coordinates: a layout
+    // an FVF can say, so the mesh has that FVF from now on.
+    D3DVERTEXELEMENT9 as_coordinates[6];
+    std::memcpy(as_coordinates, kBump, sizeof kBump);
+    as_coordinates[3].Usage = as_coordinates[4].Usage = D3DDECLUSAGE_TEXCOORD;
+    as_coordinates[3].UsageIndex = 1;
+    as_coordinates[4].UsageIndex = 2;
+    ASSERT_EQ(mesh->UpdateSemantics(as_coordinates), D3D_OK);
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE3(1) | D3DFVF_TEXCOORDSIZE3(2);
+    EXPECT_EQ(mesh->GetFVF(), fvf);
+    D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+    ASSERT_EQ(mesh->GetDeclaration(decl), D3D_OK);
+    EXPECT_EQ(std::memcmp(decl, as_coordinates, sizeof as_coordinates), 0);
+    mesh->LockVertexBuffer(D3DLOCK_READONLY, &p);
+    EXPECT_EQ(static_cast<const BumpVertex*>(p)[1].tangent, D3DXVECTOR3(1, 2, 3));
+    mesh->UnlockVertexBuffer();
+
+    // Another vertex size, or none at all, is refused and changes nothing.
+    const D3DVERTEXELEMENT9 shorter[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    EXPECT_EQ(mesh->UpdateSemantics(const_cast<D3DVERTEXELEMENT9*>(shorter)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mesh->UpdateSemantics(nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mesh->GetFVF(), fvf);
+    ASSERT_EQ(mesh->UpdateSemantics(const_cast<D3DVERTEXELEMENT9*>(kBump)), D3D_OK);
+    EXPECT_EQ(mesh->GetFVF(), 0u);
+    EXPECT_EQ(mesh->Release(), 0u);
 }
 
 }  // namespace
