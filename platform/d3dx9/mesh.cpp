@@ -515,6 +515,28 @@ public:
         return D3D_OK;
     }
 
+    // For replace_vertices: new vertices (`count` of them, perhaps fewer than before) and the
+    // indices into them; the faces and their attributes stay.
+    HRESULT replace(const std::vector<unsigned char>& vertices, DWORD count, const std::vector<uint32_t>& indices) {
+        HRESULT hr;
+        if (count != vertices_) {
+            IDirect3DVertexBuffer9* vb = nullptr;
+            hr = device_->CreateVertexBuffer(layout_.size * count, vertex_usage(options_, false), fvf_,
+                                             buffer_pool(options_, false), &vb, nullptr);
+            if (FAILED(hr)) return hr;
+            vb_->Release();
+            vb_ = vb;
+            vertices_ = count;
+        }
+        void* p = nullptr;
+        if (FAILED(hr = vb_->Lock(0, 0, &p, 0))) return hr;
+        std::memcpy(p, vertices.data(), size_t(count) * layout_.size);
+        vb_->Unlock();
+        if (FAILED(hr = write_indices(indices))) return hr;
+        if (!table_.empty()) table_ = table_of(indices, attributes_);
+        return D3D_OK;
+    }
+
 private:
     // 0x40000000 is taken as DEVICEINDEPENDENT too, the value the reference pages give it.
     static constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE |
@@ -798,6 +820,11 @@ HRESULT new_mesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, const st
 }
 
 }  // namespace
+
+HRESULT replace_vertices(ID3DXMesh* mesh, const std::vector<unsigned char>& vertices, DWORD count,
+                         const std::vector<uint32_t>& indices) {
+    return static_cast<Mesh*>(mesh)->replace(vertices, count, indices);
+}
 
 HRESULT make_mesh(IDirect3DDevice9* device, DWORD options, const MeshData& data, ID3DXMesh** out) {
     *out = nullptr;

@@ -42,6 +42,11 @@ struct MeshData {
 // A mesh with these contents and an attribute table of the runs of equal attributes.
 HRESULT make_mesh(IDirect3DDevice9* device, DWORD options, const MeshData& data, ID3DXMesh** mesh);
 
+// Gives a mesh made here new vertices (`count` whole vertices of its layout) and indices
+// into them, keeping its faces' order and attributes.
+HRESULT replace_vertices(ID3DXMesh* mesh, const std::vector<unsigned char>& vertices, DWORD count,
+                         const std::vector<uint32_t>& indices);
+
 // Three entries a face, as ID3DXBaseMesh::GenerateAdjacency gives them, for positions read
 // `stride` bytes apart.
 std::vector<DWORD> adjacency_of(const unsigned char* vertices, UINT stride, DWORD vertex_count,

@@ -126,6 +126,28 @@ protected:
     ~ID3DXMesh() = default;
 };
 
+// How D3DXWeldVertices welds.
+enum _D3DXWELDEPSILONSFLAGS {
+    D3DXWELDEPSILONS_WELDALL = 0x1,
+    D3DXWELDEPSILONS_WELDPARTIALMATCHES = 0x2,
+    D3DXWELDEPSILONS_DONOTREMOVEVERTICES = 0x4,
+    D3DXWELDEPSILONS_DONOTSPLIT = 0x8,
+};
+
+// How far apart the elements of two vertices may be and still be welded.
+typedef struct _D3DXWELDEPSILONS {
+    FLOAT Position;
+    FLOAT BlendWeights;
+    FLOAT Normal;
+    FLOAT PSize;
+    FLOAT Specular;
+    FLOAT Diffuse;
+    FLOAT Texcoord[8];
+    FLOAT Tangent;
+    FLOAT Binormal;
+    FLOAT TessFactor;
+} D3DXWELDEPSILONS, *LPD3DXWELDEPSILONS;
+
 extern "C" {
 
 HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF,
@@ -184,6 +206,13 @@ HRESULT WINAPI D3DXCreateTeapot(LPDIRECT3DDEVICE9 pDevice, LPD3DXMESH* ppMesh, L
 // faces weighted by their angle at the vertex; with no adjacency, vertices at one position
 // share their normal.
 HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, CONST DWORD* pAdjacency);
+
+// Vertices at one point whose elements all lie within their epsilons (NULL: 1e-6 each) become
+// the earliest of them; the others leave the buffer. pAdjacencyIn NULL: from the positions.
+// Faces keep their order (pFaceRemap is the identity).
+HRESULT WINAPI D3DXWeldVertices(LPD3DXMESH pMesh, DWORD Flags, CONST D3DXWELDEPSILONS* pEpsilons,
+                                CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
+                                LPD3DXBUFFER* ppVertexRemap);
 
 // Writes the direction u grows in to the TANGENT element of usage index TangentIndex, and
 // the one v grows in to BINORMAL BinormIndex (either D3DX_DEFAULT to leave it), from the

@@ -420,6 +420,7 @@ const FaultPoint kFaultPoints[] = {
     NEVER("D3DXIntersectTri"),
     NEVER("D3DXSphereBoundProbe"),
     NEVER("D3DXBoxBoundProbe"),
+    CODE("D3DXWeldVertices", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),
     CODE("D3DXLoadMeshFromXA", D3DX_CREATE),
     CODE("D3DXLoadMeshFromXInMemory", D3DX_CREATE),
     NEVER("ID3DXMesh::AddRef"),
