@@ -126,6 +126,25 @@ protected:
     ~ID3DXMesh() = default;
 };
 
+// How D3DXComputeTangentFrameEx computes: wrapping coordinates, partials left at their
+// length, which partial the other is made perpendicular to (by default neither), how faces
+// are weighted at a vertex (by default by their angle there), the winding, normals from the
+// faces, and whether the mesh itself is written.
+typedef enum D3DXTANGENT {
+    D3DXTANGENT_WRAP_U = 0x01,
+    D3DXTANGENT_WRAP_V = 0x02,
+    D3DXTANGENT_WRAP_UV = 0x03,
+    D3DXTANGENT_DONT_NORMALIZE_PARTIALS = 0x04,
+    D3DXTANGENT_DONT_ORTHOGONALIZE = 0x08,
+    D3DXTANGENT_ORTHOGONALIZE_FROM_V = 0x010,
+    D3DXTANGENT_ORTHOGONALIZE_FROM_U = 0x020,
+    D3DXTANGENT_WEIGHT_BY_AREA = 0x040,
+    D3DXTANGENT_WEIGHT_EQUAL = 0x080,
+    D3DXTANGENT_WIND_CW = 0x0100,
+    D3DXTANGENT_CALCULATE_NORMALS = 0x0200,
+    D3DXTANGENT_GENERATE_IN_PLACE = 0x0400,
+} D3DXTANGENT, *LPD3DXTANGENT;
+
 // How D3DXWeldVertices welds.
 enum _D3DXWELDEPSILONSFLAGS {
     D3DXWELDEPSILONS_WELDALL = 0x1,
@@ -214,10 +233,24 @@ HRESULT WINAPI D3DXWeldVertices(LPD3DXMESH pMesh, DWORD Flags, CONST D3DXWELDEPS
                                 CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
                                 LPD3DXBUFFER* ppVertexRemap);
 
-// Writes the direction u grows in to the TANGENT element of usage index TangentIndex, and
-// the one v grows in to BINORMAL BinormIndex (either D3DX_DEFAULT to leave it), from the
-// coordinates of TEXCOORD TexStageIndex; each perpendicular to the vertex normal, of unit
-// length. Both elements are three floats. Wrap 1 takes coordinates as repeating in u and v.
+// The tangent frame: the directions position grows in with u (the U partial) and with v
+// (the V partial), made perpendicular to the vertex normal, written to the elements of the
+// given usages and indices (D3DX_DEFAULT: not written), each three floats. With
+// GENERATE_IN_PLACE the mesh itself is written; otherwise *ppMeshOut receives a copy. No
+// vertex is split, so the thresholds are not used and *ppVertexMapping is the identity.
+HRESULT WINAPI D3DXComputeTangentFrameEx(ID3DXMesh* pMesh, DWORD dwTextureInSemantic, DWORD dwTextureInIndex,
+                                         DWORD dwUPartialOutSemantic, DWORD dwUPartialOutIndex,
+                                         DWORD dwVPartialOutSemantic, DWORD dwVPartialOutIndex,
+                                         DWORD dwNormalOutSemantic, DWORD dwNormalOutIndex, DWORD dwOptions,
+                                         CONST DWORD* pdwAdjacency, FLOAT fPartialEdgeThreshold,
+                                         FLOAT fSingularPointThreshold, FLOAT fNormalEdgeThreshold,
+                                         ID3DXMesh** ppMeshOut, ID3DXBuffer** ppVertexMapping);
+// In place from TEXCOORD 0: the U partial to BINORMAL 0, the V partial to TANGENT 0, the
+// normal to NORMAL 0, as the reference pages define it.
+HRESULT WINAPI D3DXComputeTangentFrame(ID3DXMesh* pMesh, DWORD dwOptions);
+// In place from TEXCOORD TexStageIndex, orthogonalised from u: the U partial to BINORMAL
+// BinormIndex and the V partial to TANGENT TangentIndex (as the reference pages define it),
+// either D3DX_DEFAULT to leave it. Wrap 1 takes coordinates as repeating in u and v.
 HRESULT WINAPI D3DXComputeTangent(LPD3DXMESH Mesh, DWORD TexStageIndex, DWORD TangentIndex, DWORD BinormIndex,
                                   DWORD Wrap, CONST DWORD* pAdjacency);
 

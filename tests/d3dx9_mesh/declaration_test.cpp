@@ -1,10 +1,11 @@
 // Meshes whose vertices no FVF can say (tangents and binormals beside the normal): made with
 // D3DXCreateMesh or CloneMesh, read back, drawn through their declaration, copied back to an
-// FVF, optimised, given tangents by D3DXComputeTangent, and reread by UpdateSemantics.
+// FVF, optimised, given tangent frames, and reread by UpdateSemantics.
 #include <gtest/gtest.h>
 
 #include <d3dx9.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -155,7 +156,10 @@ TEST_F(DeclarationMeshes, CreateMeshTakesAnyOneStreamDeclaration) {
     }
 }
 
-TEST_F(DeclarationMeshes, ComputeTangentFollowsTheTextureCoordinates) {
+// The reference pages define D3DXComputeTangent as D3DXComputeTangentFrameEx with the u
+// partial written to the binormal and the v partial, made from the normal and u, to the
+// tangent; that is what is checked here, odd as the names make it look.
+TEST_F(DeclarationMeshes, ComputeTangentWritesTheUPartialToTheBinormalAsDocumented) {
     ID3DXMesh* source = quad();
     ID3DXMesh* bump = nullptr;
     ASSERT_EQ(source->CloneMesh(D3DXMESH_MANAGED, kBump, device, &bump), D3D_OK);
@@ -166,10 +170,10 @@ TEST_F(DeclarationMeshes, ComputeTangentFollowsTheTextureCoordinates) {
         D3DXVECTOR3 tangent, binormal;
     };
     const Row rows[] = {
-        // u grows along +x; v grows downwards, along -y.
-        {"both", 0, 0, {1, 0, 0}, {0, -1, 0}},
-        {"the tangent only", 0, D3DX_DEFAULT, {1, 0, 0}, {7, 7, 7}},
-        {"the binormal only", D3DX_DEFAULT, 0, {7, 7, 7}, {0, -1, 0}},
+        // u grows along +x; cross(normal, u) is -y, the way v grows.
+        {"both", 0, 0, {0, -1, 0}, {1, 0, 0}},
+        {"the tangent only", 0, D3DX_DEFAULT, {0, -1, 0}, {7, 7, 7}},
+        {"the binormal only", D3DX_DEFAULT, 0, {7, 7, 7}, {1, 0, 0}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -200,6 +204,110 @@ TEST_F(DeclarationMeshes, ComputeTangentFollowsTheTextureCoordinates) {
     // Normals come from the declaration too.
     ASSERT_EQ(D3DXComputeNormals(bump, nullptr), D3D_OK);
     EXPECT_EQ(bump->Release(), 0u);
+}
+
+// A quad whose texture is sheared: u = x + y and v = -y, so position grows with u along +x
+// and with v along (1, -1, 0), and the two partials are not perpendicular.
+TEST_F(DeclarationMeshes, TangentFramesOrthogonaliseAsTheOptionsSay) {
+    const float s = std::sqrt(0.5f);
+    struct Row {
+        const char* what;
+        DWORD options;
+        D3DXVECTOR3 u, v, n;
+    };
+    const Row rows[] = {
+        {"left as they are", D3DXTANGENT_DONT_ORTHOGONALIZE, {1, 0, 0}, {s, -s, 0}, {0, 0, -1}},
+        {"v from the normal and u", D3DXTANGENT_ORTHOGONALIZE_FROM_U, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+        {"u from v and the normal", D3DXTANGENT_ORTHOGONALIZE_FROM_V, {s, s, 0}, {s, -s, 0}, {0, 0, -1}},
+        // Neither flag: u keeps its direction and v is made perpendicular to it.
+        {"from both", 0, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+        // The stored normals are (0, 1, 0) here, which the faces' own replace.
+        {"with normals from the faces", D3DXTANGENT_CALCULATE_NORMALS | D3DXTANGENT_ORTHOGONALIZE_FROM_U,
+         {1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+        {"wound clockwise", D3DXTANGENT_CALCULATE_NORMALS | D3DXTANGENT_WIND_CW | D3DXTANGENT_ORTHOGONALIZE_FROM_U,
+         {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    const D3DXVECTOR3 stored_normal = D3DXVECTOR3(0, 0, -1);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ID3DXMesh* mesh = nullptr;
+        ASSERT_EQ(D3DXCreateMesh(2, 4, D3DXMESH_MANAGED, kBump, device, &mesh), D3D_OK);
+        void* p = nullptr;
+        mesh->LockVertexBuffer(0, &p);
+        BumpVertex* v = static_cast<BumpVertex*>(p);
+        for (int i = 0; i < 4; ++i) {
+            v[i].p = kQuad[i].p;
+            v[i].n = (r.options & D3DXTANGENT_CALCULATE_NORMALS) ? D3DXVECTOR3(0, 1, 0) : stored_normal;
+            v[i].u = kQuad[i].p.x + kQuad[i].p.y;
+            v[i].v = -kQuad[i].p.y;
+        }
+        mesh->UnlockVertexBuffer();
+        mesh->LockIndexBuffer(0, &p);
+        std::memcpy(p, kQuadIndices, sizeof kQuadIndices);
+        mesh->UnlockIndexBuffer();
+        // Into a copy, the source left alone.
+        ID3DXMesh* out = nullptr;
+        ID3DXBuffer* mapping = nullptr;
+        ASSERT_EQ(D3DXComputeTangentFrameEx(mesh, D3DDECLUSAGE_TEXCOORD, 0, D3DDECLUSAGE_TANGENT, 0,
+                                            D3DDECLUSAGE_BINORMAL, 0, D3DDECLUSAGE_NORMAL, 0, r.options, nullptr,
+                                            0.01f, 0.25f, 0.01f, &out, &mapping),
+                  D3D_OK);
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(mapping->GetBufferSize(), 4 * sizeof(DWORD));
+        const DWORD* m = static_cast<const DWORD*>(mapping->GetBufferPointer());
+        EXPECT_EQ(std::vector<DWORD>(m, m + 4), (std::vector<DWORD>{0, 1, 2, 3}));
+        mapping->Release();
+        out->LockVertexBuffer(D3DLOCK_READONLY, &p);
+        for (int i = 0; i < 4; ++i) {
+            const BumpVertex& got = static_cast<const BumpVertex*>(p)[i];
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR((&got.tangent.x)[k], (&r.u.x)[k], 1e-5f) << i;
+                EXPECT_NEAR((&got.binormal.x)[k], (&r.v.x)[k], 1e-5f) << i;
+                EXPECT_NEAR((&got.n.x)[k], (&r.n.x)[k], 1e-5f) << i;
+            }
+        }
+        out->UnlockVertexBuffer();
+        mesh->LockVertexBuffer(D3DLOCK_READONLY, &p);
+        EXPECT_EQ(static_cast<const BumpVertex*>(p)[0].tangent, D3DXVECTOR3(0, 0, 0));
+        mesh->UnlockVertexBuffer();
+        EXPECT_EQ(out->Release(), 0u);
+        EXPECT_EQ(mesh->Release(), 0u);
+    }
+}
+
+TEST_F(DeclarationMeshes, TangentFrameRefusals) {
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMesh(2, 4, D3DXMESH_MANAGED, kBump, device, &mesh), D3D_OK);
+    struct Row {
+        const char* what;
+        DWORD texture, u_usage, options;
+        bool out;
+    };
+    const Row rows[] = {
+        {"FROM_U with FROM_V", D3DDECLUSAGE_TEXCOORD, D3DDECLUSAGE_TANGENT,
+         D3DXTANGENT_GENERATE_IN_PLACE | D3DXTANGENT_ORTHOGONALIZE_FROM_U | D3DXTANGENT_ORTHOGONALIZE_FROM_V, false},
+        {"DONT_ORTHOGONALIZE with FROM_U", D3DDECLUSAGE_TEXCOORD, D3DDECLUSAGE_TANGENT,
+         D3DXTANGENT_GENERATE_IN_PLACE | D3DXTANGENT_DONT_ORTHOGONALIZE | D3DXTANGENT_ORTHOGONALIZE_FROM_U, false},
+        {"both weightings", D3DDECLUSAGE_TEXCOORD, D3DDECLUSAGE_TANGENT,
+         D3DXTANGENT_GENERATE_IN_PLACE | D3DXTANGENT_WEIGHT_BY_AREA | D3DXTANGENT_WEIGHT_EQUAL, false},
+        {"a copy with nowhere to go", D3DDECLUSAGE_TEXCOORD, D3DDECLUSAGE_TANGENT, 0, false},
+        {"partials with no coordinates", D3DX_DEFAULT, D3DDECLUSAGE_TANGENT, D3DXTANGENT_GENERATE_IN_PLACE, false},
+        {"an output the vertices lack", D3DDECLUSAGE_TEXCOORD, D3DDECLUSAGE_PSIZE, D3DXTANGENT_GENERATE_IN_PLACE, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(D3DXComputeTangentFrameEx(mesh, r.texture, 0, r.u_usage, 0, D3DX_DEFAULT, 0, D3DX_DEFAULT, 0,
+                                            r.options, nullptr, 0, 0, 0, nullptr, nullptr),
+                  D3DERR_INVALIDCALL);
+    }
+    // Normals alone need no coordinates.
+    EXPECT_EQ(D3DXComputeTangentFrameEx(mesh, D3DX_DEFAULT, 0, D3DX_DEFAULT, 0, D3DX_DEFAULT, 0, D3DDECLUSAGE_NORMAL,
+                                        0, D3DXTANGENT_GENERATE_IN_PLACE | D3DXTANGENT_CALCULATE_NORMALS, nullptr, 0,
+                                        0, 0, nullptr, nullptr),
+              D3D_OK);
+    EXPECT_EQ(D3DXComputeTangentFrame(mesh, 0), D3D_OK);
+    EXPECT_EQ(D3DXComputeTangentFrame(nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mesh->Release(), 0u);
 }
 
 TEST_F(DeclarationMeshes, UpdateSemanticsRereadsTheSameBytes) {
