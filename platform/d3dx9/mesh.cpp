@@ -1,6 +1,9 @@
 // ID3DXMesh: a vertex buffer and an index buffer made on the device, one attribute (subset
 // id) a face kept here, and the attribute table that says which faces and vertices each
-// subset spans. Also the FVF helpers, D3DXCreateMesh(FVF) and D3DXComputeNormals.
+// subset spans. A mesh's vertices are those of an FVF or, when no FVF says them, of a
+// one-stream declaration the mesh keeps (and draws through a vertex declaration). Optimize
+// applies the order mesh_optimize.cpp chooses. Also the FVF helpers, D3DXCreateMesh(FVF) and
+// D3DXComputeNormals.
 //
 // A writable lock of the attribute buffer drops the attribute table, as D3DX does, since
 // the table may no longer describe the faces; DrawSubset then draws the runs of faces that
@@ -573,35 +576,18 @@ private:
             if (!remap_buffer) return E_OUTOFMEMORY;
         }
 
-        // Vertices: copied in their new order into a buffer of the new count.
+        // Vertices: copied in their new order, into a buffer of the new count.
         const DWORD vertex_count = static_cast<DWORD>(order.vertex_remap.size());
         void* p = nullptr;
         if (FAILED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) {
             if (remap_buffer) remap_buffer->Release();
             return hr;
         }
-        std::vector<unsigned char> old_vertices(static_cast<unsigned char*>(p),
-                                                static_cast<unsigned char*>(p) + size_t(vertices_) * layout_.size);
-        vb_->Unlock();
-        if (vertex_count != vertices_) {
-            IDirect3DVertexBuffer9* smaller = nullptr;
-            hr = device_->CreateVertexBuffer(layout_.size * vertex_count, vertex_usage(options_, false), fvf_,
-                                             buffer_pool(options_, false), &smaller, nullptr);
-            if (FAILED(hr)) {
-                if (remap_buffer) remap_buffer->Release();
-                return hr;
-            }
-            vb_->Release();
-            vb_ = smaller;
-            vertices_ = vertex_count;
-        }
-        if (FAILED(hr = vb_->Lock(0, 0, &p, 0))) {
-            if (remap_buffer) remap_buffer->Release();
-            return hr;
-        }
+        const unsigned char* old_vertices = static_cast<const unsigned char*>(p);
+        std::vector<unsigned char> new_vertices(size_t(vertex_count) * layout_.size);
         for (DWORD v = 0; v < vertex_count; ++v)
-            std::memcpy(static_cast<unsigned char*>(p) + size_t(v) * layout_.size,
-                        old_vertices.data() + size_t(order.vertex_remap[v]) * layout_.size, layout_.size);
+            std::memcpy(new_vertices.data() + size_t(v) * layout_.size,
+                        old_vertices + size_t(order.vertex_remap[v]) * layout_.size, layout_.size);
         vb_->Unlock();
 
         std::vector<uint32_t> new_indices(indices.size());
@@ -611,11 +597,11 @@ private:
             for (int k = 0; k < 3; ++k) new_indices[f * 3 + k] = new_vertex[indices[old * 3 + k]];
             new_attributes[f] = attributes_[old];
         }
-        if (FAILED(hr = write_indices(new_indices))) {
+        attributes_ = new_attributes;
+        if (FAILED(hr = replace(new_vertices, vertex_count, new_indices))) {
             if (remap_buffer) remap_buffer->Release();
             return hr;
         }
-        attributes_ = new_attributes;
         // Sorted faces make the table of their runs; otherwise the old table no longer holds.
         if (flags & (D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER))
             table_ = table_of(new_indices, attributes_);
@@ -631,12 +617,7 @@ private:
                         out[f * 3 + k] = n < faces_ ? new_face[n] : 0xFFFFFFFFu;
                     }
             } else {
-                if (FAILED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) {
-                    if (remap_buffer) remap_buffer->Release();
-                    return hr;
-                }
-                out = adjacency_of(static_cast<const unsigned char*>(p), layout_.size, vertex_count, new_indices, 0.0f);
-                vb_->Unlock();
+                out = adjacency_of(new_vertices.data(), layout_.size, vertex_count, new_indices, 0.0f);
             }
             std::copy(out.begin(), out.end(), adjacency_out);
         }
