@@ -16,7 +16,8 @@
 // a count of indices and the indices); MeshNormals the same over normals; MeshTextureCoords
 // a count and that many (u, v); MeshVertexColors a count and that many (index, r, g, b, a);
 // MeshMaterialList the material count, the face count, the faces' material indices, then its
-// Material objects or references to them.
+// Material objects or references to them, each perhaps with a TextureFilename and an
+// EffectInstance (a file name and parameters, each a name and a string, a DWORD or floats).
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -409,11 +410,61 @@ struct Face {
     std::vector<uint32_t> positions, normals;
 };
 
+struct EffectDefault {
+    std::string name;
+    D3DXEFFECTDEFAULTTYPE type = D3DXEDT_DWORD;
+    std::vector<unsigned char> value;
+};
+
 struct Material {
     D3DMATERIAL9 d3d{};
     std::string texture;
     bool has_texture = false;
+    std::string effect;  // the effect file's name
+    bool has_effect = false;
+    std::vector<EffectDefault> defaults;
 };
+
+// EffectInstance { "file"; EffectParamString { "name"; "value"; } EffectParamDWord { "name";
+// n; } EffectParamFloats { "name"; count; floats; } ... }
+bool read_effect(const XObject& o, Material* m) {
+    if (o.values.empty() || !o.values[0].is_string) return false;
+    m->effect = o.values[0].text;
+    m->has_effect = true;
+    for (const auto& child : o.children) {
+        const std::vector<Value>& v = child->values;
+        if (child->type != "EffectParamString" && child->type != "EffectParamDWord" &&
+            child->type != "EffectParamFloats")
+            continue;
+        if (v.size() < 2 || !v[0].is_string) return false;
+        EffectDefault d;
+        d.name = v[0].text;
+        if (child->type == "EffectParamString") {
+            if (!v[1].is_string) return false;
+            d.type = D3DXEDT_STRING;
+            d.value.assign(v[1].text.begin(), v[1].text.end());
+            d.value.push_back(0);
+        } else if (child->type == "EffectParamDWord") {
+            if (v[1].is_string) return false;
+            DWORD x = static_cast<DWORD>(v[1].number);
+            d.type = D3DXEDT_DWORD;
+            d.value.resize(4);
+            std::memcpy(d.value.data(), &x, 4);
+        } else {
+            Values f{v, 1};
+            size_t n = f.count(1);
+            d.type = D3DXEDT_FLOATS;
+            for (size_t i = 0; i < n && f.ok; ++i) {
+                float x = static_cast<float>(f.number());
+                const unsigned char* b = reinterpret_cast<const unsigned char*>(&x);
+                d.value.insert(d.value.end(), b, b + 4);
+            }
+            if (!f.ok) return false;
+        }
+        m->defaults.push_back(std::move(d));
+    }
+    return true;
+}
 
 // One loaded mesh, gathered into the result: vertices (position, normal, uv), triangles and
 // their material index.
@@ -436,14 +487,60 @@ bool read_material(const XObject& o, Material* m) {
     m->d3d.Power = c[4];
     m->d3d.Specular = {c[5], c[6], c[7], 1.0f};
     m->d3d.Emissive = {c[8], c[9], c[10], 1.0f};
-    for (const auto& child : o.children)
+    for (const auto& child : o.children) {
         if (child->type == "TextureFilename" || child->type == "TextureFileName") {
             if (!child->values.empty() && child->values[0].is_string) {
                 m->texture = child->values[0].text;
                 m->has_texture = true;
             }
+        } else if (child->type == "EffectInstance" && !read_effect(*child, m)) {
+            return false;
         }
+    }
     return true;
+}
+
+// The effect instances in one buffer: the records, then each one's defaults, then the values
+// (four-byte aligned), then the names.
+ID3DXBuffer* effect_buffer(const std::vector<Material>& materials) {
+    size_t records = materials.size() * sizeof(D3DXEFFECTINSTANCE), defaults = 0, values = 0, names = 0;
+    for (const Material& m : materials) {
+        if (m.has_effect) names += m.effect.size() + 1;
+        for (const EffectDefault& d : m.defaults) {
+            defaults += sizeof(D3DXEFFECTDEFAULT);
+            values += (d.value.size() + 3) & ~size_t(3);
+            names += d.name.size() + 1;
+        }
+    }
+    ID3DXBuffer* buffer = new_buffer(nullptr, records + defaults + values + names);
+    if (!buffer) return nullptr;
+    char* base = static_cast<char*>(buffer->GetBufferPointer());
+    D3DXEFFECTINSTANCE* record = reinterpret_cast<D3DXEFFECTINSTANCE*>(base);
+    D3DXEFFECTDEFAULT* next_default = reinterpret_cast<D3DXEFFECTDEFAULT*>(base + records);
+    char* next_value = base + records + defaults;
+    char* next_name = next_value + values;
+    auto put_name = [&](const std::string& name) {
+        char* at = next_name;
+        std::memcpy(at, name.c_str(), name.size() + 1);
+        next_name += name.size() + 1;
+        return at;
+    };
+    for (const Material& m : materials) {
+        record->pEffectFilename = m.has_effect ? put_name(m.effect) : nullptr;
+        record->NumDefaults = static_cast<DWORD>(m.defaults.size());
+        record->pDefaults = m.defaults.empty() ? nullptr : next_default;
+        for (const EffectDefault& d : m.defaults) {
+            next_default->pParamName = put_name(d.name);
+            next_default->Type = d.type;
+            next_default->NumBytes = static_cast<DWORD>(d.value.size());
+            next_default->pValue = next_value;
+            std::memcpy(next_value, d.value.data(), d.value.size());
+            next_value += (d.value.size() + 3) & ~size_t(3);
+            ++next_default;
+        }
+        ++record;
+    }
+    return buffer;
 }
 
 const XObject* find_named(const XObject& root, const std::string& name) {
@@ -704,12 +801,19 @@ HRESULT load(const char* data, size_t size, DWORD options, IDirect3DDevice9* dev
             }
         }
     }
+    if (effects && !(*effects = effect_buffer(g.materials))) {
+        if (materials && *materials) (*materials)->Release(), *materials = nullptr;
+        (*mesh)->Release();
+        *mesh = nullptr;
+        return E_OUTOFMEMORY;
+    }
     if (material_count) *material_count = static_cast<DWORD>(g.materials.size());
     if (adjacency) {
         *adjacency = adjacency_buffer(adjacency_of(m.vertices.data(), l.size, static_cast<DWORD>(g.positions.size()),
                                                    m.indices, 0.0f));
         if (!*adjacency) {
             if (materials && *materials) (*materials)->Release(), *materials = nullptr;
+            if (effects && *effects) (*effects)->Release(), *effects = nullptr;
             (*mesh)->Release();
             *mesh = nullptr;
             return E_OUTOFMEMORY;

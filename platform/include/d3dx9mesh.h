@@ -64,6 +64,28 @@ typedef struct _D3DXMATERIAL {
     LPSTR pTextureFilename;
 } D3DXMATERIAL, *LPD3DXMATERIAL;
 
+// The default values an effect instance of a loaded mesh gives its effect's parameters.
+typedef enum _D3DXEFFECTDEFAULTTYPE {
+    D3DXEDT_STRING = 0x1,
+    D3DXEDT_FLOATS = 0x2,
+    D3DXEDT_DWORD = 0x3,
+    D3DXEDT_FORCEDWORD = 0x7fffffff,
+} D3DXEFFECTDEFAULTTYPE;
+
+typedef struct _D3DXEFFECTDEFAULT {
+    LPSTR pParamName;
+    D3DXEFFECTDEFAULTTYPE Type;
+    DWORD NumBytes;
+    LPVOID pValue;
+} D3DXEFFECTDEFAULT, *LPD3DXEFFECTDEFAULT;
+
+// One a material of a loaded mesh; the file name is NULL when the material names no effect.
+typedef struct _D3DXEFFECTINSTANCE {
+    LPSTR pEffectFilename;
+    DWORD NumDefaults;
+    LPD3DXEFFECTDEFAULT pDefaults;
+} D3DXEFFECTINSTANCE, *LPD3DXEFFECTINSTANCE;
+
 struct ID3DXMesh;
 typedef ID3DXMesh* LPD3DXMESH;
 
@@ -256,7 +278,8 @@ HRESULT WINAPI D3DXComputeTangent(LPD3DXMESH Mesh, DWORD TexStageIndex, DWORD Ta
 
 // Text .x files: the first Mesh with its normals, texture coordinates and material list.
 // ppMaterials receives *pNumMaterials D3DXMATERIAL records followed by their texture names;
-// effect instances are not read (*ppEffectInstances is NULL).
+// ppEffectInstances as many D3DXEFFECTINSTANCE records, from the materials' EffectInstance
+// objects, with their defaults and strings in the same buffer.
 HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD Options, LPDIRECT3DDEVICE9 pD3DDevice,
                                   LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
                                   LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, LPD3DXMESH* ppMesh);

@@ -1,6 +1,7 @@
 // D3DXLoadMeshFromXInMemory over binary .x files this test writes token by token (the text
 // fixture crate.x in binary, with 32- and 64-bit floats), the binary files it refuses, and
-// the text features exporters add: vertex colours and frames that name a mesh.
+// the text features exporters add: vertex colours, frames that name a mesh, and effect
+// instances.
 #include <gtest/gtest.h>
 
 #include <d3dx9.h>
@@ -260,6 +261,55 @@ TEST_F(BinaryXFiles, TextVertexColoursAndMeshesNamedByFrames) {
     Loaded z;
     load(colour_past_the_end, &z);
     EXPECT_EQ(z.hr, D3DXERR_INVALIDDATA);
+}
+
+TEST_F(BinaryXFiles, EffectInstancesOfTheMaterials) {
+    const std::string text = "xof 0303txt 0032\n"
+                             "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;\n"
+                             " MeshMaterialList { 1; 1; 0;;\n"
+                             "  Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n"
+                             "   EffectInstance { \"bump.fx\";\n"
+                             "    EffectParamString { \"NormalMap\"; \"wall_n.dds\"; }\n"
+                             "    EffectParamDWord { \"Passes\"; 2; }\n"
+                             "    EffectParamFloats { \"Tint\"; 3; 0.5, 0.25, 1.0;; }\n"
+                             "   }\n"
+                             "  }\n"
+                             " }\n"
+                             "}\n";
+    ID3DXMesh* mesh = nullptr;
+    ID3DXBuffer* effects = nullptr;
+    ASSERT_EQ(D3DXLoadMeshFromXInMemory(text.data(), DWORD(text.size()), D3DXMESH_MANAGED, device, nullptr, nullptr,
+                                        &effects, nullptr, &mesh),
+              D3D_OK);
+    ASSERT_NE(effects, nullptr);
+    const char* begin = static_cast<const char*>(effects->GetBufferPointer());
+    const char* end = begin + effects->GetBufferSize();
+    auto inside = [&](const void* p) { return p >= begin && p < end; };
+    const D3DXEFFECTINSTANCE& e = *static_cast<const D3DXEFFECTINSTANCE*>(effects->GetBufferPointer());
+    ASSERT_TRUE(inside(e.pEffectFilename));
+    EXPECT_STREQ(e.pEffectFilename, "bump.fx");
+    ASSERT_EQ(e.NumDefaults, 3u);
+    ASSERT_TRUE(inside(e.pDefaults));
+    const D3DXEFFECTDEFAULT* d = e.pDefaults;
+    EXPECT_STREQ(d[0].pParamName, "NormalMap");
+    EXPECT_EQ(d[0].Type, D3DXEDT_STRING);
+    EXPECT_EQ(d[0].NumBytes, 11u);
+    EXPECT_STREQ(static_cast<const char*>(d[0].pValue), "wall_n.dds");
+    EXPECT_STREQ(d[1].pParamName, "Passes");
+    EXPECT_EQ(d[1].Type, D3DXEDT_DWORD);
+    ASSERT_EQ(d[1].NumBytes, 4u);
+    EXPECT_EQ(*static_cast<const DWORD*>(d[1].pValue), 2u);
+    EXPECT_STREQ(d[2].pParamName, "Tint");
+    EXPECT_EQ(d[2].Type, D3DXEDT_FLOATS);
+    ASSERT_EQ(d[2].NumBytes, 12u);
+    const float* tint = static_cast<const float*>(d[2].pValue);
+    EXPECT_EQ(std::vector<float>(tint, tint + 3), (std::vector<float>{0.5f, 0.25f, 1.0f}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(inside(d[i].pParamName));
+        EXPECT_TRUE(inside(d[i].pValue));
+    }
+    EXPECT_EQ(effects->Release(), 0u);
+    EXPECT_EQ(mesh->Release(), 0u);
 }
 
 }  // namespace
