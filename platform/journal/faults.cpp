@@ -534,6 +534,7 @@ const FaultPoint kFaultPoints[] = {
     NEVER("D3DXQuaternionRotationYawPitchRoll"),
     NEVER("D3DXQuaternionSlerp"),
     NEVER("D3DXQuaternionSquad"),
+    NEVER("D3DXQuaternionSquadSetup"),
     NEVER("D3DXQuaternionToAxisAngle"),
     NEVER("D3DXVec2BaryCentric"),
     NEVER("D3DXVec2CatmullRom"),

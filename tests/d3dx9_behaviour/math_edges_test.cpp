@@ -129,4 +129,48 @@ TEST(D3DXMathEdges, ColourAdjustmentsAreNotClamped) {
     }
 }
 
+// The reference pages' example: keys a quarter turn apart about z, halfway between the
+// middle two is an eighth turn.
+TEST(D3DXMathEdges, SquadSetupFollowsTheReferenceExample) {
+    const D3DXQUATERNION q0(0, 0, 0.707f, -0.707f), q1(0, 0, 0, 1), q2(0, 0, 0.707f, 0.707f), q3(0, 0, 1, 0);
+    D3DXQUATERNION a, b, c, out;
+    D3DXQuaternionSquadSetup(&a, &b, &c, &q0, &q1, &q2, &q3);
+    D3DXQuaternionSquad(&out, &q1, &a, &b, &c, 0.5f);
+    const std::vector<float> want{0, 0, 0.3827f, 0.9239f};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(floats_of(out)[i], want[i], 1e-3f) << i;
+    D3DXQuaternionSquad(&out, &q1, &a, &b, &c, 0.0f);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(floats_of(out)[i], floats_of(q1)[i], 1e-6f) << i;
+    D3DXQuaternionSquad(&out, &q1, &a, &b, &c, 1.0f);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(floats_of(out)[i], floats_of(q2)[i], 1e-6f) << i;
+}
+
+// Each key's sign is taken against the key before it as already chosen, so a key written
+// with every sign flipped gives the same curve; and the curve through a key turns smoothly
+// into the next segment's, whatever the axes.
+TEST(D3DXMathEdges, SquadSetupTakesTheShortWayAndJoinsSegmentsSmoothly) {
+    D3DXQUATERNION k[5];
+    const D3DXVECTOR3 axes[5] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 1}, {1, 1, 0}, {0, 1, 0}};
+    for (int i = 0; i < 5; ++i) D3DXQuaternionRotationAxis(&k[i], &axes[i], 0.3f * float(i + 1));
+    D3DXQUATERNION a, b, c, a2, b2, c2;
+    D3DXQuaternionSquadSetup(&a, &b, &c, &k[0], &k[1], &k[2], &k[3]);
+    const D3DXQUATERNION flipped2 = -k[2], flipped3 = -k[3];
+    D3DXQuaternionSquadSetup(&a2, &b2, &c2, &k[0], &k[1], &flipped2, &flipped3);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(floats_of(a2)[i], floats_of(a)[i], 1e-6f) << i;
+        EXPECT_NEAR(floats_of(b2)[i], floats_of(b)[i], 1e-6f) << i;
+        EXPECT_NEAR(floats_of(c2)[i], floats_of(c)[i], 1e-6f) << i;
+    }
+
+    D3DXQUATERNION next_a, next_b, next_c;
+    D3DXQuaternionSquadSetup(&next_a, &next_b, &next_c, &k[1], &k[2], &k[3], &k[4]);
+    const float h = 1e-3f;
+    D3DXQUATERNION before, after;
+    D3DXQuaternionSquad(&before, &k[1], &a, &b, &c, 1.0f - h);
+    D3DXQuaternionSquad(&after, &k[2], &next_a, &next_b, &next_c, h);
+    for (int i = 0; i < 4; ++i) {
+        const float in = floats_of(k[2])[i] - floats_of(before)[i], out = floats_of(after)[i] - floats_of(k[2])[i];
+        EXPECT_NEAR(in, out, 1e-5f) << i;
+    }
+}
+
 }  // namespace
