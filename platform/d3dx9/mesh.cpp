@@ -356,6 +356,7 @@ public:
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::ConvertPointRepsToAdjacency", &fault)) return call.ret(fault);
         if (!pAdjacency) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
         std::vector<uint32_t> indices, rep(vertices_);
         HRESULT hr = read_indices(&indices);
         if (FAILED(hr)) return call.ret(hr);
@@ -376,6 +377,7 @@ public:
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::ConvertAdjacencyToPointReps", &fault)) return call.ret(fault);
         if (!pAdjacency || !pPRep) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
         std::vector<uint32_t> indices;
         HRESULT hr = read_indices(&indices);
         if (FAILED(hr)) return call.ret(hr);
@@ -442,6 +444,7 @@ public:
         }
         IDirect3DVertexDeclaration9* vertex_decl = nullptr;
         HRESULT hr;
+        journal::Quiet quiet;
         if (!fvf && FAILED(hr = device_->CreateVertexDeclaration(decl.data(), &vertex_decl))) return call.ret(hr);
         if (vertex_decl_) vertex_decl_->Release();
         vertex_decl_ = vertex_decl;
@@ -478,6 +481,7 @@ public:
         HRESULT hr = check_optimize(optimize, pAdjacencyIn);
         if (FAILED(hr)) return call.ret(hr);
         // The copy keeps the source's index size whatever Flags say.
+        journal::Quiet quiet;
         ID3DXMesh* copy = nullptr;
         DWORD options = (Flags & ~kOptimizeFlags & ~D3DXMESH_32BIT) | (options_ & D3DXMESH_32BIT);
         hr = fvf_ ? clone(options, fvf_, device_, &copy) : clone_declaration(options, decl_.data(), device_, &copy);
@@ -502,6 +506,7 @@ public:
         if (Flags & ~kOptimizeFlags) return call.ret(D3DERR_INVALIDCALL);
         HRESULT hr = check_optimize(Flags, pAdjacencyIn);
         if (FAILED(hr)) return call.ret(hr);
+        journal::Quiet quiet;
         return call.ret(optimize_inplace(Flags, pAdjacencyIn, pAdjacencyOut, pFaceRemap, ppVertexRemap));
     }
 

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <deque>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "../d3d9/fixture.h"
+#include "journal.h"
 
 namespace {
 
@@ -341,6 +343,32 @@ TEST_F(Optimizing, AdjacencyAndPointRepresentativesConvertBothWays) {
     EXPECT_EQ(mesh->ConvertPointRepsToAdjacency(reps.data(), nullptr), D3DERR_INVALIDCALL);
     const std::vector<DWORD> past_the_end{0, 1, 2, 9, 4, 5};
     EXPECT_EQ(mesh->ConvertPointRepsToAdjacency(past_the_end.data(), out.data()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mesh->Release(), 0u);
+}
+
+// The mesh's methods do their own work on its buffers: the journal shows the methods alone.
+TEST_F(Optimizing, TheMethodsRecordOnlyThemselves) {
+    ID3DXMesh* mesh = make(strip());
+    std::vector<DWORD> adjacency = this->adjacency(mesh), reps(6);
+    journal::record_to_memory();
+    ID3DXMesh* copy = nullptr;
+    EXPECT_EQ(mesh->Optimize(DWORD(D3DXMESHOPT_VERTEXCACHE) | D3DXMESH_MANAGED, adjacency.data(), nullptr, nullptr,
+                             nullptr, &copy),
+              D3D_OK);
+    EXPECT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_COMPACT, adjacency.data(), adjacency.data(),
+                                    nullptr, nullptr),
+              D3D_OK);
+    EXPECT_EQ(mesh->ConvertAdjacencyToPointReps(adjacency.data(), reps.data()), D3D_OK);
+    EXPECT_EQ(mesh->ConvertPointRepsToAdjacency(reps.data(), adjacency.data()), D3D_OK);
+    D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+    mesh->GetDeclaration(decl);
+    EXPECT_EQ(mesh->UpdateSemantics(decl), D3D_OK);
+    std::vector<std::string> lines = journal::lines();
+    journal::stop_recording();
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        if (line.rfind("ID3DX", 0) != 0 && line.rfind("D3DX", 0) != 0) ADD_FAILURE() << "recorded: " << line;
+    if (copy) copy->Release();
     EXPECT_EQ(mesh->Release(), 0u);
 }
 
