@@ -431,6 +431,7 @@ public:
         journal::Call call("ID3DXMesh::UpdateSemantics");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::UpdateSemantics", &fault)) return call.ret(fault);
+        journal::Quiet quiet;
         std::vector<D3DVERTEXELEMENT9> decl;
         UINT size = 0;
         if (!Declaration || !mesh_declaration(Declaration, &decl, &size) || size != layout_.size)
@@ -444,7 +445,6 @@ public:
         }
         IDirect3DVertexDeclaration9* vertex_decl = nullptr;
         HRESULT hr;
-        journal::Quiet quiet;
         if (!fvf && FAILED(hr = device_->CreateVertexDeclaration(decl.data(), &vertex_decl))) return call.ret(hr);
         if (vertex_decl_) vertex_decl_->Release();
         vertex_decl_ = vertex_decl;
