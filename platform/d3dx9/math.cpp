@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "journal.h"
 
 namespace {
@@ -172,7 +174,11 @@ D3DXPLANE plane_from_point_normal(const D3DXVECTOR3& point, const D3DXVECTOR3& n
     return D3DXPLANE(normal.x, normal.y, normal.z, -D3DXVec3Dot(&point, &normal));
 }
 
-// ---- Half-precision conversion (IEEE 754 binary16, round to nearest even) ---------------
+// ---- Half-precision conversion -----------------------------------------------------------
+//
+// D3DX's halves are binary16 without infinity or NaN: exponent 31 holds numbers like any
+// other (0x7c00 is 65536, 0x7fff is 131008), so that is where every value too large to
+// hold, an infinity and a NaN all go, each with its sign. Rounding is to nearest even.
 
 WORD half_from_float(FLOAT f) {
     uint32_t bits;
@@ -180,9 +186,7 @@ WORD half_from_float(FLOAT f) {
     WORD sign = (WORD)((bits >> 16) & 0x8000);
     int32_t exponent = (int32_t)((bits >> 23) & 0xff) - 127 + 15;
     uint32_t mantissa = bits & 0x7fffff;
-    if (((bits >> 23) & 0xff) == 0xff)  // infinity, or NaN kept quiet
-        return (WORD)(sign | 0x7c00 | (mantissa ? 0x200 : 0));
-    if (exponent >= 31) return (WORD)(sign | 0x7c00);
+    if (((bits >> 23) & 0xff) == 0xff || exponent > 31) return (WORD)(sign | 0x7fff);
     if (exponent <= 0) {
         if (exponent < -10) return sign;
         mantissa |= 0x800000;
@@ -195,23 +199,19 @@ WORD half_from_float(FLOAT f) {
     }
     uint32_t half = ((uint32_t)exponent << 10) | (mantissa >> 13);
     uint32_t rest = mantissa & 0x1fff;
-    if (rest > 0x1000 || (rest == 0x1000 && (half & 1))) ++half;  // may carry into infinity
-    return (WORD)(sign | half);
+    if (rest > 0x1000 || (rest == 0x1000 && (half & 1))) ++half;
+    return (WORD)(sign | std::min<uint32_t>(half, 0x7fff));  // a carry past the top saturates
 }
 
 FLOAT float_from_half(WORD h) {
     uint32_t sign = (uint32_t)(h & 0x8000) << 16;
     uint32_t exponent = (h >> 10) & 0x1f;
     uint32_t mantissa = h & 0x3ff;
-    uint32_t bits;
-    if (exponent == 0x1f) {
-        bits = sign | 0x7f800000 | (mantissa << 13);
-    } else if (exponent == 0) {
+    if (exponent == 0) {
         FLOAT value = (FLOAT)mantissa * (1.0f / 16777216.0f);  // mantissa × 2^-24
         return sign ? -value : value;
-    } else {
-        bits = sign | ((exponent - 15 + 127) << 23) | (mantissa << 13);
     }
+    uint32_t bits = sign | ((exponent - 15 + 127) << 23) | (mantissa << 13);
     FLOAT f;
     memcpy(&f, &bits, sizeof f);
     return f;
@@ -264,6 +264,30 @@ D3DXQUATERNION slerp(const D3DXQUATERNION& q1, const D3DXQUATERNION& q2, FLOAT t
         w2 = sinf(w2 * theta) / sine;
     }
     return q1 * w1 + q2 * (sign * w2);
+}
+
+// The angle times the unit axis, from a unit quaternion; w is 0. At w = 1 or -1 the turn is
+// whole or none and the vector part is taken as it is: the angle over the sine would divide
+// by (nearly) zero.
+D3DXQUATERNION quaternion_ln(const D3DXQUATERNION& q) {
+    FLOAT w = q.w;
+    FLOAT scale = w >= 1.0f || w <= -1.0f ? 1.0f : acosf(w) / sqrtf(1.0f - w * w);
+    return D3DXQUATERNION(q.x * scale, q.y * scale, q.z * scale, 0.0f);
+}
+
+// The unit quaternion of the turn whose half-angle times axis is q's vector part; q.w is
+// ignored.
+D3DXQUATERNION quaternion_exp(const D3DXQUATERNION& q) {
+    FLOAT angle = sqrtf(q.x * q.x + q.y * q.y + q.z * q.z);
+    FLOAT scale = angle == 0.0f ? 1.0f : sinf(angle) / angle;
+    return D3DXQUATERNION(q.x * scale, q.y * scale, q.z * scale, cosf(angle));
+}
+
+// The conjugate over the squared length; a zero quaternion gives a zero one.
+D3DXQUATERNION quaternion_inverse(const D3DXQUATERNION& q) {
+    FLOAT length_sq = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (length_sq == 0.0f) return D3DXQUATERNION(0.0f, 0.0f, 0.0f, 0.0f);
+    return D3DXQUATERNION(-q.x, -q.y, -q.z, q.w) / length_sq;
 }
 
 D3DXMATRIX translation(FLOAT x, FLOAT y, FLOAT z) {
@@ -810,14 +834,7 @@ extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionNormalize(D3DXQUATERNION* pOut, 
 extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionInverse(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ) {
     if (pQ) journal::Call("D3DXQuaternionInverse").floats(&pQ->x, 4).done();
     if (!pOut || !pQ) return NULL;
-    FLOAT length_sq = D3DXQuaternionLengthSq(pQ);
-    if (length_sq == 0.0f) {
-        *pOut = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 0.0f);
-        return pOut;
-    }
-    D3DXQUATERNION conjugate;
-    D3DXQuaternionConjugate(&conjugate, pQ);
-    *pOut = conjugate / length_sq;
+    *pOut = quaternion_inverse(*pQ);
     return pOut;
 }
 
@@ -829,26 +846,17 @@ extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionSlerp(D3DXQUATERNION* pOut, CONS
     return pOut;
 }
 
-// The angle times the unit axis, from a unit quaternion; w is 0.
 extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionLn(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ) {
     if (pQ) journal::Call("D3DXQuaternionLn").floats(&pQ->x, 4).done();
     if (!pOut || !pQ) return NULL;
-    // At w = 1 or -1 the turn is whole or none and the vector part is taken as it is: the
-    // angle over the sine would divide by (nearly) zero.
-    FLOAT w = pQ->w;
-    FLOAT scale = w >= 1.0f || w <= -1.0f ? 1.0f : acosf(w) / sqrtf(1.0f - w * w);
-    *pOut = D3DXQUATERNION(pQ->x * scale, pQ->y * scale, pQ->z * scale, 0.0f);
+    *pOut = quaternion_ln(*pQ);
     return pOut;
 }
 
-// The unit quaternion of the turn whose half-angle times axis is pQ's vector part; pQ->w is
-// ignored.
 extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionExp(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ) {
     if (pQ) journal::Call("D3DXQuaternionExp").floats(&pQ->x, 4).done();
     if (!pOut || !pQ) return NULL;
-    FLOAT angle = sqrtf(pQ->x * pQ->x + pQ->y * pQ->y + pQ->z * pQ->z);
-    FLOAT scale = angle == 0.0f ? 1.0f : sinf(angle) / angle;
-    *pOut = D3DXQUATERNION(pQ->x * scale, pQ->y * scale, pQ->z * scale, cosf(angle));
+    *pOut = quaternion_exp(*pQ);
     return pOut;
 }
 
@@ -860,6 +868,32 @@ extern "C" D3DXQUATERNION* WINAPI D3DXQuaternionSquad(D3DXQUATERNION* pOut, CONS
     if (!pOut || !pQ1 || !pA || !pB || !pC) return NULL;
     *pOut = slerp(slerp(*pQ1, *pC, t), slerp(*pA, *pB, t), 2.0f * t * (1.0f - t));
     return pOut;
+}
+
+// The reference pages' formulas, with their products as D3DXQuaternionMultiply's (a * b is
+// "a, then b") and their Exp(q) inside the logarithms read as q's inverse, as the
+// quadrangle's construction needs: A = q1 * exp(-(ln(q1^-1 * q2) + ln(q1^-1 * q0)) / 4), B
+// likewise about q2, and C = q2; q0, q2 and q3 first take the sign nearer their neighbour.
+extern "C" void WINAPI D3DXQuaternionSquadSetup(D3DXQUATERNION* pAOut, D3DXQUATERNION* pBOut, D3DXQUATERNION* pCOut,
+                                                CONST D3DXQUATERNION* pQ0, CONST D3DXQUATERNION* pQ1,
+                                                CONST D3DXQUATERNION* pQ2, CONST D3DXQUATERNION* pQ3) {
+    journal::Call("D3DXQuaternionSquadSetup").done();
+    if (!pAOut || !pBOut || !pCOut || !pQ0 || !pQ1 || !pQ2 || !pQ3) return;
+    auto nearer = [](const D3DXQUATERNION& from, const D3DXQUATERNION& q) {
+        D3DXQUATERNION sum = from + q, difference = from - q;
+        return D3DXQuaternionLengthSq(&sum) < D3DXQuaternionLengthSq(&difference) ? -q : q;
+    };
+    auto then = [](const D3DXQUATERNION& a, const D3DXQUATERNION& b) { return hamilton(b, a); };
+    const D3DXQUATERNION q1 = *pQ1, q0 = nearer(q1, *pQ0), q2 = nearer(q1, *pQ2), q3 = nearer(q2, *pQ3);
+    auto inner = [&](const D3DXQUATERNION& q, const D3DXQUATERNION& next, const D3DXQUATERNION& previous) {
+        const D3DXQUATERNION back = quaternion_inverse(q);
+        D3DXQUATERNION sum = quaternion_ln(then(back, next)) + quaternion_ln(then(back, previous));
+        return then(q, quaternion_exp(sum * -0.25f));
+    };
+    const D3DXQUATERNION a = inner(q1, q2, q0), b = inner(q2, q3, q1);
+    *pAOut = a;
+    *pBOut = b;
+    *pCOut = q2;
 }
 
 // q1 at f = g = 0, q2 at f = 1, q3 at g = 1, along great arcs between them.

@@ -1,6 +1,9 @@
 // ID3DXMesh: a vertex buffer and an index buffer made on the device, one attribute (subset
 // id) a face kept here, and the attribute table that says which faces and vertices each
-// subset spans. Also the FVF helpers, D3DXCreateMesh(FVF) and D3DXComputeNormals.
+// subset spans. A mesh's vertices are those of an FVF or, when no FVF says them, of a
+// one-stream declaration the mesh keeps (and draws through a vertex declaration). Optimize
+// applies the order mesh_optimize.cpp chooses. Also the FVF helpers, D3DXCreateMesh(FVF) and
+// D3DXComputeNormals.
 //
 // A writable lock of the attribute buffer drops the attribute table, as D3DX does, since
 // the table may no longer describe the faces; DrawSubset then draws the runs of faces that
@@ -77,6 +80,10 @@ std::vector<DWORD> adjacency_of(const unsigned char* vertices, UINT stride, DWOR
                 rep[order[j]] = std::min(rep[order[j]], rep[order[i]]);
         }
     }
+    return adjacency_of_reps(rep, indices);
+}
+
+std::vector<DWORD> adjacency_of_reps(const std::vector<uint32_t>& rep, const std::vector<uint32_t>& indices) {
     const size_t faces = indices.size() / 3;
     std::vector<DWORD> adjacency(faces * 3, 0xFFFFFFFFu);
     // An edge meets the first unpaired edge of another face that runs between the same points.
@@ -126,21 +133,53 @@ D3DPOOL buffer_pool(DWORD options, bool index) {
     return D3DPOOL_DEFAULT;
 }
 
+// A declaration a mesh can hold when no FVF says it: one stream, every element of a known
+// type, and the position as three or four floats at the start of the vertex, where the
+// mesh's own readers (adjacency, normals, optimisation) find it.
+bool mesh_declaration(const D3DVERTEXELEMENT9* decl, std::vector<D3DVERTEXELEMENT9>* out, UINT* size) {
+    out->clear();
+    *size = 0;
+    bool position = false;
+    for (UINT i = 0; decl[i].Stream != 0xFF; ++i) {
+        const D3DVERTEXELEMENT9& e = decl[i];
+        if (i + 1 >= MAX_FVF_DECL_SIZE || e.Stream != 0 || decl_type_size(e.Type) == 0) return false;
+        if ((e.Usage == D3DDECLUSAGE_POSITION || e.Usage == D3DDECLUSAGE_POSITIONT) && e.UsageIndex == 0)
+            position = e.Offset == 0 && (e.Type == D3DDECLTYPE_FLOAT3 || e.Type == D3DDECLTYPE_FLOAT4);
+        *size = std::max<UINT>(*size, e.Offset + decl_type_size(e.Type));
+        out->push_back(e);
+    }
+    out->push_back(D3DDECL_END());
+    return position;
+}
+
+// The element of a declaration with this usage, or NULL.
+const D3DVERTEXELEMENT9* find_element(const std::vector<D3DVERTEXELEMENT9>& decl, BYTE usage, BYTE index) {
+    for (const D3DVERTEXELEMENT9& e : decl)
+        if (e.Stream != 0xFF && e.Usage == usage && e.UsageIndex == index) return &e;
+    return nullptr;
+}
+
+bool float_type(BYTE type) { return type <= D3DDECLTYPE_FLOAT4; }
+
 class Mesh final : public DeviceChild<ID3DXMesh> {
 public:
-    Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf, const FvfLayout& layout, DWORD faces, DWORD vertices)
+    Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf, const std::vector<D3DVERTEXELEMENT9>& decl,
+         const FvfLayout& layout, DWORD faces, DWORD vertices)
         : DeviceChild("ID3DXMesh", device, IID_ID3DXMesh, &IID_ID3DXBaseMesh),
-          options_(options), fvf_(fvf), layout_(layout), faces_(faces), vertices_(vertices),
+          options_(options), fvf_(fvf), decl_(decl), layout_(layout), faces_(faces), vertices_(vertices),
           attributes_(faces, 0) {}
     ~Mesh() override {
         journal::Quiet quiet;
         if (vb_) vb_->Release();
         if (ib_) ib_->Release();
+        if (vertex_decl_) vertex_decl_->Release();
     }
 
     HRESULT build() {
-        HRESULT hr = device_->CreateVertexBuffer(layout_.size * vertices_, vertex_usage(options_, false), fvf_,
-                                                 buffer_pool(options_, false), &vb_, nullptr);
+        HRESULT hr;
+        if (!fvf_ && FAILED(hr = device_->CreateVertexDeclaration(decl_.data(), &vertex_decl_))) return hr;
+        hr = device_->CreateVertexBuffer(layout_.size * vertices_, vertex_usage(options_, false), fvf_,
+                                         buffer_pool(options_, false), &vb_, nullptr);
         if (FAILED(hr)) return hr;
         UINT index_size = (options_ & D3DXMESH_32BIT) ? 4 : 2;
         return device_->CreateIndexBuffer(index_size * 3 * faces_, vertex_usage(options_, true),
@@ -154,7 +193,8 @@ public:
         HRESULT hr;
         if (journal::inject("ID3DXMesh::DrawSubset", &hr)) return call.ret(hr);
         journal::Quiet quiet;
-        if (FAILED(hr = device_->SetFVF(fvf_))) return call.ret(hr);
+        hr = vertex_decl_ ? device_->SetVertexDeclaration(vertex_decl_) : device_->SetFVF(fvf_);
+        if (FAILED(hr)) return call.ret(hr);
         if (FAILED(hr = device_->SetStreamSource(0, vb_, 0, layout_.size))) return call.ret(hr);
         if (FAILED(hr = device_->SetIndices(ib_))) return call.ret(hr);
         if (!table_.empty()) {
@@ -200,7 +240,8 @@ public:
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::GetDeclaration", &fault)) return call.ret(fault);
         if (!Declaration) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(D3DXDeclaratorFromFVF(fvf_, Declaration));
+        std::copy(decl_.begin(), decl_.end(), Declaration);
+        return call.ret(D3D_OK);
     }
     DWORD GetNumBytesPerVertex() override {
         journal::Call call("ID3DXMesh::GetNumBytesPerVertex");
@@ -230,9 +271,11 @@ public:
         if (HRESULT fault; journal::inject("ID3DXMesh::CloneMesh", &fault)) return call.ret(fault);
         DWORD fvf = 0;
         if (ppCloneMesh) *ppCloneMesh = nullptr;
-        if (!pDeclaration || FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return call.ret(D3DERR_INVALIDCALL);
+        if (!pDeclaration) return call.ret(D3DERR_INVALIDCALL);
         journal::Quiet quiet;
-        HRESULT hr = clone(Options, fvf, pD3DDevice, ppCloneMesh);
+        HRESULT hr = SUCCEEDED(D3DXFVFFromDeclarator(pDeclaration, &fvf))
+                         ? clone(Options, fvf, pD3DDevice, ppCloneMesh)
+                         : clone_declaration(Options, pDeclaration, pD3DDevice, ppCloneMesh);
         if (SUCCEEDED(hr)) call.obj(*ppCloneMesh);
         return call.ret(hr);
     }
@@ -307,17 +350,63 @@ public:
         return call.ret(D3D_OK);
     }
 
-    HRESULT ConvertPointRepsToAdjacency(CONST DWORD*, DWORD*) override {
+    // With no point representatives each vertex stands for itself.
+    HRESULT ConvertPointRepsToAdjacency(CONST DWORD* pPRep, DWORD* pAdjacency) override {
         journal::Call call("ID3DXMesh::ConvertPointRepsToAdjacency");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::ConvertPointRepsToAdjacency", &fault)) return call.ret(fault);
-        return call.ret(E_NOTIMPL);
+        if (!pAdjacency) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
+        std::vector<uint32_t> indices, rep(vertices_);
+        HRESULT hr = read_indices(&indices);
+        if (FAILED(hr)) return call.ret(hr);
+        for (DWORD v = 0; v < vertices_; ++v) {
+            rep[v] = pPRep ? pPRep[v] : v;
+            if (rep[v] >= vertices_) return call.ret(D3DERR_INVALIDCALL);
+        }
+        for (uint32_t i : indices)
+            if (i >= vertices_) return call.ret(D3DXERR_INVALIDMESH);
+        std::vector<DWORD> adjacency = adjacency_of_reps(rep, indices);
+        std::copy(adjacency.begin(), adjacency.end(), pAdjacency);
+        return call.ret(D3D_OK);
     }
-    HRESULT ConvertAdjacencyToPointReps(CONST DWORD*, DWORD*) override {
+    // Vertices the adjacency joins across a shared edge are one point, represented by the
+    // lowest of them; a vertex no face joins represents itself.
+    HRESULT ConvertAdjacencyToPointReps(CONST DWORD* pAdjacency, DWORD* pPRep) override {
         journal::Call call("ID3DXMesh::ConvertAdjacencyToPointReps");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::ConvertAdjacencyToPointReps", &fault)) return call.ret(fault);
-        return call.ret(E_NOTIMPL);
+        if (!pAdjacency || !pPRep) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
+        std::vector<uint32_t> indices;
+        HRESULT hr = read_indices(&indices);
+        if (FAILED(hr)) return call.ret(hr);
+        for (uint32_t i : indices)
+            if (i >= vertices_) return call.ret(D3DXERR_INVALIDMESH);
+        std::vector<uint32_t> root(vertices_);
+        for (DWORD v = 0; v < vertices_; ++v) root[v] = v;
+        auto find = [&](uint32_t v) {
+            while (root[v] != v) v = root[v] = root[root[v]];
+            return v;
+        };
+        auto join = [&](uint32_t a, uint32_t b) {
+            a = find(a), b = find(b);
+            if (a != b) root[std::max(a, b)] = std::min(a, b);
+        };
+        for (DWORD f = 0; f < faces_; ++f)
+            for (int k = 0; k < 3; ++k) {
+                DWORD n = pAdjacency[f * 3 + k];
+                if (n >= faces_ || n == f) continue;
+                // The neighbour's edge that names this face runs the other way.
+                for (int j = 0; j < 3; ++j) {
+                    if (pAdjacency[n * 3 + j] != f) continue;
+                    join(indices[f * 3 + k], indices[n * 3 + (j + 1) % 3]);
+                    join(indices[f * 3 + (k + 1) % 3], indices[n * 3 + j]);
+                    break;
+                }
+            }
+        for (DWORD v = 0; v < vertices_; ++v) pPRep[v] = find(v);
+        return call.ret(D3D_OK);
     }
     HRESULT GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency) override {
         journal::Call call("ID3DXMesh::GenerateAdjacency");
@@ -337,11 +426,32 @@ public:
         std::copy(adjacency.begin(), adjacency.end(), pAdjacency);
         return call.ret(D3D_OK);
     }
-    HRESULT UpdateSemantics(D3DVERTEXELEMENT9*) override {
+    // A new reading of the same bytes: the declaration may change but not the vertex size.
+    HRESULT UpdateSemantics(D3DVERTEXELEMENT9* Declaration) override {
         journal::Call call("ID3DXMesh::UpdateSemantics");
         call.obj(this);
         if (HRESULT fault; journal::inject("ID3DXMesh::UpdateSemantics", &fault)) return call.ret(fault);
-        return call.ret(E_NOTIMPL);
+        journal::Quiet quiet;
+        std::vector<D3DVERTEXELEMENT9> decl;
+        UINT size = 0;
+        if (!Declaration || !mesh_declaration(Declaration, &decl, &size) || size != layout_.size)
+            return call.ret(D3DERR_INVALIDCALL);
+        DWORD fvf = 0;
+        FvfLayout layout;
+        if (FAILED(D3DXFVFFromDeclarator(Declaration, &fvf)) || !fvf_layout(fvf, &layout)) {
+            fvf = 0;
+            layout = FvfLayout{};
+            layout.size = size;
+        }
+        IDirect3DVertexDeclaration9* vertex_decl = nullptr;
+        HRESULT hr;
+        if (!fvf && FAILED(hr = device_->CreateVertexDeclaration(decl.data(), &vertex_decl))) return call.ret(hr);
+        if (vertex_decl_) vertex_decl_->Release();
+        vertex_decl_ = vertex_decl;
+        decl_ = decl;
+        fvf_ = fvf;
+        layout_ = layout;
+        return call.ret(D3D_OK);
     }
 
     HRESULT LockAttributeBuffer(DWORD Flags, DWORD** ppData) override {
@@ -359,18 +469,45 @@ public:
         if (HRESULT fault; journal::inject("ID3DXMesh::UnlockAttributeBuffer", &fault)) return call.ret(fault);
         return call.ret(D3D_OK);
     }
-    HRESULT Optimize(DWORD Flags, CONST DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*, LPD3DXMESH* ppOptMesh) override {
+    HRESULT Optimize(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
+                     LPD3DXBUFFER* ppVertexRemap, LPD3DXMESH* ppOptMesh) override {
         journal::Call call("ID3DXMesh::Optimize");
         call.obj(this).arg(static_cast<unsigned long>(Flags));
         if (HRESULT fault; journal::inject("ID3DXMesh::Optimize", &fault)) return call.ret(fault);
-        if (ppOptMesh) *ppOptMesh = nullptr;
-        return call.ret(E_NOTIMPL);
+        if (ppVertexRemap) *ppVertexRemap = nullptr;
+        if (!ppOptMesh) return call.ret(D3DERR_INVALIDCALL);
+        *ppOptMesh = nullptr;
+        const DWORD optimize = Flags & kOptimizeFlags;
+        HRESULT hr = check_optimize(optimize, pAdjacencyIn);
+        if (FAILED(hr)) return call.ret(hr);
+        // The copy keeps the source's index size whatever Flags say.
+        journal::Quiet quiet;
+        ID3DXMesh* copy = nullptr;
+        DWORD options = (Flags & ~kOptimizeFlags & ~D3DXMESH_32BIT) | (options_ & D3DXMESH_32BIT);
+        hr = fvf_ ? clone(options, fvf_, device_, &copy) : clone_declaration(options, decl_.data(), device_, &copy);
+        if (FAILED(hr)) return call.ret(hr);
+        hr = static_cast<Mesh*>(copy)->optimize_inplace(optimize, pAdjacencyIn, pAdjacencyOut, pFaceRemap,
+                                                        ppVertexRemap);
+        if (FAILED(hr)) {
+            copy->Release();
+            return call.ret(hr);
+        }
+        *ppOptMesh = copy;
+        call.obj(copy);
+        return call.ret(D3D_OK);
     }
-    HRESULT OptimizeInplace(DWORD Flags, CONST DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*) override {
+    HRESULT OptimizeInplace(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
+                            LPD3DXBUFFER* ppVertexRemap) override {
         journal::Call call("ID3DXMesh::OptimizeInplace");
         call.obj(this).arg(static_cast<unsigned long>(Flags));
         if (HRESULT fault; journal::inject("ID3DXMesh::OptimizeInplace", &fault)) return call.ret(fault);
-        return call.ret(E_NOTIMPL);
+        if (ppVertexRemap) *ppVertexRemap = nullptr;
+        // Only optimisation flags: the mesh's own options cannot change in place.
+        if (Flags & ~kOptimizeFlags) return call.ret(D3DERR_INVALIDCALL);
+        HRESULT hr = check_optimize(Flags, pAdjacencyIn);
+        if (FAILED(hr)) return call.ret(hr);
+        journal::Quiet quiet;
+        return call.ret(optimize_inplace(Flags, pAdjacencyIn, pAdjacencyOut, pFaceRemap, ppVertexRemap));
     }
 
     // For make_mesh: fills the buffers and the table from CPU data.
@@ -386,8 +523,117 @@ public:
         return D3D_OK;
     }
 
+    // For replace_vertices: new vertices (`count` of them, perhaps fewer than before) and the
+    // indices into them; the faces and their attributes stay.
+    HRESULT replace(const std::vector<unsigned char>& vertices, DWORD count, const std::vector<uint32_t>& indices) {
+        HRESULT hr;
+        if (count != vertices_) {
+            IDirect3DVertexBuffer9* vb = nullptr;
+            hr = device_->CreateVertexBuffer(layout_.size * count, vertex_usage(options_, false), fvf_,
+                                             buffer_pool(options_, false), &vb, nullptr);
+            if (FAILED(hr)) return hr;
+            vb_->Release();
+            vb_ = vb;
+            vertices_ = count;
+        }
+        void* p = nullptr;
+        if (FAILED(hr = vb_->Lock(0, 0, &p, 0))) return hr;
+        std::memcpy(p, vertices.data(), size_t(count) * layout_.size);
+        vb_->Unlock();
+        if (FAILED(hr = write_indices(indices))) return hr;
+        if (!table_.empty()) table_ = table_of(indices, attributes_);
+        return D3D_OK;
+    }
+
 private:
+    // 0x40000000 is taken as DEVICEINDEPENDENT too, the value the reference pages give it.
+    static constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE |
+                                            D3DXMESHOPT_STRIPREORDER | D3DXMESHOPT_IGNOREVERTS |
+                                            D3DXMESHOPT_DONOTSPLIT | D3DXMESHOPT_DEVICEINDEPENDENT | 0x40000000u;
+
+    static HRESULT check_optimize(DWORD flags, const DWORD* adjacency) {
+        if (!(flags & ~(D3DXMESHOPT_DEVICEINDEPENDENT | 0x40000000u))) return D3DERR_INVALIDCALL;
+        const DWORD reorders = D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER;
+        if ((flags & reorders) == reorders) return D3DERR_INVALIDCALL;
+        // The reorders walk the faces' neighbours, which the caller must give.
+        if ((flags & reorders) && !adjacency) return D3DERR_INVALIDCALL;
+        return D3D_OK;
+    }
+
+    HRESULT optimize_inplace(DWORD flags, const DWORD* adjacency_in, DWORD* adjacency_out, DWORD* face_remap,
+                             ID3DXBuffer** vertex_remap) {
+        std::vector<uint32_t> indices;
+        HRESULT hr = read_indices(&indices);
+        if (FAILED(hr)) return hr;
+        for (uint32_t i : indices)
+            if (i >= vertices_) return D3DXERR_INVALIDMESH;
+        // The adjacency may be read from and written to the same array.
+        std::vector<DWORD> adjacency;
+        if (adjacency_in) adjacency.assign(adjacency_in, adjacency_in + size_t(faces_) * 3);
+        MeshOrder order = optimized_order(flags, indices, attributes_, vertices_, adjacency_in ? adjacency.data() : nullptr);
+
+        std::vector<DWORD> new_vertex(vertices_, 0xFFFFFFFFu), new_face(faces_, 0xFFFFFFFFu);
+        for (DWORD v = 0; v < order.vertex_remap.size(); ++v) new_vertex[order.vertex_remap[v]] = v;
+        for (DWORD f = 0; f < faces_; ++f) new_face[order.face_remap[f]] = f;
+        ID3DXBuffer* remap_buffer = nullptr;
+        if (vertex_remap) {
+            remap_buffer = new_buffer(order.vertex_remap.data(), order.vertex_remap.size() * sizeof(DWORD));
+            if (!remap_buffer) return E_OUTOFMEMORY;
+        }
+
+        // Vertices: copied in their new order, into a buffer of the new count.
+        const DWORD vertex_count = static_cast<DWORD>(order.vertex_remap.size());
+        void* p = nullptr;
+        if (FAILED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) {
+            if (remap_buffer) remap_buffer->Release();
+            return hr;
+        }
+        const unsigned char* old_vertices = static_cast<const unsigned char*>(p);
+        std::vector<unsigned char> new_vertices(size_t(vertex_count) * layout_.size);
+        for (DWORD v = 0; v < vertex_count; ++v)
+            std::memcpy(new_vertices.data() + size_t(v) * layout_.size,
+                        old_vertices + size_t(order.vertex_remap[v]) * layout_.size, layout_.size);
+        vb_->Unlock();
+
+        std::vector<uint32_t> new_indices(indices.size());
+        std::vector<DWORD> new_attributes(faces_);
+        for (DWORD f = 0; f < faces_; ++f) {
+            DWORD old = order.face_remap[f];
+            for (int k = 0; k < 3; ++k) new_indices[f * 3 + k] = new_vertex[indices[old * 3 + k]];
+            new_attributes[f] = attributes_[old];
+        }
+        attributes_ = new_attributes;
+        if (FAILED(hr = replace(new_vertices, vertex_count, new_indices))) {
+            if (remap_buffer) remap_buffer->Release();
+            return hr;
+        }
+        // Sorted faces make the table of their runs; otherwise the old table no longer holds.
+        if (flags & (D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER))
+            table_ = table_of(new_indices, attributes_);
+        else
+            table_.clear();
+
+        if (adjacency_out) {
+            std::vector<DWORD> out(size_t(faces_) * 3);
+            if (adjacency_in) {
+                for (DWORD f = 0; f < faces_; ++f)
+                    for (int k = 0; k < 3; ++k) {
+                        DWORD n = adjacency[order.face_remap[f] * 3 + k];
+                        out[f * 3 + k] = n < faces_ ? new_face[n] : 0xFFFFFFFFu;
+                    }
+            } else {
+                out = adjacency_of(new_vertices.data(), layout_.size, vertex_count, new_indices, 0.0f);
+            }
+            std::copy(out.begin(), out.end(), adjacency_out);
+        }
+        if (face_remap) std::copy(order.face_remap.begin(), order.face_remap.end(), face_remap);
+        if (vertex_remap) *vertex_remap = remap_buffer;
+        return D3D_OK;
+    }
+
     DWORD options_, fvf_;
+    std::vector<D3DVERTEXELEMENT9> decl_;
+    IDirect3DVertexDeclaration9* vertex_decl_ = nullptr;  // for a mesh with no FVF
     FvfLayout layout_;
     DWORD faces_, vertices_;
     IDirect3DVertexBuffer9* vb_ = nullptr;
@@ -444,6 +690,11 @@ private:
         *out = nullptr;
         FvfLayout to;
         if (!device || !fvf_layout(fvf, &to)) return D3DERR_INVALIDCALL;
+        if (!fvf_) {
+            D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+            D3DXDeclaratorFromFVF(fvf, decl);
+            return clone_declaration(options, decl, device, out);
+        }
         MeshData data;
         data.fvf = fvf;
         HRESULT hr = read_indices(&data.indices);
@@ -478,15 +729,71 @@ private:
         *out = mesh;
         return D3D_OK;
     }
+
+    // A copy into a declaration: each element takes the source's element of the same usage
+    // and usage index (a position either kind of position), whole when the types agree, as
+    // many floats as both have when both are floats, and zero otherwise.
+    HRESULT clone_declaration(DWORD options, const D3DVERTEXELEMENT9* decl, IDirect3DDevice9* device,
+                              ID3DXMesh** out) {
+        if (!out) return D3DERR_INVALIDCALL;
+        *out = nullptr;
+        MeshData data;
+        UINT size = 0;
+        if (!device || !decl || !mesh_declaration(decl, &data.declaration, &size)) return D3DERR_INVALIDCALL;
+        if (FAILED(D3DXFVFFromDeclarator(decl, &data.fvf))) data.fvf = 0;
+        HRESULT hr = read_indices(&data.indices);
+        if (FAILED(hr)) return hr;
+        data.attributes = attributes_;
+        void* p = nullptr;
+        if (FAILED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) return hr;
+        const unsigned char* from = static_cast<const unsigned char*>(p);
+        data.vertices.assign(size_t(size) * vertices_, 0);
+        for (const D3DVERTEXELEMENT9& e : data.declaration) {
+            if (e.Stream == 0xFF) break;
+            const D3DVERTEXELEMENT9* s = find_element(decl_, e.Usage, e.UsageIndex);
+            if (!s && e.Usage == D3DDECLUSAGE_POSITION) s = find_element(decl_, D3DDECLUSAGE_POSITIONT, e.UsageIndex);
+            if (!s && e.Usage == D3DDECLUSAGE_POSITIONT) s = find_element(decl_, D3DDECLUSAGE_POSITION, e.UsageIndex);
+            if (!s) continue;
+            UINT bytes = s->Type == e.Type ? decl_type_size(e.Type)
+                         : float_type(s->Type) && float_type(e.Type)
+                             ? std::min(decl_type_size(s->Type), decl_type_size(e.Type))
+                             : 0;
+            for (DWORD v = 0; v < vertices_ && bytes; ++v)
+                std::memcpy(data.vertices.data() + size_t(v) * size + e.Offset,
+                            from + size_t(v) * layout_.size + s->Offset, bytes);
+        }
+        vb_->Unlock();
+        ID3DXMesh* mesh = nullptr;
+        if (FAILED(hr = make_mesh(device, options, data, &mesh))) return hr;
+        mesh->SetAttributeTable(table_.data(), static_cast<DWORD>(table_.size()));
+        *out = mesh;
+        return D3D_OK;
+    }
 };
 
-HRESULT new_mesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out) {
+// `fvf` 0 for a mesh of `decl` alone.
+HRESULT new_mesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, const std::vector<D3DVERTEXELEMENT9>& decl,
+                 IDirect3DDevice9* device, Mesh** out) {
     *out = nullptr;
     FvfLayout layout;
-    if (!device || faces == 0 || vertices == 0 || !fvf_layout(fvf, &layout)) return D3DERR_INVALIDCALL;
+    std::vector<D3DVERTEXELEMENT9> elements(MAX_FVF_DECL_SIZE);
+    if (!device || faces == 0 || vertices == 0) return D3DERR_INVALIDCALL;
+    if (fvf) {
+        if (!fvf_layout(fvf, &layout)) return D3DERR_INVALIDCALL;
+        {
+            // The mesh's own bookkeeping, not a call the program made.
+            journal::Quiet quiet;
+            D3DXDeclaratorFromFVF(fvf, elements.data());
+        }
+        UINT n = 0;
+        while (elements[n].Stream != 0xFF) ++n;
+        elements.resize(n + 1);
+    } else if (decl.empty() || !mesh_declaration(decl.data(), &elements, &layout.size)) {
+        return D3DERR_INVALIDCALL;
+    }
     // Sixteen-bit indices cannot reach further.
     if (!(options & D3DXMESH_32BIT) && vertices > 0xFFFFu) return D3DERR_INVALIDCALL;
-    Mesh* mesh = new (std::nothrow) Mesh(device, options, fvf, layout, faces, vertices);
+    Mesh* mesh = new (std::nothrow) Mesh(device, options, fvf, elements, layout, faces, vertices);
     if (!mesh) return E_OUTOFMEMORY;
     HRESULT hr = mesh->build();
     if (FAILED(hr)) {
@@ -500,15 +807,24 @@ HRESULT new_mesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3
 
 }  // namespace
 
+HRESULT replace_vertices(ID3DXMesh* mesh, const std::vector<unsigned char>& vertices, DWORD count,
+                         const std::vector<uint32_t>& indices) {
+    return static_cast<Mesh*>(mesh)->replace(vertices, count, indices);
+}
+
 HRESULT make_mesh(IDirect3DDevice9* device, DWORD options, const MeshData& data, ID3DXMesh** out) {
     *out = nullptr;
     FvfLayout layout;
-    if (!fvf_layout(data.fvf, &layout) || layout.size == 0) return D3DERR_INVALIDCALL;
+    std::vector<D3DVERTEXELEMENT9> elements;
+    if (data.fvf ? !fvf_layout(data.fvf, &layout)
+                 : data.declaration.empty() || !mesh_declaration(data.declaration.data(), &elements, &layout.size))
+        return D3DERR_INVALIDCALL;
+    if (layout.size == 0) return D3DERR_INVALIDCALL;
     DWORD vertices = static_cast<DWORD>(data.vertices.size() / layout.size);
     DWORD faces = static_cast<DWORD>(data.indices.size() / 3);
     if (vertices > 0xFFFFu) options |= D3DXMESH_32BIT;
     Mesh* mesh = nullptr;
-    HRESULT hr = new_mesh(faces, vertices, options, data.fvf, device, &mesh);
+    HRESULT hr = new_mesh(faces, vertices, options, data.fvf, data.declaration, device, &mesh);
     if (FAILED(hr)) return hr;
     if (FAILED(hr = mesh->fill(data))) {
         mesh->Release();
@@ -632,9 +948,25 @@ extern "C" HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWOR
     call.arg(static_cast<unsigned long>(Options)).obj(pD3DDevice);
     if (HRESULT fault; journal::inject("D3DXCreateMesh", &fault)) return call.ret(fault);
     DWORD fvf = 0;
-    if (ppMesh) *ppMesh = nullptr;
-    if (!pDeclaration || FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return call.ret(D3DERR_INVALIDCALL);
-    HRESULT hr = D3DXCreateMeshFVF(NumFaces, NumVertices, Options, fvf, pD3DDevice, ppMesh);
+    if (!ppMesh || !pDeclaration) return call.ret(D3DERR_INVALIDCALL);
+    *ppMesh = nullptr;
+    HRESULT hr;
+    if (SUCCEEDED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) {
+        hr = D3DXCreateMeshFVF(NumFaces, NumVertices, Options, fvf, pD3DDevice, ppMesh);
+    } else {
+        // Vertices no FVF can say (tangents, packed types): the mesh keeps the declaration.
+        d3dx9::MeshData data;
+        UINT size = 0;
+        if (!pD3DDevice || NumFaces == 0 || NumVertices == 0 ||
+            !d3dx9::mesh_declaration(pDeclaration, &data.declaration, &size))
+            return call.ret(D3DERR_INVALIDCALL);
+        if (!(Options & D3DXMESH_32BIT) && NumVertices > 0xFFFFu) return call.ret(D3DERR_INVALIDCALL);
+        data.vertices.assign(size_t(NumVertices) * size, 0);
+        data.indices.assign(size_t(NumFaces) * 3, 0);
+        data.attributes.assign(NumFaces, 0);
+        hr = d3dx9::make_mesh(pD3DDevice, Options, data, ppMesh);
+        if (SUCCEEDED(hr)) (*ppMesh)->SetAttributeTable(nullptr, 0);
+    }
     if (SUCCEEDED(hr)) call.obj(*ppMesh);
     return call.ret(hr);
 }
@@ -645,8 +977,17 @@ extern "C" HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, CONST DWORD* 
     HRESULT hr;
     if (journal::inject("D3DXComputeNormals", &hr)) return call.ret(hr);
     if (!pMesh) return call.ret(D3DERR_INVALIDCALL);
-    d3dx9::FvfLayout l;
-    if (!d3dx9::fvf_layout(pMesh->GetFVF(), &l) || l.normal < 0) return call.ret(D3DERR_INVALIDCALL);
+    D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+    if (FAILED(pMesh->GetDeclaration(decl))) return call.ret(D3DERR_INVALIDCALL);
+    const D3DVERTEXELEMENT9* normal = nullptr;
+    for (UINT i = 0; decl[i].Stream != 0xFF; ++i)
+        if (decl[i].Usage == D3DDECLUSAGE_NORMAL && decl[i].UsageIndex == 0 && decl[i].Type == D3DDECLTYPE_FLOAT3)
+            normal = &decl[i];
+    if (!normal) return call.ret(D3DERR_INVALIDCALL);
+    struct {
+        UINT size;
+        int normal;
+    } l = {pMesh->GetNumBytesPerVertex(), normal->Offset};
     const DWORD faces = pMesh->GetNumFaces(), vertices = pMesh->GetNumVertices();
     const bool wide = pMesh->GetOptions() & D3DXMESH_32BIT;
     void* ip = nullptr;

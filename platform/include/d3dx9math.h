@@ -779,6 +779,11 @@ D3DXQUATERNION* WINAPI D3DXQuaternionExp(D3DXQUATERNION* pOut, CONST D3DXQUATERN
 D3DXQUATERNION* WINAPI D3DXQuaternionSquad(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ1,
                                            CONST D3DXQUATERNION* pA, CONST D3DXQUATERNION* pB,
                                            CONST D3DXQUATERNION* pC, FLOAT t);
+// The inner points A, B and C for D3DXQuaternionSquad between keys Q1 and Q2, with Q0 and Q3
+// their neighbours.
+void WINAPI D3DXQuaternionSquadSetup(D3DXQUATERNION* pAOut, D3DXQUATERNION* pBOut, D3DXQUATERNION* pCOut,
+                                     CONST D3DXQUATERNION* pQ0, CONST D3DXQUATERNION* pQ1,
+                                     CONST D3DXQUATERNION* pQ2, CONST D3DXQUATERNION* pQ3);
 D3DXQUATERNION* WINAPI D3DXQuaternionBaryCentric(D3DXQUATERNION* pOut, CONST D3DXQUATERNION* pQ1,
                                                  CONST D3DXQUATERNION* pQ2, CONST D3DXQUATERNION* pQ3, FLOAT f,
                                                  FLOAT g);

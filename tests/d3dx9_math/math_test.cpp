@@ -706,7 +706,9 @@ TEST(D3DXMath, Colours) {
     expect_vector(red + grey * 2.0f, {2, 1, 1, 1.5f}, "operators");
 }
 
-TEST(D3DXMath, HalfFloats) {
+// The reference pages say nothing of the range; D3DX's halves have no infinity or NaN and
+// use exponent 31 for numbers, as the Xbox 360 form of binary16 does.
+TEST(D3DXMath, HalfFloatsReachTo131008AndHaveNoInfinityOrNaN) {
     struct Case {
         float in;
         WORD bits;
@@ -718,7 +720,19 @@ TEST(D3DXMath, HalfFloats) {
         {1.0f / 3.0f, 0x3555, 0.333251953f},
         {5.9604645e-8f, 0x0001, 5.9604645e-8f},  // the smallest subnormal
         {1.0e-9f, 0x0000, 0.0f},
-        {1.0e6f, 0x7c00, INFINITY},
+        {-0.0f, 0x8000, -0.0f},
+        {65520.0f, 0x7c00, 65536.0f},  // halfway between 0x7bff and 0x7c00: to even
+        {65536.0f, 0x7c00, 65536.0f},
+        {131008.0f, 0x7fff, 131008.0f},
+        {131071.0f, 0x7fff, 131008.0f},  // rounds past the top, which saturates
+        {1.0e6f, 0x7fff, 131008.0f},
+        {-1.0e6f, 0xffff, -131008.0f},
+        {INFINITY, 0x7fff, 131008.0f},
+        {-INFINITY, 0xffff, -131008.0f},
+        {NAN, 0x7fff, 131008.0f},
+        {-NAN, 0xffff, -131008.0f},
+        {6.1035156e-5f, 0x0400, 6.1035156e-5f},  // the smallest normal
+        {8.940697e-8f, 0x0002, 1.1920929e-7f},   // 1.5 of the smallest subnormal: to even
     };
     for (const Case& c : cases) {
         D3DXFLOAT16 h;

@@ -26,12 +26,13 @@ struct Loaded {
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* adjacency = nullptr;
     ID3DXBuffer* materials = nullptr;
-    ID3DXBuffer* effects = reinterpret_cast<ID3DXBuffer*>(1);
+    ID3DXBuffer* effects = reinterpret_cast<ID3DXBuffer*>(1);  // to see that it is written
     DWORD count = 99;
     ~Loaded() {
         if (mesh) mesh->Release();
         if (adjacency) adjacency->Release();
         if (materials) materials->Release();
+        if (effects && effects != reinterpret_cast<ID3DXBuffer*>(1)) effects->Release();
     }
 };
 
@@ -46,7 +47,15 @@ TEST_F(XFiles, TheFixtureLoadsAsD3DXBuildsIt) {
     x.hr = D3DXLoadMeshFromX(path.c_str(), D3DXMESH_MANAGED, device, &x.adjacency, &x.materials, &x.effects, &x.count,
                              &x.mesh);
     ASSERT_EQ(x.hr, D3D_OK);
-    EXPECT_EQ(x.effects, nullptr);
+    // One effect instance a material, naming no effect since the materials name none.
+    ASSERT_NE(x.effects, nullptr);
+    ASSERT_EQ(x.effects->GetBufferSize(), 2 * sizeof(D3DXEFFECTINSTANCE));
+    for (int i = 0; i < 2; ++i) {
+        const D3DXEFFECTINSTANCE& e = static_cast<const D3DXEFFECTINSTANCE*>(x.effects->GetBufferPointer())[i];
+        EXPECT_EQ(e.pEffectFilename, nullptr);
+        EXPECT_EQ(e.NumDefaults, 0u);
+        EXPECT_EQ(e.pDefaults, nullptr);
+    }
     EXPECT_EQ(x.mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
     // Five positions; vertices 1 and 2 meet the triangle with another normal and are copied.
     ASSERT_EQ(x.mesh->GetNumVertices(), 7u);
@@ -127,7 +136,7 @@ TEST_F(XFiles, FilesItCannotReadAreRefused) {
         HRESULT hr;
     };
     const Row rows[] = {
-        {"a binary file", "xof 0303bin 0032" + std::string(16, '\0'), E_NOTIMPL},
+        {"a binary file of no tokens", "xof 0303bin 0032" + std::string(16, '\0'), D3DXERR_INVALIDDATA},
         {"no header", "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }", D3DXERR_INVALIDDATA},
         {"a face past the vertices", header + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,3;; }", D3DXERR_INVALIDDATA},
         {"an unclosed object", header + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;", D3DXERR_INVALIDDATA},
