@@ -807,3 +807,38 @@ D3DXCOLOR* WINAPI D3DXColorAdjustContrast(D3DXCOLOR* pOut, CONST D3DXCOLOR* pC, 
 FLOAT WINAPI D3DXFresnelTerm(FLOAT CosTheta, FLOAT RefractionIndex);
 
 }  // extern "C"
+
+// ---- Matrix stacks -------------------------------------------------------------------
+// A stack of matrices whose top is the current one; it starts with one identity matrix.
+// The plain forms multiply on the right (about the world's origin: top = top × M), the
+// Local forms on the left (about the object's own: top = M × top). Pop leaves the last
+// matrix in place, so GetTop always has one to give.
+
+DEFINE_GUID(IID_ID3DXMatrixStack, 0xc7885ba7, 0xf990, 0x4fe7, 0x92, 0x2d, 0x85, 0x15, 0xe4, 0x77, 0xdd, 0x85);
+
+struct ID3DXMatrixStack : public IUnknown {
+    virtual HRESULT Pop() = 0;
+    virtual HRESULT Push() = 0;
+    virtual HRESULT LoadIdentity() = 0;
+    virtual HRESULT LoadMatrix(CONST D3DXMATRIX* pM) = 0;
+    virtual HRESULT MultMatrix(CONST D3DXMATRIX* pM) = 0;
+    virtual HRESULT MultMatrixLocal(CONST D3DXMATRIX* pM) = 0;
+    virtual HRESULT RotateAxis(CONST D3DXVECTOR3* pV, FLOAT Angle) = 0;
+    virtual HRESULT RotateAxisLocal(CONST D3DXVECTOR3* pV, FLOAT Angle) = 0;
+    virtual HRESULT RotateYawPitchRoll(FLOAT Yaw, FLOAT Pitch, FLOAT Roll) = 0;
+    virtual HRESULT RotateYawPitchRollLocal(FLOAT Yaw, FLOAT Pitch, FLOAT Roll) = 0;
+    virtual HRESULT Scale(FLOAT x, FLOAT y, FLOAT z) = 0;
+    virtual HRESULT ScaleLocal(FLOAT x, FLOAT y, FLOAT z) = 0;
+    virtual HRESULT Translate(FLOAT x, FLOAT y, FLOAT z) = 0;
+    virtual HRESULT TranslateLocal(FLOAT x, FLOAT y, FLOAT z) = 0;
+    virtual D3DXMATRIX* GetTop() = 0;
+
+protected:
+    ~ID3DXMatrixStack() = default;
+};
+typedef ID3DXMatrixStack* LPD3DXMATRIXSTACK;
+
+// Flags is reserved: pass 0.
+extern "C" HRESULT WINAPI D3DXCreateMatrixStack(DWORD Flags, LPD3DXMATRIXSTACK* ppStack);
+
+// ---- End of matrix stacks ------------------------------------------------------------
