@@ -211,3 +211,41 @@ extern "C" HRESULT WINAPI D3DXCreateRenderToSurface(IDirect3DDevice9* pDevice, U
                                                     LPD3DXRENDERTOSURFACE* ppRenderToSurface);
 
 // ---- End of rendering to a surface -----------------------------------------------------
+
+// ---- Lines ---------------------------------------------------------------------------
+// A line draws strips of points as bands of triangles of its width, in render-target pixels
+// (Draw) or through a matrix to clip space first (DrawTransform), in one colour, alpha
+// blended. Its pattern is a 32-bit stipple, one bit per PatternScale pixels along the strip
+// from its start, low bit first. Begin saves the state the drawing changes and End puts it
+// back; a draw outside Begin and End does both itself.
+
+DEFINE_GUID(IID_ID3DXLine, 0xd379ba7f, 0x9042, 0x4ac4, 0x9f, 0x5e, 0x58, 0x19, 0x2a, 0x4c, 0x6b, 0xd8);
+
+struct ID3DXLine : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** ppDevice) = 0;
+    virtual HRESULT Begin() = 0;
+    virtual HRESULT Draw(CONST D3DXVECTOR2* pVertexList, DWORD dwVertexListCount, D3DCOLOR Color) = 0;
+    virtual HRESULT DrawTransform(CONST D3DXVECTOR3* pVertexList, DWORD dwVertexListCount,
+                                  CONST D3DXMATRIX* pTransform, D3DCOLOR Color) = 0;
+    virtual HRESULT SetPattern(DWORD dwPattern) = 0;
+    virtual DWORD GetPattern() = 0;
+    virtual HRESULT SetPatternScale(FLOAT fPatternScale) = 0;
+    virtual FLOAT GetPatternScale() = 0;
+    virtual HRESULT SetWidth(FLOAT fWidth) = 0;
+    virtual FLOAT GetWidth() = 0;
+    virtual HRESULT SetAntialias(BOOL bAntialias) = 0;
+    virtual BOOL GetAntialias() = 0;
+    virtual HRESULT SetGLLines(BOOL bGLLines) = 0;
+    virtual BOOL GetGLLines() = 0;
+    virtual HRESULT End() = 0;
+    virtual HRESULT OnLostDevice() = 0;
+    virtual HRESULT OnResetDevice() = 0;
+
+protected:
+    ~ID3DXLine() = default;
+};
+typedef ID3DXLine* LPD3DXLINE;
+
+extern "C" HRESULT WINAPI D3DXCreateLine(IDirect3DDevice9* pDevice, LPD3DXLINE* ppLine);
+
+// ---- End of lines --------------------------------------------------------------------
