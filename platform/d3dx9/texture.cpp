@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image.h"
+#include "pixel_format.h"
 #include "journal.h"
 
 namespace {
@@ -86,62 +87,8 @@ void describe(const Image& image, D3DXIMAGE_INFO* info) {
 
 // ---- Texture formats -------------------------------------------------------------------
 
-// Bytes per texel of the formats a loaded image can be converted to; 0 for the others.
-unsigned texel_bytes(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-        case D3DFMT_A8B8G8R8:
-        case D3DFMT_X8B8G8R8:
-            return 4;
-        case D3DFMT_R5G6B5:
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4:
-        case D3DFMT_A8L8:
-            return 2;
-        case D3DFMT_A8:
-        case D3DFMT_L8:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
-uint32_t quantise(uint32_t c, int bits) { return (c * ((1u << bits) - 1) + 127) / 255; }
-
-// Rec. 709 luminance, with the weights in 256ths.
-uint32_t luminance(uint32_t r, uint32_t g, uint32_t b) { return (r * 54 + g * 183 + b * 19 + 128) >> 8; }
-
-void write_row(const uint32_t* src, uint32_t width, D3DFORMAT format, uint8_t* dst) {
-    for (uint32_t x = 0; x < width; ++x) {
-        const uint32_t p = src[x];
-        const uint32_t a = p >> 24, r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
-        uint32_t v = 0;
-        switch (format) {
-            case D3DFMT_A8R8G8B8: v = p; break;
-            case D3DFMT_X8R8G8B8: v = 0xff000000u | p; break;
-            case D3DFMT_A8B8G8R8: v = a << 24 | b << 16 | g << 8 | r; break;
-            case D3DFMT_X8B8G8R8: v = 0xff000000u | b << 16 | g << 8 | r; break;
-            case D3DFMT_R5G6B5: v = quantise(r, 5) << 11 | quantise(g, 6) << 5 | quantise(b, 5); break;
-            case D3DFMT_X1R5G5B5: v = 0x8000 | quantise(r, 5) << 10 | quantise(g, 5) << 5 | quantise(b, 5); break;
-            case D3DFMT_A1R5G5B5:
-                v = (a >= 128 ? 0x8000 : 0) | quantise(r, 5) << 10 | quantise(g, 5) << 5 | quantise(b, 5);
-                break;
-            case D3DFMT_A4R4G4B4:
-                v = quantise(a, 4) << 12 | quantise(r, 4) << 8 | quantise(g, 4) << 4 | quantise(b, 4);
-                break;
-            case D3DFMT_X4R4G4B4: v = 0xf000 | quantise(r, 4) << 8 | quantise(g, 4) << 4 | quantise(b, 4); break;
-            case D3DFMT_A8L8: v = a << 8 | luminance(r, g, b); break;
-            case D3DFMT_A8: v = a; break;
-            case D3DFMT_L8: v = luminance(r, g, b); break;
-            default: break;
-        }
-        const unsigned n = texel_bytes(format);
-        for (unsigned i = 0; i < n; ++i) dst[n * x + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
+using d3dx9::texel_bytes;
+using d3dx9::write_row;
 
 // The inverse of write_row, for the same formats: each texel as 0xAARRGGBB, with opaque
 // alpha where the format has none.
