@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+#include <d3dx9.h>
+
 #include "image.h"
 
 #define STB_IMAGE_STATIC
@@ -274,6 +276,17 @@ uint32_t full_mip_count(uint32_t width, uint32_t height) {
         ++levels;
     }
     return levels;
+}
+
+bool filter_of(uint32_t value, uint32_t fallback, Filter* out, bool mip) {
+    constexpr uint32_t kFilterFlags = D3DX_FILTER_MIRROR | D3DX_FILTER_DITHER | D3DX_FILTER_DITHER_DIFFUSION |
+                                      D3DX_FILTER_SRGB;
+    if (value == D3DX_DEFAULT) value = fallback;
+    const uint32_t kind = value & 0xff;
+    const uint32_t rest = value & ~0xffu & (mip ? 0x03ffffffu : 0xffffffffu);
+    if (kind < D3DX_FILTER_NONE || kind > D3DX_FILTER_BOX || (rest & ~kFilterFlags) != 0) return false;
+    *out = static_cast<Filter>(kind);
+    return true;
 }
 
 }  // namespace d3dx9

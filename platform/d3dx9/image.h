@@ -80,6 +80,12 @@ DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool head
 // The resampling filters, in D3DX_FILTER_* numbering (the low byte of a filter value).
 enum class Filter : uint32_t { none = 1, point = 2, linear = 3, triangle = 4, box = 5 };
 
+// The filter kind of a D3DX_FILTER_* argument (D3DX_DEFAULT standing for `fallback`), or
+// false for one that names none or unknown flags. Mirroring, dithering and sRGB conversion
+// are accepted and not applied. A mip filter's bits 26 to 31 (levels of a DDS file to skip)
+// are let through.
+bool filter_of(uint32_t value, uint32_t fallback, Filter* out, bool mip);
+
 // Resamples `src` (sw x sh) to dw x dh. `none` copies the overlapping top-left corner and
 // leaves transparent black elsewhere; `point` takes the nearest pixel; `linear`, `triangle`
 // and `box` average each destination pixel's footprint, weighted by area, which is the 2 x 2

@@ -91,11 +91,10 @@ void read_row(const uint8_t* src, uint32_t width, D3DFORMAT format, uint32_t* ds
         if (f->luminance) {
             r = g = b = unpack(v, f->r_mask, 0);
         } else {
-            r = unpack(v, f->r_mask, 0xff);
-            g = unpack(v, f->g_mask, 0xff);
-            b = unpack(v, f->b_mask, 0xff);
-            // A format with no colour at all reads as white.
-            if (!f->r_mask && !f->g_mask && !f->b_mask) r = g = b = 0xff;
+            // A format with no colour at all (A8) reads as black.
+            r = unpack(v, f->r_mask, 0);
+            g = unpack(v, f->g_mask, 0);
+            b = unpack(v, f->b_mask, 0);
         }
         dst[x] = a << 24 | r << 16 | g << 8 | b;
     }

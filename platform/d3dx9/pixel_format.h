@@ -26,7 +26,7 @@ inline unsigned texel_bytes(D3DFORMAT format) {
 }
 
 // One row of `width` 32-bit pixels (0xAARRGGBB) to texels of `format`, and back. Reading a
-// format without alpha gives opaque pixels; one without colour (A8), white ones.
+// format without alpha gives opaque pixels; one without colour (A8), black ones.
 void write_row(const uint32_t* src, uint32_t width, D3DFORMAT format, uint8_t* dst);
 void read_row(const uint8_t* src, uint32_t width, D3DFORMAT format, uint32_t* dst);
 

@@ -1,4 +1,4 @@
-// D3DXSaveSurfaceToFile and D3DXSaveTextureToFile: a surface's texels (through a
+// D3DXSaveSurfaceToFile and D3DXSaveTextureToFile, and their …InMemory forms: a surface's texels (through a
 // system-memory copy when it is a render target that cannot be locked) written as a BMP,
 // DIB, DDS, PNG, JPEG or TGA file. BMP and DIB hold 24 bits a pixel, without alpha, since a
 // 32-bit bitmap's fourth byte is read as unused; DDS files keep A8R8G8B8 or X8R8G8B8 texels
@@ -10,6 +10,7 @@
 #include <wide_text.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,18 +177,23 @@ HRESULT write_file(const char* path, const std::string& bytes) {
     return std::fclose(file) == 0 && ok ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT save_surface(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface, const RECT* rect) {
-    if (!path || !surface) return D3DERR_INVALIDCALL;
+HRESULT surface_bytes(D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface, const RECT* rect, std::string* bytes) {
+    if (!surface) return D3DERR_INVALIDCALL;
     std::vector<Picture> levels(1);
     HRESULT hr = read_surface(surface, rect, &levels[0]);
     if (FAILED(hr)) return hr;
-    std::string bytes;
-    if (!encode(format, levels, &bytes)) return D3DERR_INVALIDCALL;
-    return write_file(path, bytes);
+    return encode(format, levels, bytes) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT save_texture(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* base) {
-    if (!path || !base || base->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
+HRESULT save_surface(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface, const RECT* rect) {
+    if (!path) return D3DERR_INVALIDCALL;
+    std::string bytes;
+    HRESULT hr = surface_bytes(format, surface, rect, &bytes);
+    return SUCCEEDED(hr) ? write_file(path, bytes) : hr;
+}
+
+HRESULT texture_bytes(D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* base, std::string* bytes) {
+    if (!base || base->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
     auto* texture = static_cast<IDirect3DTexture9*>(base);
     // A DDS file keeps every level; the other formats hold the top one.
     const DWORD count = format == D3DXIFF_DDS ? texture->GetLevelCount() : 1;
@@ -200,9 +206,22 @@ HRESULT save_texture(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DBas
         surface->Release();
         if (FAILED(hr)) return hr;
     }
+    return encode(format, levels, bytes) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT save_texture(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* base) {
+    if (!path) return D3DERR_INVALIDCALL;
     std::string bytes;
-    if (!encode(format, levels, &bytes)) return D3DERR_INVALIDCALL;
-    return write_file(path, bytes);
+    HRESULT hr = texture_bytes(format, base, &bytes);
+    return SUCCEEDED(hr) ? write_file(path, bytes) : hr;
+}
+
+// The file's bytes in a buffer of the kit's.
+HRESULT to_buffer(const std::string& bytes, LPD3DXBUFFER* out) {
+    HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(bytes.size()), out);
+    if (FAILED(hr)) return hr;
+    if (!bytes.empty()) std::memcpy((*out)->GetBufferPointer(), bytes.data(), bytes.size());
+    return D3D_OK;
 }
 
 }  // namespace
@@ -230,6 +249,39 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT Des
     if (journal::inject("D3DXSaveTextureToFileA", &hr)) return call.ret(hr);
     journal::Quiet quiet;
     hr = save_texture(pDestFile, DestFormat, pSrcTexture);
+    return call.ret(hr);
+}
+
+HRESULT WINAPI D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
+                                             LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
+                                             CONST RECT* pSrcRect) {
+    journal::Call call("D3DXSaveSurfaceToFileInMemory");
+    call.arg(static_cast<unsigned>(DestFormat)).obj(pSrcSurface);
+    call.raw(pSrcPalette ? "palette" : "NULL").raw(pSrcRect ? "rect" : "NULL");
+    if (ppDestBuf) *ppDestBuf = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXSaveSurfaceToFileInMemory", &hr)) return call.ret(hr);
+    if (!ppDestBuf) return call.ret(D3DERR_INVALIDCALL);
+    journal::Quiet quiet;
+    std::string bytes;
+    hr = surface_bytes(DestFormat, pSrcSurface, pSrcRect, &bytes);
+    if (SUCCEEDED(hr)) hr = to_buffer(bytes, ppDestBuf);
+    return call.ret(hr);
+}
+
+HRESULT WINAPI D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
+                                             LPDIRECT3DBASETEXTURE9 pSrcTexture, CONST PALETTEENTRY* pSrcPalette) {
+    journal::Call call("D3DXSaveTextureToFileInMemory");
+    call.arg(static_cast<unsigned>(DestFormat)).obj(pSrcTexture);
+    call.raw(pSrcPalette ? "palette" : "NULL");
+    if (ppDestBuf) *ppDestBuf = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXSaveTextureToFileInMemory", &hr)) return call.ret(hr);
+    if (!ppDestBuf) return call.ret(D3DERR_INVALIDCALL);
+    journal::Quiet quiet;
+    std::string bytes;
+    hr = texture_bytes(DestFormat, pSrcTexture, &bytes);
+    if (SUCCEEDED(hr)) hr = to_buffer(bytes, ppDestBuf);
     return call.ret(hr);
 }
 

@@ -90,56 +90,11 @@ void describe(const Image& image, D3DXIMAGE_INFO* info) {
 using d3dx9::texel_bytes;
 using d3dx9::write_row;
 
-// The inverse of write_row, for the same formats: each texel as 0xAARRGGBB, with opaque
-// alpha where the format has none.
-void read_row(const uint8_t* src, uint32_t width, D3DFORMAT format, uint32_t* dst) {
-    const unsigned n = texel_bytes(format);
-    auto widen = [](uint32_t v, int bits) { return (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); };
-    for (uint32_t x = 0; x < width; ++x) {
-        uint32_t v = 0;
-        for (unsigned i = 0; i < n; ++i) v |= static_cast<uint32_t>(src[n * x + i]) << (8 * i);
-        uint32_t a = 255, r = 0, g = 0, b = 0;
-        switch (format) {
-            case D3DFMT_A8R8G8B8: a = v >> 24, r = v >> 16 & 0xff, g = v >> 8 & 0xff, b = v & 0xff; break;
-            case D3DFMT_X8R8G8B8: r = v >> 16 & 0xff, g = v >> 8 & 0xff, b = v & 0xff; break;
-            case D3DFMT_A8B8G8R8: a = v >> 24, b = v >> 16 & 0xff, g = v >> 8 & 0xff, r = v & 0xff; break;
-            case D3DFMT_X8B8G8R8: b = v >> 16 & 0xff, g = v >> 8 & 0xff, r = v & 0xff; break;
-            case D3DFMT_R5G6B5: r = widen(v >> 11, 5), g = widen(v >> 5 & 0x3f, 6), b = widen(v & 0x1f, 5); break;
-            case D3DFMT_X1R5G5B5:
-            case D3DFMT_A1R5G5B5:
-                if (format == D3DFMT_A1R5G5B5) a = v & 0x8000 ? 255 : 0;
-                r = widen(v >> 10 & 0x1f, 5), g = widen(v >> 5 & 0x1f, 5), b = widen(v & 0x1f, 5);
-                break;
-            case D3DFMT_X4R4G4B4:
-            case D3DFMT_A4R4G4B4:
-                if (format == D3DFMT_A4R4G4B4) a = widen(v >> 12, 4);
-                r = widen(v >> 8 & 0xf, 4), g = widen(v >> 4 & 0xf, 4), b = widen(v & 0xf, 4);
-                break;
-            case D3DFMT_A8L8: a = v >> 8, r = g = b = v & 0xff; break;
-            case D3DFMT_A8: a = v; break;
-            case D3DFMT_L8: r = g = b = v; break;
-            default: break;
-        }
-        dst[x] = a << 24 | r << 16 | g << 8 | b;
-    }
-}
+using d3dx9::read_row;
 
 // ---- Arguments -------------------------------------------------------------------------
 
-constexpr DWORD kFilterFlags = D3DX_FILTER_MIRROR | D3DX_FILTER_DITHER | D3DX_FILTER_DITHER_DIFFUSION |
-                               D3DX_FILTER_SRGB;
-
-// The filter kind of a filter argument, or false for one that names none or unknown flags.
-// Mirroring, dithering and sRGB conversion are accepted and not applied.
-bool filter_of(DWORD value, DWORD fallback, d3dx9::Filter* out, bool mip) {
-    if (value == D3DX_DEFAULT) value = fallback;
-    DWORD kind = value & 0xff;
-    // A mip filter's bits 26 to 31 say how many levels of a DDS file to skip.
-    DWORD rest = value & ~0xffu & (mip ? 0x03ffffffu : 0xffffffffu);
-    if (kind < D3DX_FILTER_NONE || kind > D3DX_FILTER_BOX || (rest & ~kFilterFlags) != 0) return false;
-    *out = static_cast<d3dx9::Filter>(kind);
-    return true;
-}
+using d3dx9::filter_of;
 
 uint32_t power_of_two_at_least(uint32_t v) {
     uint32_t p = 1;
@@ -712,4 +667,51 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
         if (FAILED(hr)) return call.ret(hr);
     }
     return call.ret(D3D_OK);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateCubeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Size, UINT MipLevels, DWORD Usage,
+                                                D3DFORMAT Format, D3DPOOL Pool,
+                                                LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+    journal::Call call("D3DXCreateCubeTexture");
+    call.obj(pDevice).arg(Size).arg(MipLevels).arg(Usage).arg(static_cast<unsigned>(Format));
+    call.arg(static_cast<unsigned>(Pool));
+    if (ppCubeTexture) *ppCubeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateCubeTexture", &hr)) return call.obj(nullptr).ret(hr);
+    if (!ppCubeTexture) return call.ret(D3DERR_INVALIDCALL);
+    UINT height = Size;
+    hr = check_requirements(pDevice, &Size, &height, &MipLevels, Usage, &Format, Pool);
+    if (SUCCEEDED(hr))
+        hr = pDevice->CreateCubeTexture(std::min(Size, height), (Usage & D3DUSAGE_AUTOGENMIPMAP) ? 0 : MipLevels, Usage,
+                                        Format, Pool, ppCubeTexture, nullptr);
+    return call.obj(*ppCubeTexture).ret(hr);
+}
+
+// The depth is corrected as a side is (0 is 1; D3DX_DEFAULT, which names no size to follow,
+// is 1) and kept within the device's volume extent; the full chain halves the largest side.
+extern "C" HRESULT WINAPI D3DXCreateVolumeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT Depth,
+                                                  UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                                  LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    journal::Call call("D3DXCreateVolumeTexture");
+    call.obj(pDevice).arg(Width).arg(Height).arg(Depth).arg(MipLevels).arg(Usage).arg(static_cast<unsigned>(Format));
+    call.arg(static_cast<unsigned>(Pool));
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateVolumeTexture", &hr)) return call.obj(nullptr).ret(hr);
+    if (!ppVolumeTexture) return call.ret(D3DERR_INVALIDCALL);
+    // Volume textures cannot be render targets or depth buffers.
+    if (Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return call.ret(D3DERR_INVALIDCALL);
+    UINT levels = D3DX_DEFAULT;
+    hr = check_requirements(pDevice, &Width, &Height, &levels, Usage, &Format, Pool);
+    if (FAILED(hr)) return call.ret(hr);
+    D3DCAPS9 caps;
+    pDevice->GetDeviceCaps(&caps);
+    if (Depth == 0 || Depth == D3DX_DEFAULT) Depth = 1;
+    Width = std::min<UINT>(Width, caps.MaxVolumeExtent);
+    Height = std::min<UINT>(Height, caps.MaxVolumeExtent);
+    Depth = std::min<UINT>(Depth, caps.MaxVolumeExtent);
+    const UINT full = d3dx9::full_mip_count(std::max(Width, Depth), std::max(Height, Depth));
+    MipLevels = MipLevels == 0 || MipLevels == D3DX_DEFAULT ? full : std::min(MipLevels, full);
+    hr = pDevice->CreateVolumeTexture(Width, Height, Depth, MipLevels, Usage, Format, Pool, ppVolumeTexture, nullptr);
+    return call.obj(*ppVolumeTexture).ret(hr);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <d3d9.h>
+#include <d3dx9core.h>
 
 // How an image is resized and how mip levels are made from one another: exactly one of the
 // five filters in the low byte, with any of the flags above it.
@@ -162,3 +163,59 @@ HRESULT WINAPI D3DXCreateCubeTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWS
 #define D3DXCreateTextureFromFile D3DXCreateTextureFromFileA
 #define D3DXCreateTextureFromFileEx D3DXCreateTextureFromFileExA
 #endif
+
+// ---- Surfaces, image files out, and textures made empty ------------------------------
+// The surface loaders take a rectangle of a picture (the whole when the rectangle is NULL)
+// into a rectangle of a surface (likewise), resized with the filter (D3DX_DEFAULT is
+// D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER; D3DX_FILTER_NONE copies the corner that fits and
+// leaves the rest transparent black) and converted to the surface's format; texels of the
+// colour key, an 0xAARRGGBB value whatever the source's format, become transparent black (0
+// for none). A default-pool render target is filled through a copy. Palettes are not used:
+// no format with one is converted, and a format that is not converted gives E_NOTIMPL.
+
+extern "C" {
+
+HRESULT WINAPI D3DXLoadSurfaceFromFileA(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
+                                        CONST RECT* pDestRect, LPCSTR pSrcFile, CONST RECT* pSrcRect, DWORD Filter,
+                                        D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo);
+HRESULT WINAPI D3DXLoadSurfaceFromFileInMemory(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
+                                               CONST RECT* pDestRect, LPCVOID pSrcData, UINT SrcDataSize,
+                                               CONST RECT* pSrcRect, DWORD Filter, D3DCOLOR ColorKey,
+                                               D3DXIMAGE_INFO* pSrcInfo);
+// pSrcRect is required: it gives the picture's size in memory.
+HRESULT WINAPI D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
+                                         CONST RECT* pDestRect, LPCVOID pSrcMemory, D3DFORMAT SrcFormat,
+                                         UINT SrcPitch, CONST PALETTEENTRY* pSrcPalette, CONST RECT* pSrcRect,
+                                         DWORD Filter, D3DCOLOR ColorKey);
+HRESULT WINAPI D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
+                                          CONST RECT* pDestRect, LPDIRECT3DSURFACE9 pSrcSurface,
+                                          CONST PALETTEENTRY* pSrcPalette, CONST RECT* pSrcRect, DWORD Filter,
+                                          D3DCOLOR ColorKey);
+
+// D3DXSaveSurfaceToFile and D3DXSaveTextureToFile with the file's bytes in a buffer.
+HRESULT WINAPI D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
+                                             LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
+                                             CONST RECT* pSrcRect);
+HRESULT WINAPI D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
+                                             LPDIRECT3DBASETEXTURE9 pSrcTexture, CONST PALETTEENTRY* pSrcPalette);
+
+// Empty textures made with the arguments corrected as D3DXCreateTexture corrects them.
+HRESULT WINAPI D3DXCreateCubeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Size, UINT MipLevels, DWORD Usage,
+                                     D3DFORMAT Format, D3DPOOL Pool, LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+HRESULT WINAPI D3DXCreateVolumeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT Depth,
+                                       UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                       LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+
+}  // extern "C"
+
+extern "C" HRESULT WINAPI D3DXLoadSurfaceFromFileW(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
+                                                   CONST RECT* pDestRect, LPCWSTR pSrcFile, CONST RECT* pSrcRect,
+                                                   DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo);
+
+#ifdef UNICODE
+#define D3DXLoadSurfaceFromFile D3DXLoadSurfaceFromFileW
+#else
+#define D3DXLoadSurfaceFromFile D3DXLoadSurfaceFromFileA
+#endif
+
+// ---- End of surfaces, image files out, and textures made empty -----------------------
