@@ -1,4 +1,4 @@
-// The surface loaders, the image writers, D3DXFilterTexture and the empty cube and volume
+// The surface loaders, the image writers' in-memory forms and the empty cube and volume
 // textures, on a real device: texels converted between formats to exact values, rectangles,
 // filters and colour keys, files written and read back by the kit's own loaders, and the
 // arguments each refuses.
@@ -311,7 +311,6 @@ TEST_F(Surfaces, TexturesFilteredAndSavedKeepTheirLevels) {
     EXPECT_EQ(D3DXFilterTexture(texture, nullptr, 4, D3DX_DEFAULT), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXFilterTexture(nullptr, nullptr, 0, D3DX_DEFAULT), D3DERR_INVALIDCALL);
     texture->Release();
-
 }
 
 TEST_F(Surfaces, EmptyCubeAndVolumeTexturesTakeCorrectedArguments) {
