@@ -12,6 +12,8 @@
 #include "shader_internal.h"
 #include "sm2.h"
 
+#include <wide_text.h>
+
 namespace {
 
 // Text as a buffer: NUL-terminated, as callers print it directly.
@@ -180,6 +182,63 @@ extern "C" HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, CONST D3DX
     return call.ret(hr);
 }
 
+namespace {
+
+// Macros, conditions and #include, for the assembler and D3DXPreprocessShader; `file` is the
+// path the text was read from, whose folder #include searches with no handler.
+bool preprocess_shader(const std::string& text, const char* name, const D3DXMACRO* defines, ID3DXInclude* include,
+                       const char* file, std::string* out, std::string* messages) {
+    hlsl::Options o;
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
+    Includes includes(include, file);
+    o.include = &includes;
+    return hlsl::preprocess_text(text, name, o, out, messages);
+}
+
+// D3DXAssembleShader's work over a text, named `name` in messages.
+HRESULT assemble_shader(std::string text, const char* name, const D3DXMACRO* defines, ID3DXInclude* include,
+                        DWORD flags, const char* file, LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs) {
+    // Macros, conditions and #include go through the HLSL preprocessor first, when there are any.
+    bool directives = text.rfind("#", 0) == 0 || text.find("\n#") != std::string::npos;
+    if (defines || include || directives) {
+        std::string out, messages;
+        if (!preprocess_shader(text, name, defines, include, file, &out, &messages)) {
+            if (ppErrorMsgs) *ppErrorMsgs = text_buffer(messages);
+            return D3DXERR_INVALIDDATA;
+        }
+        text = out;
+    }
+    sm2::AsmResult r = sm2::assemble(text, name);
+    if (!r.ok()) {
+        if (ppErrorMsgs) *ppErrorMsgs = text_buffer(r.messages);
+        return D3DXERR_INVALIDDATA;
+    }
+    std::string why;
+    if (!(flags & D3DXSHADER_SKIPVALIDATION) && sm2::validate(r.tokens.data(), r.tokens.size() * 4, &why) != S_OK &&
+        why.find("not a supported shader version") == std::string::npos) {
+        if (ppErrorMsgs) *ppErrorMsgs = text_buffer(std::string(name) + ": error X5000: " + why + "\n");
+        return D3DXERR_INVALIDDATA;
+    }
+    if (ppErrorMsgs && !r.messages.empty()) *ppErrorMsgs = text_buffer(r.messages);
+    if (ppShader) {
+        *ppShader = d3dx9::new_buffer(r.tokens.data(), r.tokens.size() * 4);
+        if (!*ppShader) return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+// A file's text, or the error a compilation from it gives when it cannot be read.
+HRESULT read_source(const char* path, std::string* text, LPD3DXBUFFER* ppErrorMsgs) {
+    const FileRead read = read_file(path, text);
+    if (read == FileRead::Ok) return S_OK;
+    if (ppErrorMsgs)
+        *ppErrorMsgs = text_buffer(std::string("error X1505: could not ") + (read == FileRead::CannotOpen ? "open" : "read") +
+                                   " source file '" + path + "'\n");
+    return E_FAIL;
+}
+
+}  // namespace
+
 extern "C" HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, CONST D3DXMACRO* pDefines,
                                              LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXBUFFER* ppShader,
                                              LPD3DXBUFFER* ppErrorMsgs) {
@@ -189,38 +248,66 @@ extern "C" HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, C
     HRESULT hr;
     if (journal::inject("D3DXAssembleShader", &hr)) return call.ret(hr);
     if (!pSrcData) return call.ret(D3DERR_INVALIDCALL);
-    // Macros, conditions and #include go through the HLSL preprocessor first, when there are any.
-    std::string text(pSrcData, SrcDataLen);
-    bool directives = text.rfind("#", 0) == 0 || text.find("\n#") != std::string::npos;
-    if (pDefines || pInclude || directives) {
-        hlsl::Options o;
-        for (const D3DXMACRO* m = pDefines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
-        Includes includes(pInclude, nullptr);
-        o.include = &includes;
-        std::string out, messages;
-        if (!hlsl::preprocess_text(text, "memory", o, &out, &messages)) {
-            if (ppErrorMsgs) *ppErrorMsgs = text_buffer(messages);
-            return call.ret(D3DXERR_INVALIDDATA);
-        }
-        text = out;
-    }
-    sm2::AsmResult r = sm2::assemble(text, "memory");
-    if (!r.ok()) {
-        if (ppErrorMsgs) *ppErrorMsgs = text_buffer(r.messages);
+    hr = assemble_shader(std::string(pSrcData, SrcDataLen), "memory", pDefines, pInclude, Flags, nullptr, ppShader,
+                         ppErrorMsgs);
+    if (SUCCEEDED(hr)) call.obj(ppShader ? *ppShader : nullptr);
+    return call.ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXAssembleShaderFromFileA(LPCSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                                      LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                                      LPD3DXBUFFER* ppErrorMsgs) {
+    journal::Call call("D3DXAssembleShaderFromFileA");
+    call.str(pSrcFile).arg(static_cast<unsigned long>(Flags));
+    clear(ppShader, ppErrorMsgs, nullptr);
+    HRESULT hr;
+    if (journal::inject("D3DXAssembleShaderFromFileA", &hr)) return call.ret(hr);
+    if (!pSrcFile) return call.ret(D3DERR_INVALIDCALL);
+    std::string text;
+    hr = read_source(pSrcFile, &text, ppErrorMsgs);
+    if (SUCCEEDED(hr)) hr = assemble_shader(text, pSrcFile, pDefines, pInclude, Flags, pSrcFile, ppShader, ppErrorMsgs);
+    if (SUCCEEDED(hr)) call.obj(ppShader ? *ppShader : nullptr);
+    return call.ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXPreprocessShader(LPCSTR pSrcData, UINT SrcDataSize, CONST D3DXMACRO* pDefines,
+                                               LPD3DXINCLUDE pInclude, LPD3DXBUFFER* ppShaderText,
+                                               LPD3DXBUFFER* ppErrorMsgs) {
+    journal::Call call("D3DXPreprocessShader");
+    call.arg(SrcDataSize);
+    clear(ppShaderText, ppErrorMsgs, nullptr);
+    HRESULT hr;
+    if (journal::inject("D3DXPreprocessShader", &hr)) return call.ret(hr);
+    if (!pSrcData || !ppShaderText) return call.ret(D3DERR_INVALIDCALL);
+    std::string out, messages;
+    if (!preprocess_shader(std::string(pSrcData, SrcDataSize), "memory", pDefines, pInclude, nullptr, &out, &messages)) {
+        if (ppErrorMsgs) *ppErrorMsgs = text_buffer(messages);
         return call.ret(D3DXERR_INVALIDDATA);
     }
-    std::string why;
-    if (!(Flags & D3DXSHADER_SKIPVALIDATION) && sm2::validate(r.tokens.data(), r.tokens.size() * 4, &why) != S_OK &&
-        why.find("not a supported shader version") == std::string::npos) {
-        if (ppErrorMsgs) *ppErrorMsgs = text_buffer("memory: error X5000: " + why + "\n");
+    *ppShaderText = text_buffer(out);
+    if (!*ppShaderText) return call.ret(E_OUTOFMEMORY);
+    return call.ret(S_OK);
+}
+
+extern "C" HRESULT WINAPI D3DXPreprocessShaderFromFileA(LPCSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                                        LPD3DXINCLUDE pInclude, LPD3DXBUFFER* ppShaderText,
+                                                        LPD3DXBUFFER* ppErrorMsgs) {
+    journal::Call call("D3DXPreprocessShaderFromFileA");
+    call.str(pSrcFile);
+    clear(ppShaderText, ppErrorMsgs, nullptr);
+    HRESULT hr;
+    if (journal::inject("D3DXPreprocessShaderFromFileA", &hr)) return call.ret(hr);
+    if (!pSrcFile || !ppShaderText) return call.ret(D3DERR_INVALIDCALL);
+    std::string text;
+    hr = read_source(pSrcFile, &text, ppErrorMsgs);
+    if (FAILED(hr)) return call.ret(hr);
+    std::string out, messages;
+    if (!preprocess_shader(text, pSrcFile, pDefines, pInclude, pSrcFile, &out, &messages)) {
+        if (ppErrorMsgs) *ppErrorMsgs = text_buffer(messages);
         return call.ret(D3DXERR_INVALIDDATA);
     }
-    if (ppErrorMsgs && !r.messages.empty()) *ppErrorMsgs = text_buffer(r.messages);
-    if (ppShader) {
-        *ppShader = d3dx9::new_buffer(r.tokens.data(), r.tokens.size() * 4);
-        if (!*ppShader) return call.ret(E_OUTOFMEMORY);
-    }
-    call.obj(ppShader ? *ppShader : nullptr);
+    *ppShaderText = text_buffer(out);
+    if (!*ppShaderText) return call.ret(E_OUTOFMEMORY);
     return call.ret(S_OK);
 }
 
@@ -280,4 +367,20 @@ extern "C" LPCSTR WINAPI D3DXGetPixelShaderProfile(LPDIRECT3DDEVICE9 pDevice) {
                                                                             : nullptr;
     call.done();
     return profile;
+}
+
+extern "C" HRESULT WINAPI D3DXAssembleShaderFromFileW(LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                                      LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                                      LPD3DXBUFFER* ppErrorMsgs) {
+    const std::string path = pSrcFile ? win32::utf8_from_wide(pSrcFile) : std::string();
+    return D3DXAssembleShaderFromFileA(pSrcFile ? path.c_str() : nullptr, pDefines, pInclude, Flags, ppShader,
+                                       ppErrorMsgs);
+}
+
+extern "C" HRESULT WINAPI D3DXPreprocessShaderFromFileW(LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                                        LPD3DXINCLUDE pInclude, LPD3DXBUFFER* ppShaderText,
+                                                        LPD3DXBUFFER* ppErrorMsgs) {
+    const std::string path = pSrcFile ? win32::utf8_from_wide(pSrcFile) : std::string();
+    return D3DXPreprocessShaderFromFileA(pSrcFile ? path.c_str() : nullptr, pDefines, pInclude, ppShaderText,
+                                         ppErrorMsgs);
 }

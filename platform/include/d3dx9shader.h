@@ -228,3 +228,33 @@ extern "C" HRESULT WINAPI D3DXCompileShaderFromFileW(LPCWSTR pSrcFile, CONST D3D
 #else
 #define D3DXCompileShaderFromFile D3DXCompileShaderFromFileA
 #endif
+
+// ---- Assembling and preprocessing files ----------------------------------------------
+// As D3DXAssembleShader over a file's text; with no include handler, #include finds files
+// beside the one that includes them. The preprocessors give the text with every macro,
+// condition and #include resolved, as one NUL-ended string; a directive that fails gives
+// D3DXERR_INVALIDDATA and its message.
+extern "C" {
+
+HRESULT WINAPI D3DXAssembleShaderFromFileA(LPCSTR pSrcFile, CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                           DWORD Flags, LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs);
+HRESULT WINAPI D3DXAssembleShaderFromFileW(LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                           DWORD Flags, LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs);
+HRESULT WINAPI D3DXPreprocessShader(LPCSTR pSrcData, UINT SrcDataSize, CONST D3DXMACRO* pDefines,
+                                    LPD3DXINCLUDE pInclude, LPD3DXBUFFER* ppShaderText, LPD3DXBUFFER* ppErrorMsgs);
+HRESULT WINAPI D3DXPreprocessShaderFromFileA(LPCSTR pSrcFile, CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                             LPD3DXBUFFER* ppShaderText, LPD3DXBUFFER* ppErrorMsgs);
+HRESULT WINAPI D3DXPreprocessShaderFromFileW(LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                             LPD3DXBUFFER* ppShaderText, LPD3DXBUFFER* ppErrorMsgs);
+
+}  // extern "C"
+
+#ifdef UNICODE
+#define D3DXAssembleShaderFromFile D3DXAssembleShaderFromFileW
+#define D3DXPreprocessShaderFromFile D3DXPreprocessShaderFromFileW
+#else
+#define D3DXAssembleShaderFromFile D3DXAssembleShaderFromFileA
+#define D3DXPreprocessShaderFromFile D3DXPreprocessShaderFromFileA
+#endif
+
+// ---- End of assembling and preprocessing files ---------------------------------------

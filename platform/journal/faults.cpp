@@ -335,6 +335,9 @@ const FaultPoint kFaultPoints[] = {
 
     // D3DX
     CODE("D3DXAssembleShader", D3DX_COMPILE),
+    CODE("D3DXAssembleShaderFromFileA", D3DX_COMPILE),
+    CODE("D3DXPreprocessShader", D3DX_COMPILE),
+    CODE("D3DXPreprocessShaderFromFileA", D3DX_COMPILE),
     CODE("D3DXCompileShader", D3DX_COMPILE),
     CODE("D3DXCompileShaderFromFileA", D3DX_COMPILE),
     CODE("D3DXCreateBuffer", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),

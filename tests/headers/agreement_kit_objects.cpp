@@ -83,4 +83,19 @@ SAME_TYPE(&D3DXCreateCubeTexture,
 SAME_TYPE(&D3DXCreateVolumeTexture, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, UINT, UINT, UINT, UINT, DWORD, D3DFORMAT,
                                                      D3DPOOL, LPDIRECT3DVOLUMETEXTURE9*));
 
+// ---- Assembling and preprocessing files --------------------------------------------------
+
+SAME_TYPE(&D3DXAssembleShaderFromFileA,
+          HRESULT(WINAPI*)(LPCSTR, const D3DXMACRO*, LPD3DXINCLUDE, DWORD, LPD3DXBUFFER*, LPD3DXBUFFER*));
+SAME_TYPE(&D3DXAssembleShaderFromFileW,
+          HRESULT(WINAPI*)(LPCWSTR, const D3DXMACRO*, LPD3DXINCLUDE, DWORD, LPD3DXBUFFER*, LPD3DXBUFFER*));
+SAME_TYPE(&D3DXPreprocessShader,
+          HRESULT(WINAPI*)(LPCSTR, UINT, const D3DXMACRO*, LPD3DXINCLUDE, LPD3DXBUFFER*, LPD3DXBUFFER*));
+SAME_TYPE(&D3DXPreprocessShaderFromFileA,
+          HRESULT(WINAPI*)(LPCSTR, const D3DXMACRO*, LPD3DXINCLUDE, LPD3DXBUFFER*, LPD3DXBUFFER*));
+SAME_TYPE(&D3DXPreprocessShaderFromFileW,
+          HRESULT(WINAPI*)(LPCWSTR, const D3DXMACRO*, LPD3DXINCLUDE, LPD3DXBUFFER*, LPD3DXBUFFER*));
+SAME_TYPE(&D3DXLoadSurfaceFromFileW, HRESULT(WINAPI*)(LPDIRECT3DSURFACE9, const PALETTEENTRY*, const RECT*, LPCWSTR,
+                                                      const RECT*, DWORD, D3DCOLOR, D3DXIMAGE_INFO*));
+
 }  // namespace
