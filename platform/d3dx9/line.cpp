@@ -155,8 +155,8 @@ public:
                 points_.push_back({NAN, NAN, NAN});
                 continue;
             }
-            points_.push_back({vp.X + (x / w + 1.0f) * 0.5f * vp.Width, vp.Y + (1.0f - y / w) * 0.5f * vp.Height,
-                               z / w});
+            points_.push_back(
+                {vp.X + (x / w + 1.0f) * 0.5f * vp.Width, vp.Y + (1.0f - y / w) * 0.5f * vp.Height, z / w});
         }
         return call.ret(draw(Color));
     }
@@ -307,12 +307,14 @@ private:
         if (FAILED(hr)) return hr;
         const float w = static_cast<float>(vp.Width), h = static_cast<float>(vp.Height);
         // The rows of the vertex shader's m4x4 are the matrix's columns.
+        // clang-format off
         const float constants[16] = {
-            2.0f / w, 0, 0, -2.0f * vp.X / w - 1.0f,
-            0, -2.0f / h, 0, 2.0f * vp.Y / h + 1.0f,
-            0, 0, 1, 0,
-            0, 0, 0, 1,
+            2.0f / w, 0,         0, -2.0f * vp.X / w - 1.0f,
+            0,        -2.0f / h, 0, 2.0f * vp.Y / h + 1.0f,
+            0,        0,         1, 0,
+            0,        0,         0, 1,
         };
+        // clang-format on
         return device_->SetVertexShaderConstantF(0, constants, 4);
     }
 
@@ -335,9 +337,7 @@ private:
         const float length = std::sqrt(dx * dx + dy * dy);
         if (!(length > 0.0f)) return;
         const float nx = -dy / length * width_ * 0.5f, ny = dx / length * width_ * 0.5f;
-        const auto at = [&](float t) {
-            return Point{a.x + dx * t, a.y + dy * t, a.z + (b.z - a.z) * t};
-        };
+        const auto at = [&](float t) { return Point{a.x + dx * t, a.y + dy * t, a.z + (b.z - a.z) * t}; };
         if (pattern_ == 0xffffffffu) {
             add_quad(a, b, nx, ny, color);
         } else {

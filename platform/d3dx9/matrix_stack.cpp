@@ -102,8 +102,7 @@ public:
     HRESULT RotateYawPitchRollLocal(FLOAT Yaw, FLOAT Pitch, FLOAT Roll) override {
         journal::Call call("ID3DXMatrixStack::RotateYawPitchRollLocal");
         call.obj(this).arg(Yaw).arg(Pitch).arg(Roll);
-        if (HRESULT fault; journal::inject("ID3DXMatrixStack::RotateYawPitchRollLocal", &fault))
-            return call.ret(fault);
+        if (HRESULT fault; journal::inject("ID3DXMatrixStack::RotateYawPitchRollLocal", &fault)) return call.ret(fault);
         D3DXMATRIX m;
         D3DXMatrixRotationYawPitchRoll(&m, Yaw, Pitch, Roll);
         return call.ret(multiply(m, true));
@@ -156,10 +155,8 @@ private:
     HRESULT multiply(const D3DXMATRIX& m, bool local) {
         journal::Quiet quiet;
         D3DXMATRIX& top = stack_.back();
-        if (local)
-            D3DXMatrixMultiply(&top, &m, &top);
-        else
-            D3DXMatrixMultiply(&top, &top, &m);
+        if (local) D3DXMatrixMultiply(&top, &m, &top);
+        else D3DXMatrixMultiply(&top, &top, &m);
         return D3D_OK;
     }
 

@@ -68,10 +68,8 @@ void write_row(const uint32_t* src, uint32_t width, D3DFORMAT format, uint8_t* d
         const uint32_t p = src[x];
         const uint32_t a = p >> 24, r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
         uint32_t v;
-        if (f->luminance)
-            v = pack(luminance(r, g, b), f->r_mask);
-        else
-            v = pack(r, f->r_mask) | pack(g, f->g_mask) | pack(b, f->b_mask);
+        if (f->luminance) v = pack(luminance(r, g, b), f->r_mask);
+        else v = pack(r, f->r_mask) | pack(g, f->g_mask) | pack(b, f->b_mask);
         // A format's unused bits (the X of X8R8G8B8) are written as ones, as D3DX does.
         const uint32_t used = f->r_mask | f->g_mask | f->b_mask | f->a_mask;
         const uint32_t all = f->bytes == 4 ? 0xffffffffu : (1u << (8 * f->bytes)) - 1;

@@ -20,8 +20,8 @@ namespace d3dx9 {
 namespace {
 
 bool rect_fits(const RECT& r, uint32_t width, uint32_t height) {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && static_cast<uint32_t>(r.right) <= width &&
-           static_cast<uint32_t>(r.bottom) <= height;
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           static_cast<uint32_t>(r.right) <= width && static_cast<uint32_t>(r.bottom) <= height;
 }
 
 HRESULT read_locked(IDirect3DSurface9* surface, const RECT& r, D3DFORMAT format, std::vector<uint32_t>* pixels) {
@@ -74,8 +74,8 @@ HRESULT read_surface(IDirect3DSurface9* surface, const RECT* rect, std::vector<u
     return hr;
 }
 
-HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::vector<uint32_t>& pixels,
-                      uint32_t width, uint32_t height) {
+HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::vector<uint32_t>& pixels, uint32_t width,
+                      uint32_t height) {
     D3DSURFACE_DESC desc;
     HRESULT hr = surface->GetDesc(&desc);
     if (FAILED(hr)) return hr;
@@ -124,8 +124,7 @@ struct Picture {
 HRESULT load_into(IDirect3DSurface9* dest, const RECT* dest_rect, const Picture& src, const RECT* src_rect,
                   DWORD filter, D3DCOLOR color_key) {
     d3dx9::Filter kind;
-    if (!d3dx9::filter_of(filter, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, &kind, false))
-        return D3DERR_INVALIDCALL;
+    if (!d3dx9::filter_of(filter, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, &kind, false)) return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc;
     HRESULT hr = dest->GetDesc(&desc);
     if (FAILED(hr)) return hr;
@@ -137,8 +136,8 @@ HRESULT load_into(IDirect3DSurface9* dest, const RECT* dest_rect, const Picture&
     const uint32_t sw = s.right - s.left, sh = s.bottom - s.top;
     std::vector<uint32_t> cut(static_cast<size_t>(sw) * sh);
     for (uint32_t y = 0; y < sh; ++y)
-        std::memcpy(cut.data() + static_cast<size_t>(y) * sw, src.pixels + static_cast<size_t>(s.top + y) * src.width + s.left,
-                    sw * sizeof(uint32_t));
+        std::memcpy(cut.data() + static_cast<size_t>(y) * sw,
+                    src.pixels + static_cast<size_t>(s.top + y) * src.width + s.left, sw * sizeof(uint32_t));
     if (color_key != 0)
         for (uint32_t& p : cut)
             if (p == color_key) p = 0;
@@ -190,8 +189,8 @@ extern "C" HRESULT WINAPI D3DXLoadSurfaceFromFileInMemory(LPDIRECT3DSURFACE9 pDe
     call.arg(SrcDataSize).arg(Filter).arg(ColorKey);
     (void)pDestPalette;
     if (HRESULT fault; journal::inject("D3DXLoadSurfaceFromFileInMemory", &fault)) return call.ret(fault);
-    return call.ret(load_file_bytes(pDestSurface, pDestRect, pSrcData, SrcDataSize, pSrcRect, Filter, ColorKey,
-                                    pSrcInfo));
+    return call.ret(
+        load_file_bytes(pDestSurface, pDestRect, pSrcData, SrcDataSize, pSrcRect, Filter, ColorKey, pSrcInfo));
 }
 
 extern "C" HRESULT WINAPI D3DXLoadSurfaceFromFileA(LPDIRECT3DSURFACE9 pDestSurface, const PALETTEENTRY* pDestPalette,
@@ -204,8 +203,8 @@ extern "C" HRESULT WINAPI D3DXLoadSurfaceFromFileA(LPDIRECT3DSURFACE9 pDestSurfa
     if (!pDestSurface || !pSrcFile) return call.ret(D3DERR_INVALIDCALL);
     std::vector<uint8_t> bytes;
     if (!read_file(pSrcFile, &bytes)) return call.ret(D3DXERR_INVALIDDATA);
-    return call.ret(load_file_bytes(pDestSurface, pDestRect, bytes.data(), bytes.size(), pSrcRect, Filter, ColorKey,
-                                    pSrcInfo));
+    return call.ret(
+        load_file_bytes(pDestSurface, pDestRect, bytes.data(), bytes.size(), pSrcRect, Filter, ColorKey, pSrcInfo));
 }
 
 extern "C" HRESULT WINAPI D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE9 pDestSurface, const PALETTEENTRY* pDestPalette,

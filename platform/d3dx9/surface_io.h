@@ -20,7 +20,7 @@ HRESULT read_surface(IDirect3DSurface9* surface, const RECT* rect, std::vector<u
 // that size. A default-pool surface that cannot be locked is written through a copy: a
 // lockable render target and StretchRect for a render target, a system-memory surface and
 // UpdateSurface for the others.
-HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::vector<uint32_t>& pixels,
-                      uint32_t width, uint32_t height);
+HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::vector<uint32_t>& pixels, uint32_t width,
+                      uint32_t height);
 
 }  // namespace d3dx9

@@ -73,7 +73,8 @@ TEST_F(ShaderFiles, PreprocessingResolvesMacrosConditionsAndIncludes) {
     const char* source = "#if defined(BRIGHT)\nfloat k = SCALE;\n#else\nfloat k = 0;\n#endif\n";
     const D3DXMACRO macros[] = {{"BRIGHT", ""}, {"SCALE", "2.5"}, {nullptr, nullptr}};
     ID3DXBuffer *text = nullptr, *errors = nullptr;
-    ASSERT_EQ(D3DXPreprocessShader(source, static_cast<UINT>(std::strlen(source)), macros, nullptr, &text, &errors), S_OK);
+    ASSERT_EQ(D3DXPreprocessShader(source, static_cast<UINT>(std::strlen(source)), macros, nullptr, &text, &errors),
+              S_OK);
     EXPECT_NE(text_of(text).find("2.5"), std::string::npos) << text_of(text);
     EXPECT_EQ(text_of(text).find("0;"), std::string::npos) << text_of(text);
     EXPECT_EQ(text_of(text).find("#"), std::string::npos) << text_of(text);
@@ -84,8 +85,9 @@ TEST_F(ShaderFiles, PreprocessingResolvesMacrosConditionsAndIncludes) {
     text->Release();
     // From memory an #include has nowhere to look.
     const char* including = "#include \"tint_common.inc\"\n";
-    EXPECT_EQ(D3DXPreprocessShader(including, static_cast<UINT>(std::strlen(including)), nullptr, nullptr, &text, &errors),
-              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(
+        D3DXPreprocessShader(including, static_cast<UINT>(std::strlen(including)), nullptr, nullptr, &text, &errors),
+        D3DXERR_INVALIDDATA);
     EXPECT_EQ(text, nullptr);
     ASSERT_NE(errors, nullptr);
     EXPECT_NE(text_of(errors).find("tint_common.inc"), std::string::npos) << text_of(errors);

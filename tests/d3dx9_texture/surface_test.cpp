@@ -73,9 +73,9 @@ protected:
     }
     void load_quarters(IDirect3DSurface9* s, DWORD filter = D3DX_FILTER_NONE, const RECT* dest = nullptr,
                        D3DCOLOR key = 0) {
-        ASSERT_EQ(D3DXLoadSurfaceFromMemory(s, nullptr, dest, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr, &kAll4, filter,
-                                            key),
-                  D3D_OK);
+        ASSERT_EQ(
+            D3DXLoadSurfaceFromMemory(s, nullptr, dest, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr, &kAll4, filter, key),
+            D3D_OK);
     }
 
     TestWindow test_window{64, 48};
@@ -122,11 +122,36 @@ TEST_F(Surfaces, RectanglesFiltersAndTheColourKeyPlaceThePixels) {
         D3DCOLOR key;
         std::vector<std::pair<int, uint32_t>> expected;  // texel index, value
     } cases[] = {
-        {"point doubles each texel", 8, D3DX_FILTER_POINT, {}, 0, {{0, 0xffff0000}, {9, 0xffff0000}, {4, 0xff00ff00}, {36, 0x80ffffff}, {63, 0x80ffffff}}},
-        {"none copies the corner and leaves transparent black", 8, D3DX_FILTER_NONE, {}, 0, {{0, 0xffff0000}, {3, 0xff00ff00}, {4, 0}, {27, 0x80ffffff}, {63, 0}}},
-        {"linear halves to the quarters' means", 2, D3DX_FILTER_LINEAR, {}, 0, {{0, 0xffff0000}, {1, 0xff00ff00}, {2, 0xff0000ff}, {3, 0x80ffffff}}},
-        {"a destination rectangle", 8, D3DX_FILTER_NONE, {4, 2, 8, 6}, 0, {{0, 0x12345678}, {2 * 8 + 4, 0xffff0000}, {5 * 8 + 7, 0x80ffffff}, {6 * 8 + 4, 0x12345678}}},
-        {"the colour key is transparent black", 4, D3DX_FILTER_NONE, {}, 0xff00ff00, {{0, 0xffff0000}, {2, 0}, {7, 0}, {8, 0xff0000ff}}},
+        {"point doubles each texel",
+         8,
+         D3DX_FILTER_POINT,
+         {},
+         0,
+         {{0, 0xffff0000}, {9, 0xffff0000}, {4, 0xff00ff00}, {36, 0x80ffffff}, {63, 0x80ffffff}}},
+        {"none copies the corner and leaves transparent black",
+         8,
+         D3DX_FILTER_NONE,
+         {},
+         0,
+         {{0, 0xffff0000}, {3, 0xff00ff00}, {4, 0}, {27, 0x80ffffff}, {63, 0}}},
+        {"linear halves to the quarters' means",
+         2,
+         D3DX_FILTER_LINEAR,
+         {},
+         0,
+         {{0, 0xffff0000}, {1, 0xff00ff00}, {2, 0xff0000ff}, {3, 0x80ffffff}}},
+        {"a destination rectangle",
+         8,
+         D3DX_FILTER_NONE,
+         {4, 2, 8, 6},
+         0,
+         {{0, 0x12345678}, {2 * 8 + 4, 0xffff0000}, {5 * 8 + 7, 0x80ffffff}, {6 * 8 + 4, 0x12345678}}},
+        {"the colour key is transparent black",
+         4,
+         D3DX_FILTER_NONE,
+         {},
+         0xff00ff00,
+         {{0, 0xffff0000}, {2, 0}, {7, 0}, {8, 0xff0000ff}}},
     };
     for (const Case& c : cases) {
         IDirect3DSurface9* s = plain(c.size, c.size, D3DFMT_A8R8G8B8);
@@ -199,8 +224,9 @@ TEST_F(Surfaces, LoadingAFileDescribesItAndRefusesBadData) {
     EXPECT_EQ(texels[0], 0xffff8000u);
     EXPECT_EQ(texels[1], 0xff0000ffu);
     const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(D3DXLoadSurfaceFromFileInMemory(s, nullptr, nullptr, junk, sizeof junk, nullptr, D3DX_DEFAULT, 0, nullptr),
-              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(
+        D3DXLoadSurfaceFromFileInMemory(s, nullptr, nullptr, junk, sizeof junk, nullptr, D3DX_DEFAULT, 0, nullptr),
+        D3DXERR_INVALIDDATA);
     EXPECT_EQ(D3DXLoadSurfaceFromFileA(s, nullptr, nullptr, "no such file.bmp", nullptr, D3DX_DEFAULT, 0, nullptr),
               D3DXERR_INVALIDDATA);
     s->Release();
@@ -214,14 +240,22 @@ TEST_F(Surfaces, TheLoadersRefuseWhatTheyCannotDo) {
         const char* what;
         HRESULT got;
     } cases[] = {
-        {"no destination", D3DXLoadSurfaceFromMemory(nullptr, nullptr, nullptr, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr, &kAll4, D3DX_DEFAULT, 0)},
-        {"no memory", D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, nullptr, D3DFMT_A8R8G8B8, 16, nullptr, &kAll4, D3DX_DEFAULT, 0)},
-        {"no source rectangle", D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr, nullptr, D3DX_DEFAULT, 0)},
-        {"an empty source rectangle", D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr, &empty, D3DX_DEFAULT, 0)},
-        {"a destination rectangle outside", D3DXLoadSurfaceFromMemory(s, nullptr, &outside, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr, &kAll4, D3DX_DEFAULT, 0)},
-        {"an unknown filter", D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr, &kAll4, 9, 0)},
-        {"no source surface", D3DXLoadSurfaceFromSurface(s, nullptr, nullptr, nullptr, nullptr, nullptr, D3DX_DEFAULT, 0)},
-        {"a source rectangle outside the surface", D3DXLoadSurfaceFromSurface(s, nullptr, nullptr, s, nullptr, &outside, D3DX_DEFAULT, 0)},
+        {"no destination", D3DXLoadSurfaceFromMemory(nullptr, nullptr, nullptr, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr,
+                                                     &kAll4, D3DX_DEFAULT, 0)},
+        {"no memory", D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, nullptr, D3DFMT_A8R8G8B8, 16, nullptr, &kAll4,
+                                                D3DX_DEFAULT, 0)},
+        {"no source rectangle", D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr,
+                                                          nullptr, D3DX_DEFAULT, 0)},
+        {"an empty source rectangle", D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, kQuarters, D3DFMT_A8R8G8B8, 16,
+                                                                nullptr, &empty, D3DX_DEFAULT, 0)},
+        {"a destination rectangle outside", D3DXLoadSurfaceFromMemory(s, nullptr, &outside, kQuarters, D3DFMT_A8R8G8B8,
+                                                                      16, nullptr, &kAll4, D3DX_DEFAULT, 0)},
+        {"an unknown filter",
+         D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, kQuarters, D3DFMT_A8R8G8B8, 16, nullptr, &kAll4, 9, 0)},
+        {"no source surface",
+         D3DXLoadSurfaceFromSurface(s, nullptr, nullptr, nullptr, nullptr, nullptr, D3DX_DEFAULT, 0)},
+        {"a source rectangle outside the surface",
+         D3DXLoadSurfaceFromSurface(s, nullptr, nullptr, s, nullptr, &outside, D3DX_DEFAULT, 0)},
         {"no file name", D3DXLoadSurfaceFromFileA(s, nullptr, nullptr, nullptr, nullptr, D3DX_DEFAULT, 0, nullptr)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, D3DERR_INVALIDCALL) << c.what;
@@ -275,7 +309,8 @@ TEST_F(Surfaces, SavedFilesReadBackAsTheyWereWritten) {
     ASSERT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, s, nullptr, &lower_left), D3D_OK);
     D3DXIMAGE_INFO info = {};
     IDirect3DSurface9* back = plain(2, 2, D3DFMT_A8R8G8B8);
-    ASSERT_EQ(D3DXLoadSurfaceFromFileA(back, nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE, 0, &info), D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileA(back, nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE, 0, &info),
+              D3D_OK);
     EXPECT_EQ(info.Width, 2u);
     EXPECT_EQ(texels32(back)[3], 0xff0000ffu);
     std::remove(path.c_str());
@@ -330,11 +365,13 @@ TEST_F(Surfaces, EmptyCubeAndVolumeTexturesTakeCorrectedArguments) {
     struct VolumeCase {
         UINT w, h, d, levels;
         UINT want_w, want_h, want_d, want_levels;
-    } volumes[] = {{8, 4, 2, 0, 8, 4, 2, 4}, {4, 4, 16, 0, 4, 4, 16, 5}, {8, 8, 8, 1, 8, 8, 8, 1}, {0, 0, 0, 0, 1, 1, 1, 1}};
+    } volumes[] = {
+        {8, 4, 2, 0, 8, 4, 2, 4}, {4, 4, 16, 0, 4, 4, 16, 5}, {8, 8, 8, 1, 8, 8, 8, 1}, {0, 0, 0, 0, 1, 1, 1, 1}};
     for (const VolumeCase& c : volumes) {
         IDirect3DVolumeTexture9* volume = nullptr;
-        ASSERT_EQ(D3DXCreateVolumeTexture(device, c.w, c.h, c.d, c.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume),
-                  D3D_OK);
+        ASSERT_EQ(
+            D3DXCreateVolumeTexture(device, c.w, c.h, c.d, c.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume),
+            D3D_OK);
         D3DVOLUME_DESC desc;
         ASSERT_EQ(volume->GetLevelDesc(0, &desc), D3D_OK);
         EXPECT_EQ(desc.Width, c.want_w);
@@ -348,9 +385,9 @@ TEST_F(Surfaces, EmptyCubeAndVolumeTexturesTakeCorrectedArguments) {
     EXPECT_EQ(cube, nullptr);
     EXPECT_EQ(D3DXCreateCubeTexture(device, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, nullptr), D3DERR_INVALIDCALL);
     IDirect3DVolumeTexture9* volume = nullptr;
-    EXPECT_EQ(D3DXCreateVolumeTexture(device, 4, 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
-                                      &volume),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        D3DXCreateVolumeTexture(device, 4, 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &volume),
+        D3DERR_INVALIDCALL);
     EXPECT_EQ(volume, nullptr);
 }
 
