@@ -47,6 +47,8 @@ TEST(InterfaceIds, AreTheSdkValues) {
         {"ID3DXBuffer", IID_ID3DXBuffer, "8BA5FB08-5195-40E2-AC58-0D989C3A0102"},
         {"ID3DXSprite", IID_ID3DXSprite, "BA0B762D-7D28-43EC-B9DC-2F84443B0614"},
         {"ID3DXFont", IID_ID3DXFont, "D79DBB70-5F21-4D36-BBC2-FF525C213CDC"},
+        {"ID3DXLine", IID_ID3DXLine, "D379BA7F-9042-4AC4-9F5E-58192A4C6BD8"},
+        {"ID3DXMatrixStack", IID_ID3DXMatrixStack, "C7885BA7-F990-4FE7-922D-8515E477DD85"},
         {"ID3DXRenderToSurface", IID_ID3DXRenderToSurface, "6985F346-2C3D-43B3-BE8B-DAAE8A03D894"},
         // The June 2010 (d3dx9_43) value; earlier kits had another.
         {"ID3DXConstantTable", IID_ID3DXConstantTable, "AB3C758F-093E-4356-B762-4DB18F1B3A01"},
