@@ -166,7 +166,68 @@ struct ID3DXEffect;
 typedef ID3DXEffect* LPD3DXEFFECT;
 
 // An effect on one device: a current technique, whose passes Begin … End draw through.
+// It declares ID3DXBaseEffect's methods again, in the same places, so that they are its own.
 struct ID3DXEffect : public ID3DXBaseEffect {
+    virtual HRESULT GetDesc(D3DXEFFECT_DESC* pDesc) = 0;
+    virtual HRESULT GetParameterDesc(D3DXHANDLE hParameter, D3DXPARAMETER_DESC* pDesc) = 0;
+    virtual HRESULT GetTechniqueDesc(D3DXHANDLE hTechnique, D3DXTECHNIQUE_DESC* pDesc) = 0;
+    virtual HRESULT GetPassDesc(D3DXHANDLE hPass, D3DXPASS_DESC* pDesc) = 0;
+    virtual HRESULT GetFunctionDesc(D3DXHANDLE hShader, D3DXFUNCTION_DESC* pDesc) = 0;
+
+    // A NULL parent means the top level. NULL when there is no such object.
+    virtual D3DXHANDLE GetParameter(D3DXHANDLE hParameter, UINT Index) = 0;
+    virtual D3DXHANDLE GetParameterByName(D3DXHANDLE hParameter, LPCSTR pName) = 0;
+    virtual D3DXHANDLE GetParameterBySemantic(D3DXHANDLE hParameter, LPCSTR pSemantic) = 0;
+    virtual D3DXHANDLE GetParameterElement(D3DXHANDLE hParameter, UINT Index) = 0;
+    virtual D3DXHANDLE GetTechnique(UINT Index) = 0;
+    virtual D3DXHANDLE GetTechniqueByName(LPCSTR pName) = 0;
+    virtual D3DXHANDLE GetPass(D3DXHANDLE hTechnique, UINT Index) = 0;
+    virtual D3DXHANDLE GetPassByName(D3DXHANDLE hTechnique, LPCSTR pName) = 0;
+    virtual D3DXHANDLE GetFunction(UINT Index) = 0;
+    virtual D3DXHANDLE GetFunctionByName(LPCSTR pName) = 0;
+    // Of a parameter, a technique, a pass or a function.
+    virtual D3DXHANDLE GetAnnotation(D3DXHANDLE hObject, UINT Index) = 0;
+    virtual D3DXHANDLE GetAnnotationByName(D3DXHANDLE hObject, LPCSTR pName) = 0;
+
+    virtual HRESULT SetValue(D3DXHANDLE hParameter, LPCVOID pData, UINT Bytes) = 0;
+    virtual HRESULT GetValue(D3DXHANDLE hParameter, LPVOID pData, UINT Bytes) = 0;
+    virtual HRESULT SetBool(D3DXHANDLE hParameter, BOOL b) = 0;
+    virtual HRESULT GetBool(D3DXHANDLE hParameter, BOOL* pb) = 0;
+    virtual HRESULT SetBoolArray(D3DXHANDLE hParameter, CONST BOOL* pb, UINT Count) = 0;
+    virtual HRESULT GetBoolArray(D3DXHANDLE hParameter, BOOL* pb, UINT Count) = 0;
+    virtual HRESULT SetInt(D3DXHANDLE hParameter, INT n) = 0;
+    virtual HRESULT GetInt(D3DXHANDLE hParameter, INT* pn) = 0;
+    virtual HRESULT SetIntArray(D3DXHANDLE hParameter, CONST INT* pn, UINT Count) = 0;
+    virtual HRESULT GetIntArray(D3DXHANDLE hParameter, INT* pn, UINT Count) = 0;
+    virtual HRESULT SetFloat(D3DXHANDLE hParameter, FLOAT f) = 0;
+    virtual HRESULT GetFloat(D3DXHANDLE hParameter, FLOAT* pf) = 0;
+    virtual HRESULT SetFloatArray(D3DXHANDLE hParameter, CONST FLOAT* pf, UINT Count) = 0;
+    virtual HRESULT GetFloatArray(D3DXHANDLE hParameter, FLOAT* pf, UINT Count) = 0;
+    virtual HRESULT SetVector(D3DXHANDLE hParameter, CONST D3DXVECTOR4* pVector) = 0;
+    virtual HRESULT GetVector(D3DXHANDLE hParameter, D3DXVECTOR4* pVector) = 0;
+    virtual HRESULT SetVectorArray(D3DXHANDLE hParameter, CONST D3DXVECTOR4* pVector, UINT Count) = 0;
+    virtual HRESULT GetVectorArray(D3DXHANDLE hParameter, D3DXVECTOR4* pVector, UINT Count) = 0;
+    virtual HRESULT SetMatrix(D3DXHANDLE hParameter, CONST D3DXMATRIX* pMatrix) = 0;
+    virtual HRESULT GetMatrix(D3DXHANDLE hParameter, D3DXMATRIX* pMatrix) = 0;
+    virtual HRESULT SetMatrixArray(D3DXHANDLE hParameter, CONST D3DXMATRIX* pMatrix, UINT Count) = 0;
+    virtual HRESULT GetMatrixArray(D3DXHANDLE hParameter, D3DXMATRIX* pMatrix, UINT Count) = 0;
+    virtual HRESULT SetMatrixPointerArray(D3DXHANDLE hParameter, CONST D3DXMATRIX** ppMatrix, UINT Count) = 0;
+    virtual HRESULT GetMatrixPointerArray(D3DXHANDLE hParameter, D3DXMATRIX** ppMatrix, UINT Count) = 0;
+    virtual HRESULT SetMatrixTranspose(D3DXHANDLE hParameter, CONST D3DXMATRIX* pMatrix) = 0;
+    virtual HRESULT GetMatrixTranspose(D3DXHANDLE hParameter, D3DXMATRIX* pMatrix) = 0;
+    virtual HRESULT SetMatrixTransposeArray(D3DXHANDLE hParameter, CONST D3DXMATRIX* pMatrix, UINT Count) = 0;
+    virtual HRESULT GetMatrixTransposeArray(D3DXHANDLE hParameter, D3DXMATRIX* pMatrix, UINT Count) = 0;
+    virtual HRESULT SetMatrixTransposePointerArray(D3DXHANDLE hParameter, CONST D3DXMATRIX** ppMatrix,
+                                                   UINT Count) = 0;
+    virtual HRESULT GetMatrixTransposePointerArray(D3DXHANDLE hParameter, D3DXMATRIX** ppMatrix, UINT Count) = 0;
+    virtual HRESULT SetString(D3DXHANDLE hParameter, LPCSTR pString) = 0;
+    virtual HRESULT GetString(D3DXHANDLE hParameter, LPCSTR* ppString) = 0;
+    virtual HRESULT SetTexture(D3DXHANDLE hParameter, LPDIRECT3DBASETEXTURE9 pTexture) = 0;
+    virtual HRESULT GetTexture(D3DXHANDLE hParameter, LPDIRECT3DBASETEXTURE9* ppTexture) = 0;
+    virtual HRESULT GetPixelShader(D3DXHANDLE hParameter, LPDIRECT3DPIXELSHADER9* ppPShader) = 0;
+    virtual HRESULT GetVertexShader(D3DXHANDLE hParameter, LPDIRECT3DVERTEXSHADER9* ppVShader) = 0;
+    virtual HRESULT SetArrayRange(D3DXHANDLE hParameter, UINT uStart, UINT uEnd) = 0;
+
     virtual HRESULT GetPool(LPD3DXEFFECTPOOL* ppPool) = 0;
     virtual HRESULT SetTechnique(D3DXHANDLE hTechnique) = 0;
     virtual D3DXHANDLE GetCurrentTechnique() = 0;
