@@ -318,6 +318,7 @@ public:
         auto where = [&](hlsl::Pos pos) {
             return file_name + "(" + std::to_string(pos.line) + "," + std::to_string(pos.col) + "): ";
         };
+        program_ = &prog;
         std::set<std::string> skipped;
         for (size_t start = 0; start <= skip.size();) {
             size_t semi = skip.find(';', start);
@@ -399,6 +400,7 @@ public:
             techniques_.push_back(std::move(t));
         }
         for (auto& a : owned_) a->desc.Name = a->name.c_str();
+        program_ = nullptr;
         if (!techniques_.empty()) technique_ = techniques_[0].get();
         return true;
     }
@@ -1025,26 +1027,33 @@ private:
         if (name == "vertexshader" || name == "pixelshader") {
             const bool vertex = name == "vertexshader";
             (vertex ? pass.sets_vs : pass.sets_ps) = true;
-            if (st.value.kind == hlsl::FxValue::Null ||
-                (st.value.kind == hlsl::FxValue::Number && st.value.numbers.size() == 1 && st.value.numbers[0] == 0))
+            // VertexShader = (TransformVS) or <TransformVS>: a shader variable's value.
+            const hlsl::FxValue* value = &st.value;
+            if (value->kind == hlsl::FxValue::Word || value->kind == hlsl::FxValue::Reference) {
+                auto var = program_->effect.shaders.find(value->text);
+                if (var != program_->effect.shaders.end()) value = &var->second;
+            }
+            if (value->kind == hlsl::FxValue::Null ||
+                (value->kind == hlsl::FxValue::Number && value->numbers.size() == 1 && value->numbers[0] == 0))
                 return true;
-            if (st.value.kind != hlsl::FxValue::Compile) {
-                *messages += where(st.value.pos) + "error X3000: '" + st.name +
+            if (value->kind != hlsl::FxValue::Compile) {
+                *messages += where(value->pos) + "error X3000: '" + st.name +
                              "': only 'compile <profile> <entry>()' or NULL is supported\n";
                 return false;
             }
-            if (st.value.args != 0) {
-                *messages += where(st.value.pos) + "error X3000: '" + st.value.text +
-                             "': arguments given to an entry point in a pass are not supported\n";
+            std::string entry = value->text, entry_source = source;
+            if (value->args != 0 && !bind_arguments(*value, &entry, &entry_source)) {
+                *messages += where(value->pos) + "error X3000: '" + value->text +
+                             "': these arguments cannot be bound to the entry's parameters\n";
                 return false;
             }
-            const bool vertex_profile = st.value.profile.rfind("vs_", 0) == 0;
+            const bool vertex_profile = value->profile.rfind("vs_", 0) == 0;
             if (vertex_profile != vertex) {
-                *messages += where(st.value.pos) + "error X3000: '" + st.value.profile + "' cannot compile a " +
+                *messages += where(value->pos) + "error X3000: '" + value->profile + "' cannot compile a " +
                              (vertex ? "vertex" : "pixel") + " shader\n";
                 return false;
             }
-            int index = shader(st.value.profile, st.value.text, source, file, defines, include, flags, messages, failure);
+            int index = shader(value->profile, entry, entry_source, file, defines, include, flags, messages, failure);
             if (index < 0) return false;
             (vertex ? pass.vs : pass.ps) = index;
             return true;
@@ -1081,6 +1090,70 @@ private:
         }
         *messages += where(st.pos) + "error X3000: '" + st.name + "': unknown or unsupported effect state\n";
         return false;
+    }
+
+    // `compile vs_2_0 VS(true, 2)`: the arguments are the entry's uniform parameters, in order.
+    // The entry compiled is a function added after the source that calls it with them and
+    // passes its other parameters through; false when they cannot be written so.
+    bool bind_arguments(const hlsl::FxValue& v, std::string* entry, std::string* source) {
+        auto uniforms = [](const hlsl::Function& fn) {
+            size_t n = 0;
+            for (const hlsl::Var* p : fn.params) n += p->is_uniform ? 1 : 0;
+            return n;
+        };
+        const hlsl::Function* f = nullptr;
+        for (const auto& fn : program_->functions)
+            if (fn->name == v.text && fn->body && uniforms(*fn) >= v.arg_texts.size()) {
+                if (f) return false;  // overloads: which one the arguments pick is the checker's to say
+                f = fn.get();
+            }
+        if (!f) return false;
+        auto declare = [](const hlsl::Type& t, const std::string& name) {
+            const hlsl::Type& leaf = t.base == hlsl::Type::Array ? *t.elem : t;
+            if (leaf.base == hlsl::Type::Array) return std::string();
+            std::string type = leaf.base == hlsl::Type::Struct ? leaf.st->name : leaf.name();
+            std::string out = type + " " + name;
+            if (t.base == hlsl::Type::Array) out += "[" + std::to_string(t.length) + "]";
+            return out;
+        };
+        std::string given = v.text + "(";
+        for (size_t k = 0; k < v.arg_texts.size(); ++k) given += (k ? ", " : "") + v.arg_texts[k];
+        given += ")";
+        auto done = bound_.find(given);
+        if (done != bound_.end()) {
+            *entry = done->second;
+            return true;
+        }
+        const std::string name = "orv_fx_entry_" + std::to_string(bound_.size() + 1);
+        std::string params, call = v.text + "(";
+        size_t next_argument = 0;
+        for (size_t k = 0; k < f->params.size(); ++k) {
+            const hlsl::Var* p = f->params[k];
+            call += k ? ", " : "";
+            if (p->is_uniform && next_argument < v.arg_texts.size()) {
+                call += "(" + v.arg_texts[next_argument++] + ")";
+                continue;
+            }
+            std::string d = declare(p->type, p->name);
+            if (d.empty()) return false;
+            const char* qualifier = p->is_uniform ? "uniform " : p->in && p->out ? "inout " : p->out ? "out " : "in ";
+            params += (params.empty() ? "" : ", ") + std::string(qualifier) + d;
+            if (!p->semantic.empty()) params += " : " + p->semantic;
+            call += p->name;
+        }
+        call += ")";
+        const bool none = f->ret.base == hlsl::Type::Void;
+        std::string ret = "void";
+        if (!none) {
+            ret = declare(f->ret, "");
+            if (ret.empty()) return false;
+            ret.pop_back();  // the space before the empty name
+        }
+        *source += "\n" + ret + " " + name + "(" + params + ")" + (f->semantic.empty() ? "" : " : " + f->semantic) +
+                   " { " + (none ? "" : "return ") + call + "; }\n";
+        *entry = name;
+        bound_[given] = name;
+        return true;
     }
 
     // The shader of one entry and profile, compiled once however many passes use it.
@@ -1382,6 +1455,8 @@ private:
     std::vector<std::unique_ptr<Shader>> shaders_;
     std::vector<std::unique_ptr<Pass>> passes_;
     std::vector<std::unique_ptr<Technique>> techniques_;
+    const hlsl::Program* program_ = nullptr;  // while the effect is built
+    std::map<std::string, std::string> bound_;  // entry calls with arguments -> the entry compiled for each
     Technique* technique_ = nullptr;
     Pass* pass_ = nullptr;
     bool begun_ = false;

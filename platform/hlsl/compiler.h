@@ -218,6 +218,7 @@ struct FxValue {
     std::string profile;  // Compile
     int args = 0;         // Compile: the arguments given to the entry
     Pos pos;
+    std::vector<std::string> arg_texts;  // Compile: each argument's tokens, joined by spaces
 };
 
 // The characters of a string literal as the parser keeps it (adjacent strings joined, each
@@ -255,6 +256,8 @@ struct Effect {
     std::vector<FxTechnique> techniques;  // in source order, those of fxgroups included
     std::map<const Var*, std::vector<FxAnnotation>> annotations;  // globals' annotations
     std::map<const Var*, std::vector<FxState>> sampler_states;    // samplers' state blocks
+    // VertexShader and PixelShader variables by name, with the value they are initialised to.
+    std::map<std::string, FxValue> shaders;
 };
 
 struct Program {

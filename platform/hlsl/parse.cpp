@@ -870,6 +870,7 @@ FxValue Parser::state_value() {
         v.kind = FxValue::Compile;
         v.text = call.text;
         v.args = call.args;
+        v.arg_texts = std::move(call.arg_texts);
     } else if (is_word("asm")) {
         ++i_;
         skip_braces();
@@ -923,7 +924,11 @@ FxValue Parser::state_call() {
     expect("(");
     bool numbers = true;
     while (!accept(")")) {
+        const size_t from = i_;
         FxValue a = state_value();
+        std::string text;
+        for (size_t k = from; k < i_; ++k) text += (text.empty() ? "" : " ") + tok_[k].text;
+        v.arg_texts.push_back(std::move(text));
         ++v.args;
         numbers = numbers && a.kind == FxValue::Number;
         v.numbers.insert(v.numbers.end(), a.numbers.begin(), a.numbers.end());
@@ -936,13 +941,19 @@ FxValue Parser::state_call() {
 // state-object-decl = state-object ident dims annotations? (state-block | "=" state-value)?
 //                     ("," ...)* ";"
 void Parser::state_object_decl() {
+    const bool shader = is_word("vertexshader") || is_word("pixelshader");
     ++i_;
     do {
-        ident();
+        std::string name = ident();
+        const bool array = is("[");
         array_dims(scalar_type(Type::Float));
         annotations();
-        if (is("{")) state_block();
-        else if (accept("=")) state_value();
+        if (is("{")) {
+            state_block();
+        } else if (accept("=")) {
+            FxValue v = state_value();
+            if (shader && !array) prog_.effect.shaders[name] = std::move(v);
+        }
     } while (accept(","));
     expect(";");
 }

@@ -504,4 +504,68 @@ TEST_F(Effect, FromAFileMessagesNameTheFile) {
     EXPECT_EQ(effect, nullptr);
 }
 
+// Arguments in a compile statement are the entry's uniform parameters; shader variables
+// stand for the compile they are initialised with.
+const char* const kArguments = R"(
+float4x4 WorldViewProj;
+float4 Color = {0, 1, 0, 1};
+float4 VS(float4 p : POSITION) : POSITION { return mul(p, WorldViewProj); }
+float4 PS(uniform float scale, float2 uv : TEXCOORD0, uniform bool red) : COLOR {
+    return red ? float4(scale, uv.x * 0, 0, 1) : Color * scale;
+}
+VertexShader TransformVS = compile vs_2_0 VS();
+technique Half { pass { VertexShader = (TransformVS); PixelShader = compile ps_2_0 PS(0.5, true); ZEnable = false; CullMode = None; } }
+technique Full { pass { VertexShader = <TransformVS>; PixelShader = compile ps_2_0 PS(1.0, false); ZEnable = false; CullMode = None; } }
+)";
+
+TEST_F(Effect, CompileArgumentsBindTheEntrysUniformParameters) {
+    std::string messages;
+    ASSERT_EQ(create(kArguments, &messages), D3D_OK) << messages;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    ASSERT_EQ(effect->SetMatrix("WorldViewProj", &identity), D3D_OK);
+    draw();
+    EXPECT_TRUE(near_color(read_back()[24 * kWidth + 32], 0x800000)) << std::hex << read_back()[24 * kWidth + 32];
+    ASSERT_EQ(effect->SetTechnique("Full"), D3D_OK);
+    draw();
+    EXPECT_TRUE(near_color(read_back()[24 * kWidth + 32], 0x00ff00)) << std::hex << read_back()[24 * kWidth + 32];
+    // The uniform parameters given in the pass are no parameters of the effect.
+    D3DXEFFECT_DESC desc;
+    ASSERT_EQ(effect->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Parameters, 2u);
+}
+
+// The effect files of the compiler's corpus: those written for Direct3D 9's effects are made;
+// those that need what is not offered (texture stage states, Direct3D 10 sampler states) are
+// refused with the state named, rather than drawn without it.
+TEST_F(Effect, CorpusEffectFilesAreMadeOrRefusedWithTheStateNamed) {
+    struct Case {
+        const char* file;
+        HRESULT hr;
+        UINT techniques;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bloom.fx", D3D_OK, 1, ""},
+        {"lit_mesh.fx", D3D_OK, 3, ""},
+        {"fixed_states.fx", D3DERR_INVALIDCALL, 0, "(57,9): error X3000: 'Sampler'"},
+        {"terrain10.fx", D3DERR_INVALIDCALL, 0, "(28,5): error X3000: 'Filter'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(ORV_SOURCE_DIR) + "/tests/hlsl/shaders/effects/" + c.file;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr, &effect, &errors), c.hr);
+        const std::string messages = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+        if (errors) errors->Release();
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        if (!effect) continue;
+        D3DXEFFECT_DESC desc;
+        ASSERT_EQ(effect->GetDesc(&desc), D3D_OK);
+        EXPECT_EQ(desc.Techniques, c.techniques);
+        EXPECT_EQ(effect->Release(), 0u);
+        effect = nullptr;
+    }
+}
+
 }  // namespace
