@@ -280,7 +280,20 @@ HRESULT WINAPI D3DXCreateEffectFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSr
                                            LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
                                            LPD3DXBUFFER* ppCompilationErrors);
 
+HRESULT WINAPI D3DXCreateEffectFromFileW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                         LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL pPool,
+                                         LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
+HRESULT WINAPI D3DXCreateEffectFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                           LPD3DXINCLUDE pInclude, LPCSTR pSkipConstants, DWORD Flags,
+                                           LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
+                                           LPD3DXBUFFER* ppCompilationErrors);
+
 }  // extern "C"
 
+#ifdef UNICODE
+#define D3DXCreateEffectFromFile D3DXCreateEffectFromFileW
+#define D3DXCreateEffectFromFileEx D3DXCreateEffectFromFileExW
+#else
 #define D3DXCreateEffectFromFile D3DXCreateEffectFromFileA
 #define D3DXCreateEffectFromFileEx D3DXCreateEffectFromFileExA
+#endif

@@ -498,6 +498,17 @@ TEST_F(Effect, FromAFileMessagesNameTheFile) {
     const std::string messages = static_cast<const char*>(errors->GetBufferPointer());
     errors->Release();
     EXPECT_EQ(messages.rfind(path + "(1,", 0), 0u) << messages;
+
+    // The wide form reads the same file.
+    f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(kTwoPass, f);
+    std::fclose(f);
+    const std::wstring wide(path.begin(), path.end());
+    ASSERT_EQ(D3DXCreateEffectFromFileW(device, wide.c_str(), nullptr, nullptr, 0, nullptr, &effect, nullptr), D3D_OK);
+    EXPECT_NE(effect->GetTechniqueByName("TwoPass"), nullptr);
+    EXPECT_EQ(effect->Release(), 0u);
+    effect = nullptr;
     std::remove(path.c_str());
     EXPECT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr, &effect, nullptr),
               D3DXERR_INVALIDDATA);
