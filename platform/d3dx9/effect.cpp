@@ -1536,7 +1536,13 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileExA(LPDIRECT3DDEVICE9 pDevice,
     if (journal::inject("D3DXCreateEffectFromFileExA", &hr)) return call.ret(hr);
     if (!pDevice || !pSrcFile || !ppEffect) return call.ret(D3DERR_INVALIDCALL);
     std::string source;
-    if (!d3dx9::read_whole_file(pSrcFile, &source)) return call.ret(D3DXERR_INVALIDDATA);
+    if (!d3dx9::read_whole_file(pSrcFile, &source)) {
+        if (ppCompilationErrors)
+            *ppCompilationErrors = d3dx9::text_buffer(std::string("error X1505: could not open source file '") +
+                                                      pSrcFile + "'\n");
+        call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
+        return call.ret(D3DXERR_INVALIDDATA);
+    }
     hr = d3dx9::create(pDevice, source, pSrcFile, pDefines, pInclude, pSkipConstants, Flags, ppEffect,
                        ppCompilationErrors);
     call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
@@ -1555,7 +1561,13 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, L
     if (journal::inject("D3DXCreateEffectFromFileA", &hr)) return call.ret(hr);
     if (!pDevice || !pSrcFile || !ppEffect) return call.ret(D3DERR_INVALIDCALL);
     std::string source;
-    if (!d3dx9::read_whole_file(pSrcFile, &source)) return call.ret(D3DXERR_INVALIDDATA);
+    if (!d3dx9::read_whole_file(pSrcFile, &source)) {
+        if (ppCompilationErrors)
+            *ppCompilationErrors = d3dx9::text_buffer(std::string("error X1505: could not open source file '") +
+                                                      pSrcFile + "'\n");
+        call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
+        return call.ret(D3DXERR_INVALIDDATA);
+    }
     hr = d3dx9::create(pDevice, source, pSrcFile, pDefines, pInclude, nullptr, Flags, ppEffect, ppCompilationErrors);
     call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
     return call.ret_made(hr, *ppEffect);

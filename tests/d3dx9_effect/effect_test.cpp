@@ -510,9 +510,12 @@ TEST_F(Effect, FromAFileMessagesNameTheFile) {
     EXPECT_EQ(effect->Release(), 0u);
     effect = nullptr;
     std::remove(path.c_str());
-    EXPECT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr, &effect, nullptr),
+    EXPECT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr, &effect, &errors),
               D3DXERR_INVALIDDATA);
     EXPECT_EQ(effect, nullptr);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_NE(std::string(static_cast<const char*>(errors->GetBufferPointer())).find(path), std::string::npos);
+    errors->Release();
 }
 
 // Arguments in a compile statement are the entry's uniform parameters; shader variables
