@@ -67,7 +67,7 @@ struct Pass {
     bool sets_vs = false, sets_ps = false;
     int vs = -1, ps = -1;  // shader index; -1 with sets_*: NULL
     std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> render_states;
-    std::vector<std::pair<DWORD, Param*>> textures;  // Texture[n] = <param>
+    std::vector<std::pair<DWORD, Param*>> textures;                                       // Texture[n] = <param>
     std::vector<std::pair<DWORD, std::pair<D3DSAMPLERSTATETYPE, DWORD>>> sampler_states;  // MinFilter[n] = …
 };
 
@@ -78,44 +78,88 @@ struct Technique {
 };
 
 // The state-value words a state takes, by the kind of value it has.
-enum class Kind { Bool, ZBuffer, Cmp, Blend, BlendOp, Cull, Fill, Shade, StencilOp, Dword, Float, ColorMask, Filter, Address };
+enum class Kind {
+    Bool,
+    ZBuffer,
+    Cmp,
+    Blend,
+    BlendOp,
+    Cull,
+    Fill,
+    Shade,
+    StencilOp,
+    Dword,
+    Float,
+    ColorMask,
+    Filter,
+    Address
+};
 
 const std::map<std::string, DWORD>& words_of(Kind kind) {
     static const std::map<Kind, std::map<std::string, DWORD>> words = {
         {Kind::Bool, {{"true", TRUE}, {"false", FALSE}}},
         {Kind::ZBuffer, {{"true", D3DZB_TRUE}, {"false", D3DZB_FALSE}, {"usew", D3DZB_USEW}}},
         {Kind::Cmp,
-         {{"never", D3DCMP_NEVER}, {"less", D3DCMP_LESS}, {"equal", D3DCMP_EQUAL}, {"lessequal", D3DCMP_LESSEQUAL},
-          {"greater", D3DCMP_GREATER}, {"notequal", D3DCMP_NOTEQUAL}, {"greaterequal", D3DCMP_GREATEREQUAL},
+         {{"never", D3DCMP_NEVER},
+          {"less", D3DCMP_LESS},
+          {"equal", D3DCMP_EQUAL},
+          {"lessequal", D3DCMP_LESSEQUAL},
+          {"greater", D3DCMP_GREATER},
+          {"notequal", D3DCMP_NOTEQUAL},
+          {"greaterequal", D3DCMP_GREATEREQUAL},
           {"always", D3DCMP_ALWAYS}}},
         {Kind::Blend,
-         {{"zero", D3DBLEND_ZERO}, {"one", D3DBLEND_ONE}, {"srccolor", D3DBLEND_SRCCOLOR},
-          {"invsrccolor", D3DBLEND_INVSRCCOLOR}, {"srcalpha", D3DBLEND_SRCALPHA}, {"invsrcalpha", D3DBLEND_INVSRCALPHA},
-          {"destalpha", D3DBLEND_DESTALPHA}, {"invdestalpha", D3DBLEND_INVDESTALPHA}, {"destcolor", D3DBLEND_DESTCOLOR},
-          {"invdestcolor", D3DBLEND_INVDESTCOLOR}, {"srcalphasat", D3DBLEND_SRCALPHASAT},
-          {"bothsrcalpha", D3DBLEND_BOTHSRCALPHA}, {"bothinvsrcalpha", D3DBLEND_BOTHINVSRCALPHA},
-          {"blendfactor", D3DBLEND_BLENDFACTOR}, {"invblendfactor", D3DBLEND_INVBLENDFACTOR}}},
+         {{"zero", D3DBLEND_ZERO},
+          {"one", D3DBLEND_ONE},
+          {"srccolor", D3DBLEND_SRCCOLOR},
+          {"invsrccolor", D3DBLEND_INVSRCCOLOR},
+          {"srcalpha", D3DBLEND_SRCALPHA},
+          {"invsrcalpha", D3DBLEND_INVSRCALPHA},
+          {"destalpha", D3DBLEND_DESTALPHA},
+          {"invdestalpha", D3DBLEND_INVDESTALPHA},
+          {"destcolor", D3DBLEND_DESTCOLOR},
+          {"invdestcolor", D3DBLEND_INVDESTCOLOR},
+          {"srcalphasat", D3DBLEND_SRCALPHASAT},
+          {"bothsrcalpha", D3DBLEND_BOTHSRCALPHA},
+          {"bothinvsrcalpha", D3DBLEND_BOTHINVSRCALPHA},
+          {"blendfactor", D3DBLEND_BLENDFACTOR},
+          {"invblendfactor", D3DBLEND_INVBLENDFACTOR}}},
         {Kind::BlendOp,
-         {{"add", D3DBLENDOP_ADD}, {"subtract", D3DBLENDOP_SUBTRACT}, {"revsubtract", D3DBLENDOP_REVSUBTRACT},
-          {"min", D3DBLENDOP_MIN}, {"max", D3DBLENDOP_MAX}}},
+         {{"add", D3DBLENDOP_ADD},
+          {"subtract", D3DBLENDOP_SUBTRACT},
+          {"revsubtract", D3DBLENDOP_REVSUBTRACT},
+          {"min", D3DBLENDOP_MIN},
+          {"max", D3DBLENDOP_MAX}}},
         {Kind::Cull, {{"none", D3DCULL_NONE}, {"cw", D3DCULL_CW}, {"ccw", D3DCULL_CCW}}},
         {Kind::Fill, {{"point", D3DFILL_POINT}, {"wireframe", D3DFILL_WIREFRAME}, {"solid", D3DFILL_SOLID}}},
         {Kind::Shade, {{"flat", D3DSHADE_FLAT}, {"gouraud", D3DSHADE_GOURAUD}}},
         {Kind::StencilOp,
-         {{"keep", D3DSTENCILOP_KEEP}, {"zero", D3DSTENCILOP_ZERO}, {"replace", D3DSTENCILOP_REPLACE},
-          {"incrsat", D3DSTENCILOP_INCRSAT}, {"decrsat", D3DSTENCILOP_DECRSAT}, {"invert", D3DSTENCILOP_INVERT},
-          {"incr", D3DSTENCILOP_INCR}, {"decr", D3DSTENCILOP_DECR}}},
+         {{"keep", D3DSTENCILOP_KEEP},
+          {"zero", D3DSTENCILOP_ZERO},
+          {"replace", D3DSTENCILOP_REPLACE},
+          {"incrsat", D3DSTENCILOP_INCRSAT},
+          {"decrsat", D3DSTENCILOP_DECRSAT},
+          {"invert", D3DSTENCILOP_INVERT},
+          {"incr", D3DSTENCILOP_INCR},
+          {"decr", D3DSTENCILOP_DECR}}},
         {Kind::Dword, {}},
         {Kind::Float, {}},
         {Kind::ColorMask,
-         {{"red", D3DCOLORWRITEENABLE_RED}, {"green", D3DCOLORWRITEENABLE_GREEN}, {"blue", D3DCOLORWRITEENABLE_BLUE},
+         {{"red", D3DCOLORWRITEENABLE_RED},
+          {"green", D3DCOLORWRITEENABLE_GREEN},
+          {"blue", D3DCOLORWRITEENABLE_BLUE},
           {"alpha", D3DCOLORWRITEENABLE_ALPHA}}},
         {Kind::Filter,
-         {{"none", D3DTEXF_NONE}, {"point", D3DTEXF_POINT}, {"linear", D3DTEXF_LINEAR},
+         {{"none", D3DTEXF_NONE},
+          {"point", D3DTEXF_POINT},
+          {"linear", D3DTEXF_LINEAR},
           {"anisotropic", D3DTEXF_ANISOTROPIC}}},
         {Kind::Address,
-         {{"wrap", D3DTADDRESS_WRAP}, {"mirror", D3DTADDRESS_MIRROR}, {"clamp", D3DTADDRESS_CLAMP},
-          {"border", D3DTADDRESS_BORDER}, {"mirroronce", D3DTADDRESS_MIRRORONCE}}},
+         {{"wrap", D3DTADDRESS_WRAP},
+          {"mirror", D3DTADDRESS_MIRROR},
+          {"clamp", D3DTADDRESS_CLAMP},
+          {"border", D3DTADDRESS_BORDER},
+          {"mirroronce", D3DTADDRESS_MIRRORONCE}}},
     };
     return words.at(kind);
 }
@@ -177,11 +221,11 @@ struct SamplerStateName {
 
 const std::map<std::string, SamplerStateName>& sampler_state_names() {
     static const std::map<std::string, SamplerStateName> names = {
-        {"minfilter", {D3DSAMP_MINFILTER, Kind::Filter}},     {"magfilter", {D3DSAMP_MAGFILTER, Kind::Filter}},
-        {"mipfilter", {D3DSAMP_MIPFILTER, Kind::Filter}},     {"addressu", {D3DSAMP_ADDRESSU, Kind::Address}},
-        {"addressv", {D3DSAMP_ADDRESSV, Kind::Address}},      {"addressw", {D3DSAMP_ADDRESSW, Kind::Address}},
-        {"bordercolor", {D3DSAMP_BORDERCOLOR, Kind::Dword}},  {"maxanisotropy", {D3DSAMP_MAXANISOTROPY, Kind::Dword}},
-        {"maxmiplevel", {D3DSAMP_MAXMIPLEVEL, Kind::Dword}},  {"mipmaplodbias", {D3DSAMP_MIPMAPLODBIAS, Kind::Float}},
+        {"minfilter", {D3DSAMP_MINFILTER, Kind::Filter}},    {"magfilter", {D3DSAMP_MAGFILTER, Kind::Filter}},
+        {"mipfilter", {D3DSAMP_MIPFILTER, Kind::Filter}},    {"addressu", {D3DSAMP_ADDRESSU, Kind::Address}},
+        {"addressv", {D3DSAMP_ADDRESSV, Kind::Address}},     {"addressw", {D3DSAMP_ADDRESSW, Kind::Address}},
+        {"bordercolor", {D3DSAMP_BORDERCOLOR, Kind::Dword}}, {"maxanisotropy", {D3DSAMP_MAXANISOTROPY, Kind::Dword}},
+        {"maxmiplevel", {D3DSAMP_MAXMIPLEVEL, Kind::Dword}}, {"mipmaplodbias", {D3DSAMP_MIPMAPLODBIAS, Kind::Float}},
         {"srgbtexture", {D3DSAMP_SRGBTEXTURE, Kind::Bool}},
     };
     return names;
@@ -260,7 +304,9 @@ void describe(const hlsl::Type& type, bool row_major, D3DXPARAMETER_DESC* d) {
     case hlsl::Type::Int:
     case hlsl::Type::Float:
         d->Type = t->base == hlsl::Type::Bool ? D3DXPT_BOOL : t->base == hlsl::Type::Int ? D3DXPT_INT : D3DXPT_FLOAT;
-        d->Class = t->mat ? (row_major ? D3DXPC_MATRIX_ROWS : D3DXPC_MATRIX_COLUMNS) : t->vec ? D3DXPC_VECTOR : D3DXPC_SCALAR;
+        d->Class = t->mat   ? (row_major ? D3DXPC_MATRIX_ROWS : D3DXPC_MATRIX_COLUMNS)
+                   : t->vec ? D3DXPC_VECTOR
+                            : D3DXPC_SCALAR;
         d->Rows = static_cast<UINT>(t->rows);
         d->Columns = static_cast<UINT>(t->cols);
         d->Bytes = 4 * d->Rows * d->Columns * count;
@@ -363,7 +409,8 @@ public:
                                    ? find_param(st.value.text.c_str())
                                    : nullptr;
                     if (!t || !t->texture_type()) {
-                        *messages += where(st.pos) + "error X3000: '" + st.value.text + "': the sampler's Texture must name a texture parameter\n";
+                        *messages += where(st.pos) + "error X3000: '" + st.value.text +
+                                     "': the sampler's Texture must name a texture parameter\n";
                         return false;
                     }
                     s.texture = t;
@@ -372,11 +419,13 @@ public:
                 auto ss = sampler_state_names().find(name);
                 DWORD value = 0;
                 if (ss == sampler_state_names().end()) {
-                    *messages += where(st.pos) + "error X3000: '" + st.name + "': unknown or unsupported sampler state\n";
+                    *messages +=
+                        where(st.pos) + "error X3000: '" + st.name + "': unknown or unsupported sampler state\n";
                     return false;
                 }
                 if (!state_value(st.value, ss->second.kind, &value)) {
-                    *messages += where(st.value.pos) + "error X3000: invalid value for sampler state '" + st.name + "'\n";
+                    *messages +=
+                        where(st.value.pos) + "error X3000: invalid value for sampler state '" + st.name + "'\n";
                     return false;
                 }
                 s.states.push_back({ss->second.state, value});
@@ -760,7 +809,8 @@ public:
         call.obj(this).str(name_of(h));
         if (HRESULT f; journal::inject("ID3DXEffect::GetMatrix", &f)) return call.ret(f);
         Param* p = any_param(h);
-        if (!m || !p || !p->numeric() || (p->desc.Class != D3DXPC_MATRIX_ROWS && p->desc.Class != D3DXPC_MATRIX_COLUMNS))
+        if (!m || !p || !p->numeric() ||
+            (p->desc.Class != D3DXPC_MATRIX_ROWS && p->desc.Class != D3DXPC_MATRIX_COLUMNS))
             return call.ret(D3DERR_INVALIDCALL);
         float out[16] = {};
         for (UINT r = 0; r < p->desc.Rows; ++r)
@@ -918,7 +968,8 @@ public:
                     if (s < 0) continue;
                     for (auto& c : shaders_[s]->constants) used |= c.first == p;
                     for (auto& c : shaders_[s]->samplers)
-                        used |= c.first == p || (sampler_states_.count(c.first) && sampler_states_[c.first].texture == p);
+                        used |=
+                            c.first == p || (sampler_states_.count(c.first) && sampler_states_[c.first].texture == p);
                 }
                 for (auto& tex : pass->textures) used |= tex.second == p;
             }
@@ -1231,7 +1282,8 @@ private:
             if (s < 0) continue;
             Shader& sh = *shaders_[s];
             for (auto& [p, h] : sh.constants)
-                if (all || p->dirty) sh.table->SetFloatArray(device_, h, p->value.data(), static_cast<UINT>(p->value.size()));
+                if (all || p->dirty)
+                    sh.table->SetFloatArray(device_, h, p->value.data(), static_cast<UINT>(p->value.size()));
             for (auto& [p, reg] : sh.samplers) {
                 auto it = sampler_states_.find(p);
                 if (it == sampler_states_.end()) continue;
@@ -1408,7 +1460,8 @@ private:
 
     // A parameter or an annotation, for reading.
     Param* any_param(D3DXHANDLE h) {
-        if (h && nodes_.count(reinterpret_cast<const Param*>(h))) return const_cast<Param*>(reinterpret_cast<const Param*>(h));
+        if (h && nodes_.count(reinterpret_cast<const Param*>(h)))
+            return const_cast<Param*>(reinterpret_cast<const Param*>(h));
         return find_param(h);
     }
 
@@ -1455,7 +1508,7 @@ private:
     std::vector<std::unique_ptr<Shader>> shaders_;
     std::vector<std::unique_ptr<Pass>> passes_;
     std::vector<std::unique_ptr<Technique>> techniques_;
-    const hlsl::Program* program_ = nullptr;  // while the effect is built
+    const hlsl::Program* program_ = nullptr;    // while the effect is built
     std::map<std::string, std::string> bound_;  // entry calls with arguments -> the entry compiled for each
     Technique* technique_ = nullptr;
     Pass* pass_ = nullptr;
@@ -1471,7 +1524,8 @@ HRESULT create(IDirect3DDevice9* device, const std::string& source, const char* 
     const std::string name = file ? file : "memory";
     hlsl::Options o;
     o.flags = flags;
-    for (const D3DXMACRO* m = defines; m && m->Name; ++m) o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m)
+        o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
     std::unique_ptr<hlsl::IncludeHandler> includes = new_include_handler(include, file);
     o.include = includes.get();
     std::string messages;
@@ -1538,8 +1592,8 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileExA(LPDIRECT3DDEVICE9 pDevice,
     std::string source;
     if (!d3dx9::read_whole_file(pSrcFile, &source)) {
         if (ppCompilationErrors)
-            *ppCompilationErrors = d3dx9::text_buffer(std::string("error X1505: could not open source file '") +
-                                                      pSrcFile + "'\n");
+            *ppCompilationErrors =
+                d3dx9::text_buffer(std::string("error X1505: could not open source file '") + pSrcFile + "'\n");
         call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
         return call.ret(D3DXERR_INVALIDDATA);
     }
@@ -1563,8 +1617,8 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, L
     std::string source;
     if (!d3dx9::read_whole_file(pSrcFile, &source)) {
         if (ppCompilationErrors)
-            *ppCompilationErrors = d3dx9::text_buffer(std::string("error X1505: could not open source file '") +
-                                                      pSrcFile + "'\n");
+            *ppCompilationErrors =
+                d3dx9::text_buffer(std::string("error X1505: could not open source file '") + pSrcFile + "'\n");
         call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
         return call.ret(D3DXERR_INVALIDDATA);
     }

@@ -455,17 +455,20 @@ TEST_F(Effect, FilesThatCannotBeMadeFailWithTheirMessages) {
         HRESULT hr;
         const char* message;  // a part of the error buffer
     };
-    const char* const shaders = "float4 VS(float4 p : POSITION) : POSITION { return p; }\n"
-                                "float4 PS() : COLOR { return 1; }\n";
+    const char* const shaders =
+        "float4 VS(float4 p : POSITION) : POSITION { return p; }\n"
+        "float4 PS() : COLOR { return 1; }\n";
     const std::string prefix = shaders;
     const std::string bad_syntax = prefix + "technique T { pass P { VertexShader = compile vs_2_0 VS() } }\n";
     const std::string unknown_state = prefix + "technique T { pass P { ZEnabled = true; } }\n";
     const std::string bad_value = prefix + "technique T { pass P { CullMode = Sideways; } }\n";
     const std::string missing_entry = prefix + "technique T { pass P { PixelShader = compile ps_2_0 Nowhere(); } }\n";
-    const std::string bad_body = prefix + "float4 Broken() : COLOR { return undefined; }\n"
-                                          "technique T { pass P { PixelShader = compile ps_2_0 Broken(); } }\n";
-    const std::string bad_sampler = prefix + "sampler S = sampler_state { Filter = Linear; };\n"
-                                             "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n";
+    const std::string bad_body = prefix +
+                                 "float4 Broken() : COLOR { return undefined; }\n"
+                                 "technique T { pass P { PixelShader = compile ps_2_0 Broken(); } }\n";
+    const std::string bad_sampler = prefix +
+                                    "sampler S = sampler_state { Filter = Linear; };\n"
+                                    "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n";
     const Case cases[] = {
         {"bad syntax", bad_syntax.c_str(), D3DXERR_INVALIDDATA, "memory(3,59): error X3000: syntax error"},
         {"unknown state", unknown_state.c_str(), D3DERR_INVALIDCALL, "memory(3,24): error X3000: 'ZEnabled'"},
@@ -485,8 +488,9 @@ TEST_F(Effect, FilesThatCannotBeMadeFailWithTheirMessages) {
 
 TEST_F(Effect, FromAFileMessagesNameTheFile) {
     const std::string path = ::testing::TempDir() + "orv_effect_test.fx";
-    const char* const text = "float4 PS() : COLOR { return oops; }\n"
-                             "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n";
+    const char* const text =
+        "float4 PS() : COLOR { return oops; }\n"
+        "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs(text, f);
@@ -569,7 +573,8 @@ TEST_F(Effect, CorpusEffectFilesAreMadeOrRefusedWithTheStateNamed) {
         SCOPED_TRACE(c.file);
         const std::string path = std::string(ORV_SOURCE_DIR) + "/tests/hlsl/shaders/effects/" + c.file;
         ID3DXBuffer* errors = nullptr;
-        EXPECT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr, &effect, &errors), c.hr);
+        EXPECT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr, &effect, &errors),
+                  c.hr);
         const std::string messages = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
         if (errors) errors->Release();
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
