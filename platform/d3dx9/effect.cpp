@@ -42,6 +42,14 @@ struct Param {
     std::vector<Param*> annotations;
     const hlsl::Var* var = nullptr;
     bool dirty = true;
+    // An array's elements and a struct's members are nodes of their own over a part of the
+    // top-level parameter's value.
+    Param* owner = nullptr;
+    size_t offset = 0;
+    std::vector<Param*> children;
+    float* at() { return owner ? owner->value.data() + offset : value.data(); }
+    size_t count() const { return desc.Bytes / 4; }
+    void touch() { (owner ? owner : this)->dirty = true; }
     bool numeric() const { return desc.Type == D3DXPT_BOOL || desc.Type == D3DXPT_INT || desc.Type == D3DXPT_FLOAT; }
     bool texture_type() const { return desc.Type >= D3DXPT_TEXTURE && desc.Type <= D3DXPT_TEXTURECUBE; }
 };
@@ -393,10 +401,8 @@ public:
             p->desc.Annotations = static_cast<UINT>(p->annotations.size());
             params_.push_back(keep(std::move(p)));
         }
-        for (Param* p : params_) {
-            p->desc.Name = p->name.c_str();
-            p->desc.Semantic = p->semantic.empty() ? nullptr : p->semantic.c_str();
-        }
+        for (Param* p : params_)
+            if (p->numeric() || p->desc.Class == D3DXPC_STRUCT) add_children(p, p->var->type, p->var->row_major, p, 0);
         // The samplers' states, checked once here.
         for (Param* p : params_) {
             auto it = prog.effect.sampler_states.find(p->var);
@@ -448,7 +454,10 @@ public:
             }
             techniques_.push_back(std::move(t));
         }
-        for (auto& a : owned_) a->desc.Name = a->name.c_str();
+        for (auto& a : owned_) {
+            a->desc.Name = a->name.c_str();
+            a->desc.Semantic = a->semantic.empty() ? nullptr : a->semantic.c_str();
+        }
         program_ = nullptr;
         if (!techniques_.empty()) technique_ = techniques_[0].get();
         return true;
@@ -511,8 +520,13 @@ public:
         journal::Call call("ID3DXEffect::GetParameter");
         call.obj(this).str(name_of(parent)).arg(index);
         D3DXHANDLE h = nullptr;
-        if (HRESULT f; !journal::inject("ID3DXEffect::GetParameter", &f) && !parent && index < params_.size())
-            h = handle(params_[index]);
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetParameter", &f)) {
+            if (!parent) {
+                if (index < params_.size()) h = handle(params_[index]);
+            } else if (Param* p = find_param(parent); p && index < p->children.size()) {
+                h = handle(p->children[index]);
+            }
+        }
         call.ret_str(name_of(h));
         return h;
     }
@@ -521,8 +535,17 @@ public:
         journal::Call call("ID3DXEffect::GetParameterByName");
         call.obj(this).str(name_of(parent)).str(name);
         D3DXHANDLE h = nullptr;
-        if (HRESULT f; !journal::inject("ID3DXEffect::GetParameterByName", &f) && !parent && name)
-            h = handle(find_param(name));
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetParameterByName", &f) && name) {
+            if (!parent) {
+                h = handle(find_param(name));
+            } else if (Param* p = find_param(parent); p && p->desc.Class == D3DXPC_STRUCT && p->desc.Elements == 0) {
+                for (Param* m : p->children)
+                    if (m->name == name) {
+                        h = handle(m);
+                        break;
+                    }
+            }
+        }
         call.ret_str(name_of(h));
         return h;
     }
@@ -543,7 +566,17 @@ public:
         return h;
     }
 
-    D3DXHANDLE GetParameterElement(D3DXHANDLE, UINT) override { return nullptr; }
+    D3DXHANDLE GetParameterElement(D3DXHANDLE parent, UINT index) override {
+        journal::Call call("ID3DXEffect::GetParameterElement");
+        call.obj(this).str(name_of(parent)).arg(index);
+        D3DXHANDLE h = nullptr;
+        Param* p = find_param(parent);
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetParameterElement", &f) && p && p->desc.Elements > 0 &&
+                       index < p->children.size())
+            h = handle(p->children[index]);
+        call.ret_str(name_of(h));
+        return h;
+    }
 
     D3DXHANDLE GetTechnique(UINT index) override {
         journal::Call call("ID3DXEffect::GetTechnique");
@@ -645,12 +678,12 @@ public:
             if (p->desc.Type == D3DXPT_INT || p->desc.Type == D3DXPT_BOOL) {
                 INT v;
                 std::memcpy(&v, static_cast<const char*>(data) + 4 * k, 4);
-                p->value[k] = p->desc.Type == D3DXPT_BOOL ? (v ? 1.0f : 0.0f) : static_cast<float>(v);
+                p->at()[k] = p->desc.Type == D3DXPT_BOOL ? (v ? 1.0f : 0.0f) : static_cast<float>(v);
             } else {
-                std::memcpy(&p->value[k], static_cast<const char*>(data) + 4 * k, 4);
+                std::memcpy(&p->at()[k], static_cast<const char*>(data) + 4 * k, 4);
             }
         }
-        p->dirty = true;
+        p->touch();
         return call.ret(D3D_OK);
     }
 
@@ -670,12 +703,12 @@ public:
             }
             std::memcpy(data, &p->texture, sizeof p->texture);
         } else if (p->numeric() || p->desc.Class == D3DXPC_STRUCT) {
-            for (size_t k = 0; k < p->value.size(); ++k) {
+            for (size_t k = 0; k < p->count(); ++k) {
                 if (p->desc.Type == D3DXPT_INT || p->desc.Type == D3DXPT_BOOL) {
-                    INT v = static_cast<INT>(p->value[k]);
+                    INT v = static_cast<INT>(p->at()[k]);
                     std::memcpy(static_cast<char*>(data) + 4 * k, &v, 4);
                 } else {
-                    std::memcpy(static_cast<char*>(data) + 4 * k, &p->value[k], 4);
+                    std::memcpy(static_cast<char*>(data) + 4 * k, &p->at()[k], 4);
                 }
             }
         } else {
@@ -783,7 +816,7 @@ public:
         if (!v || !p || !p->numeric()) return call.ret(D3DERR_INVALIDCALL);
         float out[4] = {0, 0, 0, 0};
         const UINT n = std::min<UINT>(4, p->desc.Rows * p->desc.Columns);
-        for (UINT k = 0; k < n; ++k) out[k] = p->value[k];
+        for (UINT k = 0; k < n; ++k) out[k] = p->at()[k];
         std::memcpy(&v->x, out, sizeof out);
         return call.ret(D3D_OK);
     }
@@ -814,7 +847,7 @@ public:
             return call.ret(D3DERR_INVALIDCALL);
         float out[16] = {};
         for (UINT r = 0; r < p->desc.Rows; ++r)
-            for (UINT c = 0; c < p->desc.Columns; ++c) out[r * 4 + c] = p->value[r * p->desc.Columns + c];
+            for (UINT c = 0; c < p->desc.Columns; ++c) out[r * 4 + c] = p->at()[r * p->desc.Columns + c];
         std::memcpy(&m->_11, out, sizeof out);
         return call.ret(D3D_OK);
     }
@@ -1143,6 +1176,38 @@ private:
         return false;
     }
 
+    // The elements of an array (each named as the array) and the members of a struct, each
+    // with the place of its value in the top-level parameter's.
+    void add_children(Param* p, const hlsl::Type& type, bool row_major, Param* owner, size_t offset) {
+        if (type.base == hlsl::Type::Array) {
+            const size_t size = static_cast<size_t>(type.elem->size());
+            for (int e = 0; e < type.length; ++e) {
+                auto child = std::make_unique<Param>();
+                child->name = p->name;
+                child->owner = owner;
+                child->offset = offset + e * size;
+                describe(*type.elem, row_major, &child->desc);
+                Param* raw = keep(std::move(child));
+                p->children.push_back(raw);
+                add_children(raw, *type.elem, row_major, owner, raw->offset);
+            }
+        } else if (type.base == hlsl::Type::Struct && type.st) {
+            for (size_t m = 0; m < type.st->members.size(); ++m) {
+                const hlsl::Member& member = type.st->members[m];
+                auto child = std::make_unique<Param>();
+                child->name = member.name;
+                child->semantic = member.semantic;
+                child->owner = owner;
+                child->offset = offset + static_cast<size_t>(type.st->offset(static_cast<int>(m)));
+                const bool rows = member.row_major || (row_major && !member.column_major);
+                describe(member.type, rows, &child->desc);
+                Param* raw = keep(std::move(child));
+                p->children.push_back(raw);
+                add_children(raw, member.type, rows, owner, raw->offset);
+            }
+        }
+    }
+
     // `compile vs_2_0 VS(true, 2)`: the arguments are the entry's uniform parameters, in order.
     // The entry compiled is a function added after the source that calls it with them and
     // passes its other parameters through; false when they cannot be written so.
@@ -1367,24 +1432,24 @@ private:
         if (t) t->AddRef();
         if (p->texture) p->texture->Release();
         p->texture = t;
-        p->dirty = true;
+        p->touch();
         return D3D_OK;
     }
 
     HRESULT set_floats(D3DXHANDLE h, const float* v, UINT count) {
         Param* p = find_param(h);
         if (!p || (!p->numeric() && p->desc.Class != D3DXPC_STRUCT)) return D3DERR_INVALIDCALL;
-        const size_t n = std::min<size_t>(count, p->value.size());
-        for (size_t k = 0; k < n; ++k) p->value[k] = convert(*p, v[k]);
-        p->dirty = true;
+        const size_t n = std::min<size_t>(count, p->count());
+        for (size_t k = 0; k < n; ++k) p->at()[k] = convert(*p, v[k]);
+        p->touch();
         return D3D_OK;
     }
 
     HRESULT get_floats(D3DXHANDLE h, float* v, UINT count) {
         Param* p = any_param(h);
         if (!p || (!p->numeric() && p->desc.Class != D3DXPC_STRUCT)) return D3DERR_INVALIDCALL;
-        const size_t n = std::min<size_t>(count, p->value.size());
-        std::copy_n(p->value.begin(), n, v);
+        const size_t n = std::min<size_t>(count, p->count());
+        std::copy_n(p->at(), n, v);
         return D3D_OK;
     }
 
@@ -1396,8 +1461,8 @@ private:
         const UINT elements = std::max<UINT>(p->desc.Elements, 1);
         const UINT take = std::min(per, 4u);
         for (UINT e = 0; e < std::min(count, elements); ++e)
-            for (UINT k = 0; k < take; ++k) p->value[e * per + k] = convert(*p, (&v[e].x)[k]);
-        p->dirty = true;
+            for (UINT k = 0; k < take; ++k) p->at()[e * per + k] = convert(*p, (&v[e].x)[k]);
+        p->touch();
         return D3D_OK;
     }
 
@@ -1411,9 +1476,9 @@ private:
             if (!m[e]) return D3DERR_INVALIDCALL;
             for (UINT r = 0; r < rows && r < 4; ++r)
                 for (UINT c = 0; c < cols && c < 4; ++c)
-                    p->value[e * per + r * cols + c] = convert(*p, transpose ? m[e]->m[c][r] : m[e]->m[r][c]);
+                    p->at()[e * per + r * cols + c] = convert(*p, transpose ? m[e]->m[c][r] : m[e]->m[r][c]);
         }
-        p->dirty = true;
+        p->touch();
         return D3D_OK;
     }
 
@@ -1447,11 +1512,13 @@ private:
         return h;
     }
 
-    // A top-level parameter by handle or name.
+    // A parameter (an element or member too) by handle, or a top-level one by name.
     Param* find_param(D3DXHANDLE h) {
         if (!h) return nullptr;
-        for (Param* p : params_)
-            if (reinterpret_cast<D3DXHANDLE>(p) == h) return p;
+        if (auto it = nodes_.find(reinterpret_cast<const Param*>(h)); it != nodes_.end()) {
+            Param* p = const_cast<Param*>(*it);
+            return p->desc.Flags & D3DX_PARAMETER_ANNOTATION ? nullptr : p;
+        }
         if (is_node(h)) return nullptr;
         for (Param* p : params_)
             if (p->name == h) return p;

@@ -411,6 +411,7 @@ const FaultPoint kFaultPoints[] = {
     VALUE("ID3DXEffect::GetParameter", "NULL"),
     VALUE("ID3DXEffect::GetParameterByName", "NULL"),
     VALUE("ID3DXEffect::GetParameterBySemantic", "NULL"),
+    VALUE("ID3DXEffect::GetParameterElement", "NULL"),
     CODE("ID3DXEffect::GetParameterDesc", INVALID),
     VALUE("ID3DXEffect::GetPass", "NULL"),
     VALUE("ID3DXEffect::GetPassByName", "NULL"),

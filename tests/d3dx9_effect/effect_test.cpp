@@ -522,6 +522,63 @@ TEST_F(Effect, FromAFileMessagesNameTheFile) {
     errors->Release();
 }
 
+// Elements of arrays and members of structs have handles of their own over their part of
+// the parameter's value.
+const char* const kElements = R"(
+float4x4 WorldViewProj;
+struct Light { float3 Dir : DIRECTION; float4 Color; };
+Light Lights[2];
+float4 Weights[2];
+float4 VS(float4 p : POSITION) : POSITION { return mul(p, WorldViewProj); }
+float4 PS() : COLOR { return Lights[1].Color * Weights[1].x + float4(Lights[0].Dir, 0) * Weights[0].y; }
+technique T { pass { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); ZEnable = false; CullMode = None; } }
+)";
+
+TEST_F(Effect, ElementsAndMembersAreSetThroughTheirOwnHandles) {
+    std::string messages;
+    ASSERT_EQ(create(kElements, &messages), D3D_OK) << messages;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    ASSERT_EQ(effect->SetMatrix("WorldViewProj", &identity), D3D_OK);
+    D3DXHANDLE light1 = effect->GetParameterElement("Lights", 1);
+    ASSERT_NE(light1, nullptr);
+    D3DXHANDLE color = effect->GetParameterByName(light1, "Color");
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(effect->GetParameter(light1, 1), color);
+    const D3DXVECTOR4 blue(0, 0, 1, 1), x(1, 0, 0, 0), half_y(0, 0.5f, 0, 0);
+    ASSERT_EQ(effect->SetVector(color, &blue), D3D_OK);
+    ASSERT_EQ(effect->SetVector(effect->GetParameterElement("Weights", 1), &x), D3D_OK);
+    ASSERT_EQ(effect->SetVector(effect->GetParameterElement("Weights", 0), &half_y), D3D_OK);
+    const float dir[3] = {1, 0, 0};
+    ASSERT_EQ(effect->SetFloatArray(effect->GetParameter(effect->GetParameterElement("Lights", 0), 0), dir, 3), D3D_OK);
+    draw();
+    EXPECT_TRUE(near_color(read_back()[24 * kWidth + 32], 0x8000ff)) << std::hex << read_back()[24 * kWidth + 32];
+
+    // The whole array reads back what its parts were given.
+    float all[14] = {};
+    ASSERT_EQ(effect->GetFloatArray("Lights", all, 14), D3D_OK);
+    EXPECT_EQ(all[0], 1.0f);
+    EXPECT_EQ(all[7 + 3 + 2], 1.0f);  // the second light's colour, after its direction
+
+    D3DXPARAMETER_DESC d;
+    ASSERT_EQ(effect->GetParameterDesc(light1, &d), D3D_OK);
+    EXPECT_STREQ(d.Name, "Lights");
+    EXPECT_EQ(d.Class, D3DXPC_STRUCT);
+    EXPECT_EQ(d.Elements, 0u);
+    EXPECT_EQ(d.StructMembers, 2u);
+    EXPECT_EQ(d.Bytes, 28u);
+    ASSERT_EQ(effect->GetParameterDesc(effect->GetParameter(light1, 0), &d), D3D_OK);
+    EXPECT_STREQ(d.Name, "Dir");
+    EXPECT_STREQ(d.Semantic, "DIRECTION");
+    EXPECT_EQ(d.Columns, 3u);
+    ASSERT_EQ(effect->GetParameterDesc("Lights", &d), D3D_OK);
+    EXPECT_EQ(d.Elements, 2u);
+    EXPECT_EQ(d.Bytes, 56u);
+    EXPECT_EQ(effect->GetParameterElement("Lights", 2), nullptr);
+    EXPECT_EQ(effect->GetParameterElement("WorldViewProj", 0), nullptr);
+    EXPECT_EQ(effect->GetParameterByName("Weights", "Color"), nullptr);
+}
+
 // Arguments in a compile statement are the entry's uniform parameters; shader variables
 // stand for the compile they are initialised with.
 const char* const kArguments = R"(
