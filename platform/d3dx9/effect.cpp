@@ -75,8 +75,10 @@ struct Pass {
     bool sets_vs = false, sets_ps = false;
     int vs = -1, ps = -1;  // shader index; -1 with sets_*: NULL
     std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> render_states;
-    std::vector<std::pair<DWORD, Param*>> textures;                                       // Texture[n] = <param>
-    std::vector<std::pair<DWORD, std::pair<D3DSAMPLERSTATETYPE, DWORD>>> sampler_states;  // MinFilter[n] = …
+    std::vector<std::pair<DWORD, Param*>> textures;                                          // Texture[n] = <param>
+    std::vector<std::pair<DWORD, std::pair<D3DSAMPLERSTATETYPE, DWORD>>> sampler_states;     // MinFilter[n] = …
+    std::vector<std::pair<DWORD, std::pair<D3DTEXTURESTAGESTATETYPE, DWORD>>> stage_states;  // ColorOp[n] = …
+    std::vector<std::pair<DWORD, Param*>> samplers;  // Sampler[n] = (s): s's texture and states at stage n
 };
 
 struct Technique {
@@ -100,7 +102,12 @@ enum class Kind {
     Float,
     ColorMask,
     Filter,
-    Address
+    Address,
+    TextureOp,
+    TextureArg,
+    TransformFlags,
+    Fog,
+    Color
 };
 
 const std::map<std::string, DWORD>& words_of(Kind kind) {
@@ -168,6 +175,49 @@ const std::map<std::string, DWORD>& words_of(Kind kind) {
           {"clamp", D3DTADDRESS_CLAMP},
           {"border", D3DTADDRESS_BORDER},
           {"mirroronce", D3DTADDRESS_MIRRORONCE}}},
+        {Kind::TextureOp,
+         {{"disable", D3DTOP_DISABLE},
+          {"selectarg1", D3DTOP_SELECTARG1},
+          {"selectarg2", D3DTOP_SELECTARG2},
+          {"modulate", D3DTOP_MODULATE},
+          {"modulate2x", D3DTOP_MODULATE2X},
+          {"modulate4x", D3DTOP_MODULATE4X},
+          {"add", D3DTOP_ADD},
+          {"addsigned", D3DTOP_ADDSIGNED},
+          {"addsigned2x", D3DTOP_ADDSIGNED2X},
+          {"subtract", D3DTOP_SUBTRACT},
+          {"addsmooth", D3DTOP_ADDSMOOTH},
+          {"blenddiffusealpha", D3DTOP_BLENDDIFFUSEALPHA},
+          {"blendtexturealpha", D3DTOP_BLENDTEXTUREALPHA},
+          {"blendfactoralpha", D3DTOP_BLENDFACTORALPHA},
+          {"blendtexturealphapm", D3DTOP_BLENDTEXTUREALPHAPM},
+          {"blendcurrentalpha", D3DTOP_BLENDCURRENTALPHA},
+          {"modulatealpha_addcolor", D3DTOP_MODULATEALPHA_ADDCOLOR},
+          {"modulatecolor_addalpha", D3DTOP_MODULATECOLOR_ADDALPHA},
+          {"modulateinvalpha_addcolor", D3DTOP_MODULATEINVALPHA_ADDCOLOR},
+          {"modulateinvcolor_addalpha", D3DTOP_MODULATEINVCOLOR_ADDALPHA},
+          {"dotproduct3", D3DTOP_DOTPRODUCT3},
+          {"multiplyadd", D3DTOP_MULTIPLYADD},
+          {"lerp", D3DTOP_LERP}}},
+        {Kind::TextureArg,
+         {{"diffuse", D3DTA_DIFFUSE},
+          {"current", D3DTA_CURRENT},
+          {"texture", D3DTA_TEXTURE},
+          {"tfactor", D3DTA_TFACTOR},
+          {"specular", D3DTA_SPECULAR},
+          {"temp", D3DTA_TEMP},
+          {"constant", D3DTA_CONSTANT},
+          {"complement", D3DTA_COMPLEMENT},
+          {"alphareplicate", D3DTA_ALPHAREPLICATE}}},
+        {Kind::Fog, {{"none", D3DFOG_NONE}, {"exp", D3DFOG_EXP}, {"exp2", D3DFOG_EXP2}, {"linear", D3DFOG_LINEAR}}},
+        {Kind::Color, {}},
+        {Kind::TransformFlags,
+         {{"disable", D3DTTFF_DISABLE},
+          {"count1", D3DTTFF_COUNT1},
+          {"count2", D3DTTFF_COUNT2},
+          {"count3", D3DTTFF_COUNT3},
+          {"count4", D3DTTFF_COUNT4},
+          {"projected", D3DTTFF_PROJECTED}}},
     };
     return words.at(kind);
 }
@@ -193,15 +243,22 @@ const std::map<std::string, RenderStateName>& render_states() {
         {"srcblendalpha", {D3DRS_SRCBLENDALPHA, Kind::Blend}},
         {"destblendalpha", {D3DRS_DESTBLENDALPHA, Kind::Blend}},
         {"blendopalpha", {D3DRS_BLENDOPALPHA, Kind::BlendOp}},
-        {"blendfactor", {D3DRS_BLENDFACTOR, Kind::Dword}},
+        {"blendfactor", {D3DRS_BLENDFACTOR, Kind::Color}},
         {"alphatestenable", {D3DRS_ALPHATESTENABLE, Kind::Bool}},
         {"alpharef", {D3DRS_ALPHAREF, Kind::Dword}},
         {"alphafunc", {D3DRS_ALPHAFUNC, Kind::Cmp}},
         {"lighting", {D3DRS_LIGHTING, Kind::Bool}},
         {"specularenable", {D3DRS_SPECULARENABLE, Kind::Bool}},
         {"normalizenormals", {D3DRS_NORMALIZENORMALS, Kind::Bool}},
-        {"ambient", {D3DRS_AMBIENT, Kind::Dword}},
+        {"ambient", {D3DRS_AMBIENT, Kind::Color}},
         {"fogenable", {D3DRS_FOGENABLE, Kind::Bool}},
+        {"fogcolor", {D3DRS_FOGCOLOR, Kind::Color}},
+        {"fogtablemode", {D3DRS_FOGTABLEMODE, Kind::Fog}},
+        {"fogvertexmode", {D3DRS_FOGVERTEXMODE, Kind::Fog}},
+        {"fogstart", {D3DRS_FOGSTART, Kind::Float}},
+        {"fogend", {D3DRS_FOGEND, Kind::Float}},
+        {"fogdensity", {D3DRS_FOGDENSITY, Kind::Float}},
+        {"rangefogenable", {D3DRS_RANGEFOGENABLE, Kind::Bool}},
         {"ditherenable", {D3DRS_DITHERENABLE, Kind::Bool}},
         {"scissortestenable", {D3DRS_SCISSORTESTENABLE, Kind::Bool}},
         {"stencilenable", {D3DRS_STENCILENABLE, Kind::Bool}},
@@ -213,11 +270,33 @@ const std::map<std::string, RenderStateName>& render_states() {
         {"stencilzfail", {D3DRS_STENCILZFAIL, Kind::StencilOp}},
         {"stencilpass", {D3DRS_STENCILPASS, Kind::StencilOp}},
         {"colorwriteenable", {D3DRS_COLORWRITEENABLE, Kind::ColorMask}},
-        {"texturefactor", {D3DRS_TEXTUREFACTOR, Kind::Dword}},
+        {"texturefactor", {D3DRS_TEXTUREFACTOR, Kind::Color}},
         {"depthbias", {D3DRS_DEPTHBIAS, Kind::Float}},
         {"slopescaledepthbias", {D3DRS_SLOPESCALEDEPTHBIAS, Kind::Float}},
         {"pointsize", {D3DRS_POINTSIZE, Kind::Float}},
         {"pointspriteenable", {D3DRS_POINTSPRITEENABLE, Kind::Bool}},
+    };
+    return names;
+}
+
+struct StageStateName {
+    D3DTEXTURESTAGESTATETYPE state;
+    Kind kind;
+};
+
+const std::map<std::string, StageStateName>& stage_state_names() {
+    static const std::map<std::string, StageStateName> names = {
+        {"colorop", {D3DTSS_COLOROP, Kind::TextureOp}},
+        {"colorarg0", {D3DTSS_COLORARG0, Kind::TextureArg}},
+        {"colorarg1", {D3DTSS_COLORARG1, Kind::TextureArg}},
+        {"colorarg2", {D3DTSS_COLORARG2, Kind::TextureArg}},
+        {"alphaop", {D3DTSS_ALPHAOP, Kind::TextureOp}},
+        {"alphaarg0", {D3DTSS_ALPHAARG0, Kind::TextureArg}},
+        {"alphaarg1", {D3DTSS_ALPHAARG1, Kind::TextureArg}},
+        {"alphaarg2", {D3DTSS_ALPHAARG2, Kind::TextureArg}},
+        {"resultarg", {D3DTSS_RESULTARG, Kind::TextureArg}},
+        {"texcoordindex", {D3DTSS_TEXCOORDINDEX, Kind::Dword}},
+        {"texturetransformflags", {D3DTSS_TEXTURETRANSFORMFLAGS, Kind::TransformFlags}},
     };
     return names;
 }
@@ -241,6 +320,12 @@ const std::map<std::string, SamplerStateName>& sampler_state_names() {
 
 // A state's value as the device takes it; false when the value does not suit the state.
 bool state_value(const hlsl::FxValue& v, Kind kind, DWORD* out) {
+    // A colour written as its four components, {r, g, b, a}, each from 0 to 1.
+    if (kind == Kind::Color && v.kind == hlsl::FxValue::Number && v.numbers.size() == 4) {
+        auto byte = [](double c) { return static_cast<DWORD>(std::min(std::max(c, 0.0), 1.0) * 255.0 + 0.5); };
+        *out = byte(v.numbers[3]) << 24 | byte(v.numbers[0]) << 16 | byte(v.numbers[1]) << 8 | byte(v.numbers[2]);
+        return true;
+    }
     if (v.kind == hlsl::FxValue::Number && v.numbers.size() == 1) {
         if (kind == Kind::Float) {
             float f = static_cast<float>(v.numbers[0]);
@@ -262,7 +347,7 @@ bool state_value(const hlsl::FxValue& v, Kind kind, DWORD* out) {
         if (it == words.end()) return false;
         value |= it->second;
         if (bar == std::string::npos) break;
-        if (kind != Kind::ColorMask) return false;
+        if (kind != Kind::ColorMask && kind != Kind::TextureArg && kind != Kind::TransformFlags) return false;
         start = bar + 1;
     }
     *out = value;
@@ -1153,7 +1238,27 @@ private:
             pass.textures.push_back({static_cast<DWORD>(std::max(st.index, 0)), t});
             return true;
         }
+        if (name == "sampler") {
+            Param* sampler = st.value.kind == hlsl::FxValue::Reference || st.value.kind == hlsl::FxValue::Word
+                                 ? find_param(st.value.text.c_str())
+                                 : nullptr;
+            if (!sampler || sampler->desc.Type < D3DXPT_SAMPLER || sampler->desc.Type > D3DXPT_SAMPLERCUBE) {
+                *messages += where(st.value.pos) + "error X3000: 'Sampler' must name a sampler parameter\n";
+                return false;
+            }
+            pass.samplers.push_back({static_cast<DWORD>(std::max(st.index, 0)), sampler});
+            return true;
+        }
         DWORD value = 0;
+        auto ts = stage_state_names().find(name);
+        if (ts != stage_state_names().end()) {
+            if (!state_value(st.value, ts->second.kind, &value)) {
+                *messages += where(st.value.pos) + "error X3000: invalid value for state '" + st.name + "'\n";
+                return false;
+            }
+            pass.stage_states.push_back({static_cast<DWORD>(std::max(st.index, 0)), {ts->second.state, value}});
+            return true;
+        }
         auto rs = render_states().find(name);
         if (rs != render_states().end()) {
             if (!state_value(st.value, rs->second.kind, &value)) {
@@ -1339,6 +1444,13 @@ private:
         for (auto& [state, value] : pass.render_states) device_->SetRenderState(state, value);
         for (auto& [stage, param] : pass.textures) device_->SetTexture(stage, param->texture);
         for (auto& [stage, sv] : pass.sampler_states) device_->SetSamplerState(stage, sv.first, sv.second);
+        for (auto& [stage, sv] : pass.stage_states) device_->SetTextureStageState(stage, sv.first, sv.second);
+        for (auto& [stage, sampler] : pass.samplers) {
+            auto it = sampler_states_.find(sampler);
+            if (it == sampler_states_.end()) continue;
+            if (it->second.texture) device_->SetTexture(stage, it->second.texture->texture);
+            for (auto& [state, value] : it->second.states) device_->SetSamplerState(stage, state, value);
+        }
     }
 
     // Sends the parameters to every shader of the current pass: all of them, or those set since.
@@ -1371,6 +1483,7 @@ private:
         std::map<D3DRENDERSTATETYPE, DWORD> render_states;
         std::map<std::pair<DWORD, D3DSAMPLERSTATETYPE>, DWORD> sampler_states;
         std::map<DWORD, IDirect3DBaseTexture9*> textures;
+        std::map<std::pair<DWORD, D3DTEXTURESTAGESTATETYPE>, DWORD> stage_states;
     };
 
     void save() {
@@ -1393,14 +1506,18 @@ private:
             std::vector<DWORD> texture_list;
             for (auto& [stage, sv] : pass->sampler_states) sampler_list.push_back({stage, sv.first});
             for (auto& [stage, param] : pass->textures) texture_list.push_back(stage);
-            for (int s : {pass->vs, pass->ps}) {
-                if (s < 0) continue;
-                for (auto& [p, reg] : shaders_[s]->samplers) {
-                    auto it = sampler_states_.find(p);
-                    if (it == sampler_states_.end()) continue;
-                    if (it->second.texture) texture_list.push_back(reg);
-                    for (auto& sv : it->second.states) sampler_list.push_back({reg, sv.first});
-                }
+            for (auto& [stage, sv] : pass->stage_states)
+                if (!saved_.stage_states.count({stage, sv.first}))
+                    device_->GetTextureStageState(stage, sv.first, &saved_.stage_states[{stage, sv.first}]);
+            std::vector<std::pair<DWORD, Param*>> bound = pass->samplers;
+            for (int s : {pass->vs, pass->ps})
+                if (s >= 0)
+                    for (auto& [p, reg] : shaders_[s]->samplers) bound.push_back({reg, p});
+            for (auto& [reg, p] : bound) {
+                auto it = sampler_states_.find(p);
+                if (it == sampler_states_.end()) continue;
+                if (it->second.texture) texture_list.push_back(reg);
+                for (auto& sv : it->second.states) sampler_list.push_back({reg, sv.first});
             }
             if (!samplers) continue;
             for (auto& key : sampler_list)
@@ -1418,6 +1535,7 @@ private:
         if (saved_.pixel_shader) saved_.pixel_shader->Release();
         for (auto& [state, value] : saved_.render_states) device_->SetRenderState(state, value);
         for (auto& [key, value] : saved_.sampler_states) device_->SetSamplerState(key.first, key.second, value);
+        for (auto& [key, value] : saved_.stage_states) device_->SetTextureStageState(key.first, key.second, value);
         for (auto& [stage, texture] : saved_.textures) {
             device_->SetTexture(stage, texture);
             if (texture) texture->Release();

@@ -579,6 +579,42 @@ TEST_F(Effect, ElementsAndMembersAreSetThroughTheirOwnHandles) {
     EXPECT_EQ(effect->GetParameterByName("Weights", "Color"), nullptr);
 }
 
+// A pass of fixed-function processing: the texture stages, a sampler bound to a stage and a
+// colour written as four components.
+const char* const kFixedFunction = R"(
+texture Tex;
+sampler S = sampler_state { Texture = <Tex>; MagFilter = Point; MinFilter = Point; };
+technique Stages {
+    pass {
+        VertexShader = NULL;
+        PixelShader = NULL;
+        Lighting = false;
+        ZEnable = false;
+        CullMode = None;
+        Sampler[0] = (S);
+        ColorOp[0] = Modulate;
+        ColorArg1[0] = Texture;
+        ColorArg2[0] = TFactor;
+        AlphaOp[0] = SelectArg1;
+        TextureFactor = {0, 1, 0.5, 1};
+    }
+}
+)";
+
+TEST_F(Effect, AFixedFunctionPassSetsTheTextureStages) {
+    std::string messages;
+    ASSERT_EQ(create(kFixedFunction, &messages), D3D_OK) << messages;
+    make_texture(0xff80ffff);
+    ASSERT_EQ(effect->SetTexture("Tex", texture), D3D_OK);
+    draw();
+    EXPECT_TRUE(near_color(read_back()[24 * kWidth + 32], 0x00ff80)) << std::hex << read_back()[24 * kWidth + 32];
+    DWORD value = 0;
+    device->GetTextureStageState(0, D3DTSS_COLORARG2, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTA_CURRENT));
+    device->GetRenderState(D3DRS_TEXTUREFACTOR, &value);
+    EXPECT_EQ(value, 0xffffffffu);
+}
+
 // Arguments in a compile statement are the entry's uniform parameters; shader variables
 // stand for the compile they are initialised with.
 const char* const kArguments = R"(
@@ -611,7 +647,8 @@ TEST_F(Effect, CompileArgumentsBindTheEntrysUniformParameters) {
 }
 
 // The effect files of the compiler's corpus: those written for Direct3D 9's effects are made;
-// those that need what is not offered (texture stage states, Direct3D 10 sampler states) are
+// those that need what is not offered (shader constants set as states, Direct3D 10 sampler
+// states) are
 // refused with the state named, rather than drawn without it.
 TEST_F(Effect, CorpusEffectFilesAreMadeOrRefusedWithTheStateNamed) {
     struct Case {
@@ -623,7 +660,7 @@ TEST_F(Effect, CorpusEffectFilesAreMadeOrRefusedWithTheStateNamed) {
     const Case cases[] = {
         {"bloom.fx", D3D_OK, 1, ""},
         {"lit_mesh.fx", D3D_OK, 3, ""},
-        {"fixed_states.fx", D3DERR_INVALIDCALL, 0, "(57,9): error X3000: 'Sampler'"},
+        {"fixed_states.fx", D3DERR_INVALIDCALL, 0, "(65,9): error X3000: 'VertexShaderConstant4'"},
         {"terrain10.fx", D3DERR_INVALIDCALL, 0, "(28,5): error X3000: 'Filter'"},
     };
     for (const Case& c : cases) {
