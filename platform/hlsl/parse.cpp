@@ -763,7 +763,7 @@ bool Parser::is_state_object() const {
 // technique = ("technique" | "technique9" | "technique10" | "technique11") ident? annotations
 //             "{" pass* "}"
 // An effect's techniques only name its entry points and states: they are checked for syntax
-// and dropped.
+// and recorded for the effect, and shader compilation reads nothing of them.
 void Parser::technique() {
     FxTechnique t;
     t.pos = peek().pos;
