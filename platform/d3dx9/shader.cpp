@@ -139,6 +139,22 @@ void record_outputs(journal::Call& call, LPD3DXBUFFER* code, LPD3DXBUFFER* error
 
 }  // namespace
 
+namespace d3dx9 {
+
+HRESULT compile_shader(const std::string& source, const std::string& name, const D3DXMACRO* defines,
+                       ID3DXInclude* include, const char* entry, const char* profile, DWORD flags,
+                       ID3DXBuffer** code, ID3DXBuffer** errors, const char* file) {
+    return compile(source, name, defines, include, entry, profile, flags, code, errors, nullptr, file);
+}
+
+std::unique_ptr<hlsl::IncludeHandler> new_include_handler(ID3DXInclude* include, const char* file) {
+    return std::make_unique<Includes>(include, file);
+}
+
+bool read_whole_file(const char* path, std::string* text) { return read_file(path, text) == FileRead::Ok; }
+
+}  // namespace d3dx9
+
 extern "C" HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, CONST D3DXMACRO* pDefines,
                                             LPD3DXINCLUDE pInclude, LPCSTR pFunctionName, LPCSTR pProfile,
                                             DWORD Flags, LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs,

@@ -67,4 +67,19 @@ HRESULT WINAPI D3DXLoadMeshFromXW(LPCWSTR pFilename, DWORD Options, LPDIRECT3DDE
                               pNumMaterials, ppMesh);
 }
 
+HRESULT WINAPI D3DXCreateEffectFromFileW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                         LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL pPool,
+                                         LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors) {
+    return D3DXCreateEffectFromFileA(pDevice, Path(pSrcFile).get(), pDefines, pInclude, Flags, pPool, ppEffect,
+                                     ppCompilationErrors);
+}
+
+HRESULT WINAPI D3DXCreateEffectFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, CONST D3DXMACRO* pDefines,
+                                           LPD3DXINCLUDE pInclude, LPCSTR pSkipConstants, DWORD Flags,
+                                           LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
+                                           LPD3DXBUFFER* ppCompilationErrors) {
+    return D3DXCreateEffectFromFileExA(pDevice, Path(pSrcFile).get(), pDefines, pInclude, pSkipConstants, Flags, pPool,
+                                       ppEffect, ppCompilationErrors);
+}
+
 }  // extern "C"

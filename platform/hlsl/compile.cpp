@@ -124,3 +124,16 @@ bool preprocess_text(const std::string& source, const std::string& file, const O
 }
 
 }  // namespace hlsl
+
+namespace hlsl {
+
+bool parse_effect(const std::string& source, const std::string& file, const Options& options, Program& program,
+                  Diagnostics& diag) {
+    diag.add_file(file);
+    std::vector<Token> tokens = preprocess(tokenize(source, 0, diag), options, diag);
+    if (diag.errors) return false;
+    parse(tokens, (options.flags & kFlagRowMajorMatrices) != 0, program, diag);
+    return diag.errors == 0;
+}
+
+}  // namespace hlsl

@@ -206,15 +206,74 @@ struct Function {
     int order = 0;  // place among the top-level declarations, includes expanded
 };
 
+// What an effect file says around its shaders, as written: the D3DX effect reads it, the
+// shader compiler does not. A value is a number (or the numbers of a list or constructor), a
+// state-value word (CCW, SrcAlpha, True; "Red|Green" for words joined by |), a string,
+// `compile <profile> <entry>(<args>)`, a `<name>` reference, NULL, or anything else.
+struct FxValue {
+    enum Kind { Number, Word, String, Compile, Reference, Null, Other };
+    Kind kind = Other;
+    std::vector<double> numbers;
+    std::string text;     // Word, String; Compile: the entry; Reference: the name
+    std::string profile;  // Compile
+    int args = 0;         // Compile: the arguments given to the entry
+    Pos pos;
+    std::vector<std::string> arg_texts;  // Compile: each argument's tokens, joined by spaces
+};
+
+// The characters of a string literal as the parser keeps it (adjacent strings joined, each
+// with its quotes; parse.cpp).
+std::string string_text(const std::string& literal);
+
+struct FxAnnotation {
+    Type type;
+    std::string name;
+    FxValue value;
+};
+
+struct FxState {
+    std::string name;
+    int index = -1;  // Texture[1] = …: the bracketed index; -1 without one
+    FxValue value;
+    Pos pos;
+};
+
+struct FxPass {
+    std::string name;
+    Pos pos;
+    std::vector<FxAnnotation> annotations;
+    std::vector<FxState> states;
+};
+
+struct FxTechnique {
+    std::string name;
+    Pos pos;
+    std::vector<FxAnnotation> annotations;
+    std::vector<FxPass> passes;
+};
+
+struct Effect {
+    std::vector<FxTechnique> techniques;  // in source order, those of fxgroups included
+    std::map<const Var*, std::vector<FxAnnotation>> annotations;  // globals' annotations
+    std::map<const Var*, std::vector<FxState>> sampler_states;    // samplers' state blocks
+    // VertexShader and PixelShader variables by name, with the value they are initialised to.
+    std::map<std::string, FxValue> shaders;
+};
+
 struct Program {
     std::vector<std::unique_ptr<Var>> vars;  // every variable, owned here
     std::vector<std::unique_ptr<StructDef>> structs;
     std::vector<std::unique_ptr<Function>> functions;
     std::vector<Var*> globals;  // in declaration order
+    Effect effect;
 };
 
 // row_major: matrices without a packing qualifier are row-major (D3DXSHADER_PACKMATRIX_ROWMAJOR).
 void parse(const std::vector<Token>& tokens, bool row_major, Program& program, Diagnostics& diag);
+// A whole effect file preprocessed and parsed (not checked), for the D3DX effect; false with
+// the messages in diag when it does not read.
+bool parse_effect(const std::string& source, const std::string& file, const Options& options, Program& program,
+                  Diagnostics& diag);
 
 //
 // check.cpp

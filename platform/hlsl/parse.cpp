@@ -4,8 +4,8 @@
 // Names are not resolved here, except type names: a typedef or struct name changes how the
 // tokens after it parse. A syntax error ends the parse (the classic compiler stops there too);
 // the checker reports everything after that. What an effect file has around its shaders
-// (techniques, passes, states, annotations, state objects) is read for its syntax only and
-// leaves nothing in the tree.
+// (techniques, passes, states, annotations, sampler states) leaves nothing in the tree: it is
+// recorded as written in Program::effect, for the D3DX effect, and shader compilation ignores it.
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -17,6 +17,18 @@
 #include "compiler.h"
 
 namespace hlsl {
+
+std::string string_text(const std::string& literal) {
+    std::string out;
+    for (size_t k = 0; k < literal.size(); ++k) {
+        if (literal[k] == '\\' && k + 1 < literal.size()) {
+            out += literal[++k];
+        } else if (literal[k] != '"') {
+            out += literal[k];
+        }
+    }
+    return out;
+}
 
 namespace {
 
@@ -43,6 +55,7 @@ private:
     size_t i_ = 0;
     std::vector<std::map<std::string, Type>> scopes_;  // type names
     bool default_row_major_ = false;
+    std::vector<FxState> sampler_states_;  // those the last sampler_state read
     int order_ = 0;  // top-level declarations read so far
 
     const Token& peek(int k = 0) const {
@@ -118,7 +131,7 @@ private:
     Type struct_spec();
     long long const_int(Expr* e);
     Type array_dims(Type t, bool implicit = false);
-    void annotations();
+    std::vector<FxAnnotation> annotations();
     void skip_braces();
     bool is_word(const char* word, int k = 0) const;
     bool is_object_name(int k = 0) const;
@@ -126,11 +139,11 @@ private:
     bool is_state_object() const;
     void technique();
     void fxgroup();
-    void pass();
-    void state_block();
-    void state();
-    void state_value();
-    void state_call();
+    FxPass pass();
+    std::vector<FxState> state_block();
+    FxState state();
+    FxValue state_value();
+    FxValue state_call();
     void state_object_decl();
     void buffer_decl();
     void global_vars(const Qualifiers& q, const Type& base, std::string name, Pos pos);
@@ -473,15 +486,19 @@ Type Parser::array_dims(Type t, bool implicit) {
 }
 
 // annotations = "<" (type-spec ident "=" state-value ";")* ">"
-void Parser::annotations() {
-    if (!accept("<")) return;
+std::vector<FxAnnotation> Parser::annotations() {
+    std::vector<FxAnnotation> out;
+    if (!accept("<")) return out;
     while (!accept(">")) {
-        type_spec();
-        ident();
+        FxAnnotation a;
+        a.type = type_spec();
+        a.name = ident();
         expect("=");
-        state_value();
+        a.value = state_value();
         expect(";");
+        out.push_back(std::move(a));
     }
+    return out;
 }
 
 // string-literal = string+ (adjacent strings are one)
@@ -542,7 +559,8 @@ void Parser::post_declarator(Var* v) {
             v->semantic = ident();
         }
     }
-    annotations();
+    std::vector<FxAnnotation> notes = annotations();
+    if (!notes.empty() && v->global) prog_.effect.annotations[v] = std::move(notes);
 }
 
 // packoffset = "packoffset" "(" ident ("." ident)? ")"
@@ -607,7 +625,7 @@ void Parser::apply(Var* v, const Qualifiers& q) {
 std::unique_ptr<Expr> Parser::sampler_state() {
     Pos pos = peek().pos;
     ++i_;
-    state_block();
+    sampler_states_ = state_block();
     auto e = node(Ex::InitList, pos);
     e->op = "sampler_state";
     return e;
@@ -745,17 +763,20 @@ bool Parser::is_state_object() const {
 // technique = ("technique" | "technique9" | "technique10" | "technique11") ident? annotations
 //             "{" pass* "}"
 // An effect's techniques only name its entry points and states: they are checked for syntax
-// and dropped.
+// and recorded for the effect, and shader compilation reads nothing of them.
 void Parser::technique() {
+    FxTechnique t;
+    t.pos = peek().pos;
     ++i_;
-    if (peek().kind == Tok::Ident) ++i_;
-    annotations();
+    if (peek().kind == Tok::Ident) t.name = tok_[i_++].text;
+    t.annotations = annotations();
     expect("{");
     while (!accept("}")) {
         if (!is_word("pass")) unexpected();
-        pass();
+        t.passes.push_back(pass());
         accept(";");
     }
+    prog_.effect.techniques.push_back(std::move(t));
 }
 
 // fxgroup = "fxgroup" ident annotations "{" technique* "}"
@@ -771,102 +792,168 @@ void Parser::fxgroup() {
 }
 
 // pass = "pass" ident? annotations state-block
-void Parser::pass() {
+FxPass Parser::pass() {
+    FxPass p;
+    p.pos = peek().pos;
     ++i_;
-    if (peek().kind == Tok::Ident) ++i_;
-    annotations();
-    state_block();
+    if (peek().kind == Tok::Ident) p.name = tok_[i_++].text;
+    p.annotations = annotations();
+    p.states = state_block();
+    return p;
 }
 
 // state-block = "{" state* "}"
-void Parser::state_block() {
+std::vector<FxState> Parser::state_block() {
+    std::vector<FxState> out;
     expect("{");
-    while (!accept("}")) state();
+    while (!accept("}")) out.push_back(state());
+    return out;
+}
+
+// What an expression in a state says: numbers, a word, or words joined by |.
+static void fx_value_of(const Expr& e, FxValue& v) {
+    if (e.kind == Ex::Literal && e.type.base != Type::String) {
+        v.kind = FxValue::Number;
+        v.numbers.push_back(e.value);
+    } else if (e.kind == Ex::Unary && e.op == "-" && e.args.size() == 1 && e.args[0]->kind == Ex::Literal) {
+        v.kind = FxValue::Number;
+        v.numbers.push_back(-e.args[0]->value);
+    } else if (e.kind == Ex::Ident) {
+        v.kind = e.op == "NULL" ? FxValue::Null : FxValue::Word;
+        v.text = e.op;
+    } else if (e.kind == Ex::Binary && e.op == "|" && e.args.size() == 2) {
+        FxValue a, b;
+        fx_value_of(*e.args[0], a);
+        fx_value_of(*e.args[1], b);
+        if (a.kind == FxValue::Word && b.kind == FxValue::Word) {
+            v.kind = FxValue::Word;
+            v.text = a.text + "|" + b.text;
+        }
+    }
 }
 
 // state = ident ("[" expr "]")? "=" state-value ";" | ident "(" args ")" ";"
 // Any name with any value: the names belong to the effect runtime, not to the language.
-void Parser::state() {
-    ident();
+FxState Parser::state() {
+    FxState st;
+    st.pos = peek().pos;
+    st.name = ident();
     if (is("(")) {  // SetVertexShader(CompileShader(vs_4_0, VS())) and the like
         --i_;
-        state_call();
+        st.value = state_call();
         expect(";");
-        return;
+        return st;
     }
     if (accept("[")) {
-        expr();
+        auto index = expr();
+        if (index->kind == Ex::Literal) st.index = static_cast<int>(index->value);
         expect("]");
     }
     expect("=");
-    state_value();
+    st.value = state_value();
     expect(";");
+    return st;
 }
 
 // state-value = "compile" ident state-call | "asm" "{" ... "}" | "<" ident ("[" expr "]")? ">"
 //             | ("sampler_state" | "stateblock_state") state-block | state-call
 //             | "{" state-value ("," state-value)* ","? "}" | "("? string-literal ")"? | assign
-void Parser::state_value() {
+FxValue Parser::state_value() {
     Nest nest(*this);
+    FxValue v;
+    v.pos = peek().pos;
     if (is_word("compile")) {
         ++i_;
-        ident();  // the profile
+        v.profile = ident();
         if (peek().kind != Tok::Ident || !is("(", 1)) unexpected();
-        state_call();
+        FxValue call = state_call();
+        v.kind = FxValue::Compile;
+        v.text = call.text;
+        v.args = call.args;
+        v.arg_texts = std::move(call.arg_texts);
     } else if (is_word("asm")) {
         ++i_;
         skip_braces();
     } else if (accept("<")) {
-        ident();
+        v.kind = FxValue::Reference;
+        v.text = ident();
         if (accept("[")) {
             expr();
             expect("]");
+            v.kind = FxValue::Other;  // an element of an array of objects
         }
         expect(">");
     } else if (is_word("sampler_state") || is_word("stateblock_state")) {
         ++i_;
         state_block();
     } else if (accept("{")) {
+        v.kind = FxValue::Number;
         while (!accept("}")) {
-            state_value();
+            FxValue e = state_value();
+            if (e.kind != FxValue::Number) v.kind = FxValue::Other;
+            v.numbers.insert(v.numbers.end(), e.numbers.begin(), e.numbers.end());
             if (!is("}")) expect(",");
         }
     } else if (peek().kind == Tok::String) {
-        string_literal();
+        v.kind = FxValue::String;
+        v.text = string_text(string_literal()->op);
     } else if (is("(") && peek(1).kind == Tok::String) {  // string Space = (LIGHT_COORDS);
         ++i_;
-        string_literal();
+        v.kind = FxValue::String;
+        v.text = string_text(string_literal()->op);
         expect(")");
     } else if (peek().kind == Tok::Ident && is("(", 1)) {
-        state_call();
+        v = state_call();
         if (!is(";") && !is(",") && !is(")") && !is("}")) unexpected();
     } else {
-        assign();
+        auto e = assign();
+        fx_value_of(*e, v);
     }
+    return v;
 }
 
 // state-call = ident "(" (state-value ("," state-value)*)? ")"
 // Shader calls and constructors in states: CompileShader(vs_4_0, VS()), float4(0, 0, 0, 0),
 // ConstructGSWithSO(CompileShader(gs_4_0, GS()), "POSITION.xyz").
-void Parser::state_call() {
-    ident();
+// What it records: the name called, its argument count, and the numbers of a constructor
+// whose arguments are all numbers (then its kind is Number).
+FxValue Parser::state_call() {
+    FxValue v;
+    v.pos = peek().pos;
+    v.text = ident();
     expect("(");
+    bool numbers = true;
     while (!accept(")")) {
-        state_value();
+        const size_t from = i_;
+        FxValue a = state_value();
+        std::string text;
+        for (size_t k = from; k < i_; ++k) text += (text.empty() ? "" : " ") + tok_[k].text;
+        v.arg_texts.push_back(std::move(text));
+        ++v.args;
+        numbers = numbers && a.kind == FxValue::Number;
+        v.numbers.insert(v.numbers.end(), a.numbers.begin(), a.numbers.end());
         if (!is(")")) expect(",");
     }
+    if (numbers && v.args > 0) v.kind = FxValue::Number;
+    return v;
 }
 
 // state-object-decl = state-object ident dims annotations? (state-block | "=" state-value)?
 //                     ("," ...)* ";"
 void Parser::state_object_decl() {
+    const bool shader = is_word("vertexshader") || is_word("pixelshader");
     ++i_;
     do {
-        ident();
+        std::string name = ident();
+        const bool array = is("[");
         array_dims(scalar_type(Type::Float));
         annotations();
-        if (is("{")) state_block();
-        else if (accept("=")) state_value();
+        if (is("{")) {
+            state_block();
+        } else if (accept("=")) {
+            FxValue v = state_value();
+            if (shader && !array) prog_.effect.shaders[name] = std::move(v);
+        }
     } while (accept(","));
     expect(";");
 }
@@ -920,9 +1007,11 @@ void Parser::global_vars(const Qualifiers& q, const Type& base, std::string name
         // sampler2D s { ... }, SamplerState s { ... }: the D3D10 form of sampler_state.
         const bool object = leaf.base == Type::Sampler || leaf.base == Type::Texture;
         if (object && is("{")) {
-            state_block();
+            prog_.effect.sampler_states[v] = state_block();
         } else if (accept("=")) {
+            sampler_states_.clear();
             v->init = initializer();
+            if (v->init->op == "sampler_state") prog_.effect.sampler_states[v] = std::move(sampler_states_);
             object_init(v, leaf);
         }
         prog_.globals.push_back(v);

@@ -29,5 +29,6 @@ enum _D3DXERR {
 #include <d3dx9math.h>
 #include <d3dx9core.h>
 #include <d3dx9shader.h>
+#include <d3dx9effect.h>
 #include <d3dx9tex.h>
 #include <d3dx9mesh.h>

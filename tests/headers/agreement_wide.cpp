@@ -158,6 +158,13 @@ SAME_TYPE(&D3DXCreateCubeTextureFromFile, decltype(&D3DXCreateCubeTextureFromFil
 SAME_TYPE(&D3DXCreateCubeTextureFromFileEx, decltype(&D3DXCreateCubeTextureFromFileExW));
 SAME_TYPE(&D3DXCompileShaderFromFile, decltype(&D3DXCompileShaderFromFileW));
 SAME_TYPE(&D3DXLoadMeshFromX, decltype(&D3DXLoadMeshFromXW));
+SAME_TYPE(&D3DXCreateEffectFromFileW, HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, LPCWSTR, CONST D3DXMACRO*, LPD3DXINCLUDE,
+                                                       DWORD, LPD3DXEFFECTPOOL, LPD3DXEFFECT*, LPD3DXBUFFER*));
+SAME_TYPE(&D3DXCreateEffectFromFileExW,
+          HRESULT(WINAPI*)(LPDIRECT3DDEVICE9, LPCWSTR, CONST D3DXMACRO*, LPD3DXINCLUDE, LPCSTR, DWORD, LPD3DXEFFECTPOOL,
+                           LPD3DXEFFECT*, LPD3DXBUFFER*));
+SAME_TYPE(&D3DXCreateEffectFromFile, decltype(&D3DXCreateEffectFromFileW));
+SAME_TYPE(&D3DXCreateEffectFromFileEx, decltype(&D3DXCreateEffectFromFileExW));
 
 }  // namespace
 

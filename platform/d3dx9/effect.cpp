@@ -1,0 +1,1813 @@
+// ID3DXEffect: an effect file read by the HLSL front end (its techniques, passes, states and
+// uniform globals as Program::effect records them), each pass's shaders compiled by the shader
+// compiler, and the object that sets them, with their states and constants, on the device.
+//
+// A parameter's value is kept as floats in its logical order (a matrix row by row, as
+// D3DXMATRIX holds one), whatever its type; every shader that has a constant of the same name
+// gets it through its constant table, which lays it into registers. A handle is the address
+// of a node; any handle that is not one is taken as a name, as D3DX does.
+//
+// Device work of the effect's methods is the object's own: it runs under journal::Quiet.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler.h"
+#include "journal.h"
+#include "shader_internal.h"
+#include "unknown.h"
+
+namespace d3dx9 {
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Annotations and parameters share a node: both have a description and a value.
+struct Param {
+    std::string name;  // first, so that a handle reads as the name in a debugger
+    std::string semantic;
+    D3DXPARAMETER_DESC desc{};
+    std::vector<float> value;  // numeric types: logical order
+    std::string text;          // strings
+    IDirect3DBaseTexture9* texture = nullptr;
+    std::vector<Param*> annotations;
+    const hlsl::Var* var = nullptr;
+    bool dirty = true;
+    // An array's elements and a struct's members are nodes of their own over a part of the
+    // top-level parameter's value.
+    Param* owner = nullptr;
+    size_t offset = 0;
+    std::vector<Param*> children;
+    float* at() { return owner ? owner->value.data() + offset : value.data(); }
+    size_t count() const { return desc.Bytes / 4; }
+    void touch() { (owner ? owner : this)->dirty = true; }
+    bool numeric() const { return desc.Type == D3DXPT_BOOL || desc.Type == D3DXPT_INT || desc.Type == D3DXPT_FLOAT; }
+    bool texture_type() const { return desc.Type >= D3DXPT_TEXTURE && desc.Type <= D3DXPT_TEXTURECUBE; }
+};
+
+struct Shader {
+    std::string profile, entry;
+    std::vector<DWORD> code;
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    ID3DXConstantTable* table = nullptr;
+    std::vector<std::pair<Param*, D3DXHANDLE>> constants;  // numeric parameters it reads
+    std::vector<std::pair<Param*, UINT>> samplers;         // sampler parameters and their registers
+};
+
+struct SamplerStates {
+    Param* texture = nullptr;
+    std::vector<std::pair<D3DSAMPLERSTATETYPE, DWORD>> states;
+};
+
+struct Pass {
+    std::string name;
+    std::vector<Param*> annotations;
+    bool sets_vs = false, sets_ps = false;
+    int vs = -1, ps = -1;  // shader index; -1 with sets_*: NULL
+    std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> render_states;
+    std::vector<std::pair<DWORD, Param*>> textures;                                          // Texture[n] = <param>
+    std::vector<std::pair<DWORD, std::pair<D3DSAMPLERSTATETYPE, DWORD>>> sampler_states;     // MinFilter[n] = …
+    std::vector<std::pair<DWORD, std::pair<D3DTEXTURESTAGESTATETYPE, DWORD>>> stage_states;  // ColorOp[n] = …
+    std::vector<std::pair<DWORD, Param*>> samplers;  // Sampler[n] = (s): s's texture and states at stage n
+};
+
+struct Technique {
+    std::string name;
+    std::vector<Param*> annotations;
+    std::vector<Pass*> passes;
+};
+
+// The state-value words a state takes, by the kind of value it has.
+enum class Kind {
+    Bool,
+    ZBuffer,
+    Cmp,
+    Blend,
+    BlendOp,
+    Cull,
+    Fill,
+    Shade,
+    StencilOp,
+    Dword,
+    Float,
+    ColorMask,
+    Filter,
+    Address,
+    TextureOp,
+    TextureArg,
+    TransformFlags,
+    Fog,
+    Color
+};
+
+const std::map<std::string, DWORD>& words_of(Kind kind) {
+    static const std::map<Kind, std::map<std::string, DWORD>> words = {
+        {Kind::Bool, {{"true", TRUE}, {"false", FALSE}}},
+        {Kind::ZBuffer, {{"true", D3DZB_TRUE}, {"false", D3DZB_FALSE}, {"usew", D3DZB_USEW}}},
+        {Kind::Cmp,
+         {{"never", D3DCMP_NEVER},
+          {"less", D3DCMP_LESS},
+          {"equal", D3DCMP_EQUAL},
+          {"lessequal", D3DCMP_LESSEQUAL},
+          {"greater", D3DCMP_GREATER},
+          {"notequal", D3DCMP_NOTEQUAL},
+          {"greaterequal", D3DCMP_GREATEREQUAL},
+          {"always", D3DCMP_ALWAYS}}},
+        {Kind::Blend,
+         {{"zero", D3DBLEND_ZERO},
+          {"one", D3DBLEND_ONE},
+          {"srccolor", D3DBLEND_SRCCOLOR},
+          {"invsrccolor", D3DBLEND_INVSRCCOLOR},
+          {"srcalpha", D3DBLEND_SRCALPHA},
+          {"invsrcalpha", D3DBLEND_INVSRCALPHA},
+          {"destalpha", D3DBLEND_DESTALPHA},
+          {"invdestalpha", D3DBLEND_INVDESTALPHA},
+          {"destcolor", D3DBLEND_DESTCOLOR},
+          {"invdestcolor", D3DBLEND_INVDESTCOLOR},
+          {"srcalphasat", D3DBLEND_SRCALPHASAT},
+          {"bothsrcalpha", D3DBLEND_BOTHSRCALPHA},
+          {"bothinvsrcalpha", D3DBLEND_BOTHINVSRCALPHA},
+          {"blendfactor", D3DBLEND_BLENDFACTOR},
+          {"invblendfactor", D3DBLEND_INVBLENDFACTOR}}},
+        {Kind::BlendOp,
+         {{"add", D3DBLENDOP_ADD},
+          {"subtract", D3DBLENDOP_SUBTRACT},
+          {"revsubtract", D3DBLENDOP_REVSUBTRACT},
+          {"min", D3DBLENDOP_MIN},
+          {"max", D3DBLENDOP_MAX}}},
+        {Kind::Cull, {{"none", D3DCULL_NONE}, {"cw", D3DCULL_CW}, {"ccw", D3DCULL_CCW}}},
+        {Kind::Fill, {{"point", D3DFILL_POINT}, {"wireframe", D3DFILL_WIREFRAME}, {"solid", D3DFILL_SOLID}}},
+        {Kind::Shade, {{"flat", D3DSHADE_FLAT}, {"gouraud", D3DSHADE_GOURAUD}}},
+        {Kind::StencilOp,
+         {{"keep", D3DSTENCILOP_KEEP},
+          {"zero", D3DSTENCILOP_ZERO},
+          {"replace", D3DSTENCILOP_REPLACE},
+          {"incrsat", D3DSTENCILOP_INCRSAT},
+          {"decrsat", D3DSTENCILOP_DECRSAT},
+          {"invert", D3DSTENCILOP_INVERT},
+          {"incr", D3DSTENCILOP_INCR},
+          {"decr", D3DSTENCILOP_DECR}}},
+        {Kind::Dword, {}},
+        {Kind::Float, {}},
+        {Kind::ColorMask,
+         {{"red", D3DCOLORWRITEENABLE_RED},
+          {"green", D3DCOLORWRITEENABLE_GREEN},
+          {"blue", D3DCOLORWRITEENABLE_BLUE},
+          {"alpha", D3DCOLORWRITEENABLE_ALPHA}}},
+        {Kind::Filter,
+         {{"none", D3DTEXF_NONE},
+          {"point", D3DTEXF_POINT},
+          {"linear", D3DTEXF_LINEAR},
+          {"anisotropic", D3DTEXF_ANISOTROPIC}}},
+        {Kind::Address,
+         {{"wrap", D3DTADDRESS_WRAP},
+          {"mirror", D3DTADDRESS_MIRROR},
+          {"clamp", D3DTADDRESS_CLAMP},
+          {"border", D3DTADDRESS_BORDER},
+          {"mirroronce", D3DTADDRESS_MIRRORONCE}}},
+        {Kind::TextureOp,
+         {{"disable", D3DTOP_DISABLE},
+          {"selectarg1", D3DTOP_SELECTARG1},
+          {"selectarg2", D3DTOP_SELECTARG2},
+          {"modulate", D3DTOP_MODULATE},
+          {"modulate2x", D3DTOP_MODULATE2X},
+          {"modulate4x", D3DTOP_MODULATE4X},
+          {"add", D3DTOP_ADD},
+          {"addsigned", D3DTOP_ADDSIGNED},
+          {"addsigned2x", D3DTOP_ADDSIGNED2X},
+          {"subtract", D3DTOP_SUBTRACT},
+          {"addsmooth", D3DTOP_ADDSMOOTH},
+          {"blenddiffusealpha", D3DTOP_BLENDDIFFUSEALPHA},
+          {"blendtexturealpha", D3DTOP_BLENDTEXTUREALPHA},
+          {"blendfactoralpha", D3DTOP_BLENDFACTORALPHA},
+          {"blendtexturealphapm", D3DTOP_BLENDTEXTUREALPHAPM},
+          {"blendcurrentalpha", D3DTOP_BLENDCURRENTALPHA},
+          {"modulatealpha_addcolor", D3DTOP_MODULATEALPHA_ADDCOLOR},
+          {"modulatecolor_addalpha", D3DTOP_MODULATECOLOR_ADDALPHA},
+          {"modulateinvalpha_addcolor", D3DTOP_MODULATEINVALPHA_ADDCOLOR},
+          {"modulateinvcolor_addalpha", D3DTOP_MODULATEINVCOLOR_ADDALPHA},
+          {"dotproduct3", D3DTOP_DOTPRODUCT3},
+          {"multiplyadd", D3DTOP_MULTIPLYADD},
+          {"lerp", D3DTOP_LERP}}},
+        {Kind::TextureArg,
+         {{"diffuse", D3DTA_DIFFUSE},
+          {"current", D3DTA_CURRENT},
+          {"texture", D3DTA_TEXTURE},
+          {"tfactor", D3DTA_TFACTOR},
+          {"specular", D3DTA_SPECULAR},
+          {"temp", D3DTA_TEMP},
+          {"constant", D3DTA_CONSTANT},
+          {"complement", D3DTA_COMPLEMENT},
+          {"alphareplicate", D3DTA_ALPHAREPLICATE}}},
+        {Kind::Fog, {{"none", D3DFOG_NONE}, {"exp", D3DFOG_EXP}, {"exp2", D3DFOG_EXP2}, {"linear", D3DFOG_LINEAR}}},
+        {Kind::Color, {}},
+        {Kind::TransformFlags,
+         {{"disable", D3DTTFF_DISABLE},
+          {"count1", D3DTTFF_COUNT1},
+          {"count2", D3DTTFF_COUNT2},
+          {"count3", D3DTTFF_COUNT3},
+          {"count4", D3DTTFF_COUNT4},
+          {"projected", D3DTTFF_PROJECTED}}},
+    };
+    return words.at(kind);
+}
+
+struct RenderStateName {
+    D3DRENDERSTATETYPE state;
+    Kind kind;
+};
+
+const std::map<std::string, RenderStateName>& render_states() {
+    static const std::map<std::string, RenderStateName> names = {
+        {"zenable", {D3DRS_ZENABLE, Kind::ZBuffer}},
+        {"zwriteenable", {D3DRS_ZWRITEENABLE, Kind::Bool}},
+        {"zfunc", {D3DRS_ZFUNC, Kind::Cmp}},
+        {"cullmode", {D3DRS_CULLMODE, Kind::Cull}},
+        {"fillmode", {D3DRS_FILLMODE, Kind::Fill}},
+        {"shademode", {D3DRS_SHADEMODE, Kind::Shade}},
+        {"alphablendenable", {D3DRS_ALPHABLENDENABLE, Kind::Bool}},
+        {"srcblend", {D3DRS_SRCBLEND, Kind::Blend}},
+        {"destblend", {D3DRS_DESTBLEND, Kind::Blend}},
+        {"blendop", {D3DRS_BLENDOP, Kind::BlendOp}},
+        {"separatealphablendenable", {D3DRS_SEPARATEALPHABLENDENABLE, Kind::Bool}},
+        {"srcblendalpha", {D3DRS_SRCBLENDALPHA, Kind::Blend}},
+        {"destblendalpha", {D3DRS_DESTBLENDALPHA, Kind::Blend}},
+        {"blendopalpha", {D3DRS_BLENDOPALPHA, Kind::BlendOp}},
+        {"blendfactor", {D3DRS_BLENDFACTOR, Kind::Color}},
+        {"alphatestenable", {D3DRS_ALPHATESTENABLE, Kind::Bool}},
+        {"alpharef", {D3DRS_ALPHAREF, Kind::Dword}},
+        {"alphafunc", {D3DRS_ALPHAFUNC, Kind::Cmp}},
+        {"lighting", {D3DRS_LIGHTING, Kind::Bool}},
+        {"specularenable", {D3DRS_SPECULARENABLE, Kind::Bool}},
+        {"normalizenormals", {D3DRS_NORMALIZENORMALS, Kind::Bool}},
+        {"ambient", {D3DRS_AMBIENT, Kind::Color}},
+        {"fogenable", {D3DRS_FOGENABLE, Kind::Bool}},
+        {"fogcolor", {D3DRS_FOGCOLOR, Kind::Color}},
+        {"fogtablemode", {D3DRS_FOGTABLEMODE, Kind::Fog}},
+        {"fogvertexmode", {D3DRS_FOGVERTEXMODE, Kind::Fog}},
+        {"fogstart", {D3DRS_FOGSTART, Kind::Float}},
+        {"fogend", {D3DRS_FOGEND, Kind::Float}},
+        {"fogdensity", {D3DRS_FOGDENSITY, Kind::Float}},
+        {"rangefogenable", {D3DRS_RANGEFOGENABLE, Kind::Bool}},
+        {"ditherenable", {D3DRS_DITHERENABLE, Kind::Bool}},
+        {"scissortestenable", {D3DRS_SCISSORTESTENABLE, Kind::Bool}},
+        {"stencilenable", {D3DRS_STENCILENABLE, Kind::Bool}},
+        {"stencilfunc", {D3DRS_STENCILFUNC, Kind::Cmp}},
+        {"stencilref", {D3DRS_STENCILREF, Kind::Dword}},
+        {"stencilmask", {D3DRS_STENCILMASK, Kind::Dword}},
+        {"stencilwritemask", {D3DRS_STENCILWRITEMASK, Kind::Dword}},
+        {"stencilfail", {D3DRS_STENCILFAIL, Kind::StencilOp}},
+        {"stencilzfail", {D3DRS_STENCILZFAIL, Kind::StencilOp}},
+        {"stencilpass", {D3DRS_STENCILPASS, Kind::StencilOp}},
+        {"colorwriteenable", {D3DRS_COLORWRITEENABLE, Kind::ColorMask}},
+        {"texturefactor", {D3DRS_TEXTUREFACTOR, Kind::Color}},
+        {"depthbias", {D3DRS_DEPTHBIAS, Kind::Float}},
+        {"slopescaledepthbias", {D3DRS_SLOPESCALEDEPTHBIAS, Kind::Float}},
+        {"pointsize", {D3DRS_POINTSIZE, Kind::Float}},
+        {"pointspriteenable", {D3DRS_POINTSPRITEENABLE, Kind::Bool}},
+    };
+    return names;
+}
+
+struct StageStateName {
+    D3DTEXTURESTAGESTATETYPE state;
+    Kind kind;
+};
+
+const std::map<std::string, StageStateName>& stage_state_names() {
+    static const std::map<std::string, StageStateName> names = {
+        {"colorop", {D3DTSS_COLOROP, Kind::TextureOp}},
+        {"colorarg0", {D3DTSS_COLORARG0, Kind::TextureArg}},
+        {"colorarg1", {D3DTSS_COLORARG1, Kind::TextureArg}},
+        {"colorarg2", {D3DTSS_COLORARG2, Kind::TextureArg}},
+        {"alphaop", {D3DTSS_ALPHAOP, Kind::TextureOp}},
+        {"alphaarg0", {D3DTSS_ALPHAARG0, Kind::TextureArg}},
+        {"alphaarg1", {D3DTSS_ALPHAARG1, Kind::TextureArg}},
+        {"alphaarg2", {D3DTSS_ALPHAARG2, Kind::TextureArg}},
+        {"resultarg", {D3DTSS_RESULTARG, Kind::TextureArg}},
+        {"texcoordindex", {D3DTSS_TEXCOORDINDEX, Kind::Dword}},
+        {"texturetransformflags", {D3DTSS_TEXTURETRANSFORMFLAGS, Kind::TransformFlags}},
+    };
+    return names;
+}
+
+struct SamplerStateName {
+    D3DSAMPLERSTATETYPE state;
+    Kind kind;
+};
+
+const std::map<std::string, SamplerStateName>& sampler_state_names() {
+    static const std::map<std::string, SamplerStateName> names = {
+        {"minfilter", {D3DSAMP_MINFILTER, Kind::Filter}},    {"magfilter", {D3DSAMP_MAGFILTER, Kind::Filter}},
+        {"mipfilter", {D3DSAMP_MIPFILTER, Kind::Filter}},    {"addressu", {D3DSAMP_ADDRESSU, Kind::Address}},
+        {"addressv", {D3DSAMP_ADDRESSV, Kind::Address}},     {"addressw", {D3DSAMP_ADDRESSW, Kind::Address}},
+        {"bordercolor", {D3DSAMP_BORDERCOLOR, Kind::Dword}}, {"maxanisotropy", {D3DSAMP_MAXANISOTROPY, Kind::Dword}},
+        {"maxmiplevel", {D3DSAMP_MAXMIPLEVEL, Kind::Dword}}, {"mipmaplodbias", {D3DSAMP_MIPMAPLODBIAS, Kind::Float}},
+        {"srgbtexture", {D3DSAMP_SRGBTEXTURE, Kind::Bool}},
+    };
+    return names;
+}
+
+// A state's value as the device takes it; false when the value does not suit the state.
+bool state_value(const hlsl::FxValue& v, Kind kind, DWORD* out) {
+    // A colour written as its four components, {r, g, b, a}, each from 0 to 1.
+    if (kind == Kind::Color && v.kind == hlsl::FxValue::Number && v.numbers.size() == 4) {
+        auto byte = [](double c) { return static_cast<DWORD>(std::min(std::max(c, 0.0), 1.0) * 255.0 + 0.5); };
+        *out = byte(v.numbers[3]) << 24 | byte(v.numbers[0]) << 16 | byte(v.numbers[1]) << 8 | byte(v.numbers[2]);
+        return true;
+    }
+    if (v.kind == hlsl::FxValue::Number && v.numbers.size() == 1) {
+        if (kind == Kind::Float) {
+            float f = static_cast<float>(v.numbers[0]);
+            std::memcpy(out, &f, 4);
+        } else {
+            *out = static_cast<DWORD>(static_cast<long long>(v.numbers[0]));
+        }
+        return true;
+    }
+    if (v.kind != hlsl::FxValue::Word) return false;
+    const auto& words = words_of(kind);
+    // Words joined by | (Red | Green) give the union of their values.
+    DWORD value = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = v.text.find('|', start);
+        std::string word = lower(v.text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        auto it = words.find(word);
+        if (it == words.end()) return false;
+        value |= it->second;
+        if (bar == std::string::npos) break;
+        if (kind != Kind::ColorMask && kind != Kind::TextureArg && kind != Kind::TransformFlags) return false;
+        start = bar + 1;
+    }
+    *out = value;
+    return true;
+}
+
+// The numbers of a global's initial value, in order, when it is written with literals only.
+bool literal_numbers(const hlsl::Expr* e, std::vector<float>* out) {
+    using hlsl::Ex;
+    if (!e) return false;
+    if (e->kind == Ex::Literal && e->type.base != hlsl::Type::String) {
+        out->push_back(static_cast<float>(e->value));
+        return true;
+    }
+    if (e->kind == Ex::Unary && e->op == "-" && e->args.size() == 1 && e->args[0]->kind == Ex::Literal) {
+        out->push_back(-static_cast<float>(e->args[0]->value));
+        return true;
+    }
+    if (e->kind == Ex::InitList || e->kind == Ex::Construct) {
+        for (const auto& a : e->args)
+            if (!literal_numbers(a.get(), out)) return false;
+        return true;
+    }
+    return false;
+}
+
+D3DXPARAMETER_TYPE object_type(const hlsl::Type& t) {
+    static const D3DXPARAMETER_TYPE samplers[] = {D3DXPT_SAMPLER, D3DXPT_SAMPLER1D, D3DXPT_SAMPLER2D, D3DXPT_SAMPLER3D,
+                                                  D3DXPT_SAMPLERCUBE};
+    static const D3DXPARAMETER_TYPE textures[] = {D3DXPT_TEXTURE, D3DXPT_TEXTURE1D, D3DXPT_TEXTURE2D, D3DXPT_TEXTURE3D,
+                                                  D3DXPT_TEXTURECUBE};
+    const int dim = std::min(std::max(t.dim, 0), 4);
+    return t.base == hlsl::Type::Sampler ? samplers[dim] : textures[dim];
+}
+
+// The description of a value of type t (an array's elements are the leaf's).
+void describe(const hlsl::Type& type, bool row_major, D3DXPARAMETER_DESC* d) {
+    const hlsl::Type* t = &type;
+    d->Elements = 0;
+    if (t->base == hlsl::Type::Array) {
+        d->Elements = static_cast<UINT>(t->length);
+        t = t->elem.get();
+    }
+    const UINT count = std::max<UINT>(d->Elements, 1);
+    switch (t->base) {
+    case hlsl::Type::Bool:
+    case hlsl::Type::Int:
+    case hlsl::Type::Float:
+        d->Type = t->base == hlsl::Type::Bool ? D3DXPT_BOOL : t->base == hlsl::Type::Int ? D3DXPT_INT : D3DXPT_FLOAT;
+        d->Class = t->mat   ? (row_major ? D3DXPC_MATRIX_ROWS : D3DXPC_MATRIX_COLUMNS)
+                   : t->vec ? D3DXPC_VECTOR
+                            : D3DXPC_SCALAR;
+        d->Rows = static_cast<UINT>(t->rows);
+        d->Columns = static_cast<UINT>(t->cols);
+        d->Bytes = 4 * d->Rows * d->Columns * count;
+        break;
+    case hlsl::Type::Struct:
+        d->Class = D3DXPC_STRUCT;
+        d->Type = D3DXPT_VOID;
+        d->Rows = 1;
+        d->Columns = static_cast<UINT>(t->size());
+        d->StructMembers = t->st ? static_cast<UINT>(t->st->members.size()) : 0;
+        d->Bytes = 4 * static_cast<UINT>(t->size()) * count;
+        break;
+    case hlsl::Type::String:
+        d->Class = D3DXPC_OBJECT;
+        d->Type = D3DXPT_STRING;
+        d->Bytes = sizeof(LPCSTR) * count;
+        break;
+    case hlsl::Type::Sampler:
+    case hlsl::Type::Texture:
+        d->Class = D3DXPC_OBJECT;
+        d->Type = object_type(*t);
+        d->Bytes = sizeof(void*) * count;
+        break;
+    default:
+        d->Class = D3DXPC_OBJECT;
+        d->Type = D3DXPT_UNSUPPORTED;
+        break;
+    }
+}
+
+std::unique_ptr<Param> annotation(const hlsl::FxAnnotation& a) {
+    auto p = std::make_unique<Param>();
+    p->name = a.name;
+    describe(a.type, true, &p->desc);
+    p->desc.Flags = D3DX_PARAMETER_ANNOTATION;
+    if (a.value.kind == hlsl::FxValue::String) p->text = a.value.text;
+    if (p->numeric()) {
+        p->value.assign(p->desc.Bytes / 4, 0.0f);
+        for (size_t k = 0; k < p->value.size() && k < a.value.numbers.size(); ++k)
+            p->value[k] = static_cast<float>(a.value.numbers[k]);
+    }
+    return p;
+}
+
+class Effect final : public DeviceChild<ID3DXEffect> {
+public:
+    explicit Effect(IDirect3DDevice9* device)
+        : DeviceChild<ID3DXEffect>("ID3DXEffect", device, IID_ID3DXEffect, &IID_ID3DXBaseEffect) {}
+
+    // Reads the parsed file and compiles its shaders: false with the messages when the effect
+    // cannot be made. The device calls it makes are the creating function's.
+    bool build(const std::string& source, const std::string& file_name, const char* file, const hlsl::Program& prog,
+               const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags, const std::string& skip,
+               std::string* messages, HRESULT* failure) {
+        auto where = [&](hlsl::Pos pos) {
+            return file_name + "(" + std::to_string(pos.line) + "," + std::to_string(pos.col) + "): ";
+        };
+        program_ = &prog;
+        std::set<std::string> skipped;
+        for (size_t start = 0; start <= skip.size();) {
+            size_t semi = skip.find(';', start);
+            if (semi == std::string::npos) semi = skip.size();
+            if (semi > start) skipped.insert(skip.substr(start, semi - start));
+            start = semi + 1;
+        }
+        for (const hlsl::Var* v : prog.globals) {
+            if (v->is_static || skipped.count(v->name)) continue;
+            auto p = std::make_unique<Param>();
+            p->name = v->name;
+            p->semantic = v->semantic;
+            p->var = v;
+            describe(v->type, v->row_major, &p->desc);
+            if (p->numeric() || p->desc.Class == D3DXPC_STRUCT) {
+                p->value.assign(p->desc.Bytes / 4, 0.0f);
+                std::vector<float> init;
+                if (literal_numbers(v->init.get(), &init))
+                    std::copy_n(init.begin(), std::min(init.size(), p->value.size()), p->value.begin());
+            }
+            if (p->desc.Type == D3DXPT_STRING && v->init && v->init->kind == hlsl::Ex::Literal)
+                p->text = hlsl::string_text(v->init->op);
+            auto notes = prog.effect.annotations.find(v);
+            if (notes != prog.effect.annotations.end())
+                for (const auto& a : notes->second) p->annotations.push_back(keep(annotation(a)));
+            p->desc.Annotations = static_cast<UINT>(p->annotations.size());
+            params_.push_back(keep(std::move(p)));
+        }
+        for (Param* p : params_)
+            if (p->numeric() || p->desc.Class == D3DXPC_STRUCT) add_children(p, p->var->type, p->var->row_major, p, 0);
+        // The samplers' states, checked once here.
+        for (Param* p : params_) {
+            auto it = prog.effect.sampler_states.find(p->var);
+            if (it == prog.effect.sampler_states.end()) continue;
+            SamplerStates& s = sampler_states_[p];
+            for (const hlsl::FxState& st : it->second) {
+                const std::string name = lower(st.name);
+                if (name == "texture") {
+                    Param* t = st.value.kind == hlsl::FxValue::Reference || st.value.kind == hlsl::FxValue::Word
+                                   ? find_param(st.value.text.c_str())
+                                   : nullptr;
+                    if (!t || !t->texture_type()) {
+                        *messages += where(st.pos) + "error X3000: '" + st.value.text +
+                                     "': the sampler's Texture must name a texture parameter\n";
+                        return false;
+                    }
+                    s.texture = t;
+                    continue;
+                }
+                auto ss = sampler_state_names().find(name);
+                DWORD value = 0;
+                if (ss == sampler_state_names().end()) {
+                    *messages +=
+                        where(st.pos) + "error X3000: '" + st.name + "': unknown or unsupported sampler state\n";
+                    return false;
+                }
+                if (!state_value(st.value, ss->second.kind, &value)) {
+                    *messages +=
+                        where(st.value.pos) + "error X3000: invalid value for sampler state '" + st.name + "'\n";
+                    return false;
+                }
+                s.states.push_back({ss->second.state, value});
+            }
+        }
+        for (const hlsl::FxTechnique& ft : prog.effect.techniques) {
+            auto t = std::make_unique<Technique>();
+            t->name = ft.name;
+            for (const auto& a : ft.annotations) t->annotations.push_back(keep(annotation(a)));
+            for (const hlsl::FxPass& fp : ft.passes) {
+                auto pass = std::make_unique<Pass>();
+                pass->name = fp.name;
+                for (const auto& a : fp.annotations) pass->annotations.push_back(keep(annotation(a)));
+                for (const hlsl::FxState& st : fp.states) {
+                    if (!pass_state(*pass, st, source, file, defines, include, flags, messages, failure, where))
+                        return false;
+                }
+                t->passes.push_back(pass.get());
+                passes_.push_back(std::move(pass));
+            }
+            techniques_.push_back(std::move(t));
+        }
+        for (auto& a : owned_) {
+            a->desc.Name = a->name.c_str();
+            a->desc.Semantic = a->semantic.empty() ? nullptr : a->semantic.c_str();
+        }
+        program_ = nullptr;
+        if (!techniques_.empty()) technique_ = techniques_[0].get();
+        return true;
+    }
+
+    // ---- descriptions -----------------------------------------------------------------
+
+    HRESULT GetDesc(D3DXEFFECT_DESC* desc) override {
+        journal::Call call("ID3DXEffect::GetDesc");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetDesc", &f)) return call.ret(f);
+        if (!desc) return call.ret(D3DERR_INVALIDCALL);
+        desc->Creator = "Orvantis HLSL";
+        desc->Parameters = static_cast<UINT>(params_.size());
+        desc->Techniques = static_cast<UINT>(techniques_.size());
+        desc->Functions = 0;
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT GetParameterDesc(D3DXHANDLE h, D3DXPARAMETER_DESC* desc) override {
+        journal::Call call("ID3DXEffect::GetParameterDesc");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetParameterDesc", &f)) return call.ret(f);
+        Param* p = any_param(h);
+        if (!p || !desc) return call.ret(D3DERR_INVALIDCALL);
+        *desc = p->desc;
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT GetTechniqueDesc(D3DXHANDLE h, D3DXTECHNIQUE_DESC* desc) override {
+        journal::Call call("ID3DXEffect::GetTechniqueDesc");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetTechniqueDesc", &f)) return call.ret(f);
+        Technique* t = find_technique(h);
+        if (!t || !desc) return call.ret(D3DERR_INVALIDCALL);
+        desc->Name = t->name.empty() ? nullptr : t->name.c_str();
+        desc->Passes = static_cast<UINT>(t->passes.size());
+        desc->Annotations = static_cast<UINT>(t->annotations.size());
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT GetPassDesc(D3DXHANDLE h, D3DXPASS_DESC* desc) override {
+        journal::Call call("ID3DXEffect::GetPassDesc");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetPassDesc", &f)) return call.ret(f);
+        Pass* p = find_pass(h);
+        if (!p || !desc) return call.ret(D3DERR_INVALIDCALL);
+        desc->Name = p->name.empty() ? nullptr : p->name.c_str();
+        desc->Annotations = static_cast<UINT>(p->annotations.size());
+        desc->pVertexShaderFunction = p->vs >= 0 && !not_cloneable_ ? shaders_[p->vs]->code.data() : nullptr;
+        desc->pPixelShaderFunction = p->ps >= 0 && !not_cloneable_ ? shaders_[p->ps]->code.data() : nullptr;
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT GetFunctionDesc(D3DXHANDLE, D3DXFUNCTION_DESC*) override { return E_NOTIMPL; }
+
+    // ---- handles ----------------------------------------------------------------------
+
+    D3DXHANDLE GetParameter(D3DXHANDLE parent, UINT index) override {
+        journal::Call call("ID3DXEffect::GetParameter");
+        call.obj(this).str(name_of(parent)).arg(index);
+        D3DXHANDLE h = nullptr;
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetParameter", &f)) {
+            if (!parent) {
+                if (index < params_.size()) h = handle(params_[index]);
+            } else if (Param* p = find_param(parent); p && index < p->children.size()) {
+                h = handle(p->children[index]);
+            }
+        }
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    D3DXHANDLE GetParameterByName(D3DXHANDLE parent, LPCSTR name) override {
+        journal::Call call("ID3DXEffect::GetParameterByName");
+        call.obj(this).str(name_of(parent)).str(name);
+        D3DXHANDLE h = nullptr;
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetParameterByName", &f) && name) {
+            if (!parent) {
+                h = handle(find_param(name));
+            } else if (Param* p = find_param(parent); p && p->desc.Class == D3DXPC_STRUCT && p->desc.Elements == 0) {
+                for (Param* m : p->children)
+                    if (m->name == name) {
+                        h = handle(m);
+                        break;
+                    }
+            }
+        }
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    D3DXHANDLE GetParameterBySemantic(D3DXHANDLE parent, LPCSTR semantic) override {
+        journal::Call call("ID3DXEffect::GetParameterBySemantic");
+        call.obj(this).str(name_of(parent)).str(semantic);
+        D3DXHANDLE h = nullptr;
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetParameterBySemantic", &f) && !parent && semantic) {
+            // Semantics are matched in any letter case, as the compiler reads them.
+            for (Param* p : params_)
+                if (!p->semantic.empty() && lower(p->semantic) == lower(semantic)) {
+                    h = handle(p);
+                    break;
+                }
+        }
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    D3DXHANDLE GetParameterElement(D3DXHANDLE parent, UINT index) override {
+        journal::Call call("ID3DXEffect::GetParameterElement");
+        call.obj(this).str(name_of(parent)).arg(index);
+        D3DXHANDLE h = nullptr;
+        Param* p = find_param(parent);
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetParameterElement", &f) && p && p->desc.Elements > 0 &&
+                       index < p->children.size())
+            h = handle(p->children[index]);
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    D3DXHANDLE GetTechnique(UINT index) override {
+        journal::Call call("ID3DXEffect::GetTechnique");
+        call.obj(this).arg(index);
+        D3DXHANDLE h = nullptr;
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetTechnique", &f) && index < techniques_.size())
+            h = handle(techniques_[index].get());
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    D3DXHANDLE GetTechniqueByName(LPCSTR name) override {
+        journal::Call call("ID3DXEffect::GetTechniqueByName");
+        call.obj(this).str(name);
+        D3DXHANDLE h = nullptr;
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetTechniqueByName", &f) && name)
+            for (auto& t : techniques_)
+                if (t->name == name) {
+                    h = handle(t.get());
+                    break;
+                }
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    D3DXHANDLE GetPass(D3DXHANDLE technique, UINT index) override {
+        journal::Call call("ID3DXEffect::GetPass");
+        call.obj(this).str(name_of(technique)).arg(index);
+        D3DXHANDLE h = nullptr;
+        Technique* t = find_technique(technique);
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetPass", &f) && t && index < t->passes.size())
+            h = handle(t->passes[index]);
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    D3DXHANDLE GetPassByName(D3DXHANDLE technique, LPCSTR name) override {
+        journal::Call call("ID3DXEffect::GetPassByName");
+        call.obj(this).str(name_of(technique)).str(name);
+        D3DXHANDLE h = nullptr;
+        Technique* t = find_technique(technique);
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetPassByName", &f) && t && name)
+            for (Pass* p : t->passes)
+                if (p->name == name) {
+                    h = handle(p);
+                    break;
+                }
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    D3DXHANDLE GetFunction(UINT) override { return nullptr; }
+    D3DXHANDLE GetFunctionByName(LPCSTR) override { return nullptr; }
+
+    D3DXHANDLE GetAnnotation(D3DXHANDLE object, UINT index) override {
+        journal::Call call("ID3DXEffect::GetAnnotation");
+        call.obj(this).str(name_of(object)).arg(index);
+        D3DXHANDLE h = nullptr;
+        const std::vector<Param*>* list = annotations_of(object);
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetAnnotation", &f) && list && index < list->size())
+            h = handle((*list)[index]);
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    D3DXHANDLE GetAnnotationByName(D3DXHANDLE object, LPCSTR name) override {
+        journal::Call call("ID3DXEffect::GetAnnotationByName");
+        call.obj(this).str(name_of(object)).str(name);
+        D3DXHANDLE h = nullptr;
+        const std::vector<Param*>* list = annotations_of(object);
+        if (HRESULT f; !journal::inject("ID3DXEffect::GetAnnotationByName", &f) && list && name)
+            for (Param* a : *list)
+                if (a->name == name) {
+                    h = handle(a);
+                    break;
+                }
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    // ---- values -----------------------------------------------------------------------
+
+    HRESULT SetValue(D3DXHANDLE h, LPCVOID data, UINT bytes) override {
+        journal::Call call("ID3DXEffect::SetValue");
+        call.obj(this).str(name_of(h)).arg(bytes);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetValue", &f)) return call.ret(f);
+        Param* p = find_param(h);
+        if (!p || !data) return call.ret(D3DERR_INVALIDCALL);
+        if (p->texture_type()) {
+            if (bytes < sizeof(void*)) return call.ret(D3DERR_INVALIDCALL);
+            IDirect3DBaseTexture9* t;
+            std::memcpy(&t, data, sizeof t);
+            return call.ret(set_texture(p, t));
+        }
+        if (!p->numeric() && p->desc.Class != D3DXPC_STRUCT) return call.ret(D3DERR_INVALIDCALL);
+        if (bytes > p->desc.Bytes) return call.ret(D3DERR_INVALIDCALL);
+        const size_t n = bytes / 4;
+        for (size_t k = 0; k < n; ++k) {
+            if (p->desc.Type == D3DXPT_INT || p->desc.Type == D3DXPT_BOOL) {
+                INT v;
+                std::memcpy(&v, static_cast<const char*>(data) + 4 * k, 4);
+                p->at()[k] = p->desc.Type == D3DXPT_BOOL ? (v ? 1.0f : 0.0f) : static_cast<float>(v);
+            } else {
+                std::memcpy(&p->at()[k], static_cast<const char*>(data) + 4 * k, 4);
+            }
+        }
+        p->touch();
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT GetValue(D3DXHANDLE h, LPVOID data, UINT bytes) override {
+        journal::Call call("ID3DXEffect::GetValue");
+        call.obj(this).str(name_of(h)).arg(bytes);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetValue", &f)) return call.ret(f);
+        Param* p = any_param(h);
+        if (!p || !data || bytes < p->desc.Bytes) return call.ret(D3DERR_INVALIDCALL);
+        if (p->desc.Type == D3DXPT_STRING) {
+            LPCSTR s = p->text.c_str();
+            std::memcpy(data, &s, sizeof s);
+        } else if (p->texture_type()) {
+            if (p->texture) {
+                journal::Quiet quiet;
+                p->texture->AddRef();
+            }
+            std::memcpy(data, &p->texture, sizeof p->texture);
+        } else if (p->numeric() || p->desc.Class == D3DXPC_STRUCT) {
+            for (size_t k = 0; k < p->count(); ++k) {
+                if (p->desc.Type == D3DXPT_INT || p->desc.Type == D3DXPT_BOOL) {
+                    INT v = static_cast<INT>(p->at()[k]);
+                    std::memcpy(static_cast<char*>(data) + 4 * k, &v, 4);
+                } else {
+                    std::memcpy(static_cast<char*>(data) + 4 * k, &p->at()[k], 4);
+                }
+            }
+        } else {
+            return call.ret(D3DERR_INVALIDCALL);
+        }
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT SetBool(D3DXHANDLE h, BOOL b) override {
+        journal::Call call("ID3DXEffect::SetBool");
+        call.obj(this).str(name_of(h)).arg(static_cast<int>(b));
+        if (HRESULT f; journal::inject("ID3DXEffect::SetBool", &f)) return call.ret(f);
+        const float v = b ? 1.0f : 0.0f;
+        return call.ret(set_floats(h, &v, 1));
+    }
+    HRESULT GetBool(D3DXHANDLE h, BOOL* b) override {
+        journal::Call call("ID3DXEffect::GetBool");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetBool", &f)) return call.ret(f);
+        float v;
+        if (!b || FAILED(get_floats(h, &v, 1))) return call.ret(D3DERR_INVALIDCALL);
+        *b = v != 0.0f;
+        return call.ret(D3D_OK);
+    }
+    HRESULT SetBoolArray(D3DXHANDLE h, CONST BOOL* b, UINT count) override {
+        journal::Call call("ID3DXEffect::SetBoolArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetBoolArray", &f)) return call.ret(f);
+        if (!b) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<float> v(count);
+        for (UINT k = 0; k < count; ++k) v[k] = b[k] ? 1.0f : 0.0f;
+        return call.ret(set_floats(h, v.data(), count));
+    }
+    HRESULT GetBoolArray(D3DXHANDLE, BOOL*, UINT) override { return E_NOTIMPL; }
+
+    HRESULT SetInt(D3DXHANDLE h, INT n) override {
+        journal::Call call("ID3DXEffect::SetInt");
+        call.obj(this).str(name_of(h)).arg(n);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetInt", &f)) return call.ret(f);
+        const float v = static_cast<float>(n);
+        return call.ret(set_floats(h, &v, 1));
+    }
+    HRESULT GetInt(D3DXHANDLE h, INT* n) override {
+        journal::Call call("ID3DXEffect::GetInt");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetInt", &f)) return call.ret(f);
+        float v;
+        if (!n || FAILED(get_floats(h, &v, 1))) return call.ret(D3DERR_INVALIDCALL);
+        *n = static_cast<INT>(v);
+        return call.ret(D3D_OK);
+    }
+    HRESULT SetIntArray(D3DXHANDLE h, CONST INT* n, UINT count) override {
+        journal::Call call("ID3DXEffect::SetIntArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetIntArray", &f)) return call.ret(f);
+        if (!n) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<float> v(n, n + count);
+        return call.ret(set_floats(h, v.data(), count));
+    }
+    HRESULT GetIntArray(D3DXHANDLE, INT*, UINT) override { return E_NOTIMPL; }
+
+    HRESULT SetFloat(D3DXHANDLE h, FLOAT f) override {
+        journal::Call call("ID3DXEffect::SetFloat");
+        call.obj(this).str(name_of(h)).arg(f);
+        if (HRESULT fault; journal::inject("ID3DXEffect::SetFloat", &fault)) return call.ret(fault);
+        return call.ret(set_floats(h, &f, 1));
+    }
+    HRESULT GetFloat(D3DXHANDLE h, FLOAT* f) override {
+        journal::Call call("ID3DXEffect::GetFloat");
+        call.obj(this).str(name_of(h));
+        if (HRESULT fault; journal::inject("ID3DXEffect::GetFloat", &fault)) return call.ret(fault);
+        if (!f) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(get_floats(h, f, 1));
+    }
+    HRESULT SetFloatArray(D3DXHANDLE h, CONST FLOAT* f, UINT count) override {
+        journal::Call call("ID3DXEffect::SetFloatArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT fault; journal::inject("ID3DXEffect::SetFloatArray", &fault)) return call.ret(fault);
+        if (!f) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(set_floats(h, f, count));
+    }
+    HRESULT GetFloatArray(D3DXHANDLE h, FLOAT* f, UINT count) override {
+        journal::Call call("ID3DXEffect::GetFloatArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT fault; journal::inject("ID3DXEffect::GetFloatArray", &fault)) return call.ret(fault);
+        if (!f) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(get_floats(h, f, count));
+    }
+
+    // A vector fills a parameter's components in order: the first of a scalar, a vector's,
+    // a matrix's first row.
+    HRESULT SetVector(D3DXHANDLE h, CONST D3DXVECTOR4* v) override {
+        journal::Call call("ID3DXEffect::SetVector");
+        call.obj(this).str(name_of(h));
+        if (v) call.floats(&v->x, 4);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetVector", &f)) return call.ret(f);
+        if (!v) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(set_vectors(h, v, 1));
+    }
+    HRESULT GetVector(D3DXHANDLE h, D3DXVECTOR4* v) override {
+        journal::Call call("ID3DXEffect::GetVector");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetVector", &f)) return call.ret(f);
+        Param* p = any_param(h);
+        if (!v || !p || !p->numeric()) return call.ret(D3DERR_INVALIDCALL);
+        float out[4] = {0, 0, 0, 0};
+        const UINT n = std::min<UINT>(4, p->desc.Rows * p->desc.Columns);
+        for (UINT k = 0; k < n; ++k) out[k] = p->at()[k];
+        std::memcpy(&v->x, out, sizeof out);
+        return call.ret(D3D_OK);
+    }
+    HRESULT SetVectorArray(D3DXHANDLE h, CONST D3DXVECTOR4* v, UINT count) override {
+        journal::Call call("ID3DXEffect::SetVectorArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetVectorArray", &f)) return call.ret(f);
+        if (!v) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(set_vectors(h, v, count));
+    }
+    HRESULT GetVectorArray(D3DXHANDLE, D3DXVECTOR4*, UINT) override { return E_NOTIMPL; }
+
+    HRESULT SetMatrix(D3DXHANDLE h, CONST D3DXMATRIX* m) override {
+        journal::Call call("ID3DXEffect::SetMatrix");
+        call.obj(this).str(name_of(h));
+        if (m) call.floats(&m->_11, 16);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrix", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(set_matrices(h, &m, 1, false));
+    }
+    HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) override {
+        journal::Call call("ID3DXEffect::GetMatrix");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrix", &f)) return call.ret(f);
+        Param* p = any_param(h);
+        if (!m || !p || !p->numeric() ||
+            (p->desc.Class != D3DXPC_MATRIX_ROWS && p->desc.Class != D3DXPC_MATRIX_COLUMNS))
+            return call.ret(D3DERR_INVALIDCALL);
+        float out[16] = {};
+        for (UINT r = 0; r < p->desc.Rows; ++r)
+            for (UINT c = 0; c < p->desc.Columns; ++c) out[r * 4 + c] = p->at()[r * p->desc.Columns + c];
+        std::memcpy(&m->_11, out, sizeof out);
+        return call.ret(D3D_OK);
+    }
+    HRESULT SetMatrixArray(D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
+        journal::Call call("ID3DXEffect::SetMatrixArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixArray", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<const D3DXMATRIX*> list(count);
+        for (UINT k = 0; k < count; ++k) list[k] = m + k;
+        return call.ret(set_matrices(h, list.data(), count, false));
+    }
+    HRESULT GetMatrixArray(D3DXHANDLE, D3DXMATRIX*, UINT) override { return E_NOTIMPL; }
+    HRESULT SetMatrixPointerArray(D3DXHANDLE h, CONST D3DXMATRIX** m, UINT count) override {
+        journal::Call call("ID3DXEffect::SetMatrixPointerArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixPointerArray", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(set_matrices(h, m, count, false));
+    }
+    HRESULT GetMatrixPointerArray(D3DXHANDLE, D3DXMATRIX**, UINT) override { return E_NOTIMPL; }
+    HRESULT SetMatrixTranspose(D3DXHANDLE h, CONST D3DXMATRIX* m) override {
+        journal::Call call("ID3DXEffect::SetMatrixTranspose");
+        call.obj(this).str(name_of(h));
+        if (m) call.floats(&m->_11, 16);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixTranspose", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(set_matrices(h, &m, 1, true));
+    }
+    HRESULT GetMatrixTranspose(D3DXHANDLE, D3DXMATRIX*) override { return E_NOTIMPL; }
+    HRESULT SetMatrixTransposeArray(D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
+        journal::Call call("ID3DXEffect::SetMatrixTransposeArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixTransposeArray", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<const D3DXMATRIX*> list(count);
+        for (UINT k = 0; k < count; ++k) list[k] = m + k;
+        return call.ret(set_matrices(h, list.data(), count, true));
+    }
+    HRESULT GetMatrixTransposeArray(D3DXHANDLE, D3DXMATRIX*, UINT) override { return E_NOTIMPL; }
+    HRESULT SetMatrixTransposePointerArray(D3DXHANDLE, CONST D3DXMATRIX**, UINT) override { return E_NOTIMPL; }
+    HRESULT GetMatrixTransposePointerArray(D3DXHANDLE, D3DXMATRIX**, UINT) override { return E_NOTIMPL; }
+
+    HRESULT SetString(D3DXHANDLE h, LPCSTR s) override {
+        journal::Call call("ID3DXEffect::SetString");
+        call.obj(this).str(name_of(h)).str(s);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetString", &f)) return call.ret(f);
+        Param* p = find_param(h);
+        if (!p || !s || p->desc.Type != D3DXPT_STRING) return call.ret(D3DERR_INVALIDCALL);
+        p->text = s;
+        return call.ret(D3D_OK);
+    }
+    HRESULT GetString(D3DXHANDLE h, LPCSTR* s) override {
+        journal::Call call("ID3DXEffect::GetString");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetString", &f)) return call.ret(f);
+        Param* p = any_param(h);
+        if (!p || !s || p->desc.Type != D3DXPT_STRING) return call.ret(D3DERR_INVALIDCALL);
+        *s = p->text.c_str();
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 t) override {
+        journal::Call call("ID3DXEffect::SetTexture");
+        call.obj(this).str(name_of(h)).obj(t);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetTexture", &f)) return call.ret(f);
+        Param* p = find_param(h);
+        if (!p || !p->texture_type()) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(set_texture(p, t));
+    }
+    HRESULT GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* t) override {
+        journal::Call call("ID3DXEffect::GetTexture");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetTexture", &f)) return call.ret(f);
+        Param* p = find_param(h);
+        if (!p || !t || !p->texture_type()) return call.ret(D3DERR_INVALIDCALL);
+        if (p->texture) {
+            journal::Quiet quiet;
+            p->texture->AddRef();
+        }
+        *t = p->texture;
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT GetPixelShader(D3DXHANDLE, LPDIRECT3DPIXELSHADER9*) override { return E_NOTIMPL; }
+    HRESULT GetVertexShader(D3DXHANDLE, LPDIRECT3DVERTEXSHADER9*) override { return E_NOTIMPL; }
+    HRESULT SetArrayRange(D3DXHANDLE, UINT, UINT) override { return E_NOTIMPL; }
+
+    // ---- techniques and passes --------------------------------------------------------
+
+    HRESULT GetPool(LPD3DXEFFECTPOOL* pool) override {
+        journal::Call call("ID3DXEffect::GetPool");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetPool", &f)) return call.ret(f);
+        if (!pool) return call.ret(D3DERR_INVALIDCALL);
+        *pool = nullptr;
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT SetTechnique(D3DXHANDLE h) override {
+        journal::Call call("ID3DXEffect::SetTechnique");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::SetTechnique", &f)) return call.ret(f);
+        Technique* t = find_technique(h);
+        if (!t) return call.ret(D3DERR_INVALIDCALL);
+        technique_ = t;
+        return call.ret(D3D_OK);
+    }
+
+    D3DXHANDLE GetCurrentTechnique() override {
+        journal::Call call("ID3DXEffect::GetCurrentTechnique");
+        call.obj(this);
+        D3DXHANDLE h = handle(technique_);
+        call.ret_str(name_of(h));
+        return h;
+    }
+
+    HRESULT ValidateTechnique(D3DXHANDLE h) override {
+        journal::Call call("ID3DXEffect::ValidateTechnique");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::ValidateTechnique", &f)) return call.ret(f);
+        return call.ret(find_technique(h) ? D3D_OK : D3DERR_INVALIDCALL);
+    }
+
+    // Every technique that was made runs on this device: the next one is the next in the file.
+    HRESULT FindNextValidTechnique(D3DXHANDLE h, D3DXHANDLE* next) override {
+        journal::Call call("ID3DXEffect::FindNextValidTechnique");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::FindNextValidTechnique", &f)) return call.ret(f);
+        if (!next) return call.ret(D3DERR_INVALIDCALL);
+        size_t k = 0;
+        if (h) {
+            Technique* t = find_technique(h);
+            if (!t) return call.ret(D3DERR_INVALIDCALL);
+            while (techniques_[k].get() != t) ++k;
+            ++k;
+        }
+        *next = k < techniques_.size() ? handle(techniques_[k].get()) : nullptr;
+        return call.ret(D3D_OK);
+    }
+
+    BOOL IsParameterUsed(D3DXHANDLE h, D3DXHANDLE technique) override {
+        journal::Call call("ID3DXEffect::IsParameterUsed");
+        call.obj(this).str(name_of(h)).str(name_of(technique));
+        Param* p = find_param(h);
+        Technique* t = find_technique(technique);
+        BOOL used = FALSE;
+        if (p && t)
+            for (Pass* pass : t->passes) {
+                for (int s : {pass->vs, pass->ps}) {
+                    if (s < 0) continue;
+                    for (auto& c : shaders_[s]->constants) used |= c.first == p;
+                    for (auto& c : shaders_[s]->samplers)
+                        used |=
+                            c.first == p || (sampler_states_.count(c.first) && sampler_states_[c.first].texture == p);
+                }
+                for (auto& tex : pass->textures) used |= tex.second == p;
+            }
+        return static_cast<BOOL>(call.ret_value(used));
+    }
+
+    HRESULT Begin(UINT* passes, DWORD flags) override {
+        journal::Call call("ID3DXEffect::Begin");
+        call.obj(this).arg(static_cast<unsigned long>(flags));
+        if (HRESULT f; journal::inject("ID3DXEffect::Begin", &f)) return call.ret(f);
+        if (!technique_ || begun_) return call.ret(D3DERR_INVALIDCALL);
+        begun_ = true;
+        begin_flags_ = flags;
+        if (passes) *passes = static_cast<UINT>(technique_->passes.size());
+        journal::Quiet quiet;
+        save();
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT BeginPass(UINT index) override {
+        journal::Call call("ID3DXEffect::BeginPass");
+        call.obj(this).arg(index);
+        if (HRESULT f; journal::inject("ID3DXEffect::BeginPass", &f)) return call.ret(f);
+        if (!begun_ || pass_ || index >= technique_->passes.size()) return call.ret(D3DERR_INVALIDCALL);
+        pass_ = technique_->passes[index];
+        journal::Quiet quiet;
+        apply(*pass_);
+        upload(true);
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT CommitChanges() override {
+        journal::Call call("ID3DXEffect::CommitChanges");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::CommitChanges", &f)) return call.ret(f);
+        if (!pass_) return call.ret(D3D_OK);
+        journal::Quiet quiet;
+        upload(false);
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT EndPass() override {
+        journal::Call call("ID3DXEffect::EndPass");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::EndPass", &f)) return call.ret(f);
+        if (!pass_) return call.ret(D3DERR_INVALIDCALL);
+        pass_ = nullptr;
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT End() override {
+        journal::Call call("ID3DXEffect::End");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::End", &f)) return call.ret(f);
+        if (!begun_) return call.ret(D3DERR_INVALIDCALL);
+        begun_ = false;
+        pass_ = nullptr;
+        journal::Quiet quiet;
+        restore();
+        return call.ret(D3D_OK);
+    }
+
+    // The shaders live in the device's managed memory, so a reset keeps them.
+    HRESULT OnLostDevice() override {
+        journal::Call call("ID3DXEffect::OnLostDevice");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::OnLostDevice", &f)) return call.ret(f);
+        return call.ret(D3D_OK);
+    }
+    HRESULT OnResetDevice() override {
+        journal::Call call("ID3DXEffect::OnResetDevice");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::OnResetDevice", &f)) return call.ret(f);
+        for (Param* p : params_) p->dirty = true;
+        return call.ret(D3D_OK);
+    }
+
+    HRESULT SetStateManager(LPD3DXEFFECTSTATEMANAGER) override { return E_NOTIMPL; }
+    HRESULT GetStateManager(LPD3DXEFFECTSTATEMANAGER*) override { return E_NOTIMPL; }
+    HRESULT BeginParameterBlock() override { return E_NOTIMPL; }
+    D3DXHANDLE EndParameterBlock() override { return nullptr; }
+    HRESULT ApplyParameterBlock(D3DXHANDLE) override { return E_NOTIMPL; }
+    HRESULT DeleteParameterBlock(D3DXHANDLE) override { return E_NOTIMPL; }
+    HRESULT CloneEffect(LPDIRECT3DDEVICE9, LPD3DXEFFECT*) override { return E_NOTIMPL; }
+    HRESULT SetRawValue(D3DXHANDLE, LPCVOID, UINT, UINT) override { return E_NOTIMPL; }
+
+    bool not_cloneable_ = false;
+
+private:
+    ~Effect() override {
+        journal::Quiet quiet;
+        for (auto& p : owned_)
+            if (p->texture) p->texture->Release();
+        for (auto& s : shaders_) {
+            if (s->vs) s->vs->Release();
+            if (s->ps) s->ps->Release();
+            if (s->table) s->table->Release();
+        }
+    }
+
+    template <class Where>
+    bool pass_state(Pass& pass, const hlsl::FxState& st, const std::string& source, const char* file,
+                    const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags, std::string* messages,
+                    HRESULT* failure, const Where& where) {
+        const std::string name = lower(st.name);
+        if (name == "vertexshader" || name == "pixelshader") {
+            const bool vertex = name == "vertexshader";
+            (vertex ? pass.sets_vs : pass.sets_ps) = true;
+            // VertexShader = (TransformVS) or <TransformVS>: a shader variable's value.
+            const hlsl::FxValue* value = &st.value;
+            if (value->kind == hlsl::FxValue::Word || value->kind == hlsl::FxValue::Reference) {
+                auto var = program_->effect.shaders.find(value->text);
+                if (var != program_->effect.shaders.end()) value = &var->second;
+            }
+            if (value->kind == hlsl::FxValue::Null ||
+                (value->kind == hlsl::FxValue::Number && value->numbers.size() == 1 && value->numbers[0] == 0))
+                return true;
+            if (value->kind != hlsl::FxValue::Compile) {
+                *messages += where(value->pos) + "error X3000: '" + st.name +
+                             "': only 'compile <profile> <entry>()' or NULL is supported\n";
+                return false;
+            }
+            std::string entry = value->text, entry_source = source;
+            if (value->args != 0 && !bind_arguments(*value, &entry, &entry_source)) {
+                *messages += where(value->pos) + "error X3000: '" + value->text +
+                             "': these arguments cannot be bound to the entry's parameters\n";
+                return false;
+            }
+            const bool vertex_profile = value->profile.rfind("vs_", 0) == 0;
+            if (vertex_profile != vertex) {
+                *messages += where(value->pos) + "error X3000: '" + value->profile + "' cannot compile a " +
+                             (vertex ? "vertex" : "pixel") + " shader\n";
+                return false;
+            }
+            int index = shader(value->profile, entry, entry_source, file, defines, include, flags, messages, failure);
+            if (index < 0) return false;
+            (vertex ? pass.vs : pass.ps) = index;
+            return true;
+        }
+        if (name == "texture") {
+            Param* t = st.value.kind == hlsl::FxValue::Reference || st.value.kind == hlsl::FxValue::Word
+                           ? find_param(st.value.text.c_str())
+                           : nullptr;
+            if (!t || !t->texture_type()) {
+                *messages += where(st.value.pos) + "error X3000: 'Texture' must name a texture parameter\n";
+                return false;
+            }
+            pass.textures.push_back({static_cast<DWORD>(std::max(st.index, 0)), t});
+            return true;
+        }
+        if (name == "sampler") {
+            Param* sampler = st.value.kind == hlsl::FxValue::Reference || st.value.kind == hlsl::FxValue::Word
+                                 ? find_param(st.value.text.c_str())
+                                 : nullptr;
+            if (!sampler || sampler->desc.Type < D3DXPT_SAMPLER || sampler->desc.Type > D3DXPT_SAMPLERCUBE) {
+                *messages += where(st.value.pos) + "error X3000: 'Sampler' must name a sampler parameter\n";
+                return false;
+            }
+            pass.samplers.push_back({static_cast<DWORD>(std::max(st.index, 0)), sampler});
+            return true;
+        }
+        DWORD value = 0;
+        auto ts = stage_state_names().find(name);
+        if (ts != stage_state_names().end()) {
+            if (!state_value(st.value, ts->second.kind, &value)) {
+                *messages += where(st.value.pos) + "error X3000: invalid value for state '" + st.name + "'\n";
+                return false;
+            }
+            pass.stage_states.push_back({static_cast<DWORD>(std::max(st.index, 0)), {ts->second.state, value}});
+            return true;
+        }
+        auto rs = render_states().find(name);
+        if (rs != render_states().end()) {
+            if (!state_value(st.value, rs->second.kind, &value)) {
+                *messages += where(st.value.pos) + "error X3000: invalid value for state '" + st.name + "'\n";
+                return false;
+            }
+            pass.render_states.push_back({rs->second.state, value});
+            return true;
+        }
+        auto ss = sampler_state_names().find(name);
+        if (ss != sampler_state_names().end()) {
+            if (!state_value(st.value, ss->second.kind, &value)) {
+                *messages += where(st.value.pos) + "error X3000: invalid value for state '" + st.name + "'\n";
+                return false;
+            }
+            pass.sampler_states.push_back({static_cast<DWORD>(std::max(st.index, 0)), {ss->second.state, value}});
+            return true;
+        }
+        *messages += where(st.pos) + "error X3000: '" + st.name + "': unknown or unsupported effect state\n";
+        return false;
+    }
+
+    // The elements of an array (each named as the array) and the members of a struct, each
+    // with the place of its value in the top-level parameter's.
+    void add_children(Param* p, const hlsl::Type& type, bool row_major, Param* owner, size_t offset) {
+        if (type.base == hlsl::Type::Array) {
+            const size_t size = static_cast<size_t>(type.elem->size());
+            for (int e = 0; e < type.length; ++e) {
+                auto child = std::make_unique<Param>();
+                child->name = p->name;
+                child->owner = owner;
+                child->offset = offset + e * size;
+                describe(*type.elem, row_major, &child->desc);
+                Param* raw = keep(std::move(child));
+                p->children.push_back(raw);
+                add_children(raw, *type.elem, row_major, owner, raw->offset);
+            }
+        } else if (type.base == hlsl::Type::Struct && type.st) {
+            for (size_t m = 0; m < type.st->members.size(); ++m) {
+                const hlsl::Member& member = type.st->members[m];
+                auto child = std::make_unique<Param>();
+                child->name = member.name;
+                child->semantic = member.semantic;
+                child->owner = owner;
+                child->offset = offset + static_cast<size_t>(type.st->offset(static_cast<int>(m)));
+                const bool rows = member.row_major || (row_major && !member.column_major);
+                describe(member.type, rows, &child->desc);
+                Param* raw = keep(std::move(child));
+                p->children.push_back(raw);
+                add_children(raw, member.type, rows, owner, raw->offset);
+            }
+        }
+    }
+
+    // `compile vs_2_0 VS(true, 2)`: the arguments are the entry's uniform parameters, in order.
+    // The entry compiled is a function added after the source that calls it with them and
+    // passes its other parameters through; false when they cannot be written so.
+    bool bind_arguments(const hlsl::FxValue& v, std::string* entry, std::string* source) {
+        auto uniforms = [](const hlsl::Function& fn) {
+            size_t n = 0;
+            for (const hlsl::Var* p : fn.params) n += p->is_uniform ? 1 : 0;
+            return n;
+        };
+        const hlsl::Function* f = nullptr;
+        for (const auto& fn : program_->functions)
+            if (fn->name == v.text && fn->body && uniforms(*fn) >= v.arg_texts.size()) {
+                if (f) return false;  // overloads: which one the arguments pick is the checker's to say
+                f = fn.get();
+            }
+        if (!f) return false;
+        auto declare = [](const hlsl::Type& t, const std::string& name) {
+            const hlsl::Type& leaf = t.base == hlsl::Type::Array ? *t.elem : t;
+            if (leaf.base == hlsl::Type::Array) return std::string();
+            std::string type = leaf.base == hlsl::Type::Struct ? leaf.st->name : leaf.name();
+            std::string out = type + " " + name;
+            if (t.base == hlsl::Type::Array) out += "[" + std::to_string(t.length) + "]";
+            return out;
+        };
+        std::string given = v.text + "(";
+        for (size_t k = 0; k < v.arg_texts.size(); ++k) given += (k ? ", " : "") + v.arg_texts[k];
+        given += ")";
+        auto done = bound_.find(given);
+        if (done != bound_.end()) {
+            *entry = done->second;
+            return true;
+        }
+        const std::string name = "orv_fx_entry_" + std::to_string(bound_.size() + 1);
+        std::string params, call = v.text + "(";
+        size_t next_argument = 0;
+        for (size_t k = 0; k < f->params.size(); ++k) {
+            const hlsl::Var* p = f->params[k];
+            call += k ? ", " : "";
+            if (p->is_uniform && next_argument < v.arg_texts.size()) {
+                call += "(" + v.arg_texts[next_argument++] + ")";
+                continue;
+            }
+            std::string d = declare(p->type, p->name);
+            if (d.empty()) return false;
+            const char* qualifier = p->is_uniform ? "uniform " : p->in && p->out ? "inout " : p->out ? "out " : "in ";
+            params += (params.empty() ? "" : ", ") + std::string(qualifier) + d;
+            if (!p->semantic.empty()) params += " : " + p->semantic;
+            call += p->name;
+        }
+        call += ")";
+        const bool none = f->ret.base == hlsl::Type::Void;
+        std::string ret = "void";
+        if (!none) {
+            ret = declare(f->ret, "");
+            if (ret.empty()) return false;
+            ret.pop_back();  // the space before the empty name
+        }
+        *source += "\n" + ret + " " + name + "(" + params + ")" + (f->semantic.empty() ? "" : " : " + f->semantic) +
+                   " { " + (none ? "" : "return ") + call + "; }\n";
+        *entry = name;
+        bound_[given] = name;
+        return true;
+    }
+
+    // The shader of one entry and profile, compiled once however many passes use it.
+    int shader(const std::string& profile, const std::string& entry, const std::string& source, const char* file,
+               const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags, std::string* messages, HRESULT* failure) {
+        for (size_t k = 0; k < shaders_.size(); ++k)
+            if (shaders_[k]->profile == profile && shaders_[k]->entry == entry) return static_cast<int>(k);
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        const DWORD compile_flags = flags & ~static_cast<DWORD>(D3DXFX_NOT_CLONEABLE | D3DXFX_LARGEADDRESSAWARE);
+        HRESULT hr;
+        {
+            journal::Quiet quiet;
+            hr = compile_shader(source, file ? file : "memory", defines, include, entry.c_str(), profile.c_str(),
+                                compile_flags, &code, &errors, file);
+        }
+        if (errors) {
+            *messages += static_cast<const char*>(errors->GetBufferPointer());
+            errors->Release();
+        }
+        if (FAILED(hr)) {
+            *failure = hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : D3DXERR_INVALIDDATA;
+            return -1;
+        }
+        auto s = std::make_unique<Shader>();
+        s->profile = profile;
+        s->entry = entry;
+        const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+        s->code.assign(tokens, tokens + code->GetBufferSize() / 4);
+        code->Release();
+        hr = profile.rfind("vs_", 0) == 0 ? device_->CreateVertexShader(s->code.data(), &s->vs)
+                                          : device_->CreatePixelShader(s->code.data(), &s->ps);
+        if (FAILED(hr)) {
+            *failure = hr;
+            return -1;
+        }
+        {
+            journal::Quiet quiet;
+            if (FAILED(new_constant_table(s->code.data(), &s->table))) {
+                *failure = D3DXERR_INVALIDDATA;
+                shaders_.push_back(std::move(s));
+                return -1;
+            }
+            D3DXCONSTANTTABLE_DESC td;
+            s->table->GetDesc(&td);
+            for (UINT k = 0; k < td.Constants; ++k) {
+                D3DXHANDLE c = s->table->GetConstant(nullptr, k);
+                D3DXCONSTANT_DESC cd;
+                UINT one = 1;
+                if (!c || FAILED(s->table->GetConstantDesc(c, &cd, &one))) continue;
+                Param* p = find_param(cd.Name);
+                if (!p) continue;
+                if (cd.RegisterSet == D3DXRS_SAMPLER) s->samplers.push_back({p, cd.RegisterIndex});
+                else if (p->numeric() || p->desc.Class == D3DXPC_STRUCT) s->constants.push_back({p, c});
+            }
+        }
+        shaders_.push_back(std::move(s));
+        return static_cast<int>(shaders_.size() - 1);
+    }
+
+    // ---- state ------------------------------------------------------------------------
+
+    // Sets what the pass names: its shaders, render states, textures and sampler states.
+    void apply(const Pass& pass) {
+        if (pass.sets_vs) device_->SetVertexShader(pass.vs >= 0 ? shaders_[pass.vs]->vs : nullptr);
+        if (pass.sets_ps) device_->SetPixelShader(pass.ps >= 0 ? shaders_[pass.ps]->ps : nullptr);
+        for (auto& [state, value] : pass.render_states) device_->SetRenderState(state, value);
+        for (auto& [stage, param] : pass.textures) device_->SetTexture(stage, param->texture);
+        for (auto& [stage, sv] : pass.sampler_states) device_->SetSamplerState(stage, sv.first, sv.second);
+        for (auto& [stage, sv] : pass.stage_states) device_->SetTextureStageState(stage, sv.first, sv.second);
+        for (auto& [stage, sampler] : pass.samplers) {
+            auto it = sampler_states_.find(sampler);
+            if (it == sampler_states_.end()) continue;
+            if (it->second.texture) device_->SetTexture(stage, it->second.texture->texture);
+            for (auto& [state, value] : it->second.states) device_->SetSamplerState(stage, state, value);
+        }
+    }
+
+    // Sends the parameters to every shader of the current pass: all of them, or those set since.
+    void upload(bool all) {
+        for (int s : {pass_->vs, pass_->ps}) {
+            if (s < 0) continue;
+            Shader& sh = *shaders_[s];
+            for (auto& [p, h] : sh.constants)
+                if (all || p->dirty)
+                    sh.table->SetFloatArray(device_, h, p->value.data(), static_cast<UINT>(p->value.size()));
+            for (auto& [p, reg] : sh.samplers) {
+                auto it = sampler_states_.find(p);
+                if (it == sampler_states_.end()) continue;
+                if (it->second.texture && (all || it->second.texture->dirty))
+                    device_->SetTexture(reg, it->second.texture->texture);
+                if (all)
+                    for (auto& [state, value] : it->second.states) device_->SetSamplerState(reg, state, value);
+            }
+        }
+        for (auto& [stage, param] : pass_->textures)
+            if (!all && param->dirty) device_->SetTexture(stage, param->texture);
+        for (Param* p : params_) p->dirty = false;
+    }
+
+    // What the technique's passes set, saved from the device before the first and put back by End.
+    struct Saved {
+        bool vs = false, ps = false;
+        IDirect3DVertexShader9* vertex_shader = nullptr;
+        IDirect3DPixelShader9* pixel_shader = nullptr;
+        std::map<D3DRENDERSTATETYPE, DWORD> render_states;
+        std::map<std::pair<DWORD, D3DSAMPLERSTATETYPE>, DWORD> sampler_states;
+        std::map<DWORD, IDirect3DBaseTexture9*> textures;
+        std::map<std::pair<DWORD, D3DTEXTURESTAGESTATETYPE>, DWORD> stage_states;
+    };
+
+    void save() {
+        saved_ = Saved{};
+        if (begin_flags_ & D3DXFX_DONOTSAVESTATE) return;
+        const bool shaders = !(begin_flags_ & D3DXFX_DONOTSAVESHADERSTATE);
+        const bool samplers = !(begin_flags_ & D3DXFX_DONOTSAVESAMPLERSTATE);
+        for (Pass* pass : technique_->passes) {
+            if (shaders && pass->sets_vs && !saved_.vs) {
+                saved_.vs = true;
+                device_->GetVertexShader(&saved_.vertex_shader);
+            }
+            if (shaders && pass->sets_ps && !saved_.ps) {
+                saved_.ps = true;
+                device_->GetPixelShader(&saved_.pixel_shader);
+            }
+            for (auto& [state, value] : pass->render_states)
+                if (!saved_.render_states.count(state)) device_->GetRenderState(state, &saved_.render_states[state]);
+            std::vector<std::pair<DWORD, D3DSAMPLERSTATETYPE>> sampler_list;
+            std::vector<DWORD> texture_list;
+            for (auto& [stage, sv] : pass->sampler_states) sampler_list.push_back({stage, sv.first});
+            for (auto& [stage, param] : pass->textures) texture_list.push_back(stage);
+            for (auto& [stage, sv] : pass->stage_states)
+                if (!saved_.stage_states.count({stage, sv.first}))
+                    device_->GetTextureStageState(stage, sv.first, &saved_.stage_states[{stage, sv.first}]);
+            std::vector<std::pair<DWORD, Param*>> bound = pass->samplers;
+            for (int s : {pass->vs, pass->ps})
+                if (s >= 0)
+                    for (auto& [p, reg] : shaders_[s]->samplers) bound.push_back({reg, p});
+            for (auto& [reg, p] : bound) {
+                auto it = sampler_states_.find(p);
+                if (it == sampler_states_.end()) continue;
+                if (it->second.texture) texture_list.push_back(reg);
+                for (auto& sv : it->second.states) sampler_list.push_back({reg, sv.first});
+            }
+            if (!samplers) continue;
+            for (auto& key : sampler_list)
+                if (!saved_.sampler_states.count(key))
+                    device_->GetSamplerState(key.first, key.second, &saved_.sampler_states[key]);
+            for (DWORD stage : texture_list)
+                if (!saved_.textures.count(stage)) device_->GetTexture(stage, &saved_.textures[stage]);
+        }
+    }
+
+    void restore() {
+        if (saved_.vs) device_->SetVertexShader(saved_.vertex_shader);
+        if (saved_.ps) device_->SetPixelShader(saved_.pixel_shader);
+        if (saved_.vertex_shader) saved_.vertex_shader->Release();
+        if (saved_.pixel_shader) saved_.pixel_shader->Release();
+        for (auto& [state, value] : saved_.render_states) device_->SetRenderState(state, value);
+        for (auto& [key, value] : saved_.sampler_states) device_->SetSamplerState(key.first, key.second, value);
+        for (auto& [key, value] : saved_.stage_states) device_->SetTextureStageState(key.first, key.second, value);
+        for (auto& [stage, texture] : saved_.textures) {
+            device_->SetTexture(stage, texture);
+            if (texture) texture->Release();
+        }
+        saved_ = Saved{};
+    }
+
+    // ---- parameters -------------------------------------------------------------------
+
+    HRESULT set_texture(Param* p, IDirect3DBaseTexture9* t) {
+        journal::Quiet quiet;
+        if (t) t->AddRef();
+        if (p->texture) p->texture->Release();
+        p->texture = t;
+        p->touch();
+        return D3D_OK;
+    }
+
+    HRESULT set_floats(D3DXHANDLE h, const float* v, UINT count) {
+        Param* p = find_param(h);
+        if (!p || (!p->numeric() && p->desc.Class != D3DXPC_STRUCT)) return D3DERR_INVALIDCALL;
+        const size_t n = std::min<size_t>(count, p->count());
+        for (size_t k = 0; k < n; ++k) p->at()[k] = convert(*p, v[k]);
+        p->touch();
+        return D3D_OK;
+    }
+
+    HRESULT get_floats(D3DXHANDLE h, float* v, UINT count) {
+        Param* p = any_param(h);
+        if (!p || (!p->numeric() && p->desc.Class != D3DXPC_STRUCT)) return D3DERR_INVALIDCALL;
+        const size_t n = std::min<size_t>(count, p->count());
+        std::copy_n(p->at(), n, v);
+        return D3D_OK;
+    }
+
+    // Each element of the parameter takes the first components of one vector.
+    HRESULT set_vectors(D3DXHANDLE h, const D3DXVECTOR4* v, UINT count) {
+        Param* p = find_param(h);
+        if (!p || !p->numeric()) return D3DERR_INVALIDCALL;
+        const UINT per = p->desc.Rows * p->desc.Columns;
+        const UINT elements = std::max<UINT>(p->desc.Elements, 1);
+        const UINT take = std::min(per, 4u);
+        for (UINT e = 0; e < std::min(count, elements); ++e)
+            for (UINT k = 0; k < take; ++k) p->at()[e * per + k] = convert(*p, (&v[e].x)[k]);
+        p->touch();
+        return D3D_OK;
+    }
+
+    // Each element of the parameter takes the top-left rows and columns of one matrix.
+    HRESULT set_matrices(D3DXHANDLE h, const D3DXMATRIX* const* m, UINT count, bool transpose) {
+        Param* p = find_param(h);
+        if (!p || !p->numeric()) return D3DERR_INVALIDCALL;
+        const UINT rows = p->desc.Rows, cols = p->desc.Columns, per = rows * cols;
+        const UINT elements = std::max<UINT>(p->desc.Elements, 1);
+        for (UINT e = 0; e < std::min(count, elements); ++e) {
+            if (!m[e]) return D3DERR_INVALIDCALL;
+            for (UINT r = 0; r < rows && r < 4; ++r)
+                for (UINT c = 0; c < cols && c < 4; ++c)
+                    p->at()[e * per + r * cols + c] = convert(*p, transpose ? m[e]->m[c][r] : m[e]->m[r][c]);
+        }
+        p->touch();
+        return D3D_OK;
+    }
+
+    static float convert(const Param& p, float v) {
+        if (p.desc.Type == D3DXPT_BOOL) return v != 0.0f ? 1.0f : 0.0f;
+        if (p.desc.Type == D3DXPT_INT) return static_cast<float>(static_cast<INT>(v));
+        return v;
+    }
+
+    // ---- handles ----------------------------------------------------------------------
+
+    template <class T>
+    D3DXHANDLE handle(T* node) {
+        return node ? reinterpret_cast<D3DXHANDLE>(node) : nullptr;
+    }
+
+    Param* keep(std::unique_ptr<Param> p) {
+        Param* raw = p.get();
+        owned_.push_back(std::move(p));
+        nodes_.insert(raw);
+        return raw;
+    }
+
+    const char* name_of(D3DXHANDLE h) const {
+        if (!h) return nullptr;
+        for (auto& t : techniques_)
+            if (reinterpret_cast<const void*>(t.get()) == h) return t->name.c_str();
+        for (auto& p : passes_)
+            if (reinterpret_cast<const void*>(p.get()) == h) return p->name.c_str();
+        if (nodes_.count(reinterpret_cast<const Param*>(h))) return reinterpret_cast<const Param*>(h)->name.c_str();
+        return h;
+    }
+
+    // A parameter (an element or member too) by handle, or a top-level one by name.
+    Param* find_param(D3DXHANDLE h) {
+        if (!h) return nullptr;
+        if (auto it = nodes_.find(reinterpret_cast<const Param*>(h)); it != nodes_.end()) {
+            Param* p = const_cast<Param*>(*it);
+            return p->desc.Flags & D3DX_PARAMETER_ANNOTATION ? nullptr : p;
+        }
+        if (is_node(h)) return nullptr;
+        for (Param* p : params_)
+            if (p->name == h) return p;
+        return nullptr;
+    }
+
+    // A parameter or an annotation, for reading.
+    Param* any_param(D3DXHANDLE h) {
+        if (h && nodes_.count(reinterpret_cast<const Param*>(h)))
+            return const_cast<Param*>(reinterpret_cast<const Param*>(h));
+        return find_param(h);
+    }
+
+    Technique* find_technique(D3DXHANDLE h) {
+        if (!h) return nullptr;
+        for (auto& t : techniques_)
+            if (reinterpret_cast<D3DXHANDLE>(t.get()) == h) return t.get();
+        if (is_node(h)) return nullptr;
+        for (auto& t : techniques_)
+            if (t->name == h) return t.get();
+        return nullptr;
+    }
+
+    // A pass by handle; by name, a pass of the current technique.
+    Pass* find_pass(D3DXHANDLE h) {
+        if (!h) return nullptr;
+        for (auto& p : passes_)
+            if (reinterpret_cast<D3DXHANDLE>(p.get()) == h) return p.get();
+        if (is_node(h) || !technique_) return nullptr;
+        for (Pass* p : technique_->passes)
+            if (p->name == h) return p;
+        return nullptr;
+    }
+
+    const std::vector<Param*>* annotations_of(D3DXHANDLE h) {
+        if (Technique* t = find_technique(h)) return &t->annotations;
+        if (Pass* p = find_pass(h)) return &p->annotations;
+        if (Param* p = find_param(h)) return &p->annotations;
+        return nullptr;
+    }
+
+    bool is_node(D3DXHANDLE h) const {
+        for (auto& t : techniques_)
+            if (reinterpret_cast<D3DXHANDLE>(t.get()) == h) return true;
+        for (auto& p : passes_)
+            if (reinterpret_cast<D3DXHANDLE>(p.get()) == h) return true;
+        return nodes_.count(reinterpret_cast<const Param*>(h)) != 0;
+    }
+
+    std::vector<std::unique_ptr<Param>> owned_;  // parameters and annotations
+    std::set<const Param*> nodes_;
+    std::vector<Param*> params_;
+    std::map<const Param*, SamplerStates> sampler_states_;
+    std::vector<std::unique_ptr<Shader>> shaders_;
+    std::vector<std::unique_ptr<Pass>> passes_;
+    std::vector<std::unique_ptr<Technique>> techniques_;
+    const hlsl::Program* program_ = nullptr;    // while the effect is built
+    std::map<std::string, std::string> bound_;  // entry calls with arguments -> the entry compiled for each
+    Technique* technique_ = nullptr;
+    Pass* pass_ = nullptr;
+    bool begun_ = false;
+    DWORD begin_flags_ = 0;
+    Saved saved_;
+};
+
+ID3DXBuffer* text_buffer(const std::string& text) { return new_buffer(text.c_str(), text.size() + 1); }
+
+HRESULT create(IDirect3DDevice9* device, const std::string& source, const char* file, const D3DXMACRO* defines,
+               ID3DXInclude* include, const char* skip, DWORD flags, ID3DXEffect** effect, ID3DXBuffer** errors) {
+    const std::string name = file ? file : "memory";
+    hlsl::Options o;
+    o.flags = flags;
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m)
+        o.macros.push_back({m->Name, m->Definition ? m->Definition : ""});
+    std::unique_ptr<hlsl::IncludeHandler> includes = new_include_handler(include, file);
+    o.include = includes.get();
+    std::string messages;
+    // A state the effect cannot set is the caller's error; a shader that does not compile, the data's.
+    HRESULT failure = D3DERR_INVALIDCALL;
+    Effect* e = nullptr;
+    try {
+        hlsl::Program program;
+        hlsl::Diagnostics diag;
+        if (!hlsl::parse_effect(source, name, o, program, diag)) {
+            if (errors) *errors = text_buffer(diag.text);
+            return D3DXERR_INVALIDDATA;
+        }
+        messages = diag.text;
+        e = new Effect(device);
+        e->not_cloneable_ = (flags & D3DXFX_NOT_CLONEABLE) != 0;
+        if (!e->build(source, name, file, program, defines, include, flags, skip ? skip : "", &messages, &failure)) {
+            journal::Quiet quiet;
+            e->Release();
+            if (errors && !messages.empty()) *errors = text_buffer(messages);
+            return failure;
+        }
+    } catch (const std::bad_alloc&) {
+        journal::Quiet quiet;
+        if (e) e->Release();
+        return E_OUTOFMEMORY;
+    }
+    if (errors && !messages.empty()) *errors = text_buffer(messages);
+    *effect = e;
+    return D3D_OK;
+}
+
+}  // namespace
+}  // namespace d3dx9
+
+extern "C" HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen,
+                                           CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD Flags,
+                                           LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
+                                           LPD3DXBUFFER* ppCompilationErrors) {
+    journal::Call call("D3DXCreateEffect");
+    call.obj(pDevice).arg(SrcDataLen).arg(static_cast<unsigned long>(Flags)).obj(pPool);
+    if (ppEffect) *ppEffect = nullptr;
+    if (ppCompilationErrors) *ppCompilationErrors = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateEffect", &hr)) return call.ret(hr);
+    if (!pDevice || !pSrcData || !SrcDataLen || !ppEffect) return call.ret(D3DERR_INVALIDCALL);
+    const std::string source(static_cast<const char*>(pSrcData), SrcDataLen);
+    hr = d3dx9::create(pDevice, source, nullptr, pDefines, pInclude, nullptr, Flags, ppEffect, ppCompilationErrors);
+    call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
+    return call.ret_made(hr, *ppEffect);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateEffectFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                      CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                                      LPCSTR pSkipConstants, DWORD Flags, LPD3DXEFFECTPOOL pPool,
+                                                      LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors) {
+    journal::Call call("D3DXCreateEffectFromFileExA");
+    call.obj(pDevice).str(pSrcFile).str(pSkipConstants).arg(static_cast<unsigned long>(Flags)).obj(pPool);
+    if (ppEffect) *ppEffect = nullptr;
+    if (ppCompilationErrors) *ppCompilationErrors = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateEffectFromFileExA", &hr)) return call.ret(hr);
+    if (!pDevice || !pSrcFile || !ppEffect) return call.ret(D3DERR_INVALIDCALL);
+    std::string source;
+    if (!d3dx9::read_whole_file(pSrcFile, &source)) {
+        if (ppCompilationErrors)
+            *ppCompilationErrors =
+                d3dx9::text_buffer(std::string("error X1505: could not open source file '") + pSrcFile + "'\n");
+        call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
+        return call.ret(D3DXERR_INVALIDDATA);
+    }
+    hr = d3dx9::create(pDevice, source, pSrcFile, pDefines, pInclude, pSkipConstants, Flags, ppEffect,
+                       ppCompilationErrors);
+    call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
+    return call.ret_made(hr, *ppEffect);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                    CONST D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD Flags,
+                                                    LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
+                                                    LPD3DXBUFFER* ppCompilationErrors) {
+    journal::Call call("D3DXCreateEffectFromFileA");
+    call.obj(pDevice).str(pSrcFile).arg(static_cast<unsigned long>(Flags)).obj(pPool);
+    if (ppEffect) *ppEffect = nullptr;
+    if (ppCompilationErrors) *ppCompilationErrors = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateEffectFromFileA", &hr)) return call.ret(hr);
+    if (!pDevice || !pSrcFile || !ppEffect) return call.ret(D3DERR_INVALIDCALL);
+    std::string source;
+    if (!d3dx9::read_whole_file(pSrcFile, &source)) {
+        if (ppCompilationErrors)
+            *ppCompilationErrors =
+                d3dx9::text_buffer(std::string("error X1505: could not open source file '") + pSrcFile + "'\n");
+        call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
+        return call.ret(D3DXERR_INVALIDDATA);
+    }
+    hr = d3dx9::create(pDevice, source, pSrcFile, pDefines, pInclude, nullptr, Flags, ppEffect, ppCompilationErrors);
+    call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
+    return call.ret_made(hr, *ppEffect);
+}
