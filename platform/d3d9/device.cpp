@@ -457,6 +457,7 @@ UINT Device::GetNumberOfSwapChains() {
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
     journal::Call call("IDirect3DDevice9::Reset");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_present_parameters(call, pPresentationParameters);
     D3D9_INJECT(call, "IDirect3DDevice9::Reset");
     if (!pPresentationParameters) return call.ret(D3DERR_INVALIDCALL);
     HRESULT hr = reset(*pPresentationParameters);
