@@ -231,10 +231,9 @@ HRESULT Device::make_back_buffer(std::string* error) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, depth_stencil_);
     }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        *error = "the back buffer cannot be made";
-        return D3DERR_NOTAVAILABLE;
-    }
+    // The surfaces come first, so that a device whose back buffer could not be made still
+    // has them to answer for after a failed Reset.
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
     D3DSURFACE_DESC desc = {present_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                             D3DMULTISAMPLE_NONE, 0, width, height};
@@ -247,6 +246,10 @@ HRESULT Device::make_back_buffer(std::string* error) {
     }
     render_target_ = back_buffer_;
     depth_target_ = depth_stencil_surface_;
+    if (!complete) {
+        *error = "the back buffer cannot be made";
+        return D3DERR_NOTAVAILABLE;
+    }
 
     if (!screenshot_path_.empty()) {
         glGenFramebuffers(1, &screenshot_fbo_);
@@ -477,8 +480,8 @@ HRESULT Device::reset(D3DPRESENT_PARAMETERS& parameters) {
         HRESULT hr = settle_present_parameters(window, parameters, &p);
         if (FAILED(hr)) return hr;
     }
-    // What lives in the default pool cannot outlive a Reset, the device's own surfaces
-    // among it, which the Reset replaces: the program must have let go of them all.
+    // What lives in the default pool cannot outlive a Reset (the device's own surfaces among
+    // it, which the Reset replaces), nor can state blocks: the program must let go of them all.
     if (holds_objects_lost_on_reset()) return D3DERR_INVALIDCALL;
     if (!make_current()) return D3DERR_DEVICELOST;
 

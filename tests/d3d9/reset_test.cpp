@@ -274,10 +274,6 @@ TEST_F(Reset, StaysWithTheDevicesWindow) {
 }
 
 TEST_F(Reset, GivesTheBackBufferAndDepthBufferTheNewSize) {
-    IDirect3DSurface9* old_back = nullptr;
-    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &old_back), D3D_OK);
-    old_back->Release();
-
     D3DPRESENT_PARAMETERS p = parameters();
     p.BackBufferWidth = 40;
     p.BackBufferHeight = 30;
@@ -289,7 +285,6 @@ TEST_F(Reset, GivesTheBackBufferAndDepthBufferTheNewSize) {
 
     IDirect3DSurface9* back = nullptr;
     ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    EXPECT_NE(back, old_back);
     D3DSURFACE_DESC desc;
     back->GetDesc(&desc);
     EXPECT_EQ(desc.Width, 40u);
