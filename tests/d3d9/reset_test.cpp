@@ -204,9 +204,9 @@ TEST_F(Reset, RefusesWhileTheProgramHoldsWhatAResetLoses) {
 
 TEST_F(Reset, ObjectsTheProgramReleasedButTheDeviceStillUsesDoNotHoldItBack) {
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                    nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+        D3D_OK);
     IDirect3DSurface9* level = nullptr;
     ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
     ASSERT_EQ(device->SetTexture(1, texture), D3D_OK);
@@ -231,17 +231,20 @@ TEST_F(Reset, RefusesWhatCreateDeviceRefuses) {
         const char* name;
         std::function<void(D3DPRESENT_PARAMETERS*)> change;
     } cases[] = {
-        {"too many back buffers", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferCount = D3DPRESENT_BACK_BUFFERS_MAX + 1; }},
+        {"too many back buffers",
+         [](D3DPRESENT_PARAMETERS* p) { p->BackBufferCount = D3DPRESENT_BACK_BUFFERS_MAX + 1; }},
         {"unknown swap effect", [](D3DPRESENT_PARAMETERS* p) { p->SwapEffect = static_cast<D3DSWAPEFFECT>(9); }},
         {"multisampling", [](D3DPRESENT_PARAMETERS* p) { p->MultiSampleType = D3DMULTISAMPLE_4_SAMPLES; }},
         {"windowed refresh rate", [](D3DPRESENT_PARAMETERS* p) { p->FullScreen_RefreshRateInHz = 60; }},
         {"windowed R5G6B5", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferFormat = D3DFMT_R5G6B5; }},
-        {"full screen of size 0", [](D3DPRESENT_PARAMETERS* p) {
+        {"full screen of size 0",
+         [](D3DPRESENT_PARAMETERS* p) {
              p->Windowed = FALSE;
              p->BackBufferFormat = D3DFMT_X8R8G8B8;
          }},
         {"colour depth format", [](D3DPRESENT_PARAMETERS* p) { p->AutoDepthStencilFormat = D3DFMT_A8R8G8B8; }},
-        {"discarded depth without one", [](D3DPRESENT_PARAMETERS* p) {
+        {"discarded depth without one",
+         [](D3DPRESENT_PARAMETERS* p) {
              p->EnableAutoDepthStencil = FALSE;
              p->Flags = D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
          }},
@@ -343,7 +346,8 @@ TEST_F(Reset, PutsEveryStateBackAsOnANewDevice) {
     std::vector<DWORD> render(D3DRS_BLENDOPALPHA + 1, 0xdeadbeef), sampler(D3DSAMP_DMAPOFFSET + 1, 0xdeadbeef),
         stage(D3DTSS_CONSTANT + 1, 0xdeadbeef);
     for (DWORD s = 0; s < render.size(); ++s) device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s), &render[s]);
-    for (DWORD s = 0; s < sampler.size(); ++s) device->GetSamplerState(1, static_cast<D3DSAMPLERSTATETYPE>(s), &sampler[s]);
+    for (DWORD s = 0; s < sampler.size(); ++s)
+        device->GetSamplerState(1, static_cast<D3DSAMPLERSTATETYPE>(s), &sampler[s]);
     for (DWORD s = 0; s < stage.size(); ++s)
         device->GetTextureStageState(1, static_cast<D3DTEXTURESTAGESTATETYPE>(s), &stage[s]);
 
