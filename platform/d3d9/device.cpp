@@ -65,6 +65,26 @@ HRESULT check_present_parameters(const D3DPRESENT_PARAMETERS& p) {
     return D3D_OK;
 }
 
+// The presentation parameters as a device takes them, at CreateDevice and Reset alike:
+// checked, then what was left at 0 or unknown filled in as Direct3D 9 does.
+HRESULT settle_present_parameters(HWND window, const D3DPRESENT_PARAMETERS& in, D3DPRESENT_PARAMETERS* out) {
+    HRESULT hr = check_present_parameters(in);
+    if (FAILED(hr)) return hr;
+    D3DPRESENT_PARAMETERS p = in;
+    if (p.BackBufferCount == 0) p.BackBufferCount = 1;
+    if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
+        // A windowed device takes the client area's size for what is left at 0.
+        RECT client = {};
+        GetClientRect(window, &client);
+        if (p.BackBufferWidth == 0) p.BackBufferWidth = client.right > 0 ? static_cast<UINT>(client.right) : 1;
+        if (p.BackBufferHeight == 0) p.BackBufferHeight = client.bottom > 0 ? static_cast<UINT>(client.bottom) : 1;
+    }
+    if (p.BackBufferWidth > kMaxTextureSize || p.BackBufferHeight > kMaxTextureSize) return D3DERR_NOTAVAILABLE;
+    *out = p;
+    return D3D_OK;
+}
+
 unsigned env_unsigned(const char* name) {
     const char* text = std::getenv(name);
     if (!text || !*text) return 0;
@@ -94,20 +114,9 @@ HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD
     HWND window = parameters->hDeviceWindow ? parameters->hDeviceWindow : focus_window;
     QuietJournal quiet;
     if (!window || !IsWindow(window) || (focus_window && !IsWindow(focus_window))) return D3DERR_INVALIDCALL;
-    HRESULT hr = check_present_parameters(*parameters);
+    D3DPRESENT_PARAMETERS p;
+    HRESULT hr = settle_present_parameters(window, *parameters, &p);
     if (FAILED(hr)) return hr;
-
-    D3DPRESENT_PARAMETERS p = *parameters;
-    if (p.BackBufferCount == 0) p.BackBufferCount = 1;
-    if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
-        // A windowed device takes the client area's size for what is left at 0.
-        RECT client = {};
-        GetClientRect(window, &client);
-        if (p.BackBufferWidth == 0) p.BackBufferWidth = client.right > 0 ? static_cast<UINT>(client.right) : 1;
-        if (p.BackBufferHeight == 0) p.BackBufferHeight = client.bottom > 0 ? static_cast<UINT>(client.bottom) : 1;
-    }
-    if (p.BackBufferWidth > kMaxTextureSize || p.BackBufferHeight > kMaxTextureSize) return D3DERR_NOTAVAILABLE;
 
     Device* device = new Device(d3d);
     device->creation_ = {D3DADAPTER_DEFAULT, type, focus_window, behavior_flags};
@@ -126,6 +135,25 @@ HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD
 }
 
 HRESULT Device::build(std::string* error) {
+    set_default_state();
+    // The window's framebuffer gets a depth buffer only where it can hold the back buffer.
+    const int depth_bits = window_can_hold_back_buffer() && present_.EnableAutoDepthStencil ? 16 : 0;
+    gl_ = GlContext::create(window_, depth_bits, error);
+    if (!gl_) return D3DERR_NOTAVAILABLE;
+    gl_->set_erase_handler(erase_window, this);
+    if (const char* path = std::getenv("ORV_SCREENSHOT"); path && *path) screenshot_path_ = path;
+    HRESULT hr = make_back_buffer(error);
+    if (FAILED(hr)) return hr;
+    glGenFramebuffers(1, &target_fbo_);
+    glGenFramebuffers(2, copy_fbos_);
+    exit_after_presents_ = env_unsigned("ORV_EXIT_AFTER_FRAMES");
+    if (const char* latency = std::getenv("ORV_MAX_FRAME_LATENCY"); latency && *latency)
+        max_frame_latency_ = std::min(env_unsigned("ORV_MAX_FRAME_LATENCY"), kMaxFrameLatency);
+    bind_render_target();
+    return build_draw_path(error);
+}
+
+void Device::set_default_state() {
     default_render_states(render_states_, present_.EnableAutoDepthStencil);
     for (auto& sampler : sampler_states_) default_sampler_states(sampler);
     for (DWORD stage = 0; stage < kTextureStageCount; ++stage)
@@ -137,24 +165,49 @@ HRESULT Device::build(std::string* error) {
         m = {};
         m._11 = m._22 = m._33 = m._44 = 1.0f;
     }
+    material_ = {};
+    all_lights_.clear();
+    for (D3DLIGHT9& light : lights_) light = {};
+    for (BOOL& enabled : light_enabled_) enabled = FALSE;
+    std::memset(clip_planes_, 0, sizeof clip_planes_);
+    clip_status_ = {};
+    fvf_ = 0;
+    npatch_segments_ = 0.0f;
+    software_vertex_processing_ = FALSE;
+    texture_palette_ = 0;
+    for (Stream& stream : streams_) {
+        stream.offset = stream.stride = 0;
+        stream.frequency = 1;
+    }
+    std::memset(vertex_float_, 0, sizeof vertex_float_);
+    std::memset(pixel_float_, 0, sizeof pixel_float_);
+    vertex_int_ = {};
+    pixel_int_ = {};
+    dirty_vertex_float_.add(0, kVertexConstantsF);
+    dirty_pixel_float_.add(0, kPixelConstantsF);
+    dirty_vertex_int_ = dirty_pixel_int_ = true;
+    dirty_ = kDirtyAll;
+    dirty_samplers_ = dirty_textures_ = ~0u;
+}
 
+bool Device::window_can_hold_back_buffer() const {
     // Only a discarding swap chain without multisampling, with a 16-bit depth buffer or none,
     // can live in the window's framebuffer: its contents are undefined after a swap, and
     // it has no stencil. Nor has it alpha, so a back buffer with alpha is drawn offscreen.
-    const bool window_eligible = present_.SwapEffect == D3DSWAPEFFECT_DISCARD &&
-                                 present_.BackBufferFormat != D3DFMT_A8R8G8B8 &&
-                                 present_.MultiSampleType == D3DMULTISAMPLE_NONE &&
-                                 (!present_.EnableAutoDepthStencil || present_.AutoDepthStencilFormat == D3DFMT_D16);
-    const int depth_bits = window_eligible && present_.EnableAutoDepthStencil ? 16 : 0;
-    gl_ = GlContext::create(window_, depth_bits, error);
-    if (!gl_) return D3DERR_NOTAVAILABLE;
-    gl_->set_erase_handler(erase_window, this);
-    if (window_eligible) {
+    return present_.SwapEffect == D3DSWAPEFFECT_DISCARD && present_.BackBufferFormat != D3DFMT_A8R8G8B8 &&
+           present_.MultiSampleType == D3DMULTISAMPLE_NONE &&
+           (!present_.EnableAutoDepthStencil || present_.AutoDepthStencilFormat == D3DFMT_D16);
+}
+
+HRESULT Device::make_back_buffer(std::string* error) {
+    const UINT width = present_.BackBufferWidth, height = present_.BackBufferHeight;
+    window_is_back_buffer_ = false;
+    if (window_can_hold_back_buffer()) {
         int window_width = 0, window_height = 0;
         gl_->drawable_size(&window_width, &window_height);
         // Drawing into it upside down needs the clip-space origin to be turnable.
         window_is_back_buffer_ = window_width == static_cast<int>(width) && window_height == static_cast<int>(height) &&
-                                 gl_->depth_bits() >= depth_bits &&
+                                 gl_->depth_bits() >= (present_.EnableAutoDepthStencil ? 16 : 0) &&
                                  (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
     }
     // Immediate presentation is a swap interval of 0; some drivers refuse to set it
@@ -167,6 +220,7 @@ HRESULT Device::build(std::string* error) {
     glBindRenderbuffer(GL_RENDERBUFFER, back_buffer_color_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_buffer_color_);
+    depth_stencil_has_stencil_ = false;
     if (present_.EnableAutoDepthStencil) {
         const FormatInfo* depth = format_info(present_.AutoDepthStencilFormat);
         depth_stencil_has_stencil_ = depth->stencil;
@@ -177,10 +231,9 @@ HRESULT Device::build(std::string* error) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, depth_stencil_);
     }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        *error = "the back buffer cannot be made";
-        return D3DERR_NOTAVAILABLE;
-    }
+    // The surfaces come first, so that a device whose back buffer could not be made still
+    // has them to answer for after a failed Reset.
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
     D3DSURFACE_DESC desc = {present_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                             D3DMULTISAMPLE_NONE, 0, width, height};
@@ -193,11 +246,12 @@ HRESULT Device::build(std::string* error) {
     }
     render_target_ = back_buffer_;
     depth_target_ = depth_stencil_surface_;
-    glGenFramebuffers(1, &target_fbo_);
-    glGenFramebuffers(2, copy_fbos_);
+    if (!complete) {
+        *error = "the back buffer cannot be made";
+        return D3DERR_NOTAVAILABLE;
+    }
 
-    if (const char* path = std::getenv("ORV_SCREENSHOT"); path && *path) {
-        screenshot_path_ = path;
+    if (!screenshot_path_.empty()) {
         glGenFramebuffers(1, &screenshot_fbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, screenshot_fbo_);
         glGenRenderbuffers(1, &screenshot_color_);
@@ -206,11 +260,19 @@ HRESULT Device::build(std::string* error) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screenshot_color_);
         glBindFramebuffer(GL_FRAMEBUFFER, back_buffer_fbo_);
     }
-    exit_after_presents_ = env_unsigned("ORV_EXIT_AFTER_FRAMES");
-    if (const char* latency = std::getenv("ORV_MAX_FRAME_LATENCY"); latency && *latency)
-        max_frame_latency_ = std::min(env_unsigned("ORV_MAX_FRAME_LATENCY"), kMaxFrameLatency);
-    bind_render_target();
-    return build_draw_path(error);
+    return D3D_OK;
+}
+
+void Device::release_back_buffer() {
+    delete back_buffer_;
+    delete depth_stencil_surface_;
+    back_buffer_ = depth_stencil_surface_ = nullptr;
+    glDeleteFramebuffers(1, &screenshot_fbo_);
+    glDeleteRenderbuffers(1, &screenshot_color_);
+    glDeleteFramebuffers(1, &back_buffer_fbo_);
+    glDeleteRenderbuffers(1, &back_buffer_color_);
+    glDeleteRenderbuffers(1, &depth_stencil_);
+    screenshot_fbo_ = screenshot_color_ = back_buffer_fbo_ = back_buffer_color_ = depth_stencil_ = 0;
 }
 
 Device::~Device() {
@@ -225,13 +287,7 @@ Device::~Device() {
         release_targets();
         glDeleteFramebuffers(1, &target_fbo_);
         glDeleteFramebuffers(2, copy_fbos_);
-        delete back_buffer_;
-        delete depth_stencil_surface_;
-        glDeleteFramebuffers(1, &screenshot_fbo_);
-        glDeleteRenderbuffers(1, &screenshot_color_);
-        glDeleteFramebuffers(1, &back_buffer_fbo_);
-        glDeleteRenderbuffers(1, &back_buffer_color_);
-        glDeleteRenderbuffers(1, &depth_stencil_);
+        release_back_buffer();
         delete gl_;
     } else {
         // Without the GL the objects still bound go all the same; their GL names go with
@@ -298,7 +354,7 @@ HRESULT Device::TestCooperativeLevel() {
     journal::Call call("IDirect3DDevice9::TestCooperativeLevel");
     call.obj(static_cast<IDirect3DDevice9*>(this));
     D3D9_INJECT(call, "IDirect3DDevice9::TestCooperativeLevel");
-    return call.ret(D3D_OK);
+    return call.ret(needs_reset_ ? D3DERR_DEVICENOTRESET : D3D_OK);
 }
 
 UINT Device::GetAvailableTextureMem() {
@@ -401,11 +457,50 @@ UINT Device::GetNumberOfSwapChains() {
     return static_cast<UINT>(call.ret_value(1));
 }
 
-HRESULT Device::Reset(D3DPRESENT_PARAMETERS*) {
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
     journal::Call call("IDirect3DDevice9::Reset");
     call.obj(static_cast<IDirect3DDevice9*>(this));
+    journal_present_parameters(call, pPresentationParameters);
     D3D9_INJECT(call, "IDirect3DDevice9::Reset");
-    return call.ret(D3DERR_INVALIDCALL);
+    if (!pPresentationParameters) return call.ret(D3DERR_INVALIDCALL);
+    HRESULT hr = reset(*pPresentationParameters);
+    // A refused Reset leaves the device waiting for one that succeeds: until then
+    // TestCooperativeLevel says so and Present shows nothing.
+    needs_reset_ = FAILED(hr);
+    return call.ret(hr);
+}
+
+HRESULT Device::reset(D3DPRESENT_PARAMETERS& parameters) {
+    D3DPRESENT_PARAMETERS p;
+    {
+        QuietJournal quiet;
+        // The context belongs to the device's window, so a Reset keeps to it.
+        const HWND window = parameters.hDeviceWindow ? parameters.hDeviceWindow : creation_.hFocusWindow;
+        if (window != window_ || !IsWindow(window)) return D3DERR_INVALIDCALL;
+        HRESULT hr = settle_present_parameters(window, parameters, &p);
+        if (FAILED(hr)) return hr;
+    }
+    // What lives in the default pool cannot outlive a Reset (the device's own surfaces among
+    // it, which the Reset replaces), nor can state blocks: the program must let go of them all.
+    if (holds_objects_lost_on_reset()) return D3DERR_INVALIDCALL;
+    if (!make_current()) return D3DERR_DEVICELOST;
+
+    unbind_all();
+    release_targets();
+    release_back_buffer();
+    present_ = p;
+    std::string error;
+    if (HRESULT hr = make_back_buffer(&error); FAILED(hr)) {
+        report("could not reset the device: %s", error.c_str());
+        return hr;
+    }
+    if (parameters_.flags[2]) glClipControl(window_is_back_buffer_ ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    screenshot_taken_ = false;
+    in_scene_ = false;
+    set_default_state();
+    bind_render_target();
+    parameters = p;
+    return D3D_OK;
 }
 
 HRESULT Device::GetRasterStatus(UINT iSwapChain, D3DRASTER_STATUS* pRasterStatus) {
@@ -556,6 +651,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     call.obj(hDestWindowOverride);
     journal_memory(call, pDirtyRegion);
     D3D9_INJECT(call, "IDirect3DDevice9::Present");
+    if (needs_reset_) return call.ret(D3DERR_DEVICELOST);
     // Only the copy swap effect may present part of the back buffer.
     if ((pSourceRect || pDestRect) && present_.SwapEffect != D3DSWAPEFFECT_COPY) return call.ret(D3DERR_INVALIDCALL);
     const GLint width = static_cast<GLint>(present_.BackBufferWidth);

@@ -185,6 +185,15 @@ private:
     explicit Device(Direct3D9* d3d);
     ~Device() override;
     HRESULT build(std::string* error);
+    // Every state as a new device has it, for the back buffer made now.
+    void set_default_state();
+    // The back buffer and the automatic depth buffer of the presentation parameters now,
+    // and the surfaces that stand for them; made at creation and again at each Reset.
+    bool window_can_hold_back_buffer() const;
+    HRESULT make_back_buffer(std::string* error);
+    void release_back_buffer();
+    HRESULT reset(D3DPRESENT_PARAMETERS& parameters);
+    bool needs_reset_ = false;  // after a refused Reset
     void write_screenshot();
     // What follows every frame, whichever way it was presented.
     void after_present();
@@ -217,6 +226,7 @@ private:
     HRESULT build_draw_path(std::string* error);
     void release_draw_path();
     void release_bindings();
+    void unbind_all();  // the bindings alone; the declarations SetFVF made stay
     // Checks that a draw can be made and applies what is dirty; D3D_OK when it can draw.
     HRESULT prepare_draw();
     HRESULT apply_dirty_state();

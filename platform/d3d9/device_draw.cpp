@@ -125,7 +125,7 @@ HRESULT Device::build_draw_path(std::string* error) {
     return D3D_OK;
 }
 
-void Device::release_bindings() {
+void Device::unbind_all() {
     // Objects the program has released but the device still used go now.
     for (TextureStorage*& texture : textures_) rebind<TextureStorage>(texture, nullptr);
     for (Stream& stream : streams_) rebind<VertexBuffer>(stream.buffer, nullptr);
@@ -133,6 +133,10 @@ void Device::release_bindings() {
     rebind<VertexDeclaration>(declaration_, nullptr);
     rebind<VertexShader>(vertex_shader_, nullptr);
     rebind<PixelShader>(pixel_shader_, nullptr);
+}
+
+void Device::release_bindings() {
+    unbind_all();
     for (auto& [fvf, declaration] : fvf_declarations_) declaration->drop();
     fvf_declarations_.clear();
 }

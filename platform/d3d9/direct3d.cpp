@@ -322,29 +322,32 @@ HMONITOR Direct3D9::GetAdapterMonitor(UINT Adapter) {
     return Adapter == D3DADAPTER_DEFAULT ? reinterpret_cast<HMONITOR>(&monitor) : nullptr;
 }
 
+void journal_present_parameters(journal::Call& call, const D3DPRESENT_PARAMETERS* parameters) {
+    if (!journal::recording()) return;
+    if (const D3DPRESENT_PARAMETERS* p = parameters) {
+        // Every field, in the record's order.
+        char fields[256];
+        std::snprintf(fields, sizeof fields, "{%u, %u, %u, %u, %u, %u, %u, ", p->BackBufferWidth,
+                      p->BackBufferHeight, static_cast<unsigned>(p->BackBufferFormat), p->BackBufferCount,
+                      static_cast<unsigned>(p->MultiSampleType), static_cast<unsigned>(p->MultiSampleQuality),
+                      static_cast<unsigned>(p->SwapEffect));
+        std::string text = fields;
+        text += p->hDeviceWindow ? "#" + std::to_string(journal::object_id(p->hDeviceWindow)) : "NULL";
+        std::snprintf(fields, sizeof fields, ", %d, %d, %u, %u, %u, %u}", p->Windowed, p->EnableAutoDepthStencil,
+                      static_cast<unsigned>(p->AutoDepthStencilFormat), static_cast<unsigned>(p->Flags),
+                      p->FullScreen_RefreshRateInHz, p->PresentationInterval);
+        call.raw(text + fields);
+    } else {
+        call.raw("NULL");
+    }
+}
+
 HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
                                 D3DPRESENT_PARAMETERS* pPresentationParameters,
                                 IDirect3DDevice9** ppReturnedDeviceInterface) {
     journal::Call call("IDirect3D9::CreateDevice");
     call.obj(this).arg(Adapter).arg(static_cast<unsigned>(DeviceType)).obj(hFocusWindow).arg(BehaviorFlags);
-    if (journal::recording()) {
-        if (const D3DPRESENT_PARAMETERS* p = pPresentationParameters) {
-            // Every field, in the record's order.
-            char fields[256];
-            std::snprintf(fields, sizeof fields, "{%u, %u, %u, %u, %u, %u, %u, ", p->BackBufferWidth,
-                          p->BackBufferHeight, static_cast<unsigned>(p->BackBufferFormat), p->BackBufferCount,
-                          static_cast<unsigned>(p->MultiSampleType), static_cast<unsigned>(p->MultiSampleQuality),
-                          static_cast<unsigned>(p->SwapEffect));
-            std::string text = fields;
-            text += p->hDeviceWindow ? "#" + std::to_string(journal::object_id(p->hDeviceWindow)) : "NULL";
-            std::snprintf(fields, sizeof fields, ", %d, %d, %u, %u, %u, %u}", p->Windowed, p->EnableAutoDepthStencil,
-                          static_cast<unsigned>(p->AutoDepthStencilFormat), static_cast<unsigned>(p->Flags),
-                          p->FullScreen_RefreshRateInHz, p->PresentationInterval);
-            call.raw(text + fields);
-        } else {
-            call.raw("NULL");
-        }
-    }
+    journal_present_parameters(call, pPresentationParameters);
     D3D9_INJECT(call, "IDirect3D9::CreateDevice");
     if (!ppReturnedDeviceInterface || !pPresentationParameters) return call.ret(D3DERR_INVALIDCALL);
     *ppReturnedDeviceInterface = nullptr;

@@ -12,6 +12,9 @@ constexpr UINT kMaxTextureSize = 8192;
 // The capabilities of the one device type the runtime offers, the hardware one.
 void fill_caps(D3DCAPS9* caps);
 
+// Every field of presentation parameters as a journal argument, in the record's order, or NULL.
+void journal_present_parameters(journal::Call& call, const D3DPRESENT_PARAMETERS* parameters);
+
 class Direct3D9 final : public Object<IDirect3D9> {
 public:
     Direct3D9();

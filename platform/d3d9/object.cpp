@@ -67,6 +67,12 @@ void ObjectCore::unbind() {
     if (binds_ > 0 && --binds_ == 0 && refs_ == 0) delete this;
 }
 
+bool ObjectCore::holds_objects_lost_on_reset() const {
+    for (const ObjectCore* object : live_set())
+        if (object->owner_ == this && object->refs_ > 0 && object->lost_on_reset()) return true;
+    return false;
+}
+
 ULONG ObjectCore::add_ref(const void* self) {
     journal::Call call(add_ref_name_);
     call.obj(self);

@@ -37,12 +37,16 @@ public:
     // The device's uses of the object; they keep it alive but are no reference.
     void bind() { ++binds_; }
     void unbind();
+    // Whether the program still references an object made from this one that a device
+    // Reset cannot outlive (a resource in D3DPOOL_DEFAULT).
+    bool holds_objects_lost_on_reset() const;
 
 protected:
     ObjectCore(ObjectCore* owner, const char* add_ref_name, const char* release_name);
     virtual ~ObjectCore();
     // The pointer the program holds, by which the journal names the object.
     virtual const void* program_pointer() const = 0;
+    virtual bool lost_on_reset() const { return false; }
     ULONG add_ref(const void* self);
     ULONG release(const void* self);
 

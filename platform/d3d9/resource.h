@@ -191,6 +191,7 @@ public:
 
 protected:
     using DeviceChild<Derived, I>::DeviceChild;
+    bool lost_on_reset() const override { return static_cast<const Derived*>(this)->pool() == D3DPOOL_DEFAULT; }
 
 private:
     PrivateData private_data_;

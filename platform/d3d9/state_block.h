@@ -64,6 +64,8 @@ public:
 
 private:
     ~StateBlock() override;
+    // A Reset waits for the program to release its state blocks, as for the default pool.
+    bool lost_on_reset() const override { return true; }
     void hold_everything();
     void hold_pixel_state();
     void hold_vertex_state();

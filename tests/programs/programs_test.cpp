@@ -123,21 +123,27 @@ protected:
         setenv("ORV_EXIT_AFTER_FRAMES", "3", 1);
         setenv("ORV_SCREENSHOT", shot.c_str(), 1);
         setenv("ORV_CLOCK_MS", clock_ms, 1);
+        if (resize_every_) setenv("ORV_RESIZE_EVERY", resize_every_, 1);
         const std::string command =
             "cd '" + scratch_.root() + "' && " ORV_BINARY_DIR "/bin/program_" + name + " " + arguments;
         const int status = std::system(command.c_str());
         unsetenv("ORV_EXIT_AFTER_FRAMES");
         unsetenv("ORV_SCREENSHOT");
         unsetenv("ORV_CLOCK_MS");
+        unsetenv("ORV_RESIZE_EVERY");
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
         picture_ = std::make_unique<Picture>(shot);
         ASSERT_TRUE(picture_->loaded()) << "no picture at " << shot;
+        if (resize_every_) return;
         ASSERT_EQ(picture_->width(), 128);
         ASSERT_EQ(picture_->height(), 128);
     }
     const Picture& picture() const { return *picture_; }
 
+    // ORV_RESIZE_EVERY for the run, or nullptr; the picture then has the size of the window
+    // at the end.
+    const char* resize_every_ = nullptr;
     Scratch scratch_;
     std::unique_ptr<Picture> picture_;
 };
@@ -235,6 +241,20 @@ TEST_F(Programs, PostProcessingPassTurnsTheSceneTextureGrey) {
     EXPECT_TRUE(Near(picture(), 100, 64, 0x969696));
     EXPECT_TRUE(Near(picture(), 63, 10, 0x4c4c4c));
     EXPECT_TRUE(Near(picture(), 64, 10, 0x969696));
+}
+
+TEST_F(Programs, PostProcessingProgramResetsToItsResizedWindowAndDrawsAtTheNewSize) {
+    // The window is resized after the second frame; the program resets its device to the
+    // new client size on WM_SIZE, makes its scene texture again, and draws the third.
+    resize_every_ = "2";
+    ASSERT_NO_FATAL_FAILURE(Run("postprocess"));
+    const int w = picture().width(), h = picture().height();
+    EXPECT_GT(w, 128);
+    EXPECT_GT(h, 128);
+    EXPECT_TRUE(Near(picture(), 2, 2, 0x4c4c4c));
+    EXPECT_TRUE(Near(picture(), w / 2 - 1, h / 2, 0x4c4c4c));
+    EXPECT_TRUE(Near(picture(), w / 2, h / 2, 0x969696));
+    EXPECT_TRUE(Near(picture(), w - 3, h - 3, 0x969696));
 }
 
 TEST_F(Programs, PostProcessingProgramSavesItsSceneTextureAndAScreenshot) {
