@@ -49,6 +49,10 @@ TEST(InterfaceIds, AreTheSdkValues) {
         {"ID3DXFont", IID_ID3DXFont, "D79DBB70-5F21-4D36-BBC2-FF525C213CDC"},
         {"ID3DXLine", IID_ID3DXLine, "D379BA7F-9042-4AC4-9F5E-58192A4C6BD8"},
         {"ID3DXMatrixStack", IID_ID3DXMatrixStack, "C7885BA7-F990-4FE7-922D-8515E477DD85"},
+        {"ID3DXBaseEffect", IID_ID3DXBaseEffect, "017C18AC-103F-4417-8C51-6BF6EF1E56BE"},
+        {"ID3DXEffect", IID_ID3DXEffect, "F6CEB4B3-4E4C-40DD-B883-8D8DE5EA0CD5"},
+        {"ID3DXEffectPool", IID_ID3DXEffectPool, "9537AB04-3250-412E-8213-FCD2F8677933"},
+        {"ID3DXEffectStateManager", IID_ID3DXEffectStateManager, "79AAB587-6DBC-4FA7-82DE-37FA1781C5CE"},
         {"ID3DXRenderToSurface", IID_ID3DXRenderToSurface, "6985F346-2C3D-43B3-BE8B-DAAE8A03D894"},
         // The June 2010 (d3dx9_43) value; earlier kits had another.
         {"ID3DXConstantTable", IID_ID3DXConstantTable, "AB3C758F-093E-4356-B762-4DB18F1B3A01"},
