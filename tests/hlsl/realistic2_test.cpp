@@ -1,0 +1,406 @@
+// More shaders in the shapes real projects write them: control flow that leaves loops early,
+// overloads and aggregates through functions, preprocessing as engines do it, and the numeric
+// edges of the instructions; each compiled, run in the reference interpreter and compared with
+// the value worked out here from what the language says.
+#include <cmath>
+
+#include "hlsl_test_util.h"
+
+namespace {
+
+using namespace hlsl_test;
+
+F4 operator+(F4 a, F4 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
+F4 operator*(F4 a, float k) { return {a[0] * k, a[1] * k, a[2] * k, a[3] * k}; }
+
+const char* const kPrelude = R"(
+float4 a;
+float4 b;
+float s;
+int n;
+int d;
+float neg;
+float4x4 m;
+float4 arr[4];
+)";
+
+const F4 A{0.5f, -1.25f, 2.0f, 3.0f};
+const F4 B{1.5f, 0.25f, -0.75f, 2.0f};
+const float S = 0.3f, NEG = -1.7f;
+const int N = -7, D = 2;
+const float M[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5f, -1, 0.5f, 2, 1};
+const F4 ARR[4] = {{1, 2, 3, 4}, {-1, -2, -3, -4}, {0.5f, 0.25f, 0.125f, 0}, {9, 8, 7, 6}};
+
+struct Snippet {
+    const char* name;
+    const char* helpers;
+    const char* body;  // the entry's statements, ending in a return
+    F4 want;
+    float tol = 1e-4f;
+};
+
+void set_uniform(sm2::Inputs& in, const sm2::ConstantTable& t, const std::string& name, const std::vector<float>& v) {
+    const sm2::ConstantInfo* c = find(t, name);
+    if (!c) return;
+    if (c->set == sm2::RegisterSet::Int4) {
+        for (size_t i = 0; i < v.size(); ++i) in.i[c->index + i / 4][i % 4] = int32_t(v[i]);
+    } else if (c->set == sm2::RegisterSet::Bool) {
+        for (size_t i = 0; i < v.size(); ++i) in.b[c->index + i] = v[i] != 0;
+    } else {
+        set(in, t, name, v);
+    }
+}
+
+void run_snippets(const std::vector<Snippet>& cases, bool vs = true, bool ps = true) {
+    for (const Snippet& c : cases)
+        for (bool pixel : {false, true}) {
+            if ((pixel && !ps) || (!pixel && !vs)) continue;
+            SCOPED_TRACE(std::string(c.name) + (pixel ? " (ps_2_0)" : " (vs_2_0)"));
+            std::string src = std::string(kPrelude) + c.helpers + "\nfloat4 main() : " +
+                              (pixel ? "COLOR" : "POSITION") + " {\n" + c.body + "\n}\n";
+            Compiled k = compile(src, pixel ? "ps_2_0" : "vs_2_0");
+            EXPECT_TRUE(k.ok) << k.result.messages;
+            if (!k.ok) continue;
+            sm2::Inputs in;
+            set_uniform(in, k.table, "a", {A[0], A[1], A[2], A[3]});
+            set_uniform(in, k.table, "b", {B[0], B[1], B[2], B[3]});
+            set_uniform(in, k.table, "s", {S});
+            set_uniform(in, k.table, "n", {float(N)});
+            set_uniform(in, k.table, "d", {float(D)});
+            set_uniform(in, k.table, "neg", {NEG});
+            set_uniform(in, k.table, "m", std::vector<float>(M, M + 16));
+            std::vector<float> flat;
+            for (const F4& r : ARR) flat.insert(flat.end(), r.begin(), r.end());
+            set_uniform(in, k.table, "arr", flat);
+            sm2::Outputs out = run(k, in);
+            EXPECT_TRUE(near4(f4(pixel ? out.color[0] : out.pos), c.want, c.tol)) << listing(k);
+        }
+}
+
+F4 all4(float x) { return {x, x, x, x}; }
+
+TEST(Realistic2, ControlFlow) {
+    run_snippets({
+        {"nested loops with break and continue", "",
+         "float r = 0; for (int i = 0; i < 4; i++) { if (i == 3) break; for (int j = 0; j < 4; j++) { if (j == i) "
+         "continue; if (j > 2) break; r += i * 10 + j; } } return r;",
+         all4(66)},
+        {"early returns inside a loop and an if",
+         "float find(float4 v) { for (int i = 0; i < 4; i++) { if (v[i] < 0) { if (i == 1) return 100 + i; return i; } "
+         "} return -1; }",
+         "return float4(find(a), find(b), 0, 0);", {101, 2, 0, 0}},
+        {"bounds from a static const and a define", "static const int COUNT = 3;\n#define TAPS 2\n",
+         "float r = 0; for (int i = 0; i < COUNT; i++) r += a[i]; float q = 0; for (int j = 0; j < TAPS * 2; j++) q += "
+         "b[j]; return float4(r, q, COUNT, TAPS);",
+         {A[0] + A[1] + A[2], B[0] + B[1] + B[2] + B[3], 3, 2}},
+        {"while true with a break", "",
+         "int i = 0; float r = 0; while (true) { r += a[i]; if (++i >= 3) break; } return float4(r, i, 0, 0);",
+         {A[0] + A[1] + A[2], 3, 0, 0}},
+        {"continue in a do while goes to the condition", "",
+         "int i = 0; float r = 0; do { i++; if (i == 2) continue; r += i; } while (i < 4); return float4(r, i, 0, 0);",
+         {8, 4, 0, 0}},
+        {"an array written in one loop and read in another", "",
+         "float4 t[4]; for (int i = 0; i < 4; i++) t[i] = a * i; float4 r = 0; for (int j = 3; j >= 0; j--) r += t[j] "
+         "* (j + 1); return r;",
+         A * 20.0f},
+        {"attributes on loops and branches", "",
+         "float4 r = 0; [unroll] for (int i = 0; i < 4; i++) r[i] = a[3 - i]; [unroll(2)] for (int j = 0; j < 2; j++) "
+         "r.x += 1; [branch] if (s > 0.2) r.y += 10; [flatten] if (s > 0.5) r.z += 10; else r.z -= 10; return r;",
+         {A[3] + 2, A[2] + 10, A[1] - 10, A[0]}},
+        {"nested ternaries in a loop", "",
+         "float4 r = 0; for (int i = 0; i < 4; i++) r[i] = a[i] > 0 ? (a[i] > 1 ? 2 : 1) : -1; return r;",
+         {1, -1, 2, 2}},
+        {"a break out of an inner loop leaves the outer one running", "",
+         "float r = 0; for (int i = 0; i < 3; i++) { for (int j = 0; j < 3; j++) { if (j == 1) break; r += 1; } r += "
+         "10; } return r;",
+         all4(33)},
+        {"return from a nested loop", "float f(float k) { for (int i = 0; i < 3; i++) for (int j = 0; j < 3; j++) if "
+                                      "(i * 3 + j >= k) return i * 10 + j; return -1; }",
+         "return float4(f(4), f(0), f(100), f(s * 10 - 0.5));", {11, 0, -1, 10}},
+        {"a value set before a break survives it", "",
+         "float r = -1; float t = 0; for (int i = 0; i < 4; i++) { t += a[i]; if (t > 1) { r = i; break; } } return "
+         "float4(r, t, 0, 0);",
+         {2, A[0] + A[1] + A[2], 0, 0}},
+    });
+}
+
+TEST(Realistic2, Functions) {
+    run_snippets({
+        {"overloads on vector width",
+         "float w(float x) { return 1; } float w(float2 x) { return 2; } float w(float3 x) { return 3; } float w(float4 "
+         "x) { return 4; }",
+         "return float4(w(s), w(a.xy), w(a.xyz), w(a));", {1, 2, 3, 4}},
+        {"overloads on int and float",
+         "float g(int x) { return 1; } float g(float x) { return 2; }",
+         "return float4(g(n), g(s), g(3), g(3.0));", {1, 2, 1, 2}},
+        {"a struct out parameter", "struct Surf { float3 n; float k; }; void get(float4 v, out Surf o) { o.n = v.xyz; "
+                                   "o.k = v.w * 2; }",
+         "Surf x; get(a, x); return float4(x.n, x.k);", {A[0], A[1], A[2], A[3] * 2}},
+        {"an array inout parameter", "void bump(inout float4 t[2]) { t[0] += 1; t[1] = t[0] * 2; }",
+         "float4 t[2] = { a, b }; bump(t); return t[1] + t[0];", (A + all4(1)) * 3.0f},
+        {"a struct returned through a chain",
+         "struct P { float4 c; float2 uv; }; P mk(float4 c) { P p; p.c = c; p.uv = c.zw; return p; } P twice(P p) { "
+         "p.c *= 2; return p; }",
+         "P p = twice(mk(a)); return float4(p.c.xy, p.uv);", {A[0] * 2, A[1] * 2, A[2], A[3]}},
+        {"default arguments", "float h(float x, float k = 2, float j = 1) { return x * k + j; }",
+         "return float4(h(s), h(s, 3), h(s, 3, 0), 0);", {S * 2 + 1, S * 3 + 1, S * 3, 0}},
+        {"a prototype before the use", "float4 later(float4 v);",
+         "return later(a);\n}\nfloat4 later(float4 v) { return v.wzyx;", {A[3], A[2], A[1], A[0]}},
+        {"semantics on parameters and returns of a helper",
+         "float4 tint(float4 c : COLOR0, float k : TEXCOORD0) : COLOR0 { return c * k; }",
+         "return tint(a, 2);", A * 2.0f},
+        {"an intrinsic's name as a helper with other parameters",
+         "float length(float2 v, float k) { return k; }",
+         "return float4(length(a.xy, 5), length(float2(3, 4)), 0, 0);", {5, 5, 0, 0}},
+        {"a matrix out parameter",
+         "void basis(float3 n, out float3x3 t) { t[0] = n; t[1] = n * 2; t[2] = float3(0, 0, 1); }",
+         "float3x3 t; basis(a.xyz, t); return float4(mul(t, float3(1, 1, 1)), t._m12);",
+         {A[0] + A[1] + A[2], 2 * (A[0] + A[1] + A[2]), 1, A[2] * 2}},
+    });
+}
+
+float mr(int r, int c) { return M[r * 4 + c]; }
+
+TEST(Realistic2, Data) {
+    F4 m34a{}, a3m34{}, m43a3{}, a4m43{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) m34a[r] += mr(r, c) * A[c];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r) a3m34[c] += A[r] * mr(r, c);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) m43a3[r] += mr(r, c) * A[c];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 4; ++r) a4m43[c] += A[r] * mr(r, c);
+    run_snippets({
+        {"matrix swizzles", "", "return float4(m._m00_m11, m._12_43);", {mr(0, 0), mr(1, 1), mr(0, 1), mr(3, 2)}},
+        {"a longer matrix swizzle", "", "return m._m01_m32_m23_m10;", {mr(0, 1), mr(3, 2), mr(2, 3), mr(1, 0)}},
+        {"a 3x4 both ways", "", "float3x4 q = (float3x4)m; return float4(mul(q, a), 0) + mul(a.xyz, q) * 10;",
+         F4{m34a[0], m34a[1], m34a[2], 0} + a3m34 * 10.0f},
+        {"a 4x3 both ways", "", "float4x3 q = (float4x3)m; return mul(q, a.xyz) + float4(mul(a, q), 0) * 10;",
+         m43a3 + F4{a4m43[0], a4m43[1], a4m43[2], 0} * 10.0f},
+        {"a 3x3 of a 4x3", "", "float4x3 q = (float4x3)m; float3x3 t = (float3x3)q; return float4(t[2], t._m01);",
+         {mr(2, 0), mr(2, 1), mr(2, 2), mr(0, 1)}},
+        {"a struct array with matrices inside",
+         "struct Bone { float2x2 r; float2 t; };",
+         "Bone bs[2]; bs[0].r = float2x2(1, 0, 0, 1); bs[0].t = a.xy; bs[1].r = float2x2(0, -1, 1, 0); bs[1].t = b.xy; "
+         "int i = (int)(s * 4); float2 p = mul(bs[i].r, a.zw) + bs[i].t; float2 q = mul(bs[0].r, a.zw) + bs[0].t; "
+         "return float4(p, q);",
+         {-A[3] + B[0], A[2] + B[1], A[2] + A[0], A[3] + A[1]}},
+        {"a static const table of structs with matrices",
+         "struct K { float2x2 m; float w; }; static const K ks[2] = { { 1, 2, 3, 4, 0.5 }, { 0, 1, 1, 0, 2 } };",
+         "int i = (int)(s * 4); return float4(mul(ks[i].m, a.xy) * ks[i].w, mul(ks[0].m, a.xy) * ks[0].w);",
+         {A[1] * 2, A[0] * 2, (A[0] + 2 * A[1]) * 0.5f, (3 * A[0] + 4 * A[1]) * 0.5f}},
+        {"a uniform array at an int of a uniform", "", "return arr[int(-neg * 2)] + arr[(int)s + 1] * 10;",
+         ARR[3] + ARR[1] * 10.0f},
+        {"a static const matrix array at a run-time index",
+         "static const float2x2 rots[3] = { { 1, 0, 0, 1 }, { 0, -1, 1, 0 }, { -1, 0, 0, -1 } };",
+         "int i = (int)(s * 10) - 1; return float4(mul(rots[i], a.xy), mul(a.xy, rots[1]));",
+         {-A[0], -A[1], A[1], -A[0]}},
+        {"bool vectors", "",
+         "bool4 bv = a > b; bool2 bw = bool2(s, 0); return float4(any(bv), all(bv.zw), bv.x || bw.x, all(bw));",
+         {1, 1, 1, 0}},
+        {"int vectors of negatives", "", "int4 iv = int4(a * 2); int4 r = iv / 2; return r + int4(-neg, neg, 0, 0);",
+         {0 + 1, -1 - 1, 2, 3}},
+        {"comparisons of mixed types", "",
+         "return float4(n < s, d == 2.0, n > -7.5, (int)neg == -1.7);", {1, 1, 1, 0}},
+        {"?: with a scalar condition and vector arms", "",
+         "float4 r = s > 0.5 ? a : b * 2; float3 q = n < 0 ? a.xyz : 0; return r + float4(q, 0);",
+         {B[0] * 2 + A[0], B[1] * 2 + A[1], B[2] * 2 + A[2], B[3] * 2}},
+        {"truncation in assignments and arguments", "float first(float2 v) { return v.x * 10 + v.y; }",
+         "float3 v = a; float2 w = v; float x = b; return float4(w, x, first(b));", {A[0], A[1], B[0], B[0] * 10 + B[1]}},
+        {"a row of a matrix at a run-time index written", "",
+         "float4x4 q = m; int i = (int)(s * 10); q[i] = a; q[i - 1].x = 7; return q[3] + q[2];",
+         {A[0] + 7, A[1] + mr(2, 1), A[2] + mr(2, 2), A[3] + mr(2, 3)}},
+    });
+}
+
+TEST(Realistic2, Preprocessing) {
+    run_snippets({
+        {"pasted operands are not expanded first", "\n#define X 3\n#define X1 10\n#define CAT(p, q) p##q\n",
+         "return float4(CAT(X, 1), CAT(1, 2), CAT(0., 5), X);", {10, 12, 0.5f, 3}},
+        {"pasting through a second level expands", "\n#define X 3\n#define CAT_(p, q) p##q\n#define CAT(p, q) CAT_(p, q)\n",
+         "return float4(CAT(X, 1), 0, 0, 0);", {31, 0, 0, 0}},
+        {"nested function-like macros", "\n#define SQ(x) ((x) * (x))\n#define B2(x) (SQ(x) + 1)\n#define APPLY(f, x) f(x)\n",
+         "return float4(SQ(SQ(s)), B2(s), APPLY(SQ, 3), APPLY(B2, 2));", {S * S * S * S, S * S + 1, 9, 5}},
+        {"undef and redefine", "\n#define K 2\nstatic const float k1 = K;\n#undef K\n#define K 5\n",
+         "return float4(k1, K, 0, 0);", {2, 5, 0, 0}},
+        {"a macro that makes a loop",
+         "\n#define SUM(v, count, out) out = 0; for (int i_##out = 0; i_##out < count; i_##out++) out += v[i_##out];\n",
+         "float r; float q; SUM(a, 3, r) SUM(b, 2, q) return float4(r, q, 0, 0);",
+         {A[0] + A[1] + A[2], B[0] + B[1], 0, 0}},
+        {"an object-like macro naming a function-like one", "\n#define SQ(x) ((x) * (x))\n#define F SQ\n",
+         "return F(3) + F(s);", all4(9 + S * S)},
+        {"the line number", "", "\n\nreturn __LINE__;", all4(14)},
+        {"line moved by a directive", "", "\n#line 100\nreturn __LINE__;", all4(100)},
+        {"conditions on defined and values", "\n#define A_ON\n#define B 3\n#if defined(A_ON) && B > 2 && !defined(C)\n#define R 1\n#else\n#define R 0\n#endif\n#if (B << 1) == 6 && B % 2\n#define Q 1\n#else\n#define Q 0\n#endif\n",
+         "return float4(R, Q, 0, 0);", {1, 1, 0, 0}},
+    });
+}
+
+TEST(Realistic2, NumericEdges) {
+    const float pi = 3.14159265f;
+    run_snippets(
+        {
+            {"saturate, frac and fmod of negatives", "",
+             "return float4(saturate(neg), frac(neg), fmod(neg, 0.5), fmod(-neg, -0.5));",
+             {0, NEG - std::floor(NEG), std::fmod(NEG, 0.5f), std::fmod(-NEG, -0.5f)}},
+            {"floor, ceil, round and trunc", "",
+             "float x = neg; return float4(floor(x), ceil(x), round(x), trunc(x));", {-2, -1, -2, -1}},
+            {"floor, ceil and trunc at halves", "",
+             "float h = s - 0.8; return float4(floor(h), ceil(h), trunc(h), trunc(-h));", {-1, 0, 0, 0}},
+            {"sign of zero and of negatives", "", "return float4(sign(s - s), sign(neg), sign(-neg), sign(0));",
+             {0, -1, 1, 0}},
+            {"normalize of a large vector", "", "return float4(normalize(float3(s * 1e18, s, 0)), 0);",
+             {1, 1e-18f, 0, 0}},
+            {"length of a zero vector", "", "return float4(length(a.xyz * 0), length(s - s), 0, 1);", {0, 0, 0, 1}},
+            {"rsqrt, exp2 and log2", "", "return float4(rsqrt(s * 40 / 3), exp2(d + 1), log2(d * 4), exp2(-d));",
+             {0.5f, 8, 3, 0.25f}},
+            {"exp and log", "", "return float4(exp(s), log(s), log10(100 * s), exp(0));",
+             {std::exp(S), std::log(S), std::log10(100 * S), 1}, 1e-3f},
+            {"atan2 in the upper quadrants", "", "return float4(atan2(s, s), atan2(s, -s), 0, 0);",
+             {pi / 4, 3 * pi / 4, 0, 0}, 1e-3f},
+            {"atan2 in the lower quadrants", "", "return float4(atan2(-s, -s), atan2(-s, s), 0, 0);",
+             {-3 * pi / 4, -pi / 4, 0, 0}, 1e-3f},
+            {"atan2 on the vertical axis", "", "return float4(atan2(s, 0), atan2(-s, 0), 0, 0);",
+             {pi / 2, -pi / 2, 0, 0}, 1e-3f},
+            {"atan2 on the horizontal axis", "", "return float4(atan2(0, s), atan2(0, -s), 0, 0);", {0, pi, 0, 0},
+             1e-3f},
+            {"reflect", "", "float3 i = normalize(float3(1, -1, 0)); return float4(reflect(i, float3(0, 1, 0)), 0);",
+             {0.70710678f, 0.70710678f, 0, 0}},
+            {"refract past total internal reflection", "",
+             "float3 i = normalize(float3(s * 3, -0.1, 0)); return float4(refract(i, float3(0, 1, 0), 1.5), 1);",
+             {0, 0, 0, 1}},
+            {"refract into a denser medium", "",
+             "float3 i = float3(0.6, -0.8, 0); return float4(refract(i, float3(0, 1, 0), 1 / 1.5), 0);",
+             {0.4f, -std::sqrt(1 - 0.16f), 0, 0}},
+            {"faceforward", "",
+             "float3 n = float3(0, 0, 1); return float4(faceforward(n, a.xyz, n).z, faceforward(n, b.xyz, n).z, "
+             "faceforward(n, -a.xyz, n).z, 0);",
+             {-1, 1, 1, 0}},
+            {"lit", "", "return lit(s, neg, 2) + lit(-s, s, 2) * 10 + lit(s, s * 2, 2) * 100;",
+             {111, S + 0 + S * 100, 0 + 0 + (2 * S) * (2 * S) * 100, 111}},
+            {"dst", "", "return dst(a, b);", {1, A[1] * B[1], A[2], B[3]}},
+            {"degrees and radians", "", "return float4(degrees(s), radians(s * 600), degrees(0.78539816), 0);",
+             {S * 180 / pi, S * 600 * pi / 180, 45, 0}, 1e-3f},
+            {"modf of a negative: both parts keep the sign", "",
+             "float ip; float f = modf(neg, ip); float2 ip2; float2 f2 = modf(float2(-neg, neg - 1), ip2); return "
+             "float4(f, ip, f2.y, ip2.y);",
+             {NEG + 1, -1, (NEG - 1) + 2, -2}},
+            {"ldexp and frexp", "", "float e; float mant = frexp(s * 20, e); return float4(ldexp(s, d), mant, e, 0);",
+             {S * 4, 0.75f, 3, 0}},
+            {"lerp outside the range", "", "return float4(lerp(1, 3, -s), lerp(1, 3, 1 + s), 0, 0);",
+             {1 - 2 * S, 3 + 2 * S, 0, 0}},
+            {"step and smoothstep at the edges", "",
+             "return float4(step(s, s), step(s, s - 1e-3), smoothstep(s, 1, s), smoothstep(0, 1, s));",
+             {1, 0, 0, S * S * (3 - 2 * S)}},
+            {"pow of zero and of integers", "", "return float4(pow(s * 0, 2), pow(d, 3), pow(s, 1), pow(4 * d, 0.5));",
+             {0, 8, S, std::sqrt(8.0f)}},
+            {"D3DCOLORtoUBYTE4", "", "return D3DCOLORtoUBYTE4(float4(s, 1, 0.5, 0));",
+             {std::floor(0.5f * 255.001953f), 255, std::floor(S * 255.001953f), 0}},
+            {"isnan, isinf and isfinite of ordinary values", "",
+             "return float4(isnan(s), isinf(neg), isfinite(s), isfinite(neg));", {0, 0, 1, 1}},
+            {"values folded at compile time agree with run time", "",
+             "return float4(frac(-1.7) - frac(neg), fmod(-1.7, 0.5) - fmod(neg, 0.5), round(-1.7) - round(neg), "
+             "atan2(-0.3, -0.3) - atan2(-s, -s));",
+             {0, 0, 0, 0}, 1e-3f},
+        });
+}
+
+// discard and clip under branches: the pixel is killed exactly when the language says.
+TEST(Realistic2, KillsUnderBranches) {
+    const char* src = R"(
+sampler2D s0;
+float cutoff;
+float4 main(float2 uv : TEXCOORD0, float4 c : COLOR0) : COLOR
+{
+    float4 r = c;
+    if (uv.x > 0.5) {
+        if (uv.y > 0.5) discard;
+        r.x = 1;
+    } else {
+        clip(float2(uv.y - cutoff, 1));
+        r.y = 0;
+    }
+    for (int i = 0; i < 2; i++)
+        if (c[i] < 0.1) clip(-1);
+    return r;
+}
+)";
+    Compiled k = compile(src, "ps_2_0");
+    ASSERT_TRUE(k.ok) << k.result.messages;
+    struct Row {
+        F4 uv, c;
+        bool killed;
+        F4 want;
+    } rows[] = {
+        {{0.7f, 0.7f, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, true, {}},
+        {{0.7f, 0.2f, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, false, {1, 0.5f, 0.5f, 1}},
+        {{0.2f, 0.2f, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, true, {}},
+        {{0.2f, 0.4f, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, false, {0.5f, 0, 0.5f, 1}},
+        {{0.7f, 0.2f, 0, 0}, {0.5f, 0.05f, 0.5f, 1}, true, {}},
+    };
+    for (const Row& r : rows) {
+        sm2::Inputs in;
+        set(in, k.table, "cutoff", {0.3f});
+        for (int i = 0; i < 4; ++i) {
+            in.t[0][i] = r.uv[i];
+            in.v[0][i] = r.c[i];
+        }
+        sm2::Outputs o = run(k, in);
+        EXPECT_EQ(o.killed, r.killed) << r.uv[0] << "," << r.uv[1];
+        if (!r.killed) {
+            EXPECT_TRUE(near4(f4(o.color[0]), r.want)) << listing(k);
+        }
+    }
+}
+
+struct Verdict {
+    const char* name;
+    const char* profile;
+    const char* source;
+    const char* message;  // the first line of the messages; empty when the program compiles
+};
+
+void check_verdicts(const std::vector<Verdict>& rows) {
+    for (const Verdict& v : rows) {
+        SCOPED_TRACE(v.name);
+        Compiled c = compile(v.source, v.profile);
+        if (!*v.message) {
+            EXPECT_TRUE(c.ok) << c.result.messages;
+            continue;
+        }
+        EXPECT_FALSE(c.result.ok);
+        EXPECT_EQ(c.result.messages.substr(0, c.result.messages.find('\n')), v.message) << c.result.messages;
+    }
+}
+
+TEST(Realistic2, Verdicts) {
+    check_verdicts({
+        {"direct recursion", "ps_2_0",
+         "float f(float x) { return x > 0 ? f(x - 1) : 0; }\nfloat4 main(float4 c : COLOR0) : COLOR { return f(c.x); }",
+         "test.hlsl(1,35): error X3500: 'f': recursive functions are not allowed"},
+        {"recursion through a prototype", "vs_2_0",
+         "float g(float x);\nfloat f(float x) { return g(x) + 1; }\nfloat g(float x) { return x < 0 ? x : f(x - 1); "
+         "}\nfloat4 main(float4 p : POSITION) : POSITION { return f(p.x); }",
+         "test.hlsl(3,39): error X3500: 'f': recursive functions are not allowed"},
+        {"a recursive function never called", "ps_2_0",
+         "float f(float x) { return f(x); }\nfloat4 main(float4 c : COLOR0) : COLOR { return c; }", ""},
+        {"too few arguments", "ps_2_0",
+         "float h(float x, float y) { return x * y; }\nfloat4 main(float4 c : COLOR0) : COLOR { return h(c.x); }", "test.hlsl(2,49): error X3013: 'h': no matching 1 parameter function (float)"},
+        {"a second definition of the same signature", "ps_2_0",
+         "float h(float x) { return x; }\nfloat h(float x) { return -x; }\nfloat4 main(float4 c : COLOR0) : COLOR { "
+         "return h(c.x); }",
+         "test.hlsl(2,7): error X3003: redefinition of 'h'"},
+        {"a missing return value", "ps_2_0",
+         "float h(float x) { if (x > 0) return 1; }\nfloat4 main(float4 c : COLOR0) : COLOR { return h(c.x); }", "test.hlsl(1,7): error X3507: 'h': Not all control paths return a value"},
+        {"an error after #line names the new line and file", "ps_2_0",
+         "#line 40 \"water.fx\"\nfloat4 main(float4 c : COLOR0) : COLOR { return c * undefined_thing; }", "water.fx(40,53): error X3004: undeclared identifier 'undefined_thing'"},
+        {"an ambiguous overload", "ps_2_0",
+         "float f(float2 x) { return 2; }\nfloat f(float3 x) { return 3; }\nfloat4 main(float4 c : COLOR0) : COLOR { "
+         "return f(c); }",
+         "test.hlsl(3,49): error X3067: 'f': ambiguous function call"},
+        {"discard in a vertex shader", "vs_2_0", "float4 main(float4 p : POSITION) : POSITION { if (p.x < 0) discard; return p; }", "test.hlsl(1,60): error X4532: cannot map expression to vs_2_0 instruction set"},
+    });
+}
+
+}  // namespace
