@@ -739,8 +739,17 @@ Comps Lowerer::binary(const std::string& op, const Comps& a, const Comps& b, con
     if (op == ">=") return ge(a, b);
     if (op == "==") return eq(a, b);
     if (op == "!=") return ne(a, b);
-    if (op == "&&") return mul(a, b);
-    if (op == "||") return cw(Op::Max, {a, b});
+    if (op == "&&" || op == "||") {
+        // Both sides are bools: a literal side decides its components, so that `i < 4 && x`
+        // is a literal false once the counter passes the bound and the unrolling ends.
+        bool all_and = op == "&&";
+        Comps x = broadcast(a, std::max(a.size(), b.size())), y = broadcast(b, x.size());
+        bool literal = true;
+        for (size_t i = 0; i < x.size(); ++i)
+            literal = literal && ((x[i].is_const && (x[i].c != 0) != all_and) || (y[i].is_const && (y[i].c != 0) != all_and));
+        if (literal) return konst(all_and ? 0 : 1, static_cast<int>(x.size()));
+        return all_and ? mul(a, b) : cw(Op::Max, {a, b});
+    }
     error(3000, "unsupported operator '" + op + "'");
     return a;
 }
@@ -1526,20 +1535,48 @@ void Lowerer::loop(Stmt* s) {
         env_[&brk_flag_] = brk;
         return r;
     };
+    // Whether the loop goes on: 1, 0, or -1 when its condition is not known. A condition whose
+    // literal part bounds the loop beside a run-time part (`i < 4 && i < count`) runs each
+    // iteration as if it began with `if (!count_part) break;`, and the bound ends the unrolling.
+    auto condition = [&](Expr* e) {
+        std::vector<Expr*> parts;
+        std::function<void(Expr*)> split = [&](Expr* x) {
+            Expr* p = x;
+            while (p->kind == Ex::Convert && p->args.size() == 1) p = p->args[0].get();
+            if (p->kind == Ex::Binary && p->op == "&&" && p->type.comps() == 1) {
+                split(p->args[0].get());
+                split(p->args[1].get());
+            } else {
+                parts.push_back(x);
+            }
+        };
+        split(e);
+        bool bounded = false;
+        Comps runtime = {k(1)};
+        for (Expr* part : parts) {
+            Comps c = unguarded(part);
+            if (c[0].is_const) {
+                if (c[0].c == 0) return 0;
+                bounded = true;
+            } else {
+                runtime = mul(runtime, ne({c[0]}, {k(0)}));
+            }
+        }
+        if (runtime[0].is_const) return 1;
+        if (!bounded) {
+            diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
+            return -1;
+        }
+        env_[&brk_flag_] = mul(env_[&brk_flag_], runtime);
+        return 1;
+    };
     for (;; ++i) {
         if (too_big_ || ++iterations_ > 65536) {
             if (!too_big_) diag_.error(s->pos, 3511, "unable to unroll loops: more than 65536 iterations in all");
             too_big_ = true;
             break;
         }
-        if (s->kind != St::Do && s->cond) {
-            Comps c = unguarded(s->cond.get());
-            if (!c[0].is_const) {
-                diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
-                break;
-            }
-            if (c[0].c == 0) break;
-        }
+        if (s->kind != St::Do && s->cond && condition(s->cond.get()) != 1) break;
         // Only an iteration past the limit is one too many: a loop of exactly the limit ends.
         if (i == limit) {
             diag_.error(s->pos, 3511, "unable to unroll loop, loop does not appear to terminate in a timely manner (" +
@@ -1567,14 +1604,7 @@ void Lowerer::loop(Stmt* s) {
                 else if (was.size() == value.size()) real[var] = select({live}, value, was);
             }
         }
-        if (s->kind == St::Do) {
-            Comps c = unguarded(s->cond.get());
-            if (!c[0].is_const) {
-                diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
-                break;
-            }
-            if (c[0].c == 0) break;
-        }
+        if (s->kind == St::Do && condition(s->cond.get()) != 1) break;
     }
     for (auto& [var, value] : real) env_[var] = value;
     env_[&brk_flag_] = saved_brk;

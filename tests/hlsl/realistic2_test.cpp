@@ -12,6 +12,7 @@ using namespace hlsl_test;
 
 F4 operator+(F4 a, F4 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
 F4 operator*(F4 a, float k) { return {a[0] * k, a[1] * k, a[2] * k, a[3] * k}; }
+F4 operator*(F4 a, F4 b) { return {a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; }
 
 const char* const kPrelude = R"(
 float4 a;
@@ -400,6 +401,106 @@ TEST(Realistic2, Verdicts) {
          "return f(c); }",
          "test.hlsl(3,49): error X3067: 'f': ambiguous function call"},
         {"discard in a vertex shader", "vs_2_0", "float4 main(float4 p : POSITION) : POSITION { if (p.x < 0) discard; return p; }", "test.hlsl(1,60): error X4532: cannot map expression to vs_2_0 instruction set"},
+    });
+}
+
+// A loop bounded by a literal beside a run-time count, as engines cap their light loops: the
+// bound ends the unrolling and the count stops the iterations at run time.
+void check_verdicts(const std::vector<struct Verdict>& rows);
+
+TEST(Realistic2, LoopConditionsWithARunTimePart) {
+    run_snippets({
+        {"a loop condition with a run-time part", "",
+         "float r = 0; int i; for (i = 0; i < 3 && arr[i].x > 0; i++) r += arr[i].y; return float4(r, i, 0, 0);",
+         {ARR[0][1], 1, 0, 0}},
+        {"a bound and a uniform count", "",
+         "float4 r = 0; for (int i = 0; i < 4 && i < d; i++) r += arr[i]; for (int j = 0; j < 3 && j <= d; j++) r.w += 10; return r;",
+         ARR[0] + ARR[1] + F4{0, 0, 0, 30}},
+    });
+    check_verdicts({
+        {"a count alone is not known", "ps_2_0",
+         "int count;\nfloat4 main(float4 c : COLOR0) : COLOR {\n  float4 r = 0;\n  for (int i = 0; i < count; i++) r "
+         "+= c;\n  return r;\n}",
+         "test.hlsl(4,3): error X3511: unable to unroll loop, the loop condition is not known at compile time"},
+        {"a count beside a bound", "ps_2_0",
+         "#define MAX_LIGHTS 3\nint count;\nfloat4 lightColor[MAX_LIGHTS];\nfloat4 main(float4 c : COLOR0) : COLOR "
+         "{\n  float4 r = 0;\n  for (int i = 0; i < MAX_LIGHTS && i < count; i++) r += c * lightColor[i];\n  return "
+         "r;\n}",
+         ""},
+    });
+}
+
+TEST(Realistic2, MoreEngineShapes) {
+    const float pi = 3.14159265f;
+    F4 m23x32{};  // float2x3 (rows 0-1, cols 0-2 of m) times float3x2 (rows 0-2, cols 0-1 of m)
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 3; ++k) m23x32[r * 2 + c] += mr(r, k) * mr(k, c);
+    run_snippets({
+        {"break in a switch in a loop leaves only the switch", "",
+         "float r = 0; for (int i = 0; i < 4; i++) { switch (i) { case 1: r += 10; break; case 2: r += 100; break; "
+         "default: r += 1; break; } r += 1000; } return r;",
+         all4(4112)},
+        {"return inside a switch", "float pick(int k) { switch (k) { case 0: return 5; case 1: return 6; default: return 7; } }",
+         "return float4(pick(d - 2), pick(d - 1), pick(d), 0);", {5, 6, 7, 0}},
+        {"a return from inside the entry's loop", "",
+         "for (int i = 0; i < 4; i++) if (a[i] < 0) return float4(i, a[i], 0, 0); return 0;", {1, A[1], 0, 0}},
+        {"a void helper returning early", "void fix(inout float x) { if (x > 0) return; x = -x * 10; }",
+         "float4 v = a; fix(v.x); fix(v.y); return v;", {A[0], -A[1] * 10, A[2], A[3]}},
+        {"an argument read before the callee writes its global",
+         "static float g = 1; float f(float x) { g = 5; return x; }", "float r = f(g); return float4(r, g, 0, 0);",
+         {1, 5, 0, 0}},
+        {"overload picks truncation over promotion", "float f(float x) { return 1; } float f(float4 x) { return 4; }",
+         "return float4(f(a.xy), f(a), f(s), 0);", {1, 4, 1, 0}},
+        {"a struct with an array at a run-time index", "struct S { float4 v[3]; float k; };",
+         "S x; x.v[0] = a; x.v[1] = b; x.v[2] = a * b; x.k = 2; int i = (int)(s * 10) - 1; return x.v[i] * x.k;",
+         (A * B) * 2.0f},
+        {"a static const int table indexing a vector", "static const int order[4] = { 3, 1, 2, 0 };",
+         "float4 r; for (int i = 0; i < 4; i++) r[i] = a[order[i]]; return r;", {A[3], A[1], A[2], A[0]}},
+        {"non-square matrix products", "",
+         "float2x3 p = (float2x3)m; float3x2 q = (float3x2)m; float2x2 r = mul(p, q); return float4(r[0], r[1]);",
+         m23x32},
+        {"matrix arithmetic with scalars", "",
+         "float2x2 q = (float2x2)m; float2x2 r = -q * 2 + 1; return float4(r[0], r[1]);",
+         {-mr(0, 0) * 2 + 1, -mr(0, 1) * 2 + 1, -mr(1, 0) * 2 + 1, -mr(1, 1) * 2 + 1}},
+        {"transpose of a 3x4", "", "float4x3 t = transpose((float3x4)m); return float4(t[3], t._m01);",
+         {mr(0, 3), mr(1, 3), mr(2, 3), mr(1, 0)}},
+        {"any of a matrix comparison", "", "return float4(any((float2x2)m > 5), all((float2x2)m > 0), any((float2x2)m > 6), 0);", {1, 1, 0, 0}},
+        {"a matrix row written through a run-time index and a swizzle", "",
+         "float4x4 q = 0; int i = (int)(s * 10) - 1; q[i].yx += a.xy; return q[2];", {A[1], A[0], 0, 0}},
+        {"round at halves folded and at run time", "",
+         "float h = s + 0.2; return float4(round(h) - round(0.5), round(-h) - round(-0.5), round(h + 1) - round(1.5), "
+         "round(h + 2) - round(2.5));",
+         {0, 0, 0, 0}},
+        {"frexp of a negative and of zero", "",
+         "float e1, e2; float m1 = frexp(neg * 4, e1); float m2 = frexp(s - s, e2); return float4(m1, e1, m2, e2);",
+         {NEG * 4 / 8, 3, 0, 0}},
+        {"ldexp with a negative exponent", "", "return float4(ldexp(s, -d), ldexp(a.xy, float2(1, d)), 0);",
+         {S / 4, A[0] * 2, A[1] * 4, 0}},
+        {"tanh, sinh and cosh", "", "return float4(tanh(s * 200), tanh(-s * 200), sinh(s), cosh(s));",
+         {1, -1, std::sinh(S), std::cosh(S)}, 1e-3f},
+        {"atan of large values", "", "return float4(atan(s * 1e6), atan(-s * 1e6), atan(s), 0);",
+         {pi / 2, -pi / 2, std::atan(S), 0}, 1e-3f},
+        {"clamp with crossed bounds and mixed types", "",
+         "return float4(clamp(s, 1, 0), max(n, s), min(d, s), saturate(n));", {0, S, S, 0}},
+        {"exp and log at the extremes", "", "return float4(exp(-s * 1000), exp2(s * 0), log2(d * 0.5), 0);",
+         {0, 1, 0, 0}},
+        {"step and degrees on vectors", "", "return step(0.5, a) + degrees(float4(0, 0.78539816, 0, 0));",
+         {1, 0 + 45, 1, 1}, 1e-3f},
+        {"sincos both outputs", "", "float sn, cs; sincos(s * 10, sn, cs); return float4(sn, cs, sn * sn + cs * cs, 0);",
+         {std::sin(S * 10), std::cos(S * 10), 1, 0}, 2e-3f},
+        {"normalize of a float2 and cross", "", "return float4(normalize(float2(s * 3, s * 4)), cross(float3(1, 0, 0), float3(0, 1, 0)).zx);",
+         {0.6f, 0.8f, 1, 0}},
+        {"comments inside macros", "\n#define K 2 // two\n#define L (3 /* three */ + 1)\n", "return float4(K * 3, L, 0, 0);",
+         {6, 4, 0, 0}},
+        {"a function-like macro name used alone", "\n#define F(x) ((x) * 2)\n", "float F = 3; return float4(F, F(F), 0, 0);",
+         {3, 6, 0, 0}},
+        {"a macro call across lines", "\n#define ADD(x, y) ((x) + (y))\n", "return ADD(\n  a,\n  b\n);", A + B},
+        {"pasting a swizzle", "\n#define SW(v, c) v.c##c\n", "return float4(SW(a, x), SW(b, w));", {A[0], A[0], B[3], B[3]}},
+        {"conditions with hex, defined without parentheses and skipped groups",
+         "\n#define Q 16\n#if 0x10 == Q && defined Q\n#define R 1\n#else\n#define R 0\n#endif\n#if 0\n#ifdef Q\n#define R2 "
+         "5\n#else\n#define R2 6\n#endif\n#else\n#define R2 7\n#endif\n#if UNDEFINED_NAME == 0\n#define R3 1\n#endif\n",
+         "return float4(R, R2, R3, 0);", {1, 7, 1, 0}},
     });
 }
 
