@@ -504,4 +504,52 @@ TEST(Realistic2, MoreEngineShapes) {
     });
 }
 
+TEST(Realistic2, DeclarationsAndConversions) {
+    run_snippets({
+        {"template vector and matrix types", "",
+         "vector<float, 3> v = a.xyz; matrix<float, 2, 2> q = { 1, 2, 3, 4 }; vector<int, 2> iv = int2(-neg, 2); return "
+         "float4(mul(q, v.xy), iv);",
+         {A[0] + 2 * A[1], 3 * A[0] + 4 * A[1], 1, 2}},
+        {"typedefs", "typedef float4 color; typedef float3x3 basis; struct T { color c; }; typedef T Tint;",
+         "color c = a; basis b3 = (basis)m; Tint t; t.c = c * 2; return t.c + float4(b3[2], 0);",
+         {A[0] * 2 + mr(2, 0), A[1] * 2 + mr(2, 1), A[2] * 2 + mr(2, 2), A[3] * 2}},
+        {"several declarators with arrays", "",
+         "float x = s, y[2] = { 2, 3 }, z = y[1] * 2; return float4(x, y[0], y[1], z);", {S, 2, 3, 6}},
+        {"static consts computed from each other", "static const float K = 1.5; static const float K2 = K * 2 + 1; "
+                                                   "static const float3 V = float3(K, K2, K * K2);",
+         "return float4(V, K2);", {1.5f, 4, 6, 4}},
+        {"octal, hexadecimal and exponent literals", "", "return float4(010, 0x10, .5e1, 5.);", {8, 16, 5, 5}},
+        {"casts between shapes", "",
+         "float3 v = (float3)a; float4 w = (float4)s; int3 iv = (int3)(a.xyz * -1.5); bool2 bv = (bool2)a.xy; return "
+         "float4(v.z + w.w, iv.x + iv.y * 10, iv.z, bv.x + bv.y);",
+         {A[2] + S, float(int(A[0] * -1.5f) + int(A[1] * -1.5f) * 10), float(int(A[2] * -1.5f)), 2}},
+        {"braces mixing vectors and scalars", "", "float4 v = { a.xy, s, 1 }; float4 w = s; return v + w;",
+         {A[0] + S, A[1] + S, 2 * S, 1 + S}},
+        {"swizzles of calls, constructors and rows", "float4 f() { return a; }",
+         "return float4(f().zy, float4(a.xy, b.zw).wx) + float4(m[1].zx, 0, 0);",
+         {A[2] + mr(1, 2), A[1] + mr(1, 0), B[3], A[0]}},
+        {"an increment inside an expression", "",
+         "float4 v = a; float r = v.x++ + v.x; int i = 1; float q = i++ * 10 + i; return float4(r, v.x, q, i);",
+         {A[0] * 2 + 1, A[0] + 1, 12, 2}},
+        {"a struct holding an array copied and changed", "struct S { float4 v[2]; float k; };",
+         "S p; p.v[0] = a; p.v[1] = b; p.k = 1; S q = p; q.v[1] = 0; q.k = 5; return p.v[1] + q.v[0] * q.k + p.k;",
+         B + A * 5.0f + all4(1)},
+        {"an inout struct member and array element", "struct S { float4 v; float t[2]; }; void dbl(inout float x) { x *= 2; }",
+         "S p; p.v = a; p.t[0] = 1; p.t[1] = s; dbl(p.v.y); dbl(p.t[1]); return float4(p.v.xy, p.t[0], p.t[1]);",
+         {A[0], A[1] * 2, 1, S * 2}},
+        {"vector bounds for clamp and lerp", "", "return clamp(a, b.wzyx * -1, b) + lerp(a, b, float4(0, 1, 0.5, -1));",
+         {std::fmin(std::fmax(A[0], -B[3]), B[0]) + A[0], std::fmin(std::fmax(A[1], -B[2]), B[1]) + B[1],
+          std::fmin(std::fmax(A[2], -B[1]), B[2]) + (A[2] + B[2]) / 2, std::fmin(std::fmax(A[3], -B[0]), B[3]) + 2 * A[3] - B[3]}},
+        {"a static array changed by a helper called in a loop",
+         "static float hist[3] = { 0, 0, 0 }; void put(int i, float v) { hist[i] += v; }",
+         "for (int i = 0; i < 6; i++) put(i % 3, i); return float4(hist[0], hist[1], hist[2], 0);", {3, 5, 7, 0}},
+        {"uniform and in qualifiers on parameters", "float4 f(in float4 x, uniform float k) { return x * k; }",
+         "return f(a, 3);", A * 3.0f},
+        {"half and double compute as float", "", "half h = s; double g = neg; half3 v = a.xyz; return float4(h + g, v);",
+         {S + NEG, A[0], A[1], A[2]}},
+        {"comparison results compared", "", "return float4((a.x < b.x) == true, (a.y > b.y) != false, (a > b).zw);",
+         {1, 0, 1, 1}},
+    });
+}
+
 }  // namespace
