@@ -3,6 +3,7 @@
 // edges of the instructions; each compiled, run in the reference interpreter and compared with
 // the value worked out here from what the language says.
 #include <cmath>
+#include <functional>
 
 #include "hlsl_test_util.h"
 
@@ -550,6 +551,140 @@ TEST(Realistic2, DeclarationsAndConversions) {
         {"comparison results compared", "", "return float4((a.x < b.x) == true, (a.y > b.y) != false, (a > b).zw);",
          {1, 0, 1, 1}},
     });
+}
+
+// Headers as engines lay them out: one guarded by #pragma once, one by #ifndef, both included
+// twice, and a line number and a message from inside one of them.
+class Headers : public hlsl::IncludeHandler {
+public:
+    bool open(bool, const std::string& name, const std::string&, std::string* text) override {
+        if (name == "common.fxh")
+            *text = "#pragma once\nstatic const float kScale = 2;\nfloat4 scaled(float4 v) { return v * kScale; }\n";
+        else if (name == "lights.fxh")
+            *text = "#ifndef LIGHTS_FXH\n#define LIGHTS_FXH\n#include \"common.fxh\"\nstatic const float kLine = "
+                    "__LINE__;\nfloat4 lit_by(float4 v) { return scaled(v) + 1; }\n#endif\n";
+        else if (name == "broken.fxh")
+            *text = "float4 broken(float4 v)\n{\n  return v * missing;\n}\n";
+        else
+            return false;
+        return true;
+    }
+};
+
+TEST(Realistic2, IncludedHeaders) {
+    Headers headers;
+    hlsl::Options o;
+    o.profile = "ps_2_0";
+    o.include = &headers;
+    const char* src =
+        "#include \"common.fxh\"\n#include \"lights.fxh\"\n#include \"common.fxh\"\n#include \"lights.fxh\"\n"
+        "float4 main(float4 c : COLOR0) : COLOR { return float4(lit_by(c).xy, kLine, __LINE__); }\n";
+    hlsl::Result r = hlsl::compile(src, "test.hlsl", o);
+    ASSERT_TRUE(r.ok) << r.messages;
+    Compiled k;
+    k.result = r;
+    std::string why;
+    ASSERT_EQ(sm2::validate(r.code.data(), r.code.size() * 4, &why, &k.program), S_OK) << why;
+    sm2::Inputs in;
+    in.v[0] = {0.25f, 0.5f, 0, 0};
+    sm2::Outputs out = run(k, in);
+    EXPECT_TRUE(near4(f4(out.color[0]), {1.5f, 2, 4, 5}));
+
+    hlsl::Result bad = hlsl::compile(
+        "#include \"broken.fxh\"\nfloat4 main(float4 c : COLOR0) : COLOR { return broken(c); }\n", "test.hlsl", o);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.messages.substr(0, bad.messages.find('\n')), "broken.fxh(3,14): error X3004: undeclared identifier 'missing'");
+}
+
+// Each intrinsic on a literal, which the compiler folds, and on the same value from a uniform,
+// which runs as instructions: both give what the language defines.
+TEST(Realistic2, FoldedAndRunTimeIntrinsicsAgree) {
+    struct Fn {
+        const char* hlsl;  // $ is the argument
+        std::function<float(float)> want;
+    } fns[] = {
+        {"frac($)", [](float x) { return x - std::floor(x); }},
+        {"floor($)", [](float x) { return std::floor(x); }},
+        {"ceil($)", [](float x) { return std::ceil(x); }},
+        {"trunc($)", [](float x) { return std::trunc(x); }},
+        {"sign($)", [](float x) { return float((x > 0) - (x < 0)); }},
+        {"abs($)", [](float x) { return std::fabs(x); }},
+        {"saturate($)", [](float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }},
+        {"sqrt(abs($))", [](float x) { return std::sqrt(std::fabs(x)); }},
+        {"rsqrt(abs($))", [](float x) { return 1 / std::sqrt(std::fabs(x)); }},
+        {"exp($)", [](float x) { return std::exp(x); }},
+        {"exp2($)", [](float x) { return std::exp2(x); }},
+        {"log(abs($))", [](float x) { return std::log(std::fabs(x)); }},
+        {"log2(abs($))", [](float x) { return std::log2(std::fabs(x)); }},
+        {"log10(abs($))", [](float x) { return std::log10(std::fabs(x)); }},
+        {"sin($)", [](float x) { return std::sin(x); }},
+        {"cos($)", [](float x) { return std::cos(x); }},
+        {"tan($)", [](float x) { return std::tan(x); }},
+        {"asin($ / 4.0)", [](float x) { return std::asin(x / 4); }},
+        {"acos($ / 4.0)", [](float x) { return std::acos(x / 4); }},
+        {"atan($)", [](float x) { return std::atan(x); }},
+        {"sinh($)", [](float x) { return std::sinh(x); }},
+        {"cosh($)", [](float x) { return std::cosh(x); }},
+        {"tanh($)", [](float x) { return std::tanh(x); }},
+        {"degrees($)", [](float x) { return x * 57.29577951f; }},
+        {"radians($)", [](float x) { return x * 0.01745329252f; }},
+        {"fmod($, 0.4)", [](float x) { return std::fmod(x, 0.4f); }},
+        {"fmod(0.9, $)", [](float x) { return std::fmod(0.9f, x); }},
+        {"$ % 0.4", [](float x) { return std::fmod(x, 0.4f); }},
+        {"pow(abs($), 1.5)", [](float x) { return std::pow(std::fabs(x), 1.5f); }},
+        {"atan2($, 0.3)", [](float x) { return std::atan2(x, 0.3f); }},
+        {"atan2(0.3, $)", [](float x) { return std::atan2(0.3f, x); }},
+        {"step($, -1)", [](float x) { return -1 >= x ? 1.0f : 0.0f; }},
+        {"smoothstep(-2, 0.5, $)", [](float x) {
+             float u = std::fmin(std::fmax((x + 2) / 2.5f, 0.0f), 1.0f);
+             return u * u * (3 - 2 * u);
+         }},
+        {"lerp(1, 3, $)", [](float x) { return 1 + 2 * x; }},
+        {"ldexp($, 3)", [](float x) { return x * 8; }},
+        {"modf($, ip) + ip * 10", [](float x) { return std::fmod(x, 1.0f) + std::trunc(x) * 10; }},
+        {"frexp($, ip) + ip * 10", [](float x) {
+             int e;
+             float m = std::frexp(x, &e);
+             return m + e * 10.0f;
+         }},
+        {"lit($, 0.5, 2).y + lit($, 0.5, 2).z * 10", [](float x) { return std::fmax(x, 0.0f) + (x < 0 ? 0 : 2.5f); }},
+        {"length(float2($, 1))", [](float x) { return std::sqrt(x * x + 1); }},
+        {"normalize(float2($, 1)).x", [](float x) { return x / std::sqrt(x * x + 1); }},
+        {"distance($, 2)", [](float x) { return std::fabs(x - 2); }},
+        {"reflect(float2($, 1), float2(0, 1)).y", [](float x) { return -1.0f; }},
+        {"refract(float2(0.6, -0.8), float2(0, 1), abs($)).y", [](float x) {
+             float eta = std::fabs(x), k = 1 - eta * eta * (1 - 0.64f);
+             return k < 0 ? 0.0f : eta * -0.8f - (eta * -0.8f + std::sqrt(k));
+         }},
+        {"faceforward(float2(0, 1), float2($, $), float2(1, 0)).y", [](float x) { return x < 0 ? 1.0f : -1.0f; }},
+        {"round($)", [](float x) { return std::floor(x + 0.5f); }},
+        {"(float)(int)$", [](float x) { return std::trunc(x); }},
+        {"(int)$ / 2", [](float x) { return float(int(x) / 2); }},
+        {"(int)$ % 2", [](float x) { return float(int(x) % 2); }},
+    };
+    // Uniform expressions beside the literal values they hold.
+    const std::pair<const char*, float> values[] = {
+        {"neg", NEG}, {"s", S}, {"a.y", A[1]}, {"b.z", B[2]}, {"(neg * 2)", NEG * 2}, {"a.w", A[3]},
+        {"a.x", A[0]}, {"-b.x", -B[0]}, {"(b.x + 1)", B[0] + 1}, {"-a.x", -A[0]}};
+    std::vector<Snippet> rows;
+    std::vector<std::string> text;
+    text.reserve(std::size(fns) * std::size(values) * 2);
+    for (const Fn& f : fns)
+        for (const auto& [uniform, v] : values) {
+            auto with = [&](const std::string& arg) {
+                std::string s = f.hlsl, out;
+                for (char c : s) out += c == '$' ? "(" + arg + ")" : std::string(1, c);
+                return out;
+            };
+            char lit[32];
+            snprintf(lit, sizeof lit, "%.9g", v);
+            text.push_back(std::string(f.hlsl) + " of " + lit);
+            text.push_back("float ip; float x = " + with(lit) + "; float y = " + with(uniform) +
+                           "; return float4(x, y, 0, 0);");
+            float w = f.want(v);
+            rows.push_back({text[text.size() - 2].c_str(), "", text.back().c_str(), {w, w, 0, 0}, 2e-3f});
+        }
+    run_snippets(rows);
 }
 
 }  // namespace
