@@ -1071,7 +1071,9 @@ Comps Lowerer::call(Expr* e) {
             Expr* a = e->args[i].get();
             if (p->out) {
                 if (!lref(a, refs[i])) return konst(0, f->ret.size());
-                values[i] = p->in ? convert(load(refs[i]), a->type, p->type) : konst(0, p->type.size());
+                // An out parameter starts uninitialised, as the entry's own do: what the callee
+                // leaves unwritten is unwritten in the argument.
+                values[i] = p->in ? convert(load(refs[i]), a->type, p->type) : unset(p);
             } else {
                 values[i] = rv(a);
             }

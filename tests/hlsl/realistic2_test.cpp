@@ -401,6 +401,20 @@ TEST(Realistic2, Verdicts) {
          "float f(float2 x) { return 2; }\nfloat f(float3 x) { return 3; }\nfloat4 main(float4 c : COLOR0) : COLOR { "
          "return f(c); }",
          "test.hlsl(3,49): error X3067: 'f': ambiguous function call"},
+        {"a helper's out parameter left unwritten", "ps_2_0",
+         "void f(out float o) { }\nfloat4 main(float4 c : COLOR0) : COLOR { float x; f(x); return c * x; }",
+         "test.hlsl(2,8): error X4000: variable 'o' used without having been completely initialized"},
+        {"a helper's out parameter written in part", "ps_2_0",
+         "void f(out float4 o) { o.xyz = 1; }\nfloat4 main(float4 c : COLOR0) : COLOR { float4 x; f(x); return c * x; }",
+         "test.hlsl(2,8): error X4000: variable 'o' used without having been completely initialized"},
+        {"a helper's out parameter written on every path", "ps_2_0",
+         "void f(float k, out float4 o) { if (k > 0) o = 1; else o = k; }\nfloat4 main(float4 c : COLOR0) : COLOR { "
+         "float4 x; f(c.x, x); return c * x; }",
+         ""},
+        {"the unwritten part of an out parameter unused", "ps_2_0",
+         "void f(out float4 o) { o.xyz = 1; }\nfloat4 main(float4 c : COLOR0) : COLOR { float4 x; f(x); return "
+         "float4(c.xyz * x.xyz, 1); }",
+         ""},
         {"discard in a vertex shader", "vs_2_0", "float4 main(float4 p : POSITION) : POSITION { if (p.x < 0) discard; return p; }", "test.hlsl(1,60): error X4532: cannot map expression to vs_2_0 instruction set"},
     });
 }
@@ -685,6 +699,24 @@ TEST(Realistic2, FoldedAndRunTimeIntrinsicsAgree) {
             rows.push_back({text[text.size() - 2].c_str(), "", text.back().c_str(), {w, w, 0, 0}, 2e-3f});
         }
     run_snippets(rows);
+}
+
+// A break or continue of the outer loop reaches the loops nested after it in the same
+// iteration.
+TEST(Realistic2, InnerLoopsAfterAnOuterBreak) {
+    run_snippets({
+        {"an inner loop after a run-time break", "",
+         "float r = 0; for (int i = 0; i < 3; i++) { if (a[i] < 0) break; for (int j = 0; j < 2; j++) r += 1; } return r;",
+         all4(2)},
+        {"an inner loop after a run-time continue", "",
+         "float r = 0; for (int i = 0; i < 3; i++) { if (a[i] < 0) continue; for (int j = 0; j < 2; j++) r += 1; } return r;",
+         all4(4)},
+        {"an inner loop after a run-time return", "float f() { float r = 0; for (int i = 0; i < 3; i++) { if (a[i] < 0) return r; for (int j = 0; j < 2; j++) r += 1; } return -1; }",
+         "return f();", all4(2)},
+        {"a discard-free inner loop writing an array after a break", "",
+         "float4 t = 0; for (int i = 0; i < 4; i++) { if (a[i] > 1) break; for (int j = 0; j < 4; j++) t[j] += 1; } return t;",
+         all4(2)},
+    });
 }
 
 }  // namespace
