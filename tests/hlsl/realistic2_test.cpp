@@ -3,6 +3,7 @@
 // edges of the instructions; each compiled, run in the reference interpreter and compared with
 // the value worked out here from what the language says.
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "hlsl_test_util.h"
@@ -717,6 +718,58 @@ TEST(Realistic2, InnerLoopsAfterAnOuterBreak) {
          "float4 t = 0; for (int i = 0; i < 4; i++) { if (a[i] > 1) break; for (int j = 0; j < 4; j++) t[j] += 1; } return t;",
          all4(2)},
     });
+}
+
+// A uniform array of structs holding a matrix, read at run-time indices in a vertex shader as
+// skinning code does, and through index arithmetic on an int uniform.
+TEST(Realistic2, UniformStructArrayWithMatrices) {
+    const char* src = R"(
+struct Bone { float4x3 m; float4 tint; };
+Bone bones[3];
+int base;
+float4 main(float4 p : POSITION, float4 w : BLENDWEIGHT) : POSITION
+{
+    int i = (int)(w.x * 3);
+    float3 q = mul(float4(p.xyz, 1), bones[i].m);
+    return float4(q, 0) + bones[base + 1].tint + bones[2 - base].tint * 10 + bones[i].tint * 100;
+}
+)";
+    Compiled k = compile(src, "vs_2_0");
+    ASSERT_TRUE(k.ok) << k.result.messages;
+    const sm2::ConstantInfo* c = find(k.table, "bones");
+    ASSERT_TRUE(c != nullptr);
+    const sm2::ConstantInfo* bc = find(k.table, "base");
+    ASSERT_TRUE(bc != nullptr);
+    float mat[3][4][3];
+    F4 tint[3];
+    sm2::Inputs in;
+    for (int e = 0; e < 3; ++e) {
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 3; ++col) mat[e][r][col] = float(e * 7 + r * 3 + col) * 0.25f - 2;
+        tint[e] = {float(e + 1), float(e * 2), 0.5f * e, 1};
+        // Column-major: each column of the 4x3 in a register, then the tint.
+        for (int col = 0; col < 3; ++col)
+            for (int r = 0; r < 4; ++r) in.c[c->index + e * 4 + col][r] = mat[e][r][col];
+        for (int x = 0; x < 4; ++x) in.c[c->index + e * 4 + 3][x] = tint[e][x];
+    }
+    if (bc->set == sm2::RegisterSet::Int4)
+        in.i[bc->index][0] = 1;
+    else
+        in.c[bc->index][0] = 1;
+    const F4 p{0.5f, -1, 2, 1};
+    in.v[0] = {p[0], p[1], p[2], p[3]};
+    for (float wx : {0.1f, 0.5f, 0.9f}) {
+        int bi = int(wx * 3);
+        SCOPED_TRACE(bi);
+        // BLENDWEIGHT's register: whichever input the declaration gives it.
+        for (int r = 1; r < 16; ++r) in.v[r] = {wx, 0, 0, 0};
+        F4 want{};
+        for (int col = 0; col < 3; ++col)
+            for (int r = 0; r < 4; ++r) want[col] += p[r] * mat[bi][r][col];
+        want = want + tint[2] + tint[1] * 10 + tint[bi] * 100;
+        sm2::Outputs o = run(k, in);
+        EXPECT_TRUE(near4(f4(o.pos), want, 1e-4f)) << listing(k);
+    }
 }
 
 }  // namespace
