@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "compiler.h"
 #include "sm2.h"
@@ -1572,6 +1573,55 @@ void Lowerer::loop(Stmt* s) {
         env_[&brk_flag_] = mul(env_[&brk_flag_], runtime);
         return 1;
     };
+    // After a break or return that depends on run-time values, the rest of the loop runs as
+    // the branch "nothing has jumped yet", merged back when the loop ends: the counters stay
+    // literals that end the unrolling (`if (x) break; i++;`), and what a jumped lane sees
+    // after the loop is what it had when it jumped.
+    struct Split {
+        Comp g;
+        std::map<Var*, Comps> before;
+    };
+    std::vector<Split> splits;
+    // Only where the body writes what the condition or the step reads: elsewhere the guarded
+    // writes merge as they go, which keeps fewer values alive.
+    std::set<Var*> read, written;
+    std::function<void(Expr*)> reads = [&](Expr* e) {
+        if (!e) return;
+        if (e->kind == Ex::Ident && e->var) read.insert(e->var);
+        for (auto& a : e->args) reads(a.get());
+    };
+    std::function<void(Expr*)> writes = [&](Expr* e) {
+        if (!e) return;
+        if (e->kind == Ex::Assign || e->kind == Ex::PreInc || e->kind == Ex::PreDec || e->kind == Ex::PostInc ||
+            e->kind == Ex::PostDec) {
+            Expr* target = e->args[0].get();
+            while (target->args.size() >= 1 && target->kind != Ex::Ident) target = target->args[0].get();
+            if (target->kind == Ex::Ident && target->var) written.insert(target->var);
+        }
+        for (auto& a : e->args) writes(a.get());
+    };
+    std::function<void(Stmt*)> writes_in = [&](Stmt* x) {
+        if (!x) return;
+        writes(x->cond.get());
+        writes(x->step.get());
+        writes(x->expr.get());
+        for (auto& b : x->body) writes_in(b.get());
+        writes_in(x->then.get());
+        writes_in(x->other.get());
+    };
+    reads(s->cond.get());
+    reads(s->step.get());
+    writes_in(s->then.get());
+    bool counted_in_body = false;
+    for (Var* v : read) counted_in_body = counted_in_body || written.count(v);
+    auto split_if_jumped = [&]() {
+        if (!counted_in_body) return;
+        Comp g = mul(env_[&ret_flag_], env_[&brk_flag_])[0];
+        if (g.is_const) return;
+        splits.push_back({g, env_});
+        env_[&ret_flag_] = env_[&brk_flag_] = {k(1)};
+        branch_.push_back(g);
+    };
     for (;; ++i) {
         if (too_big_ || ++iterations_ > 65536) {
             if (!too_big_) diag_.error(s->pos, 3511, "unable to unroll loops: more than 65536 iterations in all");
@@ -1579,6 +1629,7 @@ void Lowerer::loop(Stmt* s) {
             break;
         }
         if (s->kind != St::Do && s->cond && condition(s->cond.get()) != 1) break;
+        split_if_jumped();
         // Only an iteration past the limit is one too many: a loop of exactly the limit ends.
         if (i == limit) {
             diag_.error(s->pos, 3511, "unable to unroll loop, loop does not appear to terminate in a timely manner (" +
@@ -1586,7 +1637,15 @@ void Lowerer::loop(Stmt* s) {
             break;
         }
         env_[&cont_flag_] = {k(1)};
-        stmt(s->then.get());
+        if (s->then->kind == St::Block) {
+            for (auto& b : s->then->body) {
+                stmt(b.get());
+                split_if_jumped();
+            }
+        } else {
+            stmt(s->then.get());
+            split_if_jumped();
+        }
         env_[&cont_flag_] = {k(1)};
         Comp b = env_[&brk_flag_][0];
         Comp g = alive();
@@ -1607,8 +1666,15 @@ void Lowerer::loop(Stmt* s) {
             }
         }
         if (s->kind == St::Do && condition(s->cond.get()) != 1) break;
+        split_if_jumped();
     }
     for (auto& [var, value] : real) env_[var] = value;
+    for (size_t j = splits.size(); j-- > 0;) {
+        branch_.pop_back();
+        std::map<Var*, Comps> after = env_;
+        env_ = splits[j].before;
+        merge(splits[j].g, splits[j].before, after, splits[j].before);
+    }
     env_[&brk_flag_] = saved_brk;
     env_[&cont_flag_] = saved_cont;
 }

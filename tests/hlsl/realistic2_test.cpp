@@ -420,8 +420,9 @@ TEST(Realistic2, Verdicts) {
     });
 }
 
-// A loop bounded by a literal beside a run-time count, as engines cap their light loops: the
-// bound ends the unrolling and the count stops the iterations at run time.
+// A loop bounded by a literal beside a run-time count, as engines cap their light loops, and
+// loops whose counter steps in the body after a run-time break: the bound ends the unrolling and
+// the run-time part stops the iterations when the shader runs.
 void check_verdicts(const std::vector<struct Verdict>& rows);
 
 TEST(Realistic2, LoopConditionsWithARunTimePart) {
@@ -432,6 +433,27 @@ TEST(Realistic2, LoopConditionsWithARunTimePart) {
         {"a bound and a uniform count", "",
          "float4 r = 0; for (int i = 0; i < 4 && i < d; i++) r += arr[i]; for (int j = 0; j < 3 && j <= d; j++) r.w += 10; return r;",
          ARR[0] + ARR[1] + F4{0, 0, 0, 30}},
+        {"a counter stepped in the body after a run-time break", "",
+         "int i = 0; float r = 0; while (i < 4) { if (a[i] < 0) break; r += a[i]; i++; } int j = 0; float q = 0; while "
+         "(j < 4) { if (b[j] < 0) break; q += b[j]; j++; } return float4(r, i, q, j);",
+         {A[0], 1, B[0] + B[1], 2}},
+        {"writes before a run-time break in the same iteration", "",
+         "int i = 0; float r = 0; while (i < 4) { r += 1; if (a[i] > 1) break; r += 10; i++; } return float4(r, i, 0, "
+         "0);",
+         {23, 2, 0, 0}},
+        {"a do while with a run-time part and the counter in its body", "",
+         "int j = 0; float q = 0; do { q += b[j]; j++; } while (j < 4 && b[j] > 0); return float4(q, j, 0, 0);",
+         {B[0] + B[1], 2, 0, 0}},
+        {"a return from a while whose counter is in its body",
+         "float f(float4 v) { int i = 0; while (i < 4) { if (v[i] > 1) return i * 10 + v[i]; i++; } return -1; }",
+         "return float4(f(a), f(-abs(b)), 0, 0);", {20 + A[2], -1, 0, 0}},
+        {"a uniform count beside a bound, the counter in the body", "",
+         "int k = 0; float r = 0; while (k < 4 && k < d) { r += arr[k].x * (k + 1); k++; } return float4(r, k, 0, 0);",
+         {ARR[0][0] + ARR[1][0] * 2, 2, 0, 0}},
+        {"a continue after the counter's step", "",
+         "int i = 0; float r = 0; while (i < 4) { i++; if (a[i - 1] < 0) continue; r += a[i - 1]; } int j = 0; while (j "
+         "< 4) { j++; if (a[j - 1] > 1) break; } return float4(r, i, j, 0);",
+         {A[0] + A[2] + A[3], 4, 3, 0}},
     });
     check_verdicts({
         {"a count alone is not known", "ps_2_0",
@@ -769,6 +791,33 @@ float4 main(float4 p : POSITION, float4 w : BLENDWEIGHT) : POSITION
         want = want + tint[2] + tint[1] * 10 + tint[bi] * 100;
         sm2::Outputs o = run(k, in);
         EXPECT_TRUE(near4(f4(o.pos), want, 1e-4f)) << listing(k);
+    }
+}
+
+// A discard in the iterations after a run-time break kills only pixels that had not broken.
+TEST(Realistic2, KillsAfterARunTimeBreak) {
+    Compiled k = compile(
+        "float4 main(float4 t : TEXCOORD0) : COLOR {\n  int i = 0;\n  while (i < 3) {\n    if (t[i] > 0.5) break;\n"
+        "    i++;\n    if (t.w < i) discard;\n  }\n  return float4(i, 0, 0, 1);\n}\n",
+        "ps_2_0");
+    ASSERT_TRUE(k.ok) << k.result.messages;
+    struct Row {
+        F4 t;
+        bool killed;
+        float i;
+    } rows[] = {
+        {{0.7f, 0, 0, 0}, false, 0},
+        {{0.1f, 0.7f, 0, 0.5f}, true, 0},
+        {{0.1f, 0.2f, 0.9f, 5}, false, 2},
+        {{0.1f, 0.9f, 0, 1.5f}, false, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.t[3]);
+        sm2::Inputs in;
+        for (int c = 0; c < 4; ++c) in.t[0][c] = r.t[c];
+        sm2::Outputs o = run(k, in);
+        EXPECT_EQ(o.killed, r.killed) << listing(k);
+        if (!r.killed) EXPECT_TRUE(near4(f4(o.color[0]), {r.i, 0, 0, 1}));
     }
 }
 
