@@ -450,6 +450,10 @@ TEST(Realistic2, LoopConditionsWithARunTimePart) {
         {"a uniform count beside a bound, the counter in the body", "",
          "int k = 0; float r = 0; while (k < 4 && k < d) { r += arr[k].x * (k + 1); k++; } return float4(r, k, 0, 0);",
          {ARR[0][0] + ARR[1][0] * 2, 2, 0, 0}},
+        {"a static global first written after a run-time break",
+         "static float seen; static float4 last = 0; void note(float v) { seen = v; last.y = v; }",
+         "int i = 0; while (i < 4) { if (a[i] > 2.5) break; note(a[i]); i++; } return float4(seen, last.y, i, 0);",
+         {A[2], A[2], 3, 0}},
         {"a continue after the counter's step", "",
          "int i = 0; float r = 0; while (i < 4) { i++; if (a[i - 1] < 0) continue; r += a[i - 1]; } int j = 0; while (j "
          "< 4) { j++; if (a[j - 1] > 1) break; } return float4(r, i, j, 0);",
