@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "compiler.h"
 #include "sm2.h"
@@ -739,8 +740,17 @@ Comps Lowerer::binary(const std::string& op, const Comps& a, const Comps& b, con
     if (op == ">=") return ge(a, b);
     if (op == "==") return eq(a, b);
     if (op == "!=") return ne(a, b);
-    if (op == "&&") return mul(a, b);
-    if (op == "||") return cw(Op::Max, {a, b});
+    if (op == "&&" || op == "||") {
+        // Both sides are bools: a literal side decides its components, so that `i < 4 && x`
+        // is a literal false once the counter passes the bound and the unrolling ends.
+        bool all_and = op == "&&";
+        Comps x = broadcast(a, std::max(a.size(), b.size())), y = broadcast(b, x.size());
+        bool literal = true;
+        for (size_t i = 0; i < x.size(); ++i)
+            literal = literal && ((x[i].is_const && (x[i].c != 0) != all_and) || (y[i].is_const && (y[i].c != 0) != all_and));
+        if (literal) return konst(all_and ? 0 : 1, static_cast<int>(x.size()));
+        return all_and ? mul(a, b) : cw(Op::Max, {a, b});
+    }
     error(3000, "unsupported operator '" + op + "'");
     return a;
 }
@@ -1062,7 +1072,9 @@ Comps Lowerer::call(Expr* e) {
             Expr* a = e->args[i].get();
             if (p->out) {
                 if (!lref(a, refs[i])) return konst(0, f->ret.size());
-                values[i] = p->in ? convert(load(refs[i]), a->type, p->type) : konst(0, p->type.size());
+                // An out parameter starts uninitialised, as the entry's own do: what the callee
+                // leaves unwritten is unwritten in the argument.
+                values[i] = p->in ? convert(load(refs[i]), a->type, p->type) : unset(p);
             } else {
                 values[i] = rv(a);
             }
@@ -1526,20 +1538,98 @@ void Lowerer::loop(Stmt* s) {
         env_[&brk_flag_] = brk;
         return r;
     };
+    // Whether the loop goes on: 1, 0, or -1 when its condition is not known. A condition whose
+    // literal part bounds the loop beside a run-time part (`i < 4 && i < count`) runs each
+    // iteration as if it began with `if (!count_part) break;`, and the bound ends the unrolling.
+    auto condition = [&](Expr* e) {
+        std::vector<Expr*> parts;
+        std::function<void(Expr*)> split = [&](Expr* x) {
+            Expr* p = x;
+            while (p->kind == Ex::Convert && p->args.size() == 1) p = p->args[0].get();
+            if (p->kind == Ex::Binary && p->op == "&&" && p->type.comps() == 1) {
+                split(p->args[0].get());
+                split(p->args[1].get());
+            } else {
+                parts.push_back(x);
+            }
+        };
+        split(e);
+        bool bounded = false;
+        Comps runtime = {k(1)};
+        for (Expr* part : parts) {
+            Comps c = unguarded(part);
+            if (c[0].is_const) {
+                if (c[0].c == 0) return 0;
+                bounded = true;
+            } else {
+                runtime = mul(runtime, ne({c[0]}, {k(0)}));
+            }
+        }
+        if (runtime[0].is_const) return 1;
+        if (!bounded) {
+            diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
+            return -1;
+        }
+        env_[&brk_flag_] = mul(env_[&brk_flag_], runtime);
+        return 1;
+    };
+    // After a break or return that depends on run-time values, the rest of the loop runs as
+    // the branch "nothing has jumped yet", merged back when the loop ends: the counters stay
+    // literals that end the unrolling (`if (x) break; i++;`), and what a jumped lane sees
+    // after the loop is what it had when it jumped.
+    struct Split {
+        Comp g;
+        std::map<Var*, Comps> before;
+    };
+    std::vector<Split> splits;
+    // Only where the body writes what the condition or the step reads: elsewhere the guarded
+    // writes merge as they go, which keeps fewer values alive.
+    std::set<Var*> read, written;
+    std::function<void(Expr*)> reads = [&](Expr* e) {
+        if (!e) return;
+        if (e->kind == Ex::Ident && e->var) read.insert(e->var);
+        for (auto& a : e->args) reads(a.get());
+    };
+    std::function<void(Expr*)> writes = [&](Expr* e) {
+        if (!e) return;
+        if (e->kind == Ex::Assign || e->kind == Ex::PreInc || e->kind == Ex::PreDec || e->kind == Ex::PostInc ||
+            e->kind == Ex::PostDec) {
+            Expr* target = e->args[0].get();
+            while (target->args.size() >= 1 && target->kind != Ex::Ident) target = target->args[0].get();
+            if (target->kind == Ex::Ident && target->var) written.insert(target->var);
+        }
+        for (auto& a : e->args) writes(a.get());
+    };
+    std::function<void(Stmt*)> writes_in = [&](Stmt* x) {
+        if (!x) return;
+        writes(x->cond.get());
+        writes(x->step.get());
+        writes(x->expr.get());
+        for (auto& b : x->body) writes_in(b.get());
+        writes_in(x->then.get());
+        writes_in(x->other.get());
+    };
+    reads(s->cond.get());
+    reads(s->step.get());
+    writes_in(s->then.get());
+    bool counted_in_body = false;
+    for (Var* v : read) counted_in_body = counted_in_body || written.count(v);
+    auto split_if_jumped = [&]() {
+        if (!counted_in_body) return;
+        Comp g = mul(env_[&ret_flag_], env_[&brk_flag_])[0];
+        if (g.is_const) return;
+        splits.push_back({g, env_});
+        env_[&ret_flag_] = env_[&brk_flag_] = {k(1)};
+        branch_.push_back(g);
+    };
     for (;; ++i) {
         if (too_big_ || ++iterations_ > 65536) {
             if (!too_big_) diag_.error(s->pos, 3511, "unable to unroll loops: more than 65536 iterations in all");
             too_big_ = true;
             break;
         }
-        if (s->kind != St::Do && s->cond) {
-            Comps c = unguarded(s->cond.get());
-            if (!c[0].is_const) {
-                diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
-                break;
-            }
-            if (c[0].c == 0) break;
-        }
+        if (s->kind != St::Do && s->cond && condition(s->cond.get()) != 1) break;
+        split_if_jumped();
         // Only an iteration past the limit is one too many: a loop of exactly the limit ends.
         if (i == limit) {
             diag_.error(s->pos, 3511, "unable to unroll loop, loop does not appear to terminate in a timely manner (" +
@@ -1547,7 +1637,15 @@ void Lowerer::loop(Stmt* s) {
             break;
         }
         env_[&cont_flag_] = {k(1)};
-        stmt(s->then.get());
+        if (s->then->kind == St::Block) {
+            for (auto& b : s->then->body) {
+                stmt(b.get());
+                split_if_jumped();
+            }
+        } else {
+            stmt(s->then.get());
+            split_if_jumped();
+        }
         env_[&cont_flag_] = {k(1)};
         Comp b = env_[&brk_flag_][0];
         Comp g = alive();
@@ -1567,16 +1665,16 @@ void Lowerer::loop(Stmt* s) {
                 else if (was.size() == value.size()) real[var] = select({live}, value, was);
             }
         }
-        if (s->kind == St::Do) {
-            Comps c = unguarded(s->cond.get());
-            if (!c[0].is_const) {
-                diag_.error(s->pos, 3511, "unable to unroll loop, the loop condition is not known at compile time");
-                break;
-            }
-            if (c[0].c == 0) break;
-        }
+        if (s->kind == St::Do && condition(s->cond.get()) != 1) break;
+        split_if_jumped();
     }
     for (auto& [var, value] : real) env_[var] = value;
+    for (size_t j = splits.size(); j-- > 0;) {
+        branch_.pop_back();
+        std::map<Var*, Comps> after = env_;
+        env_ = splits[j].before;
+        merge(splits[j].g, splits[j].before, after, splits[j].before);
+    }
     env_[&brk_flag_] = saved_brk;
     env_[&cont_flag_] = saved_cont;
 }
