@@ -692,7 +692,7 @@ TEST(Realistic2, FoldedAndRunTimeIntrinsicsAgree) {
         {"length(float2($, 1))", [](float x) { return std::sqrt(x * x + 1); }},
         {"normalize(float2($, 1)).x", [](float x) { return x / std::sqrt(x * x + 1); }},
         {"distance($, 2)", [](float x) { return std::fabs(x - 2); }},
-        {"reflect(float2($, 1), float2(0, 1)).y", [](float x) { return -1.0f; }},
+        {"reflect(float2($, 1), float2(0, 1)).y", [](float) { return -1.0f; }},
         {"refract(float2(0.6, -0.8), float2(0, 1), abs($)).y", [](float x) {
              float eta = std::fabs(x), k = 1 - eta * eta * (1 - 0.64f);
              return k < 0 ? 0.0f : eta * -0.8f - (eta * -0.8f + std::sqrt(k));
@@ -821,7 +821,9 @@ TEST(Realistic2, KillsAfterARunTimeBreak) {
         for (int c = 0; c < 4; ++c) in.t[0][c] = r.t[c];
         sm2::Outputs o = run(k, in);
         EXPECT_EQ(o.killed, r.killed) << listing(k);
-        if (!r.killed) EXPECT_TRUE(near4(f4(o.color[0]), {r.i, 0, 0, 1}));
+        if (!r.killed) {
+            EXPECT_TRUE(near4(f4(o.color[0]), {r.i, 0, 0, 1}));
+        }
     }
 }
 
