@@ -623,11 +623,13 @@ bool Device::use_program() {
         ps_half = pixel_shader_->serial();
         ps_gl = pixel_shader_->gl_fog_shader((alpha_test ? ShaderCode::kFogAlphaTest : 0) |
                                              (sprites ? ShaderCode::kFogSprites : flat ? ShaderCode::kFogFlat : 0));
-        // The formula and its depth are values of the fixed block, read by every fog mode.
+        // The formula and its depth are values of the fixed block, read by every fog mode;
+        // the depth is w as for the generated stages (fixed_pixel_key).
         const D3DMATRIX& p = transforms_[D3DTS_PROJECTION];
-        const float from = fog_source == 1 ? kFogFromVertex
-                                           : static_cast<float>(fog_source - 1) +
-                                                 (p._34 != 0.0f || p._44 != 1.0f ? kFogFromW : 0.0f);
+        const bool over_w = (declaration_ && declaration_->find(D3DDECLUSAGE_POSITIONT, 0)) ||
+                            p._34 != 0.0f || p._44 != 1.0f;
+        const float from =
+            fog_source == 1 ? kFogFromVertex : static_cast<float>(fog_source - 1) + (over_w ? kFogFromW : 0.0f);
         if (fixed_uniforms_.fog[3] != from) {
             fixed_uniforms_.fog[3] = from;
             dirty_ |= kDirtyFixed;
