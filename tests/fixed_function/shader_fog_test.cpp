@@ -238,6 +238,33 @@ TEST_F(ShaderFog, FogColourAlphaIsIgnoredAndAnAlphaTestSeesTheShadersAlpha) {
     EXPECT_TRUE(Near(draw(fog_vs, ps, 0.5f), 0));
 }
 
+TEST_F(ShaderFog, APixelShaderAfterPreTransformedVerticesFogsByTheirSpecularAlphaOrOverW) {
+    // rhw 0.5: w is 2, the eye distance of the other quads.
+    struct {
+        FLOAT x, y, z, rhw;
+        DWORD diffuse, specular;
+    } quad[] = {{-0.5f, -0.5f, 0.5f, 0.5f, kColor, 0x40000000}, {63.5f, -0.5f, 0.5f, 0.5f, kColor, 0x40000000},
+                {-0.5f, 63.5f, 0.5f, 0.5f, kColor, 0x40000000}, {63.5f, 63.5f, 0.5f, 0.5f, kColor, 0x40000000}};
+    auto draw_quad = [&] {
+        device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        device->BeginScene();
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(ps);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+        device->EndScene();
+        return at(frame(), 32, 32);
+    };
+    fog(TRUE, D3DFOG_NONE, D3DFOG_NONE);
+    EXPECT_TRUE(Near(draw_quad(), fogged(0x40 / 255.0f)));
+    // Under an orthographic projection still: pre-transformed vertices fog over w.
+    D3DXMATRIX ortho;
+    D3DXMatrixOrthoLH(&ortho, 4.0f, 4.0f, 0.0f, 4.0f);
+    project(ortho);
+    fog(TRUE, D3DFOG_NONE, D3DFOG_LINEAR);
+    EXPECT_TRUE(Near(draw_quad(), fogged(0.75f)));
+}
+
 TEST_F(ShaderFog, FogsInTheFlatAndClippedVariantsOfTheShaders) {
     fog(TRUE, D3DFOG_NONE, D3DFOG_NONE);
     device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
