@@ -243,8 +243,10 @@ TEST_F(ShaderFog, APixelShaderAfterPreTransformedVerticesFogsByTheirSpecularAlph
     struct {
         FLOAT x, y, z, rhw;
         DWORD diffuse, specular;
-    } quad[] = {{-0.5f, -0.5f, 0.5f, 0.5f, kColor, 0x40000000}, {63.5f, -0.5f, 0.5f, 0.5f, kColor, 0x40000000},
-                {-0.5f, 63.5f, 0.5f, 0.5f, kColor, 0x40000000}, {63.5f, 63.5f, 0.5f, 0.5f, kColor, 0x40000000}};
+    } quad[] = {{-0.5f, -0.5f, 0.5f, 0.5f, kColor, 0x40000000},
+                {63.5f, -0.5f, 0.5f, 0.5f, kColor, 0x40000000},
+                {-0.5f, 63.5f, 0.5f, 0.5f, kColor, 0x40000000},
+                {63.5f, 63.5f, 0.5f, 0.5f, kColor, 0x40000000}};
     auto draw_quad = [&] {
         device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->BeginScene();
