@@ -170,7 +170,8 @@ void Device::bind_scratch_texture(GLuint texture, GLenum target) {
 
 void Device::forget_programs(uint64_t serial) {
     for (auto it = programs_.begin(); it != programs_.end();) {
-        if (((it->first & ~(kFlatProgram | kClipProgram | kSpriteProgram | kFogProgram)) >> 32) == serial || ((it->first & 0xffffffffu) >> 1) == serial) {
+        if (((it->first & ~(kFlatProgram | kClipProgram | kSpriteProgram | kFogProgram)) >> 32) == serial ||
+            ((it->first & 0xffffffffu) >> 1) == serial) {
             if (it->second == program_in_use_) program_in_use_ = 0;
             glDeleteProgram(it->second);
             it = programs_.erase(it);
@@ -622,12 +623,14 @@ bool Device::use_program() {
     if (pixel_shader_ && fog) {
         ps_half = pixel_shader_->serial();
         ps_gl = pixel_shader_->gl_fog_shader((alpha_test ? ShaderCode::kFogAlphaTest : 0) |
-                                             (sprites ? ShaderCode::kFogSprites : flat ? ShaderCode::kFogFlat : 0));
+                                             (sprites ? ShaderCode::kFogSprites
+                                              : flat  ? ShaderCode::kFogFlat
+                                                      : 0));
         // The formula and its depth are values of the fixed block, read by every fog mode;
         // the depth is w as for the generated stages (fixed_pixel_key).
         const D3DMATRIX& p = transforms_[D3DTS_PROJECTION];
-        const bool over_w = (declaration_ && declaration_->find(D3DDECLUSAGE_POSITIONT, 0)) ||
-                            p._34 != 0.0f || p._44 != 1.0f;
+        const bool over_w =
+            (declaration_ && declaration_->find(D3DDECLUSAGE_POSITIONT, 0)) || p._34 != 0.0f || p._44 != 1.0f;
         const float from =
             fog_source == 1 ? kFogFromVertex : static_cast<float>(fog_source - 1) + (over_w ? kFogFromW : 0.0f);
         if (fixed_uniforms_.fog[3] != from) {
@@ -658,9 +661,8 @@ bool Device::use_program() {
     if (fixed && !fixed_in_use_) dirty_ |= kDirtyFixed;
     fixed_in_use_ = fixed;
     if (!vs_gl || !ps_gl) return false;
-    const uint64_t key =
-        vs_half << 32 | ps_half << 1 | (alpha_test ? 1 : 0) | (flat ? kFlatProgram : 0) | (clip ? kClipProgram : 0) |
-        (sprites ? kSpriteProgram : 0) | (fog ? kFogProgram : 0);
+    const uint64_t key = vs_half << 32 | ps_half << 1 | (alpha_test ? 1 : 0) | (flat ? kFlatProgram : 0) |
+                         (clip ? kClipProgram : 0) | (sprites ? kSpriteProgram : 0) | (fog ? kFogProgram : 0);
     auto found = programs_.find(key);
     GLuint program = found != programs_.end() ? found->second : 0;
     if (!program) {

@@ -390,9 +390,9 @@ std::string with_fog(const std::string& source, bool vertex) {
         prefix += "    int mode = int(ff_fog.w) & 3;\n";
         prefix += "    if (mode == 0) return orv_fog;\n";
         prefix += "    float d = ff_fog.w >= 4.0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n";
-        prefix += "    float f = mode == " + num(D3DFOG_EXP) + " ? " + fog_factor(D3DFOG_EXP, "d") + " : mode == " +
-                  num(D3DFOG_EXP2) + " ? " + fog_factor(D3DFOG_EXP2, "d") + " : " + fog_factor(D3DFOG_LINEAR, "d") +
-                  ";\n";
+        prefix += "    float f = mode == " + num(D3DFOG_EXP) + " ? " + fog_factor(D3DFOG_EXP, "d") +
+                  " : mode == " + num(D3DFOG_EXP2) + " ? " + fog_factor(D3DFOG_EXP2, "d") + " : " +
+                  fog_factor(D3DFOG_LINEAR, "d") + ";\n";
         prefix += "    return clamp(f, 0.0, 1.0);\n}\n";
     }
     return source.substr(0, line_end + 1) + prefix + source.substr(line_end + 1);
