@@ -235,6 +235,8 @@ private:
     // declaration has no position.
     bool fixed_vertex_key(FixedVertexKey* key) const;
     void fixed_pixel_key(FixedPixelKey* key) const;
+    // How a draw fogs: 0 not at all, 1 by the vertex's factor, else by table fog (D3DFOG_* + 1).
+    uint8_t fog_source() const;
     void fill_fixed_uniforms();
     bool set_up_vertex_input();
     void apply_render_states();

@@ -74,6 +74,8 @@ constexpr uint64_t kFlatProgram = 1ull << 62;
 constexpr uint64_t kClipProgram = 1ull << 61;
 // The bit of a program's key that says its pixel shader takes point sprite coordinates.
 constexpr uint64_t kSpriteProgram = 1ull << 60;
+// The bit of a program's key that says its translated shaders fog.
+constexpr uint64_t kFogProgram = 1ull << 59;
 
 }  // namespace
 
@@ -168,7 +170,8 @@ void Device::bind_scratch_texture(GLuint texture, GLenum target) {
 
 void Device::forget_programs(uint64_t serial) {
     for (auto it = programs_.begin(); it != programs_.end();) {
-        if (((it->first & ~(kFlatProgram | kClipProgram | kSpriteProgram)) >> 32) == serial || ((it->first & 0xffffffffu) >> 1) == serial) {
+        if (((it->first & ~(kFlatProgram | kClipProgram | kSpriteProgram | kFogProgram)) >> 32) == serial ||
+            ((it->first & 0xffffffffu) >> 1) == serial) {
             if (it->second == program_in_use_) program_in_use_ = 0;
             glDeleteProgram(it->second);
             it = programs_.erase(it);
@@ -587,7 +590,15 @@ bool Device::use_program() {
     // interpolate.
     const bool flat = render_states_[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     const bool clip = vertex_shader_ && (render_states_[D3DRS_CLIPPLANEENABLE] & ((1u << kClipPlaneCount) - 1)) != 0;
-    if (vertex_shader_) {
+    // With a translated shader on either side, fog is a variant of the translated ones; the
+    // generated sides fog by their keys. A vertex factor crosses to the pixel side in orv_fog.
+    const uint8_t fog_source = (vertex_shader_ || pixel_shader_) ? this->fog_source() : 0;
+    const bool fog = fog_source != 0;
+    if (vertex_shader_ && fog && (pixel_shader_ || fog_source == 1)) {
+        vs_half = vertex_shader_->serial();
+        vs_gl = vertex_shader_->gl_fog_shader((flat ? ShaderCode::kFogFlat : 0) | (clip ? ShaderCode::kFogClip : 0));
+        inputs = &vertex_shader_->translation().inputs;
+    } else if (vertex_shader_) {
         vs_half = vertex_shader_->serial();
         vs_gl = clip   ? vertex_shader_->gl_clip_shader(flat)
                 : flat ? vertex_shader_->gl_flat_shader(false)
@@ -609,7 +620,24 @@ bool Device::use_program() {
     const bool alpha_test = pixel_shader_ && render_states_[D3DRS_ALPHATESTENABLE];
     // A point has one vertex, so a sprite's colours are flat already.
     const bool sprites = pixel_shader_ && drawing_points_ && render_states_[D3DRS_POINTSPRITEENABLE];
-    if (pixel_shader_) {
+    if (pixel_shader_ && fog) {
+        ps_half = pixel_shader_->serial();
+        ps_gl = pixel_shader_->gl_fog_shader((alpha_test ? ShaderCode::kFogAlphaTest : 0) |
+                                             (sprites ? ShaderCode::kFogSprites
+                                              : flat  ? ShaderCode::kFogFlat
+                                                      : 0));
+        // The formula and its depth are values of the fixed block, read by every fog mode;
+        // the depth is w as for the generated stages (fixed_pixel_key).
+        const D3DMATRIX& p = transforms_[D3DTS_PROJECTION];
+        const bool over_w =
+            (declaration_ && declaration_->find(D3DDECLUSAGE_POSITIONT, 0)) || p._34 != 0.0f || p._44 != 1.0f;
+        const float from =
+            fog_source == 1 ? kFogFromVertex : static_cast<float>(fog_source - 1) + (over_w ? kFogFromW : 0.0f);
+        if (fixed_uniforms_.fog[3] != from) {
+            fixed_uniforms_.fog[3] = from;
+            dirty_ |= kDirtyFixed;
+        }
+    } else if (pixel_shader_) {
         ps_half = pixel_shader_->serial();
         ps_gl = sprites      ? pixel_shader_->gl_sprite_shader(alpha_test)
                 : flat       ? pixel_shader_->gl_flat_shader(alpha_test)
@@ -628,13 +656,13 @@ bool Device::use_program() {
         vertex_inputs_ = inputs;
         dirty_ |= kDirtyVertexInput;
     }
-    const bool fixed = !vertex_shader_ || !pixel_shader_;
+    // A pixel shader that fogs reads its fog values from the fixed block.
+    const bool fixed = !vertex_shader_ || !pixel_shader_ || fog;
     if (fixed && !fixed_in_use_) dirty_ |= kDirtyFixed;
     fixed_in_use_ = fixed;
     if (!vs_gl || !ps_gl) return false;
-    const uint64_t key =
-        vs_half << 32 | ps_half << 1 | (alpha_test ? 1 : 0) | (flat ? kFlatProgram : 0) | (clip ? kClipProgram : 0) |
-        (sprites ? kSpriteProgram : 0);
+    const uint64_t key = vs_half << 32 | ps_half << 1 | (alpha_test ? 1 : 0) | (flat ? kFlatProgram : 0) |
+                         (clip ? kClipProgram : 0) | (sprites ? kSpriteProgram : 0) | (fog ? kFogProgram : 0);
     auto found = programs_.find(key);
     GLuint program = found != programs_.end() ? found->second : 0;
     if (!program) {

@@ -160,6 +160,7 @@ bool Device::fixed_vertex_key(FixedVertexKey* key) const {
         key->fog_mode = static_cast<uint8_t>(rs[D3DRS_FOGVERTEXMODE]);
         key->range_fog = key->fog_mode && rs[D3DRS_RANGEFOGENABLE] ? 1 : 0;
     }
+    key->fog_output = pixel_shader_ && fog_source() != 0;
     for (unsigned n = 0; n < kFixedStageCount; ++n) {
         const DWORD* ts = texture_stage_states_[n];
         if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
@@ -206,22 +207,29 @@ void Device::fixed_pixel_key(FixedPixelKey* key) const {
         key->stages = static_cast<uint8_t>(n + 1);
     }
     key->specular = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
-    if (rs[D3DRS_FOGENABLE]) {
-        const DWORD table = rs[D3DRS_FOGTABLEMODE];
+    key->fog = fog_source();
+    if (key->fog > 1) {
+        // A perspective projection fogs over the eye distance, an orthographic one over
+        // the depth.
         const bool pretransformed = declaration_ && declaration_->find(D3DDECLUSAGE_POSITIONT, 0);
-        if (table != D3DFOG_NONE && table <= D3DFOG_LINEAR) {
-            key->fog = static_cast<uint8_t>(table + 1);
-            // A perspective projection fogs over the eye distance, an orthographic one over
-            // the depth.
-            const D3DMATRIX& p = transforms_[D3DTS_PROJECTION];
-            key->w_fog = pretransformed || p._34 != 0.0f || p._44 != 1.0f;
-        } else if (!vertex_shader_ && pretransformed) {
-            // Pre-transformed vertices bring their fog factor in the specular alpha.
-            if (declaration_->find(D3DDECLUSAGE_COLOR, 1)) key->fog = 1;
-        } else if (!vertex_shader_ && rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE && rs[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR) {
-            key->fog = 1;
-        }
+        const D3DMATRIX& p = transforms_[D3DTS_PROJECTION];
+        key->w_fog = pretransformed || p._34 != 0.0f || p._44 != 1.0f;
     }
+    key->shader_fog = key->fog == 1 && vertex_shader_;
+}
+
+uint8_t Device::fog_source() const {
+    const DWORD* rs = render_states_;
+    if (!rs[D3DRS_FOGENABLE]) return 0;
+    const DWORD table = rs[D3DRS_FOGTABLEMODE];
+    if (table != D3DFOG_NONE && table <= D3DFOG_LINEAR) return static_cast<uint8_t>(table + 1);
+    // A vertex shader computes the factor itself, into oFog: D3DRS_FOGVERTEXMODE does not
+    // apply to it.
+    if (vertex_shader_) return 1;
+    // Pre-transformed vertices bring their fog factor in the specular alpha.
+    if (declaration_ && declaration_->find(D3DDECLUSAGE_POSITIONT, 0))
+        return declaration_->find(D3DDECLUSAGE_COLOR, 1) ? 1 : 0;
+    return rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE && rs[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR ? 1 : 0;
 }
 
 void Device::fill_fixed_uniforms() {

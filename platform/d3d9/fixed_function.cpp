@@ -111,6 +111,7 @@ std::string fixed_vertex_shader(const FixedVertexKey& key, std::vector<VertexInp
     if (key.blend_indices) input(kLocationBlendIndices, D3DDECLUSAGE_BLENDINDICES, 0, "blend_indices_in");
     if (key.clip_planes) s += "out float gl_ClipDistance[6];\n";
     s += "out vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
+    if (key.fog_output) s += "out float orv_fog;\n";
     for (unsigned n = 0; n < key.stages; ++n) {
         if (key.stage_gen[n] != 4 || key.pretransformed) continue;
         // Laid out as two coordinates are for a texture transform: its third row translates.
@@ -232,6 +233,8 @@ std::string fixed_vertex_shader(const FixedVertexKey& key, std::vector<VertexInp
     s += "    gl_Position = vec4(oPos.x + oPos.w * orv_pixel.x, oPos.w * orv_pixel.y - oPos.y,\n";
     s += "                       orv_flags.z != 0 ? oPos.z : 2.0 * oPos.z - oPos.w, oPos.w);\n";
     s += "    orv_D0 = clamp(oD0, 0.0, 1.0);\n    orv_D1 = clamp(oD1, 0.0, 1.0);\n";
+    // The factor is in the specular alpha: computed above, or brought by the vertex.
+    if (key.fog_output) s += "    orv_fog = orv_D1.a;\n";
     // Point scaling: the viewport's height times the size over sqrt(A + B d + C d²), d the
     // camera-space distance; then the device's bounds.
     s += "    float ff_point = orv_point.x;\n";
@@ -308,6 +311,7 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
     s += kFixedBlockSource;
     s += "in vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
     s += "layout(location = 0) out vec4 orv_color;\n";
+    if (key.shader_fog) s += "in float orv_fog;\n";
     for (unsigned n = 0; n < key.stages; ++n)
         if (key.stage[n].textured)
             s += std::string("uniform ") +
@@ -357,7 +361,7 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
     if (key.fog) {
         std::string f;
         if (key.fog == 1) {
-            f = "orv_D1.a";
+            f = key.shader_fog ? "orv_fog" : "orv_D1.a";
         } else {
             const std::string d = key.w_fog ? "(1.0 / gl_FragCoord.w)" : "gl_FragCoord.z";
             f = fog_factor(static_cast<uint8_t>(key.fog - 1), d);
@@ -368,6 +372,30 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
     s += glsl_alpha_test();
     s += "}\n";
     return s;
+}
+
+std::string with_fog(const std::string& source, bool vertex) {
+    const size_t line_end = source.find('\n');
+    if (line_end == std::string::npos) return source;
+    std::string prefix = "#define ORV_FOG\n";
+    if (vertex) {
+        prefix += "out float orv_fog;\n";
+    } else {
+        // The formula is read from the block rather than compiled in, so that one program
+        // serves every fog mode.
+        prefix += kFixedBlockSource;
+        prefix += "in float orv_fog;\n";
+        prefix += "vec3 orv_fog_color() { return ff_fog_color.rgb; }\n";
+        prefix += "float orv_fog_factor() {\n";
+        prefix += "    int mode = int(ff_fog.w) & 3;\n";
+        prefix += "    if (mode == 0) return orv_fog;\n";
+        prefix += "    float d = ff_fog.w >= 4.0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n";
+        prefix += "    float f = mode == " + num(D3DFOG_EXP) + " ? " + fog_factor(D3DFOG_EXP, "d") +
+                  " : mode == " + num(D3DFOG_EXP2) + " ? " + fog_factor(D3DFOG_EXP2, "d") + " : " +
+                  fog_factor(D3DFOG_LINEAR, "d") + ";\n";
+        prefix += "    return clamp(f, 0.0, 1.0);\n}\n";
+    }
+    return source.substr(0, line_end + 1) + prefix + source.substr(line_end + 1);
 }
 
 }  // namespace d3d9

@@ -59,6 +59,7 @@ struct FixedVertexKey {
     // Indexed blending: 0 off, 1 indices as UBYTE4, 2 as a D3DCOLOR (byte 0 in its blue).
     uint8_t blend_indices;
     uint8_t pad2;
+    uint8_t fog_output;  // a pixel shader fogs: the specular alpha goes to it in orv_fog
 };
 
 struct FixedStage {
@@ -79,6 +80,7 @@ struct FixedPixelKey {
     uint8_t fog;
     uint8_t w_fog;  // table fog over the eye distance (w) rather than the depth (z)
     uint8_t sprites;  // points drawn as sprites: the texture coordinates run over the point
+    uint8_t shader_fog;  // the vertex's factor comes from a vertex shader's oFog, in orv_fog
 };
 
 template <class Key>
@@ -105,7 +107,8 @@ struct FixedUniforms {
     // Per light: diffuse, specular, ambient, camera-space position, camera-space direction,
     // (range, falloff, attenuation 0, attenuation 1), (attenuation 2, cos θ/2, cos φ/2, 0).
     float lights[kFixedLightCount][7][4];
-    float fog[4];  // start, end, density, 0
+    // start, end, density, and for a pixel shader's fog the factor's source (kFogFrom*)
+    float fog[4];
     float fog_color[4];
     float texture_factor[4];
     float viewport[4];  // x, y, width, height
@@ -115,6 +118,16 @@ struct FixedUniforms {
     float blend[kFixedBlendMatrixCount][16];
     float blend_normal[kFixedBlendMatrixCount][16];
 };
+
+// Where a translated pixel shader's fog factor comes from (the fourth of
+// FixedUniforms::fog): the vertex's, or the depth by a table formula (D3DFOG_*), over w when
+// kFogFromW is added.
+constexpr float kFogFromVertex = 0.0f;
+constexpr float kFogFromW = 4.0f;
+
+// A translated shader's source made to fog, for draws with D3DRS_FOGENABLE: a vertex shader
+// passes its factor on, a pixel shader blends its colour with the fog colour.
+std::string with_fog(const std::string& source, bool vertex);
 
 // The vertex shader of a key, and the inputs it reads (its v# registers are the
 // FixedLocation of each element).

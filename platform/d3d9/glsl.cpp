@@ -491,10 +491,12 @@ Emitter emitter_of(Opcode op) {
 
 bool Translator::run() {
     for (const Instruction& ins : p.instructions) declare(ins);
-    bool writes_point_size = false;
-    for (const Instruction& ins : p.instructions)
-        if (ins.op != Opcode::Dcl && ins.dst.reg.type == RegType::RastOut && ins.dst.reg.index == sm2::kRastPointSize)
-            writes_point_size = true;
+    bool writes_point_size = false, writes_fog = false;
+    for (const Instruction& ins : p.instructions) {
+        if (ins.op == Opcode::Dcl || ins.dst.reg.type != RegType::RastOut) continue;
+        if (ins.dst.reg.index == sm2::kRastPointSize) writes_point_size = true;
+        if (ins.dst.reg.index == sm2::kRastFog) writes_fog = true;
+    }
 
     body = "void orv_main() {\n";
     for (const Instruction& ins : p.instructions) {
@@ -585,6 +587,10 @@ bool Translator::run() {
         s += std::string("    gl_PointSize = clamp(") + (writes_point_size ? "oPts.x" : "orv_point.x") +
              ", orv_point.y, orv_point.z);\n";
         s += "#ifdef ORV_CLIP_PLANES\n    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(orv_clip[i], oPos);\n#endif\n";
+        // The fog factor reaches the rasterizer clamped; a shader that writes none leaves its
+        // pixels unfogged.
+        s += std::string("#ifdef ORV_FOG\n    orv_fog = ") + (writes_fog ? "clamp(oFog.x, 0.0, 1.0)" : "1.0") +
+             ";\n#endif\n";
         for (int n = 0; n < 8; ++n) s += "    orv_T" + num(n) + " = oT" + num(n) + ";\n";
     } else {
         s += "    v0 = orv_D0;\n    v1 = orv_D1;\n";
@@ -594,6 +600,8 @@ bool Translator::run() {
         // driver set up point coordinates for every primitive.
         s += "#ifdef ORV_POINT_SPRITES\n    t0 = t1 = t2 = t3 = t4 = t5 = t6 = t7 = vec4(gl_PointCoord, 0.0, 1.0);\n#endif\n";
         s += "    orv_main();\n";
+        // Fog blends after the shader, on its colour only: the alpha is the shader's.
+        s += "#ifdef ORV_FOG\n    oC0.rgb = mix(orv_fog_color(), oC0.rgb, orv_fog_factor());\n#endif\n";
         // Only the program made for an enabled alpha test has it: a shader that may discard
         // loses the driver's early depth test and its fastest shading paths.
         s += "#ifdef ORV_ALPHA_TEST\n";

@@ -3,6 +3,7 @@
 #include "shader.h"
 
 #include "device.h"
+#include "fixed_function.h"
 
 #include <sm2_program.h>
 
@@ -73,6 +74,20 @@ void ShaderCode::destroy() {
     glDeleteShader(clip_shaders_[1]);
     glDeleteShader(sprite_shaders_[0]);
     glDeleteShader(sprite_shaders_[1]);
+    for (GLuint shader : fog_shaders_) glDeleteShader(shader);
+}
+
+GLuint ShaderCode::gl_fog_shader(unsigned variant) {
+    GLuint& shader = fog_shaders_[variant & 15];
+    if (!shader) {
+        std::string source = with_fog(translation_.source, vertex_);
+        if (variant & kFogClip) source = with_clip_planes(source);
+        if (variant & kFogSprites) source = with_point_sprites(source);
+        if (variant & kFogAlphaTest) source = with_alpha_test(source);
+        if (variant & kFogFlat) source = with_flat_colors(source);
+        shader = compile_glsl(vertex_ ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source);
+    }
+    return shader;
 }
 
 GLuint ShaderCode::gl_sprite_shader(bool alpha_test) {

@@ -29,6 +29,10 @@ public:
     GLuint gl_clip_shader(bool flat);
     // Pixel shaders: the shader for point sprites, compiled the first time it draws.
     GLuint gl_sprite_shader(bool alpha_test);
+    // The shader that fogs, for draws with D3DRS_FOGENABLE, in the variant of the kFog* bits,
+    // compiled the first time it draws; 0 when it does not compile.
+    static constexpr unsigned kFogAlphaTest = 1, kFogFlat = 2, kFogClip = 4, kFogSprites = 8;
+    GLuint gl_fog_shader(unsigned variant);
     // A number no other shader of the process has, for the device's program cache.
     uint64_t serial() const { return serial_; }
 
@@ -46,6 +50,7 @@ protected:
     GLuint flat_shaders_[2] = {};  // without and with the alpha test
     GLuint clip_shaders_[2] = {};  // smooth and flat colours
     GLuint sprite_shaders_[2] = {};  // without and with the alpha test
+    GLuint fog_shaders_[16] = {};    // by the kFog* bits
     uint64_t serial_ = 0;
     bool vertex_ = false;
 };
