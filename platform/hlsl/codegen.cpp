@@ -68,6 +68,7 @@ public:
     Codegen(IR& ir, Result& r, Diagnostics& d, bool sincos_first)
         : ir_(ir), result_(r), diag_(d), ps_(ir.profile == Profile::Pixel), sincos_first_(sincos_first) {}
     bool run();
+    bool allocate();
     bool literals_ran_out() const { return literals_ran_out_; }
 
 private:
@@ -923,6 +924,35 @@ sm2::ConstantTable Codegen::constant_table() {
     return table;
 }
 
+// Temporaries for the code in source order; when they run out, for the code scheduled ever
+// more tightly, the first order that fits (within the ps_2_0 dependent-read levels) winning.
+// Programs that fit as written keep their order.
+bool Codegen::allocate() {
+    const std::vector<sm2::Instruction> source = code_;
+    const std::vector<Pos> source_pos = code_pos_;
+    Diagnostics scratch = diag_;
+    if (allocate_temps(code_, code_pos_, temps_, ps_, scratch)) return true;
+    for (int limit = sm2::kTemps20 - 1; limit > 0; --limit) {
+        std::vector<sm2::Instruction> code = source;
+        std::vector<Pos> pos = source_pos;
+        schedule(code, pos, limit);
+        Diagnostics tried = diag_;
+        if (!allocate_temps(code, pos, temps_, ps_, tried)) continue;
+        bool deep = false;
+        sm2::DependentReads reads;
+        for (const sm2::Instruction& ins : code) {
+            deep = deep || (ps_ && reads.order_of(ins) >= sm2::kPsDependentOrders20);
+            reads.record(ins);
+        }
+        if (deep) continue;
+        code_ = std::move(code);
+        code_pos_ = std::move(pos);
+        return true;
+    }
+    diag_ = scratch;
+    return false;
+}
+
 bool Codegen::run() {
     const Liveness l = liveness(ir_);
     live_ = l.live;
@@ -945,7 +975,7 @@ bool Codegen::run() {
         emit_inst(static_cast<int>(i));
         if (diag_.errors) return false;
     }
-    if (!allocate_temps(code_, code_pos_, temps_, ps_, diag_)) return false;
+    if (!allocate()) return false;
     // Slot limits, named as the classic compiler names them.
     int arith = 0, texture = 0;
     for (const sm2::Instruction& p : code_) {

@@ -561,5 +561,15 @@ struct TempHint {  // what a virtual temporary holds, for the ps_2_0 dependent-r
 // the position (pos, one per instruction) of the first that finds none free.
 bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>& pos, const std::vector<TempHint>& hints,
                     bool ps, Diagnostics& diag);
+// The components of source s that the instruction reads; every swizzled one when unsure.
+uint8_t read_mask(const sm2::Instruction& ins, int s);
+
+//
+// schedule.cpp: the code reordered, before allocation, so that fewer temporaries live at once
+//
+
+// Every register keeps the values it had at each read, and nothing crosses flow control;
+// where at most `limit` temporary components live in each lane the order is the source's.
+void schedule(std::vector<sm2::Instruction>& code, std::vector<Pos>& pos, int limit);
 
 }  // namespace hlsl

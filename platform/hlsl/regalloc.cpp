@@ -31,7 +31,8 @@ struct Virtual {
     std::vector<int> apart;  // temporaries that may not share its register
 };
 
-// The components of source s that the instruction reads; every swizzled one when unsure.
+}  // namespace
+
 uint8_t read_mask(const sm2::Instruction& ins, int s) {
     const uint8_t swz = ins.src[s].swizzle;
     auto through = [&](int n) {
@@ -64,6 +65,8 @@ uint8_t read_mask(const sm2::Instruction& ins, int s) {
     default: return through(4);
     }
 }
+
+namespace {
 
 // Instructions whose result may not go to a register one of their sources is read from.
 bool writes_apart(sm2::Opcode op) {

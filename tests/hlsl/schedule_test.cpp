@@ -1,0 +1,115 @@
+// Scheduling: programs whose values, in source order, would all be alive at once past the
+// twelve temporaries compile when each is consumed before the next is made, and run to the
+// same values as the source says.
+#include <algorithm>
+
+#include "hlsl_test_util.h"
+
+namespace {
+
+using namespace hlsl_test;
+
+// Every tap fetched into an array before the first is weighted: in source order all of them
+// are alive at once; each texld sinks to its weighting.
+TEST(Schedule, ArrayBlurFetchesEachTapBeforeItsWeight) {
+    for (int taps : {13, 15}) {
+        SCOPED_TRACE(taps);
+        const std::string n = std::to_string(taps), half = std::to_string(taps / 2);
+        const std::string src = "sampler2D s0; float2 texel; float w[" + n +
+                                "];\n"
+                                "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                "  float4 taps[" +
+                                n +
+                                "];\n"
+                                "  for (int i = 0; i < " +
+                                n + "; i++) taps[i] = tex2D(s0, uv + (i - " + half +
+                                ") * texel);\n"
+                                "  float4 r = 0;\n"
+                                "  for (int j = 0; j < " +
+                                n +
+                                "; j++) r += taps[j] * w[j];\n"
+                                "  return r; }";
+        Compiled c = compile(src, "ps_2_0");
+        ASSERT_TRUE(c.ok) << c.result.messages;
+        auto texel = [](float x, float y) { return F4{x, y, x * y - 1, 2 * x - y}; };
+        sm2::Inputs in;
+        in.sample = [&](uint32_t, sm2::TextureType, const sm2::Vec4& p, float) {
+            const F4 t = texel(p[0], p[1]);
+            return sm2::Vec4{t[0], t[1], t[2], t[3]};
+        };
+        const float uv[2] = {0.375f, -0.625f}, step[2] = {0.125f, 0.0625f};
+        std::vector<float> w;
+        for (int k = 0; k < taps; ++k) w.push_back(0.5f - 0.0625f * k);
+        set(in, c.table, "texel", {step[0], step[1]});
+        set(in, c.table, "w", w);
+        in.t[0] = {uv[0], uv[1], 0, 0};
+        F4 want = {0, 0, 0, 0};
+        for (int k = 0; k < taps; ++k) {
+            const float o = static_cast<float>(k - taps / 2);
+            const F4 t = texel(uv[0] + o * step[0], uv[1] + o * step[1]);
+            for (int j = 0; j < 4; ++j) want[j] += t[j] * w[k];
+        }
+        EXPECT_TRUE(near4(f4(run(c, in).color[0]), want)) << listing(c);
+    }
+}
+
+// Fourteen products made into an array, then read in the order they were made.
+TEST(Schedule, ValuesMadeBeforeAChainReadingThemInOrder) {
+    for (const char* profile : {"vs_2_0", "ps_2_0"}) {
+        SCOPED_TRACE(profile);
+        const bool vs = std::string(profile) == "vs_2_0";
+        const std::string src = std::string("float4 c[28];\nfloat4 main(float4 p : ") +
+                                (vs ? "POSITION) : POSITION {\n" : "TEXCOORD0) : COLOR {\n") +
+                                "  float4 a[14];\n"
+                                "  for (int i = 0; i < 14; i++) a[i] = p * c[i] + c[i + 14];\n"
+                                "  float4 r = a[0];\n"
+                                "  for (int j = 1; j < 14; j++) r = max(r, a[j]);\n"
+                                "  return r; }";
+        Compiled c = compile(src, profile);
+        ASSERT_TRUE(c.ok) << c.result.messages;
+        const F4 p = {1, -2, 3, 0.5f};
+        std::vector<float> regs;
+        for (int k = 0; k < 28; ++k)
+            for (int j = 0; j < 4; ++j)
+                regs.push_back(k < 14 ? 0.25f * (k - 6) + j : 0.5f * ((k * 7 + j * 3) % 11) - 2);
+        F4 want = {-1e30f, -1e30f, -1e30f, -1e30f};
+        for (int k = 0; k < 14; ++k)
+            for (int j = 0; j < 4; ++j) want[j] = std::max(want[j], p[j] * regs[k * 4 + j] + regs[(14 + k) * 4 + j]);
+        sm2::Inputs in;
+        set(in, c.table, "c", regs);
+        for (int j = 0; j < 4; ++j) (vs ? in.v[0] : in.t[0])[j] = p[j];
+        sm2::Outputs out = run(c, in);
+        EXPECT_TRUE(near4(f4(vs ? out.pos : out.color[0]), want)) << listing(c);
+    }
+}
+
+// Fifty-six scalars, packed four to a register by components, then summed lane by lane in
+// the order they were made (vs_2_0 alone: ps_2_0 has too few constants for them).
+TEST(Schedule, ScalarsPackedInComponentsConsumedInOrder) {
+    const std::string src =
+        "float4 c[56];\n"
+        "float4 main(float4 p : POSITION) : POSITION {\n"
+        "  float a[56];\n"
+        "  for (int i = 0; i < 56; i++) a[i] = dot(p, c[i]);\n"
+        "  float4 r = 0;\n"
+        "  for (int j = 0; j < 56; j++) r[j % 4] += a[j] * a[j];\n"
+        "  return r; }";
+    Compiled c = compile(src, "vs_2_0");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    const F4 p = {0.5f, -1, 0.25f, 2};
+    std::vector<float> regs;
+    for (int k = 0; k < 56; ++k)
+        for (int j = 0; j < 4; ++j) regs.push_back(0.125f * ((k * 5 + j * 3) % 13) - 0.75f);
+    F4 want = {0, 0, 0, 0};
+    for (int k = 0; k < 56; ++k) {
+        float d = 0;
+        for (int j = 0; j < 4; ++j) d += p[j] * regs[k * 4 + j];
+        want[k % 4] += d * d;
+    }
+    sm2::Inputs in;
+    set(in, c.table, "c", regs);
+    for (int j = 0; j < 4; ++j) in.v[0][j] = p[j];
+    EXPECT_TRUE(near4(f4(run(c, in).pos), want)) << listing(c);
+}
+
+}  // namespace
