@@ -8,8 +8,10 @@
 // barrier nothing crosses. A list scheduler then takes, of the instructions whose
 // dependences are met, the first in source order, unless the temporaries' components alive
 // in some lane reach `limit`: then it takes the one that ends the most components' lives for
-// the fewest it begins (a texld sinks to where its result is read), the first in source order
-// among equals.
+// the fewest it begins, the first in source order among equals; and when none ends more than
+// it begins, the first ready one of what the nearest instruction that does waits for (so a
+// texld sinks to where its result is read, and the operands of a chain are made as it needs
+// them).
 #include <algorithm>
 #include <map>
 
@@ -60,12 +62,14 @@ void schedule_region(const std::vector<sm2::Instruction>& code, int begin, int e
     const int n = end - begin;
     std::vector<std::vector<Access>> reads(n), writes(n);
     for (int i = 0; i < n; ++i) accesses(code[begin + i], reads[i], writes[i]);
-    std::vector<std::vector<int>> after(n);  // the instructions that wait for instruction i
+    std::vector<std::vector<int>> after(n);   // the instructions that wait for instruction i
+    std::vector<std::vector<int>> before(n);  // the instructions instruction i waits for
     std::vector<int> waiting(n, 0);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < i; ++j)
             if (overlap(writes[j], reads[i]) || overlap(reads[j], writes[i]) || overlap(writes[j], writes[i])) {
                 after[j].push_back(i);
+                before[i].push_back(j);
                 ++waiting[i];
             }
 
@@ -118,8 +122,9 @@ void schedule_region(const std::vector<sm2::Instruction>& code, int begin, int e
     for (auto& [t, l] : lanes)
         for (int k = 0; k < 4; ++k) alive[k] += l[k].alive;
 
-    // Components begun minus components ended by running instruction i now.
-    auto gain = [&](int i) {
+    // Components begun minus components ended by running instruction i now (or, `ahead`, once
+    // what it waits for has run).
+    auto gain = [&](int i, bool ahead) {
         int g = 0;
         for (const Access& a : writes[i]) {
             if ((a.key >> 32) != static_cast<uint64_t>(sm2::RegType::Temp)) continue;
@@ -133,7 +138,7 @@ void schedule_region(const std::vector<sm2::Instruction>& code, int begin, int e
             const uint32_t t = static_cast<uint32_t>(a.key);
             for (int k = 0; k < 4; ++k) {
                 const Lane& l = lanes[t][k];
-                if (!(a.mask & (1u << k)) || !l.alive || l.pinned || (ended[t] & (1u << k))) continue;
+                if (!(a.mask & (1u << k)) || !(l.alive || ahead) || l.pinned || (ended[t] & (1u << k))) continue;
                 int here = 0;
                 for (const Access& b : reads[i])
                     if (b.key == a.key && (b.mask & (1u << k))) ++here;
@@ -181,11 +186,41 @@ void schedule_region(const std::vector<sm2::Instruction>& code, int begin, int e
                 best = i;
                 break;
             }
-            const int g = gain(i);
+            const int g = gain(i, false);
             if (best < 0 || g < best_gain) {
                 best = i;
                 best_gain = g;
             }
+        }
+        // Nothing ready ends more than it begins: work towards the instruction that does with
+        // the fewest instructions still before it, taking the first of them that is ready.
+        if (crowded && best_gain > 0) {
+            int target_cost = 0;
+            std::vector<int> target_path;
+            for (int j = 0; j < n; ++j) {
+                if (done[j] || waiting[j] == 0 || gain(j, true) >= 0) continue;
+                std::vector<int> path, stack = {j};
+                std::vector<bool> seen(n, false);
+                seen[j] = true;
+                while (!stack.empty() && (target_path.empty() || static_cast<int>(path.size()) < target_cost)) {
+                    const int x = stack.back();
+                    stack.pop_back();
+                    for (int y : before[x])
+                        if (!done[y] && !seen[y]) {
+                            seen[y] = true;
+                            path.push_back(y);
+                            stack.push_back(y);
+                        }
+                }
+                if (target_path.empty() || static_cast<int>(path.size()) < target_cost) {
+                    target_cost = static_cast<int>(path.size());
+                    target_path = std::move(path);
+                }
+            }
+            int first = -1;
+            for (int y : target_path)
+                if (waiting[y] == 0 && (first < 0 || y < first)) first = y;
+            if (first >= 0) best = first;
         }
         done[best] = true;
         run(best);

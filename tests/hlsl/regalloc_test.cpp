@@ -1,5 +1,6 @@
 // Temporaries: values alive at once take the profile's twelve registers and no more; the
-// thirteenth is refused at the expression that needs it. Liveness is per component, so a
+// thirteenth is refused at the expression that needs it (in source order, when no order of
+// the code fits either). Liveness is per component, so a
 // register whose value still needs only some components takes another value in the rest.
 #include <algorithm>
 
@@ -45,7 +46,11 @@ TEST(Temporaries, TwelveAliveFitAndThirteenAreRefusedWhereTheyStart) {
         sm2::Outputs out = run(c, in);
         EXPECT_TRUE(near4(f4(std::string(profile) == "vs_2_0" ? out.pos : out.color[0]), want));
 
-        const std::string over = all_alive(13, profile);
+        // A chain of min() reading them from the first, inside the max() chain reading them
+        // from the last: no order of the code has fewer alive at once.
+        std::string mins = "a0";
+        for (int k = 1; k < 13; ++k) mins = "min(a" + std::to_string(k) + ", " + mins + ")";
+        const std::string over = all_alive(13, profile, "", mins);
         Compiled d = compile(over, profile);
         EXPECT_FALSE(d.result.ok);
         const std::string at =

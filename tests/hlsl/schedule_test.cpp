@@ -53,34 +53,50 @@ TEST(Schedule, ArrayBlurFetchesEachTapBeforeItsWeight) {
     }
 }
 
-// Fourteen products made into an array, then read in the order they were made.
-TEST(Schedule, ValuesMadeBeforeAChainReadingThemInOrder) {
-    for (const char* profile : {"vs_2_0", "ps_2_0"}) {
-        SCOPED_TRACE(profile);
-        const bool vs = std::string(profile) == "vs_2_0";
-        const std::string src = std::string("float4 c[28];\nfloat4 main(float4 p : ") +
-                                (vs ? "POSITION) : POSITION {\n" : "TEXCOORD0) : COLOR {\n") +
-                                "  float4 a[14];\n"
-                                "  for (int i = 0; i < 14; i++) a[i] = p * c[i] + c[i + 14];\n"
-                                "  float4 r = a[0];\n"
-                                "  for (int j = 1; j < 14; j++) r = max(r, a[j]);\n"
-                                "  return r; }";
-        Compiled c = compile(src, profile);
-        ASSERT_TRUE(c.ok) << c.result.messages;
-        const F4 p = {1, -2, 3, 0.5f};
-        std::vector<float> regs;
-        for (int k = 0; k < 28; ++k)
-            for (int j = 0; j < 4; ++j)
-                regs.push_back(k < 14 ? 0.25f * (k - 6) + j : 0.5f * ((k * 7 + j * 3) % 11) - 2);
-        F4 want = {-1e30f, -1e30f, -1e30f, -1e30f};
-        for (int k = 0; k < 14; ++k)
-            for (int j = 0; j < 4; ++j) want[j] = std::max(want[j], p[j] * regs[k * 4 + j] + regs[(14 + k) * 4 + j]);
-        sm2::Inputs in;
-        set(in, c.table, "c", regs);
-        for (int j = 0; j < 4; ++j) (vs ? in.v[0] : in.t[0])[j] = p[j];
-        sm2::Outputs out = run(c, in);
-        EXPECT_TRUE(near4(f4(vs ? out.pos : out.color[0]), want)) << listing(c);
-    }
+// Products made first, then read by a chain of max(): in the order they were made (fourteen,
+// an array), and from the last back (thirteen, nested calls), where the chain's start waits
+// for the last product.
+TEST(Schedule, ValuesMadeBeforeAChainReadingThem) {
+    struct Case {
+        const char* name;
+        int n;
+        bool backwards;
+    };
+    for (const Case& k : {Case{"in order", 14, false}, Case{"from the last", 13, true}})
+        for (const char* profile : {"vs_2_0", "ps_2_0"}) {
+            SCOPED_TRACE(std::string(k.name) + " " + profile);
+            const bool vs = std::string(profile) == "vs_2_0";
+            const std::string n = std::to_string(k.n);
+            std::string src = "float4 c[" + std::to_string(2 * k.n) + "];\nfloat4 main(float4 p : " +
+                              (vs ? "POSITION) : POSITION {\n" : "TEXCOORD0) : COLOR {\n");
+            if (!k.backwards) {
+                src += "  float4 a[" + n + "];\n  for (int i = 0; i < " + n + "; i++) a[i] = p * c[i] + c[i + " + n +
+                       "];\n  float4 r = a[0];\n  for (int j = 1; j < " + n + "; j++) r = max(r, a[j]);\n  return r; }";
+            } else {
+                std::string e = "a" + std::to_string(k.n - 1);
+                for (int j = 0; j < k.n; ++j)
+                    src += "  float4 a" + std::to_string(j) + " = p * c[" + std::to_string(j) + "] + c[" +
+                           std::to_string(k.n + j) + "];\n";
+                for (int j = k.n - 2; j >= 0; --j) e = "max(a" + std::to_string(j) + ", " + e + ")";
+                src += "  return " + e + "; }";
+            }
+            Compiled c = compile(src, profile);
+            ASSERT_TRUE(c.ok) << c.result.messages;
+            const F4 p = {1, -2, 3, 0.5f};
+            std::vector<float> regs;
+            for (int r = 0; r < 2 * k.n; ++r)
+                for (int j = 0; j < 4; ++j)
+                    regs.push_back(r < k.n ? 0.25f * (r - 6) + j : 0.5f * ((r * 7 + j * 3) % 11) - 2);
+            F4 want = {-1e30f, -1e30f, -1e30f, -1e30f};
+            for (int r = 0; r < k.n; ++r)
+                for (int j = 0; j < 4; ++j)
+                    want[j] = std::max(want[j], p[j] * regs[r * 4 + j] + regs[(k.n + r) * 4 + j]);
+            sm2::Inputs in;
+            set(in, c.table, "c", regs);
+            for (int j = 0; j < 4; ++j) (vs ? in.v[0] : in.t[0])[j] = p[j];
+            sm2::Outputs out = run(c, in);
+            EXPECT_TRUE(near4(f4(vs ? out.pos : out.color[0]), want)) << listing(c);
+        }
 }
 
 // Fifty-six scalars, packed four to a register by components, then summed lane by lane in
