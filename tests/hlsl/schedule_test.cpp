@@ -10,44 +10,53 @@ namespace {
 using namespace hlsl_test;
 
 // Every tap fetched into an array before the first is weighted: in source order all of them
-// are alive at once; each texld sinks to its weighting.
+// are alive at once; each texld sinks to its weighting. With `dependent`, the taps are read
+// around a point fetched from another texture, one dependent read deeper.
 TEST(Schedule, ArrayBlurFetchesEachTapBeforeItsWeight) {
-    for (int taps : {13, 15}) {
-        SCOPED_TRACE(taps);
-        const std::string n = std::to_string(taps), half = std::to_string(taps / 2);
-        const std::string src = "sampler2D s0; float2 texel; float w[" + n +
-                                "];\n"
-                                "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
-                                "  float4 taps[" +
-                                n +
-                                "];\n"
-                                "  for (int i = 0; i < " +
-                                n + "; i++) taps[i] = tex2D(s0, uv + (i - " + half +
-                                ") * texel);\n"
-                                "  float4 r = 0;\n"
-                                "  for (int j = 0; j < " +
-                                n +
-                                "; j++) r += taps[j] * w[j];\n"
-                                "  return r; }";
+    struct Case {
+        int taps;
+        bool dependent;
+    };
+    for (const Case& k : {Case{13, false}, Case{15, false}, Case{13, true}}) {
+        SCOPED_TRACE(std::to_string(k.taps) + (k.dependent ? " dependent" : ""));
+        const std::string n = std::to_string(k.taps), half = std::to_string(k.taps / 2);
+        std::string src = "sampler2D s0; sampler2D offs; float2 texel; float w[" + n + "];\n";
+        src += "float4 main(float2 uv : TEXCOORD0) : COLOR {\n";
+        src += k.dependent ? "  float2 at = uv + tex2D(offs, uv).xy;\n" : "  float2 at = uv;\n";
+        src += "  float4 taps[" + n + "];\n";
+        src += "  for (int i = 0; i < " + n + "; i++) taps[i] = tex2D(s0, at + (i - " + half + ") * texel);\n";
+        src += "  float4 r = 0;\n";
+        src += "  for (int j = 0; j < " + n + "; j++) r += taps[j] * w[j];\n";
+        src += "  return r; }";
         Compiled c = compile(src, "ps_2_0");
         ASSERT_TRUE(c.ok) << c.result.messages;
+        const sm2::ConstantInfo* offs = find(c.table, "offs");
+        ASSERT_EQ(offs != nullptr, k.dependent);
+        const uint32_t offs_reg = offs ? offs->index : 99;
         auto texel = [](float x, float y) { return F4{x, y, x * y - 1, 2 * x - y}; };
+        auto offset = [](float x, float y) { return F4{0.5f * x, -0.25f * y, 7, 9}; };
         sm2::Inputs in;
-        in.sample = [&](uint32_t, sm2::TextureType, const sm2::Vec4& p, float) {
-            const F4 t = texel(p[0], p[1]);
+        in.sample = [&](uint32_t s, sm2::TextureType, const sm2::Vec4& p, float) {
+            const F4 t = s == offs_reg ? offset(p[0], p[1]) : texel(p[0], p[1]);
             return sm2::Vec4{t[0], t[1], t[2], t[3]};
         };
         const float uv[2] = {0.375f, -0.625f}, step[2] = {0.125f, 0.0625f};
+        float at[2] = {uv[0], uv[1]};
+        if (k.dependent) {
+            const F4 o = offset(uv[0], uv[1]);
+            at[0] += o[0];
+            at[1] += o[1];
+        }
         std::vector<float> w;
-        for (int k = 0; k < taps; ++k) w.push_back(0.5f - 0.0625f * k);
+        for (int t = 0; t < k.taps; ++t) w.push_back(0.5f - 0.0625f * t);
         set(in, c.table, "texel", {step[0], step[1]});
         set(in, c.table, "w", w);
         in.t[0] = {uv[0], uv[1], 0, 0};
         F4 want = {0, 0, 0, 0};
-        for (int k = 0; k < taps; ++k) {
-            const float o = static_cast<float>(k - taps / 2);
-            const F4 t = texel(uv[0] + o * step[0], uv[1] + o * step[1]);
-            for (int j = 0; j < 4; ++j) want[j] += t[j] * w[k];
+        for (int t = 0; t < k.taps; ++t) {
+            const float o = static_cast<float>(t - k.taps / 2);
+            const F4 v = texel(at[0] + o * step[0], at[1] + o * step[1]);
+            for (int j = 0; j < 4; ++j) want[j] += v[j] * w[t];
         }
         EXPECT_TRUE(near4(f4(run(c, in).color[0]), want)) << listing(c);
     }
