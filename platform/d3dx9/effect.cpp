@@ -10,6 +10,7 @@
 // Device work of the effect's methods is the object's own: it runs under journal::Quiet.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -597,7 +598,14 @@ public:
         return call.ret(D3D_OK);
     }
 
-    HRESULT GetFunctionDesc(D3DXHANDLE, D3DXFUNCTION_DESC*) override { return E_NOTIMPL; }
+    // An effect made from a file lists no functions (its description says 0), so no handle names one.
+    HRESULT GetFunctionDesc(D3DXHANDLE h, D3DXFUNCTION_DESC* desc) override {
+        journal::Call call("ID3DXEffect::GetFunctionDesc");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetFunctionDesc", &f)) return call.ret(f);
+        (void)desc;
+        return call.ret(D3DERR_INVALIDCALL);
+    }
 
     // ---- handles ----------------------------------------------------------------------
 
@@ -623,12 +631,8 @@ public:
         if (HRESULT f; !journal::inject("ID3DXEffect::GetParameterByName", &f) && name) {
             if (!parent) {
                 h = handle(find_param(name));
-            } else if (Param* p = find_param(parent); p && p->desc.Class == D3DXPC_STRUCT && p->desc.Elements == 0) {
-                for (Param* m : p->children)
-                    if (m->name == name) {
-                        h = handle(m);
-                        break;
-                    }
+            } else if (Param* p = find_param(parent)) {
+                h = handle(by_path(p, name));
             }
         }
         call.ret_str(name_of(h));
@@ -713,8 +717,18 @@ public:
         return h;
     }
 
-    D3DXHANDLE GetFunction(UINT) override { return nullptr; }
-    D3DXHANDLE GetFunctionByName(LPCSTR) override { return nullptr; }
+    D3DXHANDLE GetFunction(UINT index) override {
+        journal::Call call("ID3DXEffect::GetFunction");
+        call.obj(this).arg(index);
+        call.ret_str(nullptr);
+        return nullptr;
+    }
+    D3DXHANDLE GetFunctionByName(LPCSTR name) override {
+        journal::Call call("ID3DXEffect::GetFunctionByName");
+        call.obj(this).str(name);
+        call.ret_str(nullptr);
+        return nullptr;
+    }
 
     D3DXHANDLE GetAnnotation(D3DXHANDLE object, UINT index) override {
         journal::Call call("ID3DXEffect::GetAnnotation");
@@ -827,7 +841,15 @@ public:
         for (UINT k = 0; k < count; ++k) v[k] = b[k] ? 1.0f : 0.0f;
         return call.ret(set_floats(h, v.data(), count));
     }
-    HRESULT GetBoolArray(D3DXHANDLE, BOOL*, UINT) override { return E_NOTIMPL; }
+    HRESULT GetBoolArray(D3DXHANDLE h, BOOL* b, UINT count) override {
+        journal::Call call("ID3DXEffect::GetBoolArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetBoolArray", &f)) return call.ret(f);
+        std::vector<float> v(count);
+        if (!b || FAILED(get_floats(h, v.data(), count))) return call.ret(D3DERR_INVALIDCALL);
+        for (UINT k = 0; k < std::min<size_t>(count, any_param(h)->count()); ++k) b[k] = v[k] != 0.0f;
+        return call.ret(D3D_OK);
+    }
 
     HRESULT SetInt(D3DXHANDLE h, INT n) override {
         journal::Call call("ID3DXEffect::SetInt");
@@ -853,7 +875,15 @@ public:
         std::vector<float> v(n, n + count);
         return call.ret(set_floats(h, v.data(), count));
     }
-    HRESULT GetIntArray(D3DXHANDLE, INT*, UINT) override { return E_NOTIMPL; }
+    HRESULT GetIntArray(D3DXHANDLE h, INT* n, UINT count) override {
+        journal::Call call("ID3DXEffect::GetIntArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetIntArray", &f)) return call.ret(f);
+        std::vector<float> v(count);
+        if (!n || FAILED(get_floats(h, v.data(), count))) return call.ret(D3DERR_INVALIDCALL);
+        for (UINT k = 0; k < std::min<size_t>(count, any_param(h)->count()); ++k) n[k] = static_cast<INT>(v[k]);
+        return call.ret(D3D_OK);
+    }
 
     HRESULT SetFloat(D3DXHANDLE h, FLOAT f) override {
         journal::Call call("ID3DXEffect::SetFloat");
@@ -912,7 +942,13 @@ public:
         if (!v) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_vectors(h, v, count));
     }
-    HRESULT GetVectorArray(D3DXHANDLE, D3DXVECTOR4*, UINT) override { return E_NOTIMPL; }
+    HRESULT GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* v, UINT count) override {
+        journal::Call call("ID3DXEffect::GetVectorArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetVectorArray", &f)) return call.ret(f);
+        if (!v) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(get_vectors(h, v, count));
+    }
 
     HRESULT SetMatrix(D3DXHANDLE h, CONST D3DXMATRIX* m) override {
         journal::Call call("ID3DXEffect::SetMatrix");
@@ -926,15 +962,8 @@ public:
         journal::Call call("ID3DXEffect::GetMatrix");
         call.obj(this).str(name_of(h));
         if (HRESULT f; journal::inject("ID3DXEffect::GetMatrix", &f)) return call.ret(f);
-        Param* p = any_param(h);
-        if (!m || !p || !p->numeric() ||
-            (p->desc.Class != D3DXPC_MATRIX_ROWS && p->desc.Class != D3DXPC_MATRIX_COLUMNS))
-            return call.ret(D3DERR_INVALIDCALL);
-        float out[16] = {};
-        for (UINT r = 0; r < p->desc.Rows; ++r)
-            for (UINT c = 0; c < p->desc.Columns; ++c) out[r * 4 + c] = p->at()[r * p->desc.Columns + c];
-        std::memcpy(&m->_11, out, sizeof out);
-        return call.ret(D3D_OK);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(get_matrices(h, &m, 1, false));
     }
     HRESULT SetMatrixArray(D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
         journal::Call call("ID3DXEffect::SetMatrixArray");
@@ -945,7 +974,15 @@ public:
         for (UINT k = 0; k < count; ++k) list[k] = m + k;
         return call.ret(set_matrices(h, list.data(), count, false));
     }
-    HRESULT GetMatrixArray(D3DXHANDLE, D3DXMATRIX*, UINT) override { return E_NOTIMPL; }
+    HRESULT GetMatrixArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override {
+        journal::Call call("ID3DXEffect::GetMatrixArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixArray", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<D3DXMATRIX*> list(count);
+        for (UINT k = 0; k < count; ++k) list[k] = m + k;
+        return call.ret(get_matrices(h, list.data(), count, false));
+    }
     HRESULT SetMatrixPointerArray(D3DXHANDLE h, CONST D3DXMATRIX** m, UINT count) override {
         journal::Call call("ID3DXEffect::SetMatrixPointerArray");
         call.obj(this).str(name_of(h)).arg(count);
@@ -953,7 +990,13 @@ public:
         if (!m) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(h, m, count, false));
     }
-    HRESULT GetMatrixPointerArray(D3DXHANDLE, D3DXMATRIX**, UINT) override { return E_NOTIMPL; }
+    HRESULT GetMatrixPointerArray(D3DXHANDLE h, D3DXMATRIX** m, UINT count) override {
+        journal::Call call("ID3DXEffect::GetMatrixPointerArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixPointerArray", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(get_matrices(h, m, count, false));
+    }
     HRESULT SetMatrixTranspose(D3DXHANDLE h, CONST D3DXMATRIX* m) override {
         journal::Call call("ID3DXEffect::SetMatrixTranspose");
         call.obj(this).str(name_of(h));
@@ -962,7 +1005,13 @@ public:
         if (!m) return call.ret(D3DERR_INVALIDCALL);
         return call.ret(set_matrices(h, &m, 1, true));
     }
-    HRESULT GetMatrixTranspose(D3DXHANDLE, D3DXMATRIX*) override { return E_NOTIMPL; }
+    HRESULT GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* m) override {
+        journal::Call call("ID3DXEffect::GetMatrixTranspose");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixTranspose", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(get_matrices(h, &m, 1, true));
+    }
     HRESULT SetMatrixTransposeArray(D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
         journal::Call call("ID3DXEffect::SetMatrixTransposeArray");
         call.obj(this).str(name_of(h)).arg(count);
@@ -972,9 +1021,29 @@ public:
         for (UINT k = 0; k < count; ++k) list[k] = m + k;
         return call.ret(set_matrices(h, list.data(), count, true));
     }
-    HRESULT GetMatrixTransposeArray(D3DXHANDLE, D3DXMATRIX*, UINT) override { return E_NOTIMPL; }
-    HRESULT SetMatrixTransposePointerArray(D3DXHANDLE, CONST D3DXMATRIX**, UINT) override { return E_NOTIMPL; }
-    HRESULT GetMatrixTransposePointerArray(D3DXHANDLE, D3DXMATRIX**, UINT) override { return E_NOTIMPL; }
+    HRESULT GetMatrixTransposeArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override {
+        journal::Call call("ID3DXEffect::GetMatrixTransposeArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixTransposeArray", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<D3DXMATRIX*> list(count);
+        for (UINT k = 0; k < count; ++k) list[k] = m + k;
+        return call.ret(get_matrices(h, list.data(), count, true));
+    }
+    HRESULT SetMatrixTransposePointerArray(D3DXHANDLE h, CONST D3DXMATRIX** m, UINT count) override {
+        journal::Call call("ID3DXEffect::SetMatrixTransposePointerArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixTransposePointerArray", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(set_matrices(h, m, count, true));
+    }
+    HRESULT GetMatrixTransposePointerArray(D3DXHANDLE h, D3DXMATRIX** m, UINT count) override {
+        journal::Call call("ID3DXEffect::GetMatrixTransposePointerArray");
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixTransposePointerArray", &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(get_matrices(h, m, count, true));
+    }
 
     HRESULT SetString(D3DXHANDLE h, LPCSTR s) override {
         journal::Call call("ID3DXEffect::SetString");
@@ -1019,7 +1088,16 @@ public:
 
     HRESULT GetPixelShader(D3DXHANDLE, LPDIRECT3DPIXELSHADER9*) override { return E_NOTIMPL; }
     HRESULT GetVertexShader(D3DXHANDLE, LPDIRECT3DVERTEXSHADER9*) override { return E_NOTIMPL; }
-    HRESULT SetArrayRange(D3DXHANDLE, UINT, UINT) override { return E_NOTIMPL; }
+    // Every element of an array is sent whatever range is set: the range is checked and kept
+    // nowhere, since a shader reads the registers the whole array was given.
+    HRESULT SetArrayRange(D3DXHANDLE h, UINT start, UINT stop) override {
+        journal::Call call("ID3DXEffect::SetArrayRange");
+        call.obj(this).str(name_of(h)).arg(start).arg(stop);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetArrayRange", &f)) return call.ret(f);
+        Param* p = find_param(h);
+        if (!p || p->desc.Elements == 0 || start > stop || stop > p->desc.Elements) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(D3D_OK);
+    }
 
     // ---- techniques and passes --------------------------------------------------------
 
@@ -1172,7 +1250,29 @@ public:
     HRESULT ApplyParameterBlock(D3DXHANDLE) override { return E_NOTIMPL; }
     HRESULT DeleteParameterBlock(D3DXHANDLE) override { return E_NOTIMPL; }
     HRESULT CloneEffect(LPDIRECT3DDEVICE9, LPD3DXEFFECT*) override { return E_NOTIMPL; }
-    HRESULT SetRawValue(D3DXHANDLE, LPCVOID, UINT, UINT) override { return E_NOTIMPL; }
+    // The bytes are floats laid as the shader's registers hold the value: a column-major matrix
+    // column by column, anything else in its logical order; nothing is converted.
+    HRESULT SetRawValue(D3DXHANDLE h, LPCVOID data, UINT offset, UINT bytes) override {
+        journal::Call call("ID3DXEffect::SetRawValue");
+        call.obj(this).str(name_of(h)).arg(offset).arg(bytes);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetRawValue", &f)) return call.ret(f);
+        Param* p = find_param(h);
+        if (!p || !data || (!p->numeric() && p->desc.Class != D3DXPC_STRUCT) || offset % 4 || bytes % 4 ||
+            offset > p->desc.Bytes || bytes > p->desc.Bytes - offset)
+            return call.ret(D3DERR_INVALIDCALL);
+        const UINT rows = p->desc.Rows, cols = p->desc.Columns, per = rows * cols;
+        const bool by_column = p->desc.Class == D3DXPC_MATRIX_COLUMNS;
+        for (UINT k = offset / 4; k < (offset + bytes) / 4; ++k) {
+            UINT at = k;
+            if (by_column) {
+                const UINT e = k / per, i = k % per;
+                at = e * per + (i % rows) * cols + i / rows;
+            }
+            std::memcpy(&p->at()[at], static_cast<const char*>(data) + 4 * k - offset, 4);
+        }
+        p->touch();
+        return call.ret(D3D_OK);
+    }
 
     bool not_cloneable_ = false;
 
@@ -1600,6 +1700,38 @@ private:
         return D3D_OK;
     }
 
+    // Each of count vectors takes the first components of one element of the parameter.
+    HRESULT get_vectors(D3DXHANDLE h, D3DXVECTOR4* v, UINT count) {
+        Param* p = any_param(h);
+        if (!p || !p->numeric()) return D3DERR_INVALIDCALL;
+        const UINT per = p->desc.Rows * p->desc.Columns;
+        const UINT elements = std::max<UINT>(p->desc.Elements, 1);
+        for (UINT e = 0; e < std::min(count, elements); ++e) {
+            float out[4] = {0, 0, 0, 0};
+            for (UINT k = 0; k < std::min(per, 4u); ++k) out[k] = p->at()[e * per + k];
+            std::memcpy(&v[e].x, out, sizeof out);
+        }
+        return D3D_OK;
+    }
+
+    // Each of count matrices takes one element of a matrix parameter, zero outside its size.
+    HRESULT get_matrices(D3DXHANDLE h, D3DXMATRIX* const* m, UINT count, bool transpose) {
+        Param* p = any_param(h);
+        if (!p || !p->numeric() || (p->desc.Class != D3DXPC_MATRIX_ROWS && p->desc.Class != D3DXPC_MATRIX_COLUMNS))
+            return D3DERR_INVALIDCALL;
+        const UINT rows = p->desc.Rows, cols = p->desc.Columns, per = rows * cols;
+        const UINT elements = std::max<UINT>(p->desc.Elements, 1);
+        for (UINT e = 0; e < std::min(count, elements); ++e) {
+            if (!m[e]) return D3DERR_INVALIDCALL;
+            float out[4][4] = {};
+            for (UINT r = 0; r < rows; ++r)
+                for (UINT c = 0; c < cols; ++c)
+                    (transpose ? out[c][r] : out[r][c]) = p->at()[e * per + r * cols + c];
+            std::memcpy(&m[e]->_11, out, sizeof out);
+        }
+        return D3D_OK;
+    }
+
     static float convert(const Param& p, float v) {
         if (p.desc.Type == D3DXPT_BOOL) return v != 0.0f ? 1.0f : 0.0f;
         if (p.desc.Type == D3DXPT_INT) return static_cast<float>(static_cast<INT>(v));
@@ -1638,9 +1770,40 @@ private:
             return p->desc.Flags & D3DX_PARAMETER_ANNOTATION ? nullptr : p;
         }
         if (is_node(h)) return nullptr;
-        for (Param* p : params_)
-            if (p->name == h) return p;
-        return nullptr;
+        return by_path(nullptr, h);
+    }
+
+    // A parameter by a path from a parent (NULL: the top level): a name, then any of
+    // `.member` and `[index]`, as in "Lights[1].Color".
+    Param* by_path(Param* parent, const char* path) {
+        const char* c = path;
+        auto name = [&c]() {
+            const char* start = c;
+            while (*c && *c != '.' && *c != '[') ++c;
+            return std::string(start, c);
+        };
+        auto member = [](const std::vector<Param*>& list, const std::string& n) -> Param* {
+            for (Param* m : list)
+                if (m->name == n) return m;
+            return nullptr;
+        };
+        std::string first = name();
+        Param* p = nullptr;
+        if (!parent) p = member(params_, first);
+        else if (parent->desc.Class == D3DXPC_STRUCT && parent->desc.Elements == 0) p = member(parent->children, first);
+        while (p && *c) {
+            if (*c == '.') {
+                ++c;
+                p = p->desc.Class == D3DXPC_STRUCT && p->desc.Elements == 0 ? member(p->children, name()) : nullptr;
+            } else {
+                char* end = nullptr;
+                const unsigned long index = std::strtoul(c + 1, &end, 10);
+                if (end == c + 1 || *end != ']' || p->desc.Elements == 0 || index >= p->children.size()) return nullptr;
+                p = p->children[index];
+                c = end + 1;
+            }
+        }
+        return p;
     }
 
     // A parameter or an annotation, for reading.

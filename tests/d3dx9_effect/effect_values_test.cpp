@@ -1,0 +1,248 @@
+// ID3DXEffect's values as programs read and write them: parameters named by paths, the array
+// and transposed getters against their setters, raw writes, and array ranges.
+#include <gtest/gtest.h>
+
+#include <d3dx9.h>
+
+#include <cstring>
+#include <string>
+
+#include "../d3d9/fixture.h"
+
+namespace {
+
+const char* const kValues = R"(
+struct Light { float3 Dir; float4 Color; };
+struct Material { float4 diffuse; float power; };
+Light Lights[2];
+Material material;
+float4x4 Bones[2];
+row_major float4x3 Placement;
+float3x2 Small;
+float4 Weights[3];
+int Counts[2] = {3, -4};
+bool Flags[2] = {true, false};
+float Scale = 2;
+
+float4 VS(float4 p : POSITION) : POSITION {
+    return mul(p, Bones[0]) + mul(p, Bones[1]) + float4(mul(p, Placement), 0) * Scale;
+}
+float4 PS() : COLOR {
+    return Lights[1].Color * material.diffuse * material.power + Weights[2] + float4(Small[0], 0, 0);
+}
+technique T { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)";
+
+class EffectValues : public D3D9 {
+protected:
+    void SetUp() override {
+        D3D9::SetUp();
+        make_device();
+        ID3DXBuffer* errors = nullptr;
+        ASSERT_EQ(D3DXCreateEffect(device, kValues, static_cast<UINT>(std::strlen(kValues)), nullptr, nullptr, 0,
+                                   nullptr, &effect, &errors),
+                  D3D_OK)
+            << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+        if (errors) errors->Release();
+    }
+    void TearDown() override {
+        if (effect) {
+            EXPECT_EQ(effect->Release(), 0u);
+        }
+        D3D9::TearDown();
+    }
+
+    static D3DXMATRIX counting(float from) {
+        D3DXMATRIX m;
+        for (int k = 0; k < 16; ++k) (&m._11)[k] = from + static_cast<float>(k);
+        return m;
+    }
+
+    ID3DXEffect* effect = nullptr;
+};
+
+TEST_F(EffectValues, PathsNameElementsAndMembersWhereverAHandleGoes) {
+    const D3DXHANDLE color = effect->GetParameterByName(effect->GetParameterElement("Lights", 1), "Color");
+    ASSERT_NE(color, nullptr);
+    struct Case {
+        D3DXHANDLE parent;
+        const char* path;
+        D3DXHANDLE expected;
+    };
+    const D3DXHANDLE light1 = effect->GetParameterElement("Lights", 1);
+    const D3DXHANDLE material = effect->GetParameterByName(nullptr, "material");
+    const Case cases[] = {
+        {nullptr, "Lights[1].Color", color},
+        {nullptr, "Lights[1]", light1},
+        {light1, "Color", color},
+        {nullptr, "material.diffuse", effect->GetParameter(material, 0)},
+        {nullptr, "Weights[2]", effect->GetParameterElement("Weights", 2)},
+        {nullptr, "Bones[1]", effect->GetParameterElement("Bones", 1)},
+        {nullptr, "Lights[2].Color", nullptr},  // past the end
+        {nullptr, "Lights.Color", nullptr},     // a member of an array, not of an element
+        {nullptr, "Lights[1].Colour", nullptr},
+        {nullptr, "Lights[x]", nullptr},
+        {nullptr, "Lights[1", nullptr},
+        {nullptr, "Scale[0]", nullptr},
+        {nullptr, "material.diffuse.x", nullptr},
+        {effect->GetParameterByName(nullptr, "Weights"), "Color", nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(effect->GetParameterByName(c.parent, c.path), c.expected) << c.path;
+
+    // A path given as the handle itself sets and reads the same value.
+    const D3DXVECTOR4 blue(0, 0, 1, 1);
+    ASSERT_EQ(effect->SetVector("Lights[1].Color", &blue), D3D_OK);
+    D3DXVECTOR4 back;
+    ASSERT_EQ(effect->GetVector(color, &back), D3D_OK);
+    EXPECT_EQ(back, blue);
+    ASSERT_EQ(effect->SetFloat("material.power", 0.5f), D3D_OK);
+    float power = 0;
+    ASSERT_EQ(effect->GetFloat(effect->GetParameterByName(material, "power"), &power), D3D_OK);
+    EXPECT_EQ(power, 0.5f);
+    EXPECT_EQ(effect->SetFloat("material.shine", 1.0f), D3DERR_INVALIDCALL);
+}
+
+TEST_F(EffectValues, ArrayGettersReadWhatTheSettersWrote) {
+    const BOOL flags[2] = {FALSE, TRUE};
+    ASSERT_EQ(effect->SetBoolArray("Flags", flags, 2), D3D_OK);
+    BOOL flags_back[2] = {7, 7};
+    ASSERT_EQ(effect->GetBoolArray("Flags", flags_back, 2), D3D_OK);
+    EXPECT_EQ(flags_back[0], FALSE);
+    EXPECT_EQ(flags_back[1], TRUE);
+
+    INT counts[2] = {};
+    ASSERT_EQ(effect->GetIntArray("Counts", counts, 2), D3D_OK);  // the initial values
+    EXPECT_EQ(counts[0], 3);
+    EXPECT_EQ(counts[1], -4);
+
+    const D3DXVECTOR4 w[3] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    ASSERT_EQ(effect->SetVectorArray("Weights", w, 3), D3D_OK);
+    D3DXVECTOR4 w_back[3];
+    ASSERT_EQ(effect->GetVectorArray("Weights", w_back, 3), D3D_OK);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(w_back[k], w[k]) << k;
+    // A scalar read as a vector fills its first component and zeroes the rest.
+    D3DXVECTOR4 scale;
+    ASSERT_EQ(effect->GetVectorArray("Scale", &scale, 1), D3D_OK);
+    EXPECT_EQ(scale, D3DXVECTOR4(2, 0, 0, 0));
+
+    const D3DXMATRIX bones[2] = {counting(0), counting(100)};
+    ASSERT_EQ(effect->SetMatrixArray("Bones", bones, 2), D3D_OK);
+    D3DXMATRIX bones_back[2];
+    ASSERT_EQ(effect->GetMatrixArray("Bones", bones_back, 2), D3D_OK);
+    EXPECT_EQ(bones_back[0], bones[0]);
+    EXPECT_EQ(bones_back[1], bones[1]);
+    D3DXMATRIX a, b;
+    D3DXMATRIX* pointers[2] = {&b, &a};
+    ASSERT_EQ(effect->GetMatrixPointerArray("Bones", pointers, 2), D3D_OK);
+    EXPECT_EQ(b, bones[0]);
+    EXPECT_EQ(a, bones[1]);
+
+    struct Refusal {
+        const char* what;
+        HRESULT hr;
+    };
+    D3DXMATRIX m;
+    D3DXVECTOR4 v;
+    INT n[2];
+    const Refusal refusals[] = {
+        {"matrices of a vector", effect->GetMatrixArray("Weights", &m, 1)},
+        {"transpose of a scalar", effect->GetMatrixTranspose("Scale", &m)},
+        {"vectors of a struct", effect->GetVectorArray("material", &v, 1)},
+        {"ints of an unknown name", effect->GetIntArray("Nothing", n, 2)},
+        {"no destination", effect->GetBoolArray("Flags", nullptr, 2)},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(r.hr, D3DERR_INVALIDCALL) << r.what;
+}
+
+TEST_F(EffectValues, TransposeGettersAndSettersMirrorEachOther) {
+    const D3DXMATRIX m = counting(1);
+    D3DXMATRIX t;
+    D3DXMatrixTranspose(&t, &m);
+    ASSERT_EQ(effect->SetMatrix("Bones[0]", &m), D3D_OK);
+    D3DXMATRIX back;
+    ASSERT_EQ(effect->GetMatrixTranspose("Bones[0]", &back), D3D_OK);
+    EXPECT_EQ(back, t);
+
+    const D3DXMATRIX pair[2] = {counting(0), counting(50)};
+    const D3DXMATRIX* pointers[2] = {&pair[1], &pair[0]};
+    ASSERT_EQ(effect->SetMatrixTransposePointerArray("Bones", pointers, 2), D3D_OK);
+    D3DXMATRIX first;
+    ASSERT_EQ(effect->GetMatrix("Bones[0]", &first), D3D_OK);
+    D3DXMatrixTranspose(&t, &pair[1]);
+    EXPECT_EQ(first, t);
+    D3DXMATRIX both[2];
+    ASSERT_EQ(effect->GetMatrixTransposeArray("Bones", both, 2), D3D_OK);
+    EXPECT_EQ(both[0], pair[1]);
+    EXPECT_EQ(both[1], pair[0]);
+    D3DXMATRIX x, y;
+    D3DXMATRIX* out[2] = {&x, &y};
+    ASSERT_EQ(effect->GetMatrixTransposePointerArray("Bones", out, 2), D3D_OK);
+    EXPECT_EQ(x, pair[1]);
+    EXPECT_EQ(y, pair[0]);
+
+    // A smaller matrix reads into the top-left corner, the rest zero, either way round.
+    const D3DXMATRIX full = counting(1);
+    ASSERT_EQ(effect->SetMatrix("Small", &full), D3D_OK);
+    ASSERT_EQ(effect->GetMatrixTranspose("Small", &back), D3D_OK);
+    const float expected[16] = {1, 5, 9, 0, 2, 6, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(&back._11, expected, sizeof expected), 0);
+}
+
+TEST_F(EffectValues, RawValuesAreRegisterOrderFloatsAndColumnMajorMatricesComeByColumn) {
+    // Two float4 elements from the second on: no conversion, straight into the value.
+    const float weights[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(effect->SetRawValue("Weights", weights, 16, sizeof weights), D3D_OK);
+    D3DXVECTOR4 w[3];
+    ASSERT_EQ(effect->GetVectorArray("Weights", w, 3), D3D_OK);
+    EXPECT_EQ(w[0], D3DXVECTOR4(0, 0, 0, 0));
+    EXPECT_EQ(w[1], D3DXVECTOR4(1, 2, 3, 4));
+    EXPECT_EQ(w[2], D3DXVECTOR4(5, 6, 7, 8));
+
+    // A column-major matrix takes its raw floats column by column, as its registers hold it.
+    const D3DXMATRIX m = counting(0);
+    ASSERT_EQ(effect->SetRawValue("Bones", &m, 64, sizeof m), D3D_OK);
+    D3DXMATRIX back;
+    ASSERT_EQ(effect->GetMatrixTranspose("Bones[1]", &back), D3D_OK);
+    EXPECT_EQ(back, m);
+    // A row-major one row by row.
+    const float rows[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    ASSERT_EQ(effect->SetRawValue("Placement", rows, 0, sizeof rows), D3D_OK);
+    ASSERT_EQ(effect->GetMatrix("Placement", &back), D3D_OK);
+    EXPECT_EQ(back._12, 2.0f);
+    EXPECT_EQ(back._21, 4.0f);
+    EXPECT_EQ(back._43, 12.0f);
+
+    struct Refusal {
+        const char* what;
+        HRESULT hr;
+    };
+    const Refusal refusals[] = {
+        {"past the end", effect->SetRawValue("Weights", weights, 32, 32)},
+        {"offset past the end", effect->SetRawValue("Weights", weights, 64, 0)},
+        {"not a whole float", effect->SetRawValue("Weights", weights, 2, 4)},
+        {"no data", effect->SetRawValue("Weights", nullptr, 0, 16)},
+        {"unknown name", effect->SetRawValue("Nothing", weights, 0, 4)},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(r.hr, D3DERR_INVALIDCALL) << r.what;
+}
+
+TEST_F(EffectValues, ArrayRangesOfArraysAreAcceptedAndChangeNothingSent) {
+    EXPECT_EQ(effect->SetArrayRange("Weights", 0, 3), D3D_OK);
+    EXPECT_EQ(effect->SetArrayRange("Weights", 1, 2), D3D_OK);
+    EXPECT_EQ(effect->SetArrayRange("Weights", 2, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->SetArrayRange("Weights", 0, 4), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->SetArrayRange("Scale", 0, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->SetArrayRange("Nothing", 0, 1), D3DERR_INVALIDCALL);
+}
+
+TEST_F(EffectValues, AnEffectFromAFileHasNoFunctionsToName) {
+    D3DXEFFECT_DESC desc;
+    ASSERT_EQ(effect->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Functions, 0u);
+    EXPECT_EQ(effect->GetFunction(0), nullptr);
+    EXPECT_EQ(effect->GetFunctionByName("VS"), nullptr);
+    D3DXFUNCTION_DESC f;
+    EXPECT_EQ(effect->GetFunctionDesc("VS", &f), D3DERR_INVALIDCALL);
+}
+
+}  // namespace
