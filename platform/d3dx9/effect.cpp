@@ -22,6 +22,7 @@
 #include "compiler.h"
 #include "journal.h"
 #include "shader_internal.h"
+#include "state_sink.h"
 #include "unknown.h"
 
 namespace d3dx9 {
@@ -448,7 +449,7 @@ std::unique_ptr<Param> annotation(const hlsl::FxAnnotation& a) {
 class Effect final : public DeviceChild<ID3DXEffect> {
 public:
     explicit Effect(IDirect3DDevice9* device)
-        : DeviceChild<ID3DXEffect>("ID3DXEffect", device, IID_ID3DXEffect, &IID_ID3DXBaseEffect) {}
+        : DeviceChild<ID3DXEffect>("ID3DXEffect", device, IID_ID3DXEffect, &IID_ID3DXBaseEffect), sink_(device) {}
 
     // Reads the parsed file and compiles its shaders: false with the messages when the effect
     // cannot be made. The device calls it makes are the creating function's.
@@ -1243,8 +1244,27 @@ public:
         return call.ret(D3D_OK);
     }
 
-    HRESULT SetStateManager(LPD3DXEFFECTSTATEMANAGER) override { return E_NOTIMPL; }
-    HRESULT GetStateManager(LPD3DXEFFECTSTATEMANAGER*) override { return E_NOTIMPL; }
+    // The effect holds a reference to its manager, as to any interface it keeps; NULL goes back
+    // to the device.
+    HRESULT SetStateManager(LPD3DXEFFECTSTATEMANAGER manager) override {
+        journal::Call call("ID3DXEffect::SetStateManager");
+        call.obj(this).obj(manager);
+        if (HRESULT f; journal::inject("ID3DXEffect::SetStateManager", &f)) return call.ret(f);
+        if (manager) manager->AddRef();
+        if (manager_) manager_->Release();
+        manager_ = manager;
+        sink_.set_manager(manager);
+        return call.ret(D3D_OK);
+    }
+    HRESULT GetStateManager(LPD3DXEFFECTSTATEMANAGER* manager) override {
+        journal::Call call("ID3DXEffect::GetStateManager");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::GetStateManager", &f)) return call.ret(f);
+        if (!manager) return call.ret(D3DERR_INVALIDCALL);
+        if (manager_) manager_->AddRef();
+        *manager = manager_;
+        return call.ret(D3D_OK);
+    }
     HRESULT BeginParameterBlock() override { return E_NOTIMPL; }
     D3DXHANDLE EndParameterBlock() override { return nullptr; }
     HRESULT ApplyParameterBlock(D3DXHANDLE) override { return E_NOTIMPL; }
@@ -1286,6 +1306,7 @@ private:
             if (s->ps) s->ps->Release();
             if (s->table) s->table->Release();
         }
+        if (manager_) manager_->Release();
     }
 
     template <class Where>
@@ -1539,17 +1560,17 @@ private:
 
     // Sets what the pass names: its shaders, render states, textures and sampler states.
     void apply(const Pass& pass) {
-        if (pass.sets_vs) device_->SetVertexShader(pass.vs >= 0 ? shaders_[pass.vs]->vs : nullptr);
-        if (pass.sets_ps) device_->SetPixelShader(pass.ps >= 0 ? shaders_[pass.ps]->ps : nullptr);
-        for (auto& [state, value] : pass.render_states) device_->SetRenderState(state, value);
-        for (auto& [stage, param] : pass.textures) device_->SetTexture(stage, param->texture);
-        for (auto& [stage, sv] : pass.sampler_states) device_->SetSamplerState(stage, sv.first, sv.second);
-        for (auto& [stage, sv] : pass.stage_states) device_->SetTextureStageState(stage, sv.first, sv.second);
+        if (pass.sets_vs) sink_.SetVertexShader(pass.vs >= 0 ? shaders_[pass.vs]->vs : nullptr);
+        if (pass.sets_ps) sink_.SetPixelShader(pass.ps >= 0 ? shaders_[pass.ps]->ps : nullptr);
+        for (auto& [state, value] : pass.render_states) sink_.SetRenderState(state, value);
+        for (auto& [stage, param] : pass.textures) sink_.SetTexture(stage, param->texture);
+        for (auto& [stage, sv] : pass.sampler_states) sink_.SetSamplerState(stage, sv.first, sv.second);
+        for (auto& [stage, sv] : pass.stage_states) sink_.SetTextureStageState(stage, sv.first, sv.second);
         for (auto& [stage, sampler] : pass.samplers) {
             auto it = sampler_states_.find(sampler);
             if (it == sampler_states_.end()) continue;
-            if (it->second.texture) device_->SetTexture(stage, it->second.texture->texture);
-            for (auto& [state, value] : it->second.states) device_->SetSamplerState(stage, state, value);
+            if (it->second.texture) sink_.SetTexture(stage, it->second.texture->texture);
+            for (auto& [state, value] : it->second.states) sink_.SetSamplerState(stage, state, value);
         }
     }
 
@@ -1560,18 +1581,18 @@ private:
             Shader& sh = *shaders_[s];
             for (auto& [p, h] : sh.constants)
                 if (all || p->dirty)
-                    sh.table->SetFloatArray(device_, h, p->value.data(), static_cast<UINT>(p->value.size()));
+                    sh.table->SetFloatArray(&sink_, h, p->value.data(), static_cast<UINT>(p->value.size()));
             for (auto& [p, reg] : sh.samplers) {
                 auto it = sampler_states_.find(p);
                 if (it == sampler_states_.end()) continue;
                 if (it->second.texture && (all || it->second.texture->dirty))
-                    device_->SetTexture(reg, it->second.texture->texture);
+                    sink_.SetTexture(reg, it->second.texture->texture);
                 if (all)
-                    for (auto& [state, value] : it->second.states) device_->SetSamplerState(reg, state, value);
+                    for (auto& [state, value] : it->second.states) sink_.SetSamplerState(reg, state, value);
             }
         }
         for (auto& [stage, param] : pass_->textures)
-            if (!all && param->dirty) device_->SetTexture(stage, param->texture);
+            if (!all && param->dirty) sink_.SetTexture(stage, param->texture);
         for (Param* p : params_) p->dirty = false;
     }
 
@@ -1629,15 +1650,15 @@ private:
     }
 
     void restore() {
-        if (saved_.vs) device_->SetVertexShader(saved_.vertex_shader);
-        if (saved_.ps) device_->SetPixelShader(saved_.pixel_shader);
+        if (saved_.vs) sink_.SetVertexShader(saved_.vertex_shader);
+        if (saved_.ps) sink_.SetPixelShader(saved_.pixel_shader);
         if (saved_.vertex_shader) saved_.vertex_shader->Release();
         if (saved_.pixel_shader) saved_.pixel_shader->Release();
-        for (auto& [state, value] : saved_.render_states) device_->SetRenderState(state, value);
-        for (auto& [key, value] : saved_.sampler_states) device_->SetSamplerState(key.first, key.second, value);
-        for (auto& [key, value] : saved_.stage_states) device_->SetTextureStageState(key.first, key.second, value);
+        for (auto& [state, value] : saved_.render_states) sink_.SetRenderState(state, value);
+        for (auto& [key, value] : saved_.sampler_states) sink_.SetSamplerState(key.first, key.second, value);
+        for (auto& [key, value] : saved_.stage_states) sink_.SetTextureStageState(key.first, key.second, value);
         for (auto& [stage, texture] : saved_.textures) {
-            device_->SetTexture(stage, texture);
+            sink_.SetTexture(stage, texture);
             if (texture) texture->Release();
         }
         saved_ = Saved{};
@@ -1863,6 +1884,8 @@ private:
     bool begun_ = false;
     DWORD begin_flags_ = 0;
     Saved saved_;
+    ID3DXEffectStateManager* manager_ = nullptr;
+    StateSink sink_;  // where passes set their state: the device or the manager
 };
 
 ID3DXBuffer* text_buffer(const std::string& text) { return new_buffer(text.c_str(), text.size() + 1); }

@@ -422,6 +422,8 @@ const FaultPoint kFaultPoints[] = {
     CODE("ID3DXEffect::GetFunctionDesc", INVALID),
     NEVER("ID3DXEffect::GetFunction"),
     NEVER("ID3DXEffect::GetFunctionByName"),
+    CODE("ID3DXEffect::SetStateManager", INVALID),
+    CODE("ID3DXEffect::GetStateManager", INVALID),
     VALUE("ID3DXEffect::GetParameter", "NULL"),
     VALUE("ID3DXEffect::GetParameterByName", "NULL"),
     VALUE("ID3DXEffect::GetParameterBySemantic", "NULL"),

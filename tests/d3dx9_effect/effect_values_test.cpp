@@ -1,11 +1,14 @@
 // ID3DXEffect's values as programs read and write them: parameters named by paths, the array
-// and transposed getters against their setters, raw writes, and array ranges.
+// and transposed getters against their setters, raw writes, array ranges, and the state
+// managers that take the state a pass sets in place of the device.
 #include <gtest/gtest.h>
 
 #include <d3dx9.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "../d3d9/fixture.h"
 
@@ -243,6 +246,185 @@ TEST_F(EffectValues, AnEffectFromAFileHasNoFunctionsToName) {
     EXPECT_EQ(effect->GetFunctionByName("VS"), nullptr);
     D3DXFUNCTION_DESC f;
     EXPECT_EQ(effect->GetFunctionDesc("VS", &f), D3DERR_INVALIDCALL);
+}
+
+// Records what an effect asks of it and passes nothing on.
+class RecordingManager final : public ID3DXEffectStateManager {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IID_ID3DXEffectStateManager) return E_NOINTERFACE;
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE, CONST D3DMATRIX*) override { return note("SetTransform"); }
+    HRESULT SetMaterial(CONST D3DMATERIAL9*) override { return note("SetMaterial"); }
+    HRESULT SetLight(DWORD, CONST D3DLIGHT9*) override { return note("SetLight"); }
+    HRESULT LightEnable(DWORD, BOOL) override { return note("LightEnable"); }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+        render_states[state] = value;
+        return note("SetRenderState");
+    }
+    HRESULT SetTexture(DWORD stage, LPDIRECT3DBASETEXTURE9 texture) override {
+        textures[stage] = texture;
+        return note("SetTexture");
+    }
+    HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override {
+        return note("SetTextureStageState");
+    }
+    HRESULT SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return note("SetSamplerState"); }
+    HRESULT SetNPatchMode(FLOAT) override { return note("SetNPatchMode"); }
+    HRESULT SetFVF(DWORD) override { return note("SetFVF"); }
+    HRESULT SetVertexShader(LPDIRECT3DVERTEXSHADER9 shader) override {
+        vertex_shader = shader;
+        return note("SetVertexShader");
+    }
+    HRESULT SetVertexShaderConstantF(UINT reg, CONST FLOAT* data, UINT count) override {
+        for (UINT k = 0; k < 4 * count; ++k) vs_constants[4 * reg + k] = data[k];
+        return note("SetVertexShaderConstantF");
+    }
+    HRESULT SetVertexShaderConstantI(UINT, CONST INT*, UINT) override { return note("SetVertexShaderConstantI"); }
+    HRESULT SetVertexShaderConstantB(UINT, CONST BOOL*, UINT) override { return note("SetVertexShaderConstantB"); }
+    HRESULT SetPixelShader(LPDIRECT3DPIXELSHADER9 shader) override {
+        pixel_shader = shader;
+        return note("SetPixelShader");
+    }
+    HRESULT SetPixelShaderConstantF(UINT reg, CONST FLOAT* data, UINT count) override {
+        for (UINT k = 0; k < 4 * count; ++k) ps_constants[4 * reg + k] = data[k];
+        return note("SetPixelShaderConstantF");
+    }
+    HRESULT SetPixelShaderConstantI(UINT, CONST INT*, UINT) override { return note("SetPixelShaderConstantI"); }
+    HRESULT SetPixelShaderConstantB(UINT, CONST BOOL*, UINT) override { return note("SetPixelShaderConstantB"); }
+
+    ULONG refs = 1;
+    std::map<std::string, int> calls;
+    std::map<D3DRENDERSTATETYPE, DWORD> render_states;
+    std::map<DWORD, IDirect3DBaseTexture9*> textures;
+    std::map<UINT, float> vs_constants, ps_constants;
+    IDirect3DVertexShader9* vertex_shader = nullptr;
+    IDirect3DPixelShader9* pixel_shader = nullptr;
+
+private:
+    HRESULT note(const char* what) {
+        ++calls[what];
+        return D3D_OK;
+    }
+};
+
+const char* const kManaged = R"(
+float4 Tint = {0.25, 0.5, 0.75, 1};
+float4 Offset = {0, 0, 0, 0};
+texture Tex;
+sampler S = sampler_state { Texture = <Tex>; MinFilter = Point; };
+float4 VS(float4 p : POSITION) : POSITION { return p + Offset; }
+float4 PS(float2 uv : TEXCOORD0) : COLOR { return tex2D(S, uv) * Tint; }
+technique T {
+    pass P {
+        VertexShader = compile vs_2_0 VS();
+        PixelShader = compile ps_2_0 PS();
+        CullMode = CW;
+        ZEnable = false;
+    }
+}
+)";
+
+class EffectStateManager : public D3D9 {
+protected:
+    void SetUp() override {
+        D3D9::SetUp();
+        make_device();
+        ASSERT_EQ(D3DXCreateEffect(device, kManaged, static_cast<UINT>(std::strlen(kManaged)), nullptr, nullptr, 0,
+                                   nullptr, &effect, nullptr),
+                  D3D_OK);
+    }
+    void TearDown() override {
+        if (effect) {
+            EXPECT_EQ(effect->Release(), 0u);
+        }
+        EXPECT_EQ(manager.refs, 1u);  // the effect let go of it
+        D3D9::TearDown();
+    }
+    RecordingManager manager;
+    ID3DXEffect* effect = nullptr;
+};
+
+TEST_F(EffectStateManager, PassesSetTheirStatesShadersAndConstantsThroughTheManagerAlone) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("Tex", texture), D3D_OK);
+    ASSERT_EQ(effect->SetStateManager(&manager), D3D_OK);
+    DWORD cull_before = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull_before);
+
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+    EXPECT_EQ(manager.render_states[D3DRS_CULLMODE], static_cast<DWORD>(D3DCULL_CW));
+    EXPECT_EQ(manager.render_states[D3DRS_ZENABLE], static_cast<DWORD>(D3DZB_FALSE));
+    EXPECT_NE(manager.vertex_shader, nullptr);
+    EXPECT_NE(manager.pixel_shader, nullptr);
+    EXPECT_EQ(manager.textures[0], texture);
+    EXPECT_GE(manager.calls["SetSamplerState"], 1);
+    // Tint reaches the pixel shader's registers through the manager.
+    bool tint = false;
+    for (UINT reg = 0; reg < 8 && !tint; ++reg)
+        tint = manager.ps_constants.count(4 * reg) && manager.ps_constants[4 * reg] == 0.25f &&
+               manager.ps_constants[4 * reg + 1] == 0.5f && manager.ps_constants[4 * reg + 2] == 0.75f;
+    EXPECT_TRUE(tint);
+    // What was set since goes the same way on CommitChanges.
+    const int vs_sets = manager.calls["SetVertexShaderConstantF"];
+    const D3DXVECTOR4 offset(1, 2, 3, 4);
+    ASSERT_EQ(effect->SetVector("Offset", &offset), D3D_OK);
+    ASSERT_EQ(effect->CommitChanges(), D3D_OK);
+    EXPECT_GT(manager.calls["SetVertexShaderConstantF"], vs_sets);
+    ASSERT_EQ(effect->EndPass(), D3D_OK);
+    ASSERT_EQ(effect->End(), D3D_OK);
+
+    // The device itself was left alone: End put the saved value back through the manager too.
+    DWORD cull_after = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull_after);
+    EXPECT_EQ(cull_after, cull_before);
+    IDirect3DVertexShader9* vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
+    device->GetVertexShader(&vs);
+    EXPECT_EQ(vs, nullptr);
+    EXPECT_EQ(manager.render_states[D3DRS_CULLMODE], cull_before);
+    ASSERT_EQ(effect->SetTexture("Tex", nullptr), D3D_OK);
+    texture->Release();
+}
+
+TEST_F(EffectStateManager, TheEffectHoldsAReferenceAndGetStateManagerGivesOne) {
+    ID3DXEffectStateManager* got = reinterpret_cast<ID3DXEffectStateManager*>(1);
+    ASSERT_EQ(effect->GetStateManager(&got), D3D_OK);
+    EXPECT_EQ(got, nullptr);
+    ASSERT_EQ(effect->SetStateManager(&manager), D3D_OK);
+    EXPECT_EQ(manager.refs, 2u);
+    ASSERT_EQ(effect->GetStateManager(&got), D3D_OK);
+    EXPECT_EQ(got, &manager);
+    EXPECT_EQ(manager.refs, 3u);
+    got->Release();
+    EXPECT_EQ(effect->GetStateManager(nullptr), D3DERR_INVALIDCALL);
+
+    // Back to the device with NULL: the pass's state lands there, not in the manager.
+    ASSERT_EQ(effect->SetStateManager(nullptr), D3D_OK);
+    EXPECT_EQ(manager.refs, 1u);
+    ASSERT_EQ(effect->SetStateManager(&manager), D3D_OK);
+    ASSERT_EQ(effect->SetStateManager(nullptr), D3D_OK);
+    ASSERT_EQ(effect->Begin(nullptr, D3DXFX_DONOTSAVESTATE), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+    DWORD cull = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_CW));
+    EXPECT_TRUE(manager.calls.empty());
+    ASSERT_EQ(effect->EndPass(), D3D_OK);
+    ASSERT_EQ(effect->End(), D3D_OK);
+
+    // Released with the effect.
+    ASSERT_EQ(effect->SetStateManager(&manager), D3D_OK);
 }
 
 }  // namespace
