@@ -83,6 +83,23 @@ struct Pass {
     std::vector<std::pair<DWORD, Param*>> samplers;  // Sampler[n] = (s): s's texture and states at stage n
 };
 
+// The values of a parameter block, each with the node it was set through.
+struct Block {
+    struct Value {
+        Param* param = nullptr;
+        std::vector<float> floats;
+        std::string text;
+        IDirect3DBaseTexture9* texture = nullptr;
+    };
+    unsigned number = 0;  // for the journal: the first block made is 1
+    std::vector<Value> values;
+    ~Block() {
+        journal::Quiet quiet;
+        for (Value& v : values)
+            if (v.texture) v.texture->Release();
+    }
+};
+
 struct Technique {
     std::string name;
     std::vector<Param*> annotations;
@@ -783,7 +800,7 @@ public:
                 std::memcpy(&p->at()[k], static_cast<const char*>(data) + 4 * k, 4);
             }
         }
-        p->touch();
+        touched(p);
         return call.ret(D3D_OK);
     }
 
@@ -1053,6 +1070,7 @@ public:
         Param* p = find_param(h);
         if (!p || !s || p->desc.Type != D3DXPT_STRING) return call.ret(D3DERR_INVALIDCALL);
         p->text = s;
+        touched(p);
         return call.ret(D3D_OK);
     }
     HRESULT GetString(D3DXHANDLE h, LPCSTR* s) override {
@@ -1265,10 +1283,72 @@ public:
         *manager = manager_;
         return call.ret(D3D_OK);
     }
-    HRESULT BeginParameterBlock() override { return E_NOTIMPL; }
-    D3DXHANDLE EndParameterBlock() override { return nullptr; }
-    HRESULT ApplyParameterBlock(D3DXHANDLE) override { return E_NOTIMPL; }
-    HRESULT DeleteParameterBlock(D3DXHANDLE) override { return E_NOTIMPL; }
+    // A block holds the values that the parameters set while it was recorded had when it ended;
+    // setting them while recording changes the effect's values too.
+    HRESULT BeginParameterBlock() override {
+        journal::Call call("ID3DXEffect::BeginParameterBlock");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::BeginParameterBlock", &f)) return call.ret(f);
+        if (recording_) return call.ret(D3DERR_INVALIDCALL);
+        recording_ = true;
+        recorded_.clear();
+        return call.ret(D3D_OK);
+    }
+    D3DXHANDLE EndParameterBlock() override {
+        journal::Call call("ID3DXEffect::EndParameterBlock");
+        call.obj(this);
+        if (HRESULT f; journal::inject("ID3DXEffect::EndParameterBlock", &f) || !recording_) {
+            call.ret_str(nullptr);
+            return nullptr;
+        }
+        recording_ = false;
+        auto block = std::make_unique<Block>();
+        block->number = ++blocks_made_;
+        for (Param* p : recorded_) {
+            Block::Value v;
+            v.param = p;
+            if (p->numeric() || p->desc.Class == D3DXPC_STRUCT) v.floats.assign(p->at(), p->at() + p->count());
+            v.text = p->text;
+            v.texture = p->texture;
+            if (v.texture) {
+                journal::Quiet quiet;
+                v.texture->AddRef();
+            }
+            block->values.push_back(std::move(v));
+        }
+        recorded_.clear();
+        D3DXHANDLE h = reinterpret_cast<D3DXHANDLE>(block.get());
+        blocks_.push_back(std::move(block));
+        call.ret_value(blocks_made_);
+        return h;
+    }
+    HRESULT ApplyParameterBlock(D3DXHANDLE h) override {
+        journal::Call call("ID3DXEffect::ApplyParameterBlock");
+        Block* block = find_block(h);
+        call.obj(this).arg(block ? block->number : 0u);
+        if (HRESULT f; journal::inject("ID3DXEffect::ApplyParameterBlock", &f)) return call.ret(f);
+        if (!block) return call.ret(D3DERR_INVALIDCALL);
+        for (Block::Value& v : block->values) {
+            std::copy(v.floats.begin(), v.floats.end(), v.param->at());
+            v.param->text = v.text;
+            if (v.param->texture_type()) set_texture(v.param, v.texture);
+            touched(v.param);
+        }
+        return call.ret(D3D_OK);
+    }
+    HRESULT DeleteParameterBlock(D3DXHANDLE h) override {
+        journal::Call call("ID3DXEffect::DeleteParameterBlock");
+        Block* block = find_block(h);
+        call.obj(this).arg(block ? block->number : 0u);
+        if (HRESULT f; journal::inject("ID3DXEffect::DeleteParameterBlock", &f)) return call.ret(f);
+        if (!block) return call.ret(D3DERR_INVALIDCALL);
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+            if (it->get() == block) {
+                blocks_.erase(it);
+                break;
+            }
+        return call.ret(D3D_OK);
+    }
     HRESULT CloneEffect(LPDIRECT3DDEVICE9, LPD3DXEFFECT*) override { return E_NOTIMPL; }
     // The bytes are floats laid as the shader's registers hold the value: a column-major matrix
     // column by column, anything else in its logical order; nothing is converted.
@@ -1290,7 +1370,7 @@ public:
             }
             std::memcpy(&p->at()[at], static_cast<const char*>(data) + 4 * k - offset, 4);
         }
-        p->touch();
+        touched(p);
         return call.ret(D3D_OK);
     }
 
@@ -1671,7 +1751,7 @@ private:
         if (t) t->AddRef();
         if (p->texture) p->texture->Release();
         p->texture = t;
-        p->touch();
+        touched(p);
         return D3D_OK;
     }
 
@@ -1680,7 +1760,7 @@ private:
         if (!p || (!p->numeric() && p->desc.Class != D3DXPC_STRUCT)) return D3DERR_INVALIDCALL;
         const size_t n = std::min<size_t>(count, p->count());
         for (size_t k = 0; k < n; ++k) p->at()[k] = convert(*p, v[k]);
-        p->touch();
+        touched(p);
         return D3D_OK;
     }
 
@@ -1701,7 +1781,7 @@ private:
         const UINT take = std::min(per, 4u);
         for (UINT e = 0; e < std::min(count, elements); ++e)
             for (UINT k = 0; k < take; ++k) p->at()[e * per + k] = convert(*p, (&v[e].x)[k]);
-        p->touch();
+        touched(p);
         return D3D_OK;
     }
 
@@ -1717,7 +1797,7 @@ private:
                 for (UINT c = 0; c < cols && c < 4; ++c)
                     p->at()[e * per + r * cols + c] = convert(*p, transpose ? m[e]->m[c][r] : m[e]->m[r][c]);
         }
-        p->touch();
+        touched(p);
         return D3D_OK;
     }
 
@@ -1751,6 +1831,19 @@ private:
             std::memcpy(&m[e]->_11, out, sizeof out);
         }
         return D3D_OK;
+    }
+
+    // A parameter's value changed: its shaders take it at the next commit, and a block being
+    // recorded keeps it.
+    void touched(Param* p) {
+        p->touch();
+        if (recording_ && std::find(recorded_.begin(), recorded_.end(), p) == recorded_.end()) recorded_.push_back(p);
+    }
+
+    Block* find_block(D3DXHANDLE h) {
+        for (auto& b : blocks_)
+            if (reinterpret_cast<D3DXHANDLE>(b.get()) == h) return b.get();
+        return nullptr;
     }
 
     static float convert(const Param& p, float v) {
@@ -1885,6 +1978,10 @@ private:
     DWORD begin_flags_ = 0;
     Saved saved_;
     ID3DXEffectStateManager* manager_ = nullptr;
+    bool recording_ = false;
+    std::vector<Param*> recorded_;  // set since BeginParameterBlock, in order
+    std::vector<std::unique_ptr<Block>> blocks_;
+    unsigned blocks_made_ = 0;
     StateSink sink_;  // where passes set their state: the device or the manager
 };
 

@@ -248,6 +248,73 @@ TEST_F(EffectValues, AnEffectFromAFileHasNoFunctionsToName) {
     EXPECT_EQ(effect->GetFunctionDesc("VS", &f), D3DERR_INVALIDCALL);
 }
 
+TEST_F(EffectValues, ParameterBlocksPutBackTheValuesSetWhileTheyWereRecorded) {
+    const D3DXVECTOR4 red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    ASSERT_EQ(effect->SetFloat("Scale", 5), D3D_OK);
+    ASSERT_EQ(effect->BeginParameterBlock(), D3D_OK);
+    EXPECT_EQ(effect->BeginParameterBlock(), D3DERR_INVALIDCALL);  // one at a time
+    ASSERT_EQ(effect->SetVector("Lights[1].Color", &green), D3D_OK);
+    ASSERT_EQ(effect->SetVector("Lights[1].Color", &red), D3D_OK);  // the last value set is kept
+    ASSERT_EQ(effect->SetVector("Weights[2]", &blue), D3D_OK);
+    const D3DXHANDLE reds = effect->EndParameterBlock();
+    ASSERT_NE(reds, nullptr);
+    EXPECT_EQ(effect->EndParameterBlock(), nullptr);  // nothing is being recorded
+
+    // Recording set the values as well.
+    D3DXVECTOR4 v;
+    ASSERT_EQ(effect->GetVector("Lights[1].Color", &v), D3D_OK);
+    EXPECT_EQ(v, red);
+
+    ASSERT_EQ(effect->SetVector("Lights[1].Color", &green), D3D_OK);
+    ASSERT_EQ(effect->SetVector("Weights[2]", &green), D3D_OK);
+    ASSERT_EQ(effect->SetFloat("Scale", 7), D3D_OK);
+    ASSERT_EQ(effect->ApplyParameterBlock(reds), D3D_OK);
+    ASSERT_EQ(effect->GetVector("Lights[1].Color", &v), D3D_OK);
+    EXPECT_EQ(v, red);
+    ASSERT_EQ(effect->GetVector("Weights[2]", &v), D3D_OK);
+    EXPECT_EQ(v, blue);
+    float scale = 0;
+    ASSERT_EQ(effect->GetFloat("Scale", &scale), D3D_OK);
+    EXPECT_EQ(scale, 7.0f);  // not set while recording: not in the block
+
+    ASSERT_EQ(effect->DeleteParameterBlock(reds), D3D_OK);
+    EXPECT_EQ(effect->ApplyParameterBlock(reds), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->DeleteParameterBlock(reds), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->ApplyParameterBlock("Scale"), D3DERR_INVALIDCALL);
+    // A block left undeleted goes with the effect.
+    ASSERT_EQ(effect->BeginParameterBlock(), D3D_OK);
+    ASSERT_EQ(effect->SetFloat("Scale", 1), D3D_OK);
+    EXPECT_NE(effect->EndParameterBlock(), nullptr);
+}
+
+TEST_F(EffectValues, AParameterBlockHoldsItsTexturesUntilDeleted) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ID3DXBuffer* errors = nullptr;
+    const char* source = "texture Tex; float4 PS() : COLOR { return 1; } technique T { pass { PixelShader = "
+                         "compile ps_2_0 PS(); Texture[0] = <Tex>; } }";
+    ID3DXEffect* textured = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(device, source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr, 0, nullptr,
+                               &textured, &errors),
+              D3D_OK);
+    ASSERT_EQ(textured->BeginParameterBlock(), D3D_OK);
+    ASSERT_EQ(textured->SetTexture("Tex", texture), D3D_OK);
+    const D3DXHANDLE block = textured->EndParameterBlock();
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(textured->SetTexture("Tex", nullptr), D3D_OK);
+    texture->AddRef();
+    EXPECT_EQ(texture->Release(), 2u);  // ours and the block's
+    ASSERT_EQ(textured->ApplyParameterBlock(block), D3D_OK);
+    IDirect3DBaseTexture9* got = nullptr;
+    ASSERT_EQ(textured->GetTexture("Tex", &got), D3D_OK);
+    EXPECT_EQ(got, texture);
+    got->Release();
+    ASSERT_EQ(textured->DeleteParameterBlock(block), D3D_OK);
+    ASSERT_EQ(textured->SetTexture("Tex", nullptr), D3D_OK);
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(textured->Release(), 0u);
+}
+
 // Records what an effect asks of it and passes nothing on.
 class RecordingManager final : public ID3DXEffectStateManager {
 public:
