@@ -463,6 +463,20 @@ std::unique_ptr<Param> annotation(const hlsl::FxAnnotation& a) {
     return p;
 }
 
+HRESULT create(IDirect3DDevice9* device, const std::string& source, const char* file, const D3DXMACRO* defines,
+               ID3DXInclude* include, const char* skip, DWORD flags, ID3DXEffect** effect, ID3DXBuffer** errors);
+
+// What an effect was made from, so that it can be made again on a device.
+struct Origin {
+    std::string source;
+    bool from_file = false;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> defines;
+    ID3DXInclude* include = nullptr;
+    std::string skip;
+    DWORD flags = 0;
+};
+
 class Effect final : public DeviceChild<ID3DXEffect> {
 public:
     explicit Effect(IDirect3DDevice9* device)
@@ -1349,7 +1363,35 @@ public:
             }
         return call.ret(D3D_OK);
     }
-    HRESULT CloneEffect(LPDIRECT3DDEVICE9, LPD3DXEFFECT*) override { return E_NOTIMPL; }
+    // The copy is the file made again on the device, with this effect's values and technique.
+    // Textures belong to a device: the copy holds them only when it is on the same one.
+    HRESULT CloneEffect(LPDIRECT3DDEVICE9 device, LPD3DXEFFECT* out) override {
+        journal::Call call("ID3DXEffect::CloneEffect");
+        call.obj(this).obj(device);
+        if (out) *out = nullptr;
+        if (HRESULT f; journal::inject("ID3DXEffect::CloneEffect", &f)) return call.ret(f);
+        if (!device || !out || not_cloneable_) return call.ret(D3DERR_INVALIDCALL);
+        journal::Quiet quiet;
+        std::vector<D3DXMACRO> defines;
+        for (auto& [name, value] : origin_.defines) defines.push_back({name.c_str(), value.c_str()});
+        defines.push_back({nullptr, nullptr});
+        ID3DXEffect* made = nullptr;
+        HRESULT hr = create(device, origin_.source, origin_.from_file ? origin_.file.c_str() : nullptr, defines.data(),
+                            origin_.include, origin_.skip.c_str(), origin_.flags, &made, nullptr);
+        if (FAILED(hr)) return call.ret_made(hr, nullptr);
+        Effect* copy = static_cast<Effect*>(made);
+        for (size_t k = 0; k < owned_.size() && k < copy->owned_.size(); ++k) {
+            Param& from = *owned_[k];
+            Param& to = *copy->owned_[k];
+            to.value = from.value;
+            to.text = from.text;
+            if (from.texture && device == device_) copy->set_texture(&to, from.texture);
+        }
+        for (size_t k = 0; k < techniques_.size(); ++k)
+            if (techniques_[k].get() == technique_) copy->technique_ = copy->techniques_[k].get();
+        *out = copy;
+        return call.ret_made(D3D_OK, copy);
+    }
     // The bytes are floats laid as the shader's registers hold the value: a column-major matrix
     // column by column, anything else in its logical order; nothing is converted.
     HRESULT SetRawValue(D3DXHANDLE h, LPCVOID data, UINT offset, UINT bytes) override {
@@ -1375,6 +1417,7 @@ public:
     }
 
     bool not_cloneable_ = false;
+    Origin origin_;
 
 private:
     ~Effect() override {
@@ -2022,6 +2065,14 @@ HRESULT create(IDirect3DDevice9* device, const std::string& source, const char* 
         return E_OUTOFMEMORY;
     }
     if (errors && !messages.empty()) *errors = text_buffer(messages);
+    e->origin_.source = source;
+    e->origin_.from_file = file != nullptr;
+    if (file) e->origin_.file = file;
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m)
+        e->origin_.defines.push_back({m->Name, m->Definition ? m->Definition : ""});
+    e->origin_.include = include;
+    e->origin_.skip = skip ? skip : "";
+    e->origin_.flags = flags;
     *effect = e;
     return D3D_OK;
 }

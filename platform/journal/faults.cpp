@@ -428,6 +428,7 @@ const FaultPoint kFaultPoints[] = {
     VALUE("ID3DXEffect::EndParameterBlock", "NULL"),
     CODE("ID3DXEffect::ApplyParameterBlock", INVALID),
     CODE("ID3DXEffect::DeleteParameterBlock", INVALID),
+    CODE("ID3DXEffect::CloneEffect", "D3DERR_INVALIDCALL D3DXERR_INVALIDDATA E_OUTOFMEMORY"),
     VALUE("ID3DXEffect::GetParameter", "NULL"),
     VALUE("ID3DXEffect::GetParameterByName", "NULL"),
     VALUE("ID3DXEffect::GetParameterBySemantic", "NULL"),

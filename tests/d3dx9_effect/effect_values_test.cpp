@@ -494,4 +494,117 @@ TEST_F(EffectStateManager, TheEffectHoldsAReferenceAndGetStateManagerGivesOne) {
     ASSERT_EQ(effect->SetStateManager(&manager), D3D_OK);
 }
 
+const char* const kTinted = R"(
+float4 Tint = {1, 0, 0, 1};
+float4 Other = {0, 0, 1, 1};
+float4 VS(float4 p : POSITION) : POSITION { return p; }
+float4 TintPS() : COLOR { return Tint; }
+float4 OtherPS() : COLOR { return Other; }
+technique First { pass { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 TintPS();
+                         ZEnable = false; CullMode = None; } }
+technique Second { pass { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 OtherPS();
+                          ZEnable = false; CullMode = None; } }
+)";
+
+class EffectClone : public D3D9 {
+protected:
+    void SetUp() override {
+        D3D9::SetUp();
+        make_device();
+    }
+    HRESULT create(IDirect3DDevice9* on, DWORD flags, ID3DXEffect** made) {
+        return D3DXCreateEffect(on, kTinted, static_cast<UINT>(std::strlen(kTinted)), nullptr, nullptr, flags,
+                                nullptr, made, nullptr);
+    }
+    // The centre pixel of one quad over the target drawn with every pass of e's technique.
+    D3DCOLOR draw(IDirect3DDevice9* on, ID3DXEffect* e) {
+        const float quad[] = {-1, -1, 0.5f, -1, 1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f};
+        EXPECT_EQ(on->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0), D3D_OK);
+        EXPECT_EQ(on->BeginScene(), D3D_OK);
+        UINT passes = 0;
+        EXPECT_EQ(e->Begin(&passes, 0), D3D_OK);
+        for (UINT p = 0; p < passes; ++p) {
+            EXPECT_EQ(e->BeginPass(p), D3D_OK);
+            on->SetFVF(D3DFVF_XYZ);
+            EXPECT_EQ(on->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 12), D3D_OK);
+            EXPECT_EQ(e->EndPass(), D3D_OK);
+        }
+        EXPECT_EQ(e->End(), D3D_OK);
+        EXPECT_EQ(on->EndScene(), D3D_OK);
+        return ReadBackBuffer(on)[(kHeight / 2) * kWidth + kWidth / 2];
+    }
+};
+
+TEST_F(EffectClone, ACloneKeepsTheValuesAndTechniqueAndThenGoesItsOwnWay) {
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(create(device, 0, &effect), D3D_OK);
+    const D3DXVECTOR4 green(0, 1, 0, 1), white(1, 1, 1, 1);
+    ASSERT_EQ(effect->SetVector("Other", &green), D3D_OK);
+    ASSERT_EQ(effect->SetTechnique("Second"), D3D_OK);
+    ID3DXEffect* clone = nullptr;
+    ASSERT_EQ(effect->CloneEffect(device, &clone), D3D_OK);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, effect);
+    D3DXTECHNIQUE_DESC td;
+    ASSERT_EQ(clone->GetTechniqueDesc(clone->GetCurrentTechnique(), &td), D3D_OK);
+    EXPECT_STREQ(td.Name, "Second");
+    EXPECT_TRUE(near_color(draw(device, clone), 0x00ff00));
+
+    // Each has values of its own from now on.
+    ASSERT_EQ(effect->SetVector("Other", &white), D3D_OK);
+    EXPECT_TRUE(near_color(draw(device, clone), 0x00ff00));
+    EXPECT_TRUE(near_color(draw(device, effect), 0xffffff));
+    IDirect3DDevice9* on = nullptr;
+    ASSERT_EQ(clone->GetDevice(&on), D3D_OK);
+    EXPECT_EQ(on, device);
+    on->Release();
+    EXPECT_EQ(clone->Release(), 0u);
+    EXPECT_EQ(effect->Release(), 0u);
+}
+
+TEST_F(EffectClone, OntoAnotherDeviceTheCloneDrawsThereWithoutTheFirstDevicesTextures) {
+    IDirect3DDevice9* other = nullptr;
+    ASSERT_EQ(test_window->create_device(d3d, parameters(), &other), D3D_OK);
+    const char* source = "float4 Tint = {1, 0, 0, 1}; texture Tex; float4 PS() : COLOR { return Tint; } "
+                         "float4 VS(float4 p : POSITION) : POSITION { return p; } technique T { pass { "
+                         "VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); "
+                         "ZEnable = false; CullMode = None; Texture[1] = <Tex>; } }";
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(device, source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr, 0, nullptr,
+                               &effect, nullptr),
+              D3D_OK);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("Tex", texture), D3D_OK);
+    const D3DXVECTOR4 blue(0, 0, 1, 1);
+    ASSERT_EQ(effect->SetVector("Tint", &blue), D3D_OK);
+    ID3DXEffect* clone = nullptr;
+    ASSERT_EQ(effect->CloneEffect(other, &clone), D3D_OK);
+    IDirect3DDevice9* on = nullptr;
+    ASSERT_EQ(clone->GetDevice(&on), D3D_OK);
+    EXPECT_EQ(on, other);
+    on->Release();
+    IDirect3DBaseTexture9* got = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+    ASSERT_EQ(clone->GetTexture("Tex", &got), D3D_OK);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_TRUE(near_color(draw(other, clone), 0x0000ff));
+    EXPECT_EQ(clone->Release(), 0u);
+    EXPECT_EQ(effect->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(other->Release(), 0u);
+}
+
+TEST_F(EffectClone, AnEffectMadeNotCloneableOrGivenNoDeviceIsNotCloned) {
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(create(device, D3DXFX_NOT_CLONEABLE, &effect), D3D_OK);
+    ID3DXEffect* clone = reinterpret_cast<ID3DXEffect*>(1);
+    EXPECT_EQ(effect->CloneEffect(device, &clone), D3DERR_INVALIDCALL);
+    EXPECT_EQ(clone, nullptr);
+    EXPECT_EQ(effect->Release(), 0u);
+    ASSERT_EQ(create(device, 0, &effect), D3D_OK);
+    EXPECT_EQ(effect->CloneEffect(nullptr, &clone), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->CloneEffect(device, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->Release(), 0u);
+}
+
 }  // namespace
