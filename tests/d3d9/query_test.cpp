@@ -39,7 +39,7 @@ TEST_F(D3D9, CreateQueryWithoutAPointerSaysWhichTypesAreSupported) {
         {D3DQUERYTYPE_CACHEUTILIZATION, D3DERR_NOTAVAILABLE, 0},
         {static_cast<D3DQUERYTYPE>(0), D3DERR_NOTAVAILABLE, 0},
         {static_cast<D3DQUERYTYPE>(7), D3DERR_NOTAVAILABLE, 0},
-        {static_cast<D3DQUERYTYPE>(31), D3DERR_NOTAVAILABLE, 0},  // the enum's widest value that is no type
+        {static_cast<D3DQUERYTYPE>(31), D3DERR_NOTAVAILABLE, 0},  // no type, yet a value the enumeration can hold
     };
     for (const auto& c : cases) {
         EXPECT_EQ(device->CreateQuery(c.type, nullptr), c.expected) << c.type;
