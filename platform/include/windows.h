@@ -26,6 +26,7 @@ typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef unsigned char BYTE;
 typedef BYTE* LPBYTE;
+typedef BYTE* PBYTE;
 typedef unsigned short WORD;
 typedef uint32_t DWORD;
 typedef DWORD* LPDWORD;
@@ -154,6 +155,7 @@ typedef struct tagMSG {
 } MSG, *PMSG, *LPMSG;
 
 typedef LRESULT (CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void (CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
 typedef struct tagWNDCLASSEXA {
     UINT cbSize;
@@ -412,6 +414,7 @@ typedef IUnknown* LPUNKNOWN;
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 #define ERROR_CLASS_DOES_NOT_EXIST 1411L
 #define ERROR_CLASS_HAS_WINDOWS 1412L
+#define ERROR_INVALID_INDEX 1413L
 #define ERROR_INVALID_DC_HANDLE 1425L
 
 #define FACILITY_WIN32 7
@@ -498,9 +501,28 @@ typedef IUnknown* LPUNKNOWN;
 #define WM_MBUTTONUP 0x0208
 #define WM_MOUSEWHEEL 0x020A
 #define WM_SIZING 0x0214
+#define WM_CAPTURECHANGED 0x0215
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_USER 0x0400
+
+// The indexes of GetWindowLongPtr and SetWindowLongPtr; the pointer-sized ones have no
+// GWL_ names in a 64-bit program, as in the SDK's.
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
+#define GWLP_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWLP_USERDATA (-21)
+
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
+
+#define MAPVK_VK_TO_VSC 0
+#define MAPVK_VSC_TO_VK 1
+#define MAPVK_VK_TO_CHAR 2
+#define MAPVK_VSC_TO_VK_EX 3
 
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
@@ -852,6 +874,43 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// A window's values: user data, procedure, styles and the class's extra bytes. The A and W
+// forms are one, as every procedure here takes the narrow messages.
+LONG WINAPI GetWindowLongA(HWND window, int index);
+LONG WINAPI GetWindowLongW(HWND window, int index);
+LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
+LONG WINAPI SetWindowLongW(HWND window, int index, LONG value);
+LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
+LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
+LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
+LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
+BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
+BOOL WINAPI WaitMessage(void);
+LONG WINAPI GetMessageTime(void);
+ULONGLONG WINAPI GetTickCount64(void);
+
+HWND WINAPI SetFocus(HWND window);
+HWND WINAPI GetFocus(void);
+HWND WINAPI GetActiveWindow(void);
+HWND WINAPI GetForegroundWindow(void);
+BOOL WINAPI SetForegroundWindow(HWND window);
+HWND WINAPI SetCapture(HWND window);
+BOOL WINAPI ReleaseCapture(void);
+HWND WINAPI GetCapture(void);
+BOOL WINAPI IsIconic(HWND window);
+BOOL WINAPI IsZoomed(HWND window);
+// The clip rectangle is kept and reported; the cursor is not held inside it.
+BOOL WINAPI ClipCursor(const RECT* rect);
+BOOL WINAPI GetClipCursor(LPRECT rect);
+BOOL WINAPI GetKeyboardState(PBYTE state);
+// MAPVK_VK_TO_CHAR only: the unshifted character of a key (capital for letters); 0 otherwise.
+UINT WINAPI MapVirtualKeyA(UINT code, UINT mapType);
+UINT WINAPI MapVirtualKeyW(UINT code, UINT mapType);
+
 HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC dc);
 int WINAPI GetDeviceCaps(HDC dc, int index);
@@ -910,6 +969,12 @@ int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list arguments);
 #define PostMessage PostMessageW
 #define SendMessage SendMessageW
 #define MessageBox MessageBoxW
+#define GetWindowLong GetWindowLongW
+#define SetWindowLong SetWindowLongW
+#define GetWindowLongPtr GetWindowLongPtrW
+#define SetWindowLongPtr SetWindowLongPtrW
+#define CallWindowProc CallWindowProcW
+#define MapVirtualKey MapVirtualKeyW
 #define SetWindowText SetWindowTextW
 #define GetWindowText GetWindowTextW
 #define GetModuleHandle GetModuleHandleW
@@ -934,6 +999,12 @@ int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list arguments);
 #define PostMessage PostMessageA
 #define SendMessage SendMessageA
 #define MessageBox MessageBoxA
+#define GetWindowLong GetWindowLongA
+#define SetWindowLong SetWindowLongA
+#define GetWindowLongPtr GetWindowLongPtrA
+#define SetWindowLongPtr SetWindowLongPtrA
+#define CallWindowProc CallWindowProcA
+#define MapVirtualKey MapVirtualKeyA
 #define SetWindowText SetWindowTextA
 #define GetWindowText GetWindowTextA
 #define GetModuleHandle GetModuleHandleA

@@ -759,6 +759,18 @@ const FaultPoint kFaultPoints[] = {
     NEVER("Sleep"),
     VALUE("timeBeginPeriod", "TIMERR_NOCANDO"),
     VALUE("timeEndPeriod", "TIMERR_NOCANDO"),
+    LAST_ERROR("GetWindowLongA"),
+    LAST_ERROR("SetWindowLongA"),
+    LAST_ERROR("GetWindowLongPtrA"),
+    LAST_ERROR("SetWindowLongPtrA"),
+    LAST_ERROR("SetTimer"),
+    NEVER("KillTimer"),  // fails only for a timer that does not exist
+    LAST_ERROR("WaitMessage"),
+    NEVER("GetTickCount64"),
+    NEVER("SetFocus"),  // fails only for a window that does not exist
+    NEVER("SetForegroundWindow"),
+    NEVER("SetCapture"),
+    NEVER("ReleaseCapture"),
 };
 
 #undef CODE

@@ -76,6 +76,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     c->style = windowClass->style;
     c->procedure = windowClass->lpfnWndProc;
     c->background = windowClass->hbrBackground;
+    c->extra_bytes = windowClass->cbWndExtra > 0 ? windowClass->cbWndExtra : 0;
     c->atom = g_next_atom++;
     if (g_next_atom == 0) g_next_atom = 0xC000;
     ATOM atom = c->atom;

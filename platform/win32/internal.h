@@ -31,6 +31,7 @@ struct WindowClass {
     UINT style = 0;
     WNDPROC procedure = nullptr;
     HBRUSH background = nullptr;  // what DefWindowProcA erases the client area with
+    int extra_bytes = 0;  // cbWndExtra: the bytes of each window that SetWindowLongPtr's offsets reach
     unsigned windows = 0;  // live windows of the class; it cannot be unregistered while any exist
 };
 
@@ -51,6 +52,8 @@ struct Window {
     bool destroying = false;
     ShowState show_state = ShowState::Normal;
     SDL_Window* sdl = nullptr;
+    LONG_PTR user_data = 0;  // GWLP_USERDATA
+    std::vector<BYTE> extra;  // the class's cbWndExtra bytes, zeroed at creation
 };
 
 // ---- Errors --------------------------------------------------------------------------
@@ -94,6 +97,22 @@ void show_state_on_display(Window& window, ShowState state);
 void destroyed_on_display(Window& window);
 // The window handle behind an SDL window; nullptr for one the layer did not make.
 HWND handle_of(SDL_Window* window);
+// The display gave a window the keyboard or took it away: the foreground window and the
+// focus follow it.
+void focus_on_display(HWND handle, bool gained);
+// A window that ShowWindow activates becomes the foreground window and takes the focus.
+void activated(HWND handle);
+// A window is being released: its timers stop and it loses the focus, capture and foreground.
+void forget_window_state(HWND handle);
+
+// ---- Timers --------------------------------------------------------------------------
+
+// The WM_TIMER of the first timer due among those the filter admits; with `remove`, that
+// timer's next period starts now.
+bool next_timer(HWND filter, MSG* msg, bool remove);
+// Milliseconds until the first timer is due (0 when one is), or -1 when there is none.
+int milliseconds_to_next_timer();
+void kill_timers(HWND handle);
 
 // ---- GDI -----------------------------------------------------------------------------
 
@@ -147,6 +166,8 @@ void set_window_title(SDL_Window* window, const char* title);
 void pump_events();
 // Sleeps until an SDL event arrives; false when nothing could ever arrive.
 bool wait_event();
+// Sleeps until an SDL event arrives or the milliseconds pass, whether or not video runs.
+void wait_event_for(int milliseconds);
 bool shift_held();
 // Whether SDL has reported the key of a virtual-key code (or a mouse button) down.
 bool key_down(int virtual_key);

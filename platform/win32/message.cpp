@@ -15,6 +15,7 @@ namespace {
 std::deque<MSG> g_queue;
 bool g_quit = false;
 int g_quit_code = 0;
+LONG g_message_time = 0;  // of the last message GetMessage or PeekMessage removed
 
 DWORD now() { return milliseconds_since_start(); }
 
@@ -51,6 +52,7 @@ bool next_message(MSG* msg, HWND window, UINT low, UINT high, bool remove) {
             return true;
         }
     }
+    if (in_range(WM_TIMER, low, high) && next_timer(window, msg, remove)) return true;
     // WM_QUIT is always retrieved, whatever the filter says.
     if (g_quit) {
         *msg = {nullptr, WM_QUIT, static_cast<WPARAM>(g_quit_code), 0, now(), {0, 0}};
@@ -58,6 +60,15 @@ bool next_message(MSG* msg, HWND window, UINT low, UINT high, bool remove) {
         return true;
     }
     return false;
+}
+
+// Sleeps until the display has an event or a timer falls due; false when neither could
+// ever happen.
+bool wait_for_input() {
+    int timer = milliseconds_to_next_timer();
+    if (timer < 0) return back::wait_event();
+    if (timer > 0) back::wait_event_for(timer);
+    return true;
 }
 
 std::string describe(const MSG& msg) {
@@ -106,6 +117,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
     HRESULT fault;
     bool found = !journal::inject("PeekMessageA", &fault) &&  // a fault: nothing waits, the queue stays
                  next_message(msg, window, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0);
+    if (found && (removeMsg & PM_REMOVE)) g_message_time = static_cast<LONG>(msg->time);
     if (journal::recording()) {
         call.raw(found ? describe(*msg) : "{}").obj(window).arg(filterMin).arg(filterMax).arg(removeMsg);
     }
@@ -127,16 +139,36 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
     while (!next_message(msg, window, filterMin, filterMax, true)) {
         // With no window and nothing queued, no message could ever come: Windows would
         // hang here for good, this layer reports it.
-        if (!back::wait_event()) {
+        if (!wait_for_input()) {
             report("GetMessageA would wait forever: no window and no message");
             call.raw("{}").obj(window).arg(filterMin).arg(filterMax);
             set_last_error(ERROR_INVALID_PARAMETER);
             return static_cast<BOOL>(call.ret_value(-1));
         }
     }
+    g_message_time = static_cast<LONG>(msg->time);
     call.raw(describe(*msg)).obj(window).arg(filterMin).arg(filterMax);
     return static_cast<BOOL>(call.ret_value(msg->message == WM_QUIT ? FALSE : TRUE));
 }
+
+BOOL WINAPI WaitMessage(void) {
+    journal::Call call("WaitMessage");
+    if (HRESULT fault; journal::inject("WaitMessage", &fault)) {
+        set_last_error(error_from_fault(fault));
+        return static_cast<BOOL>(call.ret_value(FALSE));
+    }
+    MSG msg;
+    while (!next_message(&msg, nullptr, 0, 0, false)) {
+        if (!wait_for_input()) {
+            report("WaitMessage would wait forever: no window and no message");
+            set_last_error(ERROR_INVALID_PARAMETER);
+            return static_cast<BOOL>(call.ret_value(FALSE));
+        }
+    }
+    return static_cast<BOOL>(call.ret_value(TRUE));
+}
+
+LONG WINAPI GetMessageTime(void) { return g_message_time; }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
     journal::Call call("TranslateMessage");
@@ -159,6 +191,12 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     journal::Call call("DispatchMessageA");
     if (!msg) return static_cast<LRESULT>(call.raw("NULL").ret_value(0));
     if (journal::recording()) call.raw(describe(*msg));
+    // A timer's procedure takes its WM_TIMER in place of the window's, and a thread timer's
+    // reaches only it.
+    if (msg->message == WM_TIMER && msg->lParam) {
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, milliseconds_since_start());
+        return static_cast<LRESULT>(call.ret_value(0));
+    }
     Window* w = find_window(msg->hwnd);
     if (!w) {
         if (msg->hwnd) set_last_error(ERROR_INVALID_WINDOW_HANDLE);

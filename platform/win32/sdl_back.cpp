@@ -255,11 +255,13 @@ void window_event(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_RESTORED: show_state_on_display(*w, ShowState::Normal); break;
     case SDL_WINDOWEVENT_EXPOSED: w->needs_paint = true; break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focus_on_display(w->handle, true);
         post(w->handle, WM_ACTIVATE, WA_ACTIVE, 0);
         post(w->handle, WM_SETFOCUS, 0, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         for (bool& down : g_keys_down) down = false;  // the keys go to another window now
+        focus_on_display(w->handle, false);
         post(w->handle, WM_ACTIVATE, WA_INACTIVE, 0);
         post(w->handle, WM_KILLFOCUS, 0, 0);
         break;
@@ -375,6 +377,13 @@ void pump_events() {
 bool wait_event() {
     if (!g_video_started) return false;
     return SDL_WaitEvent(nullptr) == 1;
+}
+
+void wait_event_for(int milliseconds) {
+    if (g_video_started)
+        SDL_WaitEventTimeout(nullptr, milliseconds);
+    else
+        SDL_Delay(static_cast<Uint32>(milliseconds));
 }
 
 SDL_Window* create_window(const NewWindow& shape, std::string* error) {

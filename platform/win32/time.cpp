@@ -70,6 +70,11 @@ DWORD WINAPI GetTickCount(void) {
     return static_cast<DWORD>(call.ret_value(milliseconds_since_start()));
 }
 
+ULONGLONG WINAPI GetTickCount64(void) {
+    journal::Call call("GetTickCount64");
+    return static_cast<ULONGLONG>(call.ret_value(static_cast<long long>(monotonic_ns() / 1'000'000u)));
+}
+
 DWORD WINAPI timeGetTime(void) {
     journal::Call call("timeGetTime");
     return static_cast<DWORD>(call.ret_value(milliseconds_since_start()));

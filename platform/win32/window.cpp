@@ -58,6 +58,7 @@ void release(HWND handle) {
     ++g_destroyed_windows;
     Window& window = *it->second;
     forget_messages(handle);
+    forget_window_state(handle);
     if (window.sdl) back::destroy_window(window.sdl);
     window.window_class->windows--;
     windows().erase(it);
@@ -168,6 +169,16 @@ bool show(Window& window, int command) {
         w->show_state = state;
         send(handle, WM_SIZE, size_kind(state), size_param(*w));
     }
+    switch (command) {
+    case SW_SHOWNORMAL:
+    case SW_SHOWMAXIMIZED:
+    case SW_SHOW:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+        if (find_window(handle)) activated(handle);
+        break;
+    default: break;
+    }
     return was_visible;
 }
 
@@ -276,6 +287,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     g_next_handle += 0x10;
     window.window_class = window_class;
     window.procedure = window_class->procedure;
+    window.extra.assign(static_cast<size_t>(window_class->extra_bytes), 0);
     window.style = style & ~static_cast<DWORD>(WS_VISIBLE);
     window.ex_style = exStyle;
     window.title = windowName ? windowName : "";

@@ -113,6 +113,10 @@ static_assert(spelled(EXPANSION(PeekMessage), "PeekMessageW") && spelled(EXPANSI
 static_assert(spelled(EXPANSION(DispatchMessage), "DispatchMessageW"));
 static_assert(spelled(EXPANSION(DefWindowProc), "DefWindowProcW"));
 static_assert(spelled(EXPANSION(PostMessage), "PostMessageW") && spelled(EXPANSION(SendMessage), "SendMessageW"));
+static_assert(spelled(EXPANSION(GetWindowLong), "GetWindowLongW") && spelled(EXPANSION(SetWindowLong), "SetWindowLongW"));
+static_assert(spelled(EXPANSION(GetWindowLongPtr), "GetWindowLongPtrW"));
+static_assert(spelled(EXPANSION(SetWindowLongPtr), "SetWindowLongPtrW"));
+static_assert(spelled(EXPANSION(CallWindowProc), "CallWindowProcW") && spelled(EXPANSION(MapVirtualKey), "MapVirtualKeyW"));
 
 // ---- d3dx9: fonts and files ---------------------------------------------------------------
 
