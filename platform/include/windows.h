@@ -64,6 +64,10 @@ typedef char* PSTR;
 typedef const char* PCSTR;
 typedef DWORD COLORREF;
 typedef DWORD* LPCOLORREF;
+typedef BOOL* LPBOOL;
+typedef BOOL* PBOOL;
+typedef LONG* PLONG;
+typedef LONG* LPLONG;
 
 // The generic text names: the wide side when UNICODE is defined, the narrow side otherwise.
 // WCHAR is the system's wchar_t, which here holds 32 bits (a whole code point) where
@@ -105,7 +109,26 @@ typedef union _LARGE_INTEGER {
         LONG HighPart;
     } u;
     LONGLONG QuadPart;
-} LARGE_INTEGER;
+} LARGE_INTEGER, *PLARGE_INTEGER;
+
+typedef struct _OVERLAPPED {
+    ULONG_PTR Internal;
+    ULONG_PTR InternalHigh;
+    union {
+        struct {
+            DWORD Offset;
+            DWORD OffsetHigh;
+        };
+        PVOID Pointer;
+    };
+    HANDLE hEvent;
+} OVERLAPPED, *LPOVERLAPPED;
+
+typedef struct _SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
 typedef struct tagRECT {
     LONG left;
@@ -403,12 +426,25 @@ typedef IUnknown* LPUNKNOWN;
 
 // Codes that GetLastError reports.
 #define ERROR_SUCCESS 0L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_TOO_MANY_OPEN_FILES 4L
+#define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_OUTOFMEMORY 14L
+#define ERROR_GEN_FAILURE 31L
+#define ERROR_HANDLE_EOF 38L
+#define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
+#define ERROR_DISK_FULL 112L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_NEGATIVE_SEEK 131L
+#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_FILENAME_EXCED_RANGE 206L
+#define ERROR_INVALID_FLAGS 1004L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
@@ -804,6 +840,46 @@ typedef IUnknown* LPUNKNOWN;
 
 #define MAX_PATH 260
 
+// ---- Text conversion and files -------------------------------------------------------
+
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_MACCP 2
+#define CP_THREAD_ACP 3
+#define CP_UTF7 65000
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_ERR_INVALID_CHARS 0x00000080
+
+#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define GENERIC_READ 0x80000000L
+#define GENERIC_WRITE 0x40000000L
+#define GENERIC_EXECUTE 0x20000000L
+#define GENERIC_ALL 0x10000000L
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
+#define FILE_FLAG_RANDOM_ACCESS 0x10000000
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+
 // ---- Functions -----------------------------------------------------------------------
 
 extern "C" {
@@ -919,6 +995,56 @@ BOOL WINAPI SetRectEmpty(LPRECT rect);
 BOOL WINAPI IsRectEmpty(const RECT* rect);
 BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
 
+// Text: narrow text is UTF-8 here, the ANSI code page (CP_ACP) included, and GetACP says
+// CP_UTF8. lstrcmp and lstrcmpi sort words as Windows does for plain text: letters without
+// case first, lowercase before uppercase, hyphens and apostrophes last.
+UINT WINAPI GetACP(void);
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR text, int length,
+                               LPCSTR defaultChar, LPBOOL usedDefaultChar);
+int WINAPI lstrlenA(LPCSTR text);
+int WINAPI lstrlenW(LPCWSTR text);
+LPSTR WINAPI lstrcpyA(LPSTR to, LPCSTR from);
+LPWSTR WINAPI lstrcpyW(LPWSTR to, LPCWSTR from);
+LPSTR WINAPI lstrcpynA(LPSTR to, LPCSTR from, int count);
+LPWSTR WINAPI lstrcpynW(LPWSTR to, LPCWSTR from, int count);
+LPSTR WINAPI lstrcatA(LPSTR to, LPCSTR from);
+LPWSTR WINAPI lstrcatW(LPWSTR to, LPCWSTR from);
+int WINAPI lstrcmpA(LPCSTR a, LPCSTR b);
+int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b);
+int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
+int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b);
+LPSTR WINAPI CharUpperA(LPSTR text);
+LPWSTR WINAPI CharUpperW(LPWSTR text);
+LPSTR WINAPI CharLowerA(LPSTR text);
+LPWSTR WINAPI CharLowerW(LPWSTR text);
+
+// Files and the process. Paths are the system's; a file handle reads and writes at its own
+// position (no overlapped input or output).
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
+DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR name, DWORD size);
+DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR path);
+BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path);
+LPSTR WINAPI GetCommandLineA(void);
+LPWSTR WINAPI GetCommandLineW(void);
+[[noreturn]] void WINAPI ExitProcess(UINT exitCode);
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE templateFile);
+HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE templateFile);
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped);
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
+DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high);
+BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
+BOOL WINAPI CloseHandle(HANDLE object);
+BOOL WINAPI DeleteFileA(LPCSTR name);
+BOOL WINAPI DeleteFileW(LPCWSTR name);
+DWORD WINAPI GetFileAttributesA(LPCSTR name);
+DWORD WINAPI GetFileAttributesW(LPCWSTR name);
+
 // The wide forms: text in and out is UTF-32 here (Windows' is UTF-16), met by the narrow
 // functions above as UTF-8. A window's messages are the narrow side's whichever form
 // dispatches them, so WM_CREATE's names and WM_CHAR's characters are narrow.
@@ -975,6 +1101,21 @@ int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list arguments);
 #define SetWindowLongPtr SetWindowLongPtrW
 #define CallWindowProc CallWindowProcW
 #define MapVirtualKey MapVirtualKeyW
+#define lstrlen lstrlenW
+#define lstrcpy lstrcpyW
+#define lstrcpyn lstrcpynW
+#define lstrcat lstrcatW
+#define lstrcmp lstrcmpW
+#define lstrcmpi lstrcmpiW
+#define CharUpper CharUpperW
+#define CharLower CharLowerW
+#define GetModuleFileName GetModuleFileNameW
+#define GetCurrentDirectory GetCurrentDirectoryW
+#define SetCurrentDirectory SetCurrentDirectoryW
+#define GetCommandLine GetCommandLineW
+#define CreateFile CreateFileW
+#define DeleteFile DeleteFileW
+#define GetFileAttributes GetFileAttributesW
 #define SetWindowText SetWindowTextW
 #define GetWindowText GetWindowTextW
 #define GetModuleHandle GetModuleHandleW
@@ -1005,6 +1146,21 @@ int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list arguments);
 #define SetWindowLongPtr SetWindowLongPtrA
 #define CallWindowProc CallWindowProcA
 #define MapVirtualKey MapVirtualKeyA
+#define lstrlen lstrlenA
+#define lstrcpy lstrcpyA
+#define lstrcpyn lstrcpynA
+#define lstrcat lstrcatA
+#define lstrcmp lstrcmpA
+#define lstrcmpi lstrcmpiA
+#define CharUpper CharUpperA
+#define CharLower CharLowerA
+#define GetModuleFileName GetModuleFileNameA
+#define GetCurrentDirectory GetCurrentDirectoryA
+#define SetCurrentDirectory SetCurrentDirectoryA
+#define GetCommandLine GetCommandLineA
+#define CreateFile CreateFileA
+#define DeleteFile DeleteFileA
+#define GetFileAttributes GetFileAttributesA
 #define SetWindowText SetWindowTextA
 #define GetWindowText GetWindowTextA
 #define GetModuleHandle GetModuleHandleA

@@ -771,6 +771,10 @@ const FaultPoint kFaultPoints[] = {
     NEVER("SetForegroundWindow"),
     NEVER("SetCapture"),
     NEVER("ReleaseCapture"),
+    LAST_ERROR("CreateFileA"),  // INVALID_HANDLE_VALUE
+    LAST_ERROR("ReadFile"),
+    LAST_ERROR("WriteFile"),
+    NEVER("CloseHandle"),  // fails only for a handle that is no file
 };
 
 #undef CODE

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <tchar.h>
 
+#include <stddef.h>
+
 #include <type_traits>
 
 #define SAME_TYPE(expr, ...) static_assert(std::is_same_v<decltype(expr), __VA_ARGS__>, #expr)
@@ -53,5 +55,73 @@ SAME_TYPE(&GetKeyboardState, BOOL(WINAPI*)(PBYTE));
 SAME_TYPE(&MapVirtualKeyA, UINT(WINAPI*)(UINT, UINT));
 SAME_TYPE(&MapVirtualKeyW, UINT(WINAPI*)(UINT, UINT));
 SAME_TYPE(&MapVirtualKey, UINT(WINAPI*)(UINT, UINT));
+
+// ---- windows.h: text ----------------------------------------------------------------------
+
+static_assert(CP_ACP == 0 && CP_OEMCP == 1 && CP_THREAD_ACP == 3 && CP_UTF8 == 65001);
+static_assert(MB_PRECOMPOSED == 1 && MB_ERR_INVALID_CHARS == 8 && WC_ERR_INVALID_CHARS == 0x80);
+static_assert(ERROR_NO_UNICODE_TRANSLATION == 1113 && ERROR_INVALID_FLAGS == 1004);
+SAME_TYPE(&GetACP, UINT(WINAPI*)(void));
+SAME_TYPE(&MultiByteToWideChar, int(WINAPI*)(UINT, DWORD, LPCSTR, int, LPWSTR, int));
+SAME_TYPE(&WideCharToMultiByte, int(WINAPI*)(UINT, DWORD, LPCWSTR, int, LPSTR, int, LPCSTR, LPBOOL));
+SAME_TYPE(&lstrlenA, int(WINAPI*)(LPCSTR));
+SAME_TYPE(&lstrlenW, int(WINAPI*)(LPCWSTR));
+SAME_TYPE(&lstrcpyA, LPSTR(WINAPI*)(LPSTR, LPCSTR));
+SAME_TYPE(&lstrcpyW, LPWSTR(WINAPI*)(LPWSTR, LPCWSTR));
+SAME_TYPE(&lstrcpynA, LPSTR(WINAPI*)(LPSTR, LPCSTR, int));
+SAME_TYPE(&lstrcpynW, LPWSTR(WINAPI*)(LPWSTR, LPCWSTR, int));
+SAME_TYPE(&lstrcatA, LPSTR(WINAPI*)(LPSTR, LPCSTR));
+SAME_TYPE(&lstrcatW, LPWSTR(WINAPI*)(LPWSTR, LPCWSTR));
+SAME_TYPE(&lstrcmpA, int(WINAPI*)(LPCSTR, LPCSTR));
+SAME_TYPE(&lstrcmpW, int(WINAPI*)(LPCWSTR, LPCWSTR));
+SAME_TYPE(&lstrcmpiA, int(WINAPI*)(LPCSTR, LPCSTR));
+SAME_TYPE(&lstrcmpiW, int(WINAPI*)(LPCWSTR, LPCWSTR));
+SAME_TYPE(&CharUpperA, LPSTR(WINAPI*)(LPSTR));
+SAME_TYPE(&CharUpperW, LPWSTR(WINAPI*)(LPWSTR));
+SAME_TYPE(&CharLowerA, LPSTR(WINAPI*)(LPSTR));
+SAME_TYPE(&CharLowerW, LPWSTR(WINAPI*)(LPWSTR));
+SAME_TYPE(&lstrlen, int(WINAPI*)(LPCSTR));
+SAME_TYPE(&lstrcpy, LPSTR(WINAPI*)(LPSTR, LPCSTR));
+SAME_TYPE(&lstrcmpi, int(WINAPI*)(LPCSTR, LPCSTR));
+SAME_TYPE(&CharUpper, LPSTR(WINAPI*)(LPSTR));
+
+// ---- windows.h: files and the process -----------------------------------------------------
+
+static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_PATH_NOT_FOUND == 3 && ERROR_ACCESS_DENIED == 5);
+static_assert(ERROR_FILE_EXISTS == 80 && ERROR_ALREADY_EXISTS == 183 && ERROR_HANDLE_EOF == 38);
+static_assert(GENERIC_READ == 0x80000000 && GENERIC_WRITE == 0x40000000 && FILE_SHARE_READ == 1);
+static_assert(CREATE_NEW == 1 && CREATE_ALWAYS == 2 && OPEN_EXISTING == 3 && OPEN_ALWAYS == 4 && TRUNCATE_EXISTING == 5);
+static_assert(FILE_ATTRIBUTE_NORMAL == 0x80 && FILE_ATTRIBUTE_DIRECTORY == 0x10 && FILE_ATTRIBUTE_READONLY == 1);
+static_assert(FILE_BEGIN == 0 && FILE_CURRENT == 1 && FILE_END == 2);
+static_assert(INVALID_FILE_SIZE == 0xFFFFFFFF && INVALID_SET_FILE_POINTER == 0xFFFFFFFF);
+static_assert(INVALID_FILE_ATTRIBUTES == 0xFFFFFFFF);
+static_assert(sizeof(OVERLAPPED) == (sizeof(void*) == 8 ? 32 : 20));
+static_assert(offsetof(OVERLAPPED, hEvent) == sizeof(OVERLAPPED) - sizeof(void*));
+static_assert(sizeof(SECURITY_ATTRIBUTES) == (sizeof(void*) == 8 ? 24 : 12));
+SAME_TYPE(&GetModuleFileNameA, DWORD(WINAPI*)(HMODULE, LPSTR, DWORD));
+SAME_TYPE(&GetModuleFileNameW, DWORD(WINAPI*)(HMODULE, LPWSTR, DWORD));
+SAME_TYPE(&GetCurrentDirectoryA, DWORD(WINAPI*)(DWORD, LPSTR));
+SAME_TYPE(&GetCurrentDirectoryW, DWORD(WINAPI*)(DWORD, LPWSTR));
+SAME_TYPE(&SetCurrentDirectoryA, BOOL(WINAPI*)(LPCSTR));
+SAME_TYPE(&SetCurrentDirectoryW, BOOL(WINAPI*)(LPCWSTR));
+SAME_TYPE(&GetCommandLineA, LPSTR(WINAPI*)(void));
+SAME_TYPE(&GetCommandLineW, LPWSTR(WINAPI*)(void));
+SAME_TYPE(&ExitProcess, void(WINAPI*)(UINT));
+SAME_TYPE(&CreateFileA, HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE));
+SAME_TYPE(&CreateFileW, HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE));
+SAME_TYPE(&ReadFile, BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED));
+SAME_TYPE(&WriteFile, BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED));
+SAME_TYPE(&GetFileSize, DWORD(WINAPI*)(HANDLE, LPDWORD));
+SAME_TYPE(&GetFileSizeEx, BOOL(WINAPI*)(HANDLE, PLARGE_INTEGER));
+SAME_TYPE(&SetFilePointer, DWORD(WINAPI*)(HANDLE, LONG, PLONG, DWORD));
+SAME_TYPE(&CloseHandle, BOOL(WINAPI*)(HANDLE));
+SAME_TYPE(&DeleteFileA, BOOL(WINAPI*)(LPCSTR));
+SAME_TYPE(&DeleteFileW, BOOL(WINAPI*)(LPCWSTR));
+SAME_TYPE(&GetFileAttributesA, DWORD(WINAPI*)(LPCSTR));
+SAME_TYPE(&GetFileAttributesW, DWORD(WINAPI*)(LPCWSTR));
+SAME_TYPE(&CreateFile, HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE));
+SAME_TYPE(&GetModuleFileName, DWORD(WINAPI*)(HMODULE, LPSTR, DWORD));
+SAME_TYPE(&GetCurrentDirectory, DWORD(WINAPI*)(DWORD, LPSTR));
+SAME_TYPE(&GetCommandLine, LPSTR(WINAPI*)(void));
 
 }  // namespace

@@ -117,6 +117,21 @@ static_assert(spelled(EXPANSION(GetWindowLong), "GetWindowLongW") && spelled(EXP
 static_assert(spelled(EXPANSION(GetWindowLongPtr), "GetWindowLongPtrW"));
 static_assert(spelled(EXPANSION(SetWindowLongPtr), "SetWindowLongPtrW"));
 static_assert(spelled(EXPANSION(CallWindowProc), "CallWindowProcW") && spelled(EXPANSION(MapVirtualKey), "MapVirtualKeyW"));
+SAME_TYPE(&lstrlen, decltype(&lstrlenW));
+SAME_TYPE(&lstrcpy, decltype(&lstrcpyW));
+SAME_TYPE(&lstrcpyn, decltype(&lstrcpynW));
+SAME_TYPE(&lstrcat, decltype(&lstrcatW));
+SAME_TYPE(&lstrcmp, decltype(&lstrcmpW));
+SAME_TYPE(&lstrcmpi, decltype(&lstrcmpiW));
+SAME_TYPE(&CharUpper, decltype(&CharUpperW));
+SAME_TYPE(&CharLower, decltype(&CharLowerW));
+SAME_TYPE(&GetModuleFileName, decltype(&GetModuleFileNameW));
+SAME_TYPE(&GetCurrentDirectory, decltype(&GetCurrentDirectoryW));
+SAME_TYPE(&SetCurrentDirectory, decltype(&SetCurrentDirectoryW));
+SAME_TYPE(&GetCommandLine, decltype(&GetCommandLineW));
+SAME_TYPE(&CreateFile, decltype(&CreateFileW));
+SAME_TYPE(&DeleteFile, decltype(&DeleteFileW));
+SAME_TYPE(&GetFileAttributes, decltype(&GetFileAttributesW));
 
 // ---- d3dx9: fonts and files ---------------------------------------------------------------
 
