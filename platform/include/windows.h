@@ -1191,6 +1191,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, 
 #define MoveMemory(dest, source, length) memmove((dest), (source), (length))
 #define UNREFERENCED_PARAMETER(P) ((void)(P))
 #include <string.h>
+inline PVOID SecureZeroMemory(PVOID dest, SIZE_T length) {
+    volatile char* p = static_cast<volatile char*>(dest);
+    while (length--) *p++ = 0;
+    return dest;
+}
+
+// What Microsoft's C run-time adds to <stdio.h>, <string.h> and <stdlib.h>.
+#include <msvc_crt.h>
 
 // As on Windows: code that uses std::min and std::max defines NOMINMAX first.
 #ifndef NOMINMAX

@@ -5,7 +5,12 @@
 #include <windows.h>
 #include <tchar.h>
 
+// The C headers an MSVC program includes for the C run-time's names.
 #include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
 #include <type_traits>
 
@@ -123,5 +128,74 @@ SAME_TYPE(&CreateFile, HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUT
 SAME_TYPE(&GetModuleFileName, DWORD(WINAPI*)(HMODULE, LPSTR, DWORD));
 SAME_TYPE(&GetCurrentDirectory, DWORD(WINAPI*)(DWORD, LPSTR));
 SAME_TYPE(&GetCommandLine, LPSTR(WINAPI*)(void));
+
+// ---- The C run-time names of MSVC, with <windows.h> and <tchar.h> ---------------------------
+
+template <typename T>
+T& lvalue();
+
+#define SAME_FUNCTION(name, ...) static_assert(std::is_same_v<decltype(static_cast<__VA_ARGS__>(&name)), __VA_ARGS__>, #name)
+SAME_FUNCTION(sprintf_s, int (*)(char*, size_t, const char*, ...));
+SAME_FUNCTION(vsprintf_s, int (*)(char*, size_t, const char*, va_list));
+SAME_FUNCTION(_snprintf, int (*)(char*, size_t, const char*, ...));
+SAME_FUNCTION(_vsnprintf, int (*)(char*, size_t, const char*, va_list));
+SAME_FUNCTION(_snprintf_s, int (*)(char*, size_t, size_t, const char*, ...));
+SAME_FUNCTION(_vsnprintf_s, int (*)(char*, size_t, size_t, const char*, va_list));
+SAME_FUNCTION(swprintf_s, int (*)(wchar_t*, size_t, const wchar_t*, ...));
+SAME_FUNCTION(vswprintf_s, int (*)(wchar_t*, size_t, const wchar_t*, va_list));
+SAME_FUNCTION(_snwprintf, int (*)(wchar_t*, size_t, const wchar_t*, ...));
+SAME_FUNCTION(strcpy_s, errno_t (*)(char*, size_t, const char*));
+SAME_FUNCTION(strncpy_s, errno_t (*)(char*, size_t, const char*, size_t));
+SAME_FUNCTION(strcat_s, errno_t (*)(char*, size_t, const char*));
+SAME_FUNCTION(strncat_s, errno_t (*)(char*, size_t, const char*, size_t));
+SAME_FUNCTION(wcscpy_s, errno_t (*)(wchar_t*, size_t, const wchar_t*));
+SAME_FUNCTION(wcsncpy_s, errno_t (*)(wchar_t*, size_t, const wchar_t*, size_t));
+SAME_FUNCTION(wcscat_s, errno_t (*)(wchar_t*, size_t, const wchar_t*));
+SAME_FUNCTION(memcpy_s, errno_t (*)(void*, size_t, const void*, size_t));
+SAME_FUNCTION(memmove_s, errno_t (*)(void*, size_t, const void*, size_t));
+SAME_FUNCTION(_stricmp, int (*)(const char*, const char*));
+SAME_FUNCTION(_strnicmp, int (*)(const char*, const char*, size_t));
+SAME_FUNCTION(_wcsicmp, int (*)(const wchar_t*, const wchar_t*));
+SAME_FUNCTION(_wcsnicmp, int (*)(const wchar_t*, const wchar_t*, size_t));
+SAME_FUNCTION(_strdup, char* (*)(const char*));
+SAME_FUNCTION(_strlwr, char* (*)(char*));
+SAME_FUNCTION(_strupr, char* (*)(char*));
+SAME_FUNCTION(strtok_s, char* (*)(char*, const char*, char**));
+SAME_FUNCTION(_itoa, char* (*)(int, char*, int));
+SAME_FUNCTION(_i64toa, char* (*)(long long, char*, int));
+SAME_FUNCTION(_itoa_s, errno_t (*)(int, char*, size_t, int));
+SAME_FUNCTION(_atoi64, long long (*)(const char*));
+SAME_FUNCTION(_wtoi, int (*)(const wchar_t*));
+SAME_FUNCTION(_wtof, double (*)(const wchar_t*));
+SAME_FUNCTION(fopen_s, errno_t (*)(FILE**, const char*, const char*));
+SAME_FUNCTION(_wfopen, FILE* (*)(const wchar_t*, const wchar_t*));
+SAME_FUNCTION(_wfopen_s, errno_t (*)(FILE**, const wchar_t*, const wchar_t*));
+SAME_FUNCTION(sscanf_s, int (*)(const char*, const char*, ...));
+SAME_FUNCTION(_set_invalid_parameter_handler, _invalid_parameter_handler (*)(_invalid_parameter_handler));
+// The C++ forms that take an array, as MSVC programs call them.
+SAME_TYPE(sprintf_s(lvalue<char[8]>(), "%d", 1), int);
+SAME_TYPE(_snprintf_s(lvalue<char[8]>(), _TRUNCATE, "%d", 1), int);
+SAME_TYPE(swprintf_s(lvalue<wchar_t[8]>(), L"%d", 1), int);
+SAME_TYPE(strcpy_s(lvalue<char[8]>(), "a"), errno_t);
+SAME_TYPE(strncpy_s(lvalue<char[8]>(), "a", 1), errno_t);
+SAME_TYPE(strcat_s(lvalue<char[8]>(), "a"), errno_t);
+SAME_TYPE(wcscpy_s(lvalue<wchar_t[8]>(), L"a"), errno_t);
+SAME_TYPE(wcscat_s(lvalue<wchar_t[8]>(), L"a"), errno_t);
+SAME_TYPE(_itoa_s(1, lvalue<char[8]>(), 10), errno_t);
+static_assert(sizeof(__int64) == 8 && sizeof(unsigned __int64) == 8 && sizeof(__int32) == 4);
+static_assert(_MAX_PATH == 260 && _MAX_FNAME == 256 && _MAX_EXT == 256 && _MAX_DIR == 256 && _MAX_DRIVE == 3);
+static_assert(_TRUNCATE == (size_t)-1 && STRUNCATE == 80);
+static_assert(_countof(lvalue<char[7]>()) == 7);
+// <tchar.h>'s secure names, narrow side.
+SAME_TYPE(_tcscpy_s(lvalue<TCHAR[8]>(), _T("a")), errno_t);
+SAME_TYPE(_tcscat_s(lvalue<TCHAR[8]>(), 8, _T("a")), errno_t);
+SAME_TYPE(_tcsncpy_s(lvalue<TCHAR[8]>(), _T("a"), 1), errno_t);
+SAME_TYPE(_stprintf_s(lvalue<TCHAR[8]>(), _T("%d"), 1), int);
+SAME_TYPE(_sntprintf_s(lvalue<TCHAR[8]>(), _TRUNCATE, _T("%d"), 1), int);
+SAME_TYPE(_tcsicmp(_T("a"), _T("b")), int);
+SAME_TYPE(_tcsnicmp(_T("a"), _T("b"), 1), int);
+SAME_TYPE(_stscanf_s(_T("1"), _T("%d"), &lvalue<int>()), int);
+SAME_TYPE(_tfopen_s(&lvalue<FILE*>(), _T("a"), _T("r")), errno_t);
+SAME_TYPE(_itot(1, lvalue<TCHAR[8]>(), 10), TCHAR*);
 
 }  // namespace
