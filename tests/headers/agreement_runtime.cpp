@@ -134,7 +134,10 @@ SAME_TYPE(&GetCommandLine, LPSTR(WINAPI*)(void));
 template <typename T>
 T& lvalue();
 
-#define SAME_FUNCTION(name, ...) static_assert(std::is_same_v<decltype(static_cast<__VA_ARGS__>(&name)), __VA_ARGS__>, #name)
+// A function pointer takes only a function of exactly its type, whatever overloads there are.
+#define SAME_FUNCTION(name, ...)  \
+    using name##_type = __VA_ARGS__; \
+    [[maybe_unused]] constexpr name##_type name##_agrees = &name
 SAME_FUNCTION(sprintf_s, int (*)(char*, size_t, const char*, ...));
 SAME_FUNCTION(vsprintf_s, int (*)(char*, size_t, const char*, va_list));
 SAME_FUNCTION(_snprintf, int (*)(char*, size_t, const char*, ...));

@@ -12,6 +12,10 @@
 #include <dxerr9.h>
 
 #include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
 #include <type_traits>
 
@@ -132,6 +136,13 @@ SAME_TYPE(&GetCommandLine, decltype(&GetCommandLineW));
 SAME_TYPE(&CreateFile, decltype(&CreateFileW));
 SAME_TYPE(&DeleteFile, decltype(&DeleteFileW));
 SAME_TYPE(&GetFileAttributes, decltype(&GetFileAttributesW));
+// <tchar.h>'s secure names, wide side.
+SAME_TYPE(_tcscpy_s(lvalue<TCHAR[8]>(), _T("a")), errno_t);
+SAME_TYPE(_tcscat_s(lvalue<TCHAR[8]>(), 8, _T("a")), errno_t);
+SAME_TYPE(_stprintf_s(lvalue<TCHAR[8]>(), _T("%s"), _T("a")), int);
+SAME_TYPE(_tcsicmp(_T("a"), _T("b")), int);
+SAME_TYPE(_tfopen(_T("a"), _T("r")), FILE*);
+SAME_TYPE(_tfopen_s(&lvalue<FILE*>(), _T("a"), _T("r")), errno_t);
 
 // ---- d3dx9: fonts and files ---------------------------------------------------------------
 
