@@ -67,6 +67,8 @@ DWORD error_from_fault(HRESULT result);
 // Milliseconds since the system started, wrapping at 2^32: the clock of timeGetTime,
 // GetTickCount and message time stamps.
 DWORD milliseconds_since_start();
+// Whether ORV_CLOCK_MS holds the clocks still.
+bool clock_stopped();
 
 // ---- Classes -------------------------------------------------------------------------
 

@@ -17,9 +17,13 @@ namespace {
 // 10 MHz, the performance counter's frequency on current Windows.
 constexpr LONGLONG kCounterFrequency = 10'000'000;
 
-uint64_t monotonic_ns() {
+const char* stopped_at() {
     static const char* stopped = std::getenv("ORV_CLOCK_MS");
-    if (stopped && *stopped) return std::strtoull(stopped, nullptr, 10) * 1'000'000u;
+    return stopped && *stopped ? stopped : nullptr;
+}
+
+uint64_t monotonic_ns() {
+    if (const char* stopped = stopped_at()) return std::strtoull(stopped, nullptr, 10) * 1'000'000u;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
@@ -28,6 +32,8 @@ uint64_t monotonic_ns() {
 }  // namespace
 
 DWORD milliseconds_since_start() { return static_cast<DWORD>(monotonic_ns() / 1'000'000u); }
+
+bool clock_stopped() { return stopped_at() != nullptr; }
 
 }  // namespace win32
 

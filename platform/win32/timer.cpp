@@ -24,7 +24,9 @@ std::vector<Timer> g_timers;
 // Thread timers (no window) take ids of their own, as Windows gives them.
 UINT_PTR g_next_thread_id = 1;
 
-bool is_due(const Timer& t, DWORD now) { return static_cast<int32_t>(now - t.due) >= 0; }
+// With the clocks stopped no period could ever pass, so a timer is due at every read that
+// finds nothing else: a program waiting for it in GetMessage goes on as it would.
+bool is_due(const Timer& t, DWORD now) { return clock_stopped() || static_cast<int32_t>(now - t.due) >= 0; }
 
 }  // namespace
 
@@ -46,6 +48,7 @@ int milliseconds_to_next_timer() {
     if (g_timers.empty()) return -1;
     DWORD now = milliseconds_since_start();
     int32_t soonest = INT32_MAX;
+    if (clock_stopped()) return 0;
     for (const Timer& t : g_timers) soonest = std::min(soonest, static_cast<int32_t>(t.due - now));
     return std::max(soonest, 0);
 }

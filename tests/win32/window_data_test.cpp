@@ -198,6 +198,22 @@ TEST_F(Win32, ATimerProcedureTakesTheMessageInPlaceOfTheWindow) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+// Under ORV_CLOCK_MS no period passes, so a timer must fall due anyway, or a program that
+// waits for it in GetMessage would wait for ever. The child runs afresh, so that the clock
+// reads the variable for the first time there.
+TEST(StoppedClock, ATimerStillWakesGetMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ORV_CLOCK_MS", "1000", 1);
+            UINT_PTR id = SetTimer(nullptr, 0, 50, nullptr);
+            MSG msg;
+            bool woke = GetMessageA(&msg, nullptr, 0, 0) > 0 && msg.message == WM_TIMER && msg.wParam == id;
+            std::exit(woke ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Win32, FocusAndCaptureMoveWithTheirMessages) {
     HWND a = make();
     HWND b = make();
