@@ -164,6 +164,7 @@ void set_window_size(SDL_Window* window, int width, int height);
 void set_window_position(SDL_Window* window, int x, int y);
 void get_window_position(SDL_Window* window, int* x, int* y);
 void set_window_title(SDL_Window* window, const char* title);
+void set_window_bordered(SDL_Window* window, bool bordered);
 // Turns every waiting SDL event into the messages it stands for.
 void pump_events();
 // Sleeps until an SDL event arrives; false when nothing could ever arrive.

@@ -445,6 +445,8 @@ void get_window_position(SDL_Window* window, int* x, int* y) { SDL_GetWindowPosi
 
 void set_window_title(SDL_Window* window, const char* title) { SDL_SetWindowTitle(window, title); }
 
+void set_window_bordered(SDL_Window* window, bool bordered) { SDL_SetWindowBordered(window, bordered ? SDL_TRUE : SDL_FALSE); }
+
 bool display_size(int* width, int* height) {
     if (!ensure_video()) return false;
     SDL_Rect bounds;

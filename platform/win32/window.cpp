@@ -240,6 +240,13 @@ void place(HWND window, int x, int y, int cx, int cy, UINT flags) {
     w->outer = {left, top, left + width, top + height};
     bool moved = left != before.left || top != before.top;
     bool sized = width != before.right - before.left || height != before.bottom - before.top;
+    // A style set with SetWindowLong takes effect on the frame here, as on Windows: the
+    // client area then moves and changes size within the same outer rectangle.
+    if ((flags & SWP_FRAMECHANGED) && has_frame(w->style) != w->framed) {
+        w->framed = !w->framed;
+        back::set_window_bordered(w->sdl, w->framed);
+        moved = sized = true;
+    }
     if (moved)
         back::set_window_position(w->sdl, left + (w->framed ? kFrameLeft : 0),
                                   top + (w->framed ? kFrameTop : 0));

@@ -141,6 +141,32 @@ TEST_F(Win32, TheStyleCarriesTheShowStateAndKeepsWhatIsSet) {
     EXPECT_EQ(GetWindowLongA(w, GWL_EXSTYLE), WS_EX_TOPMOST);
 }
 
+// The full-screen switch of many programs: a popup style, applied by SWP_FRAMECHANGED, makes
+// the client area the whole window, and the captioned style brings the frame back.
+TEST_F(Win32, AStyleTakesEffectOnTheFrameWithFrameChanged) {
+    HWND w = make(WS_OVERLAPPEDWINDOW, 800, 600);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_LT(client.right, 800);
+    SetWindowLongPtrA(w, GWL_STYLE, WS_POPUP);
+    GetClientRect(w, &client);
+    EXPECT_LT(client.right, 800) << "the frame stays until SetWindowPos applies it";
+    seen.clear();
+    ASSERT_TRUE(SetWindowPos(w, HWND_TOP, 0, 0, 1024, 768, SWP_FRAMECHANGED | SWP_NOZORDER));
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 1024);
+    EXPECT_EQ(client.bottom, 768);
+    std::vector<UINT> got = messages();
+    EXPECT_EQ(std::count(got.begin(), got.end(), static_cast<UINT>(WM_SIZE)), 1);
+    SetWindowLongPtrA(w, GWL_STYLE, WS_OVERLAPPEDWINDOW);
+    ASSERT_TRUE(SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER));
+    GetClientRect(w, &client);
+    RECT outer;
+    GetWindowRect(w, &outer);
+    EXPECT_EQ(outer.right - outer.left, 1024);
+    EXPECT_LT(client.right, 1024);
+}
+
 std::vector<UINT_PTR> g_timer_calls;
 void CALLBACK OnTimer(HWND, UINT message, UINT_PTR id, DWORD time) {
     EXPECT_EQ(message, static_cast<UINT>(WM_TIMER));
