@@ -439,6 +439,7 @@ Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
             Inst in;
             in.op = Op::Select;
             in.width = w;
+            in.offset = i == 0 ? 0 : 1;  // one variable's lanes: expand_selects lays them out together
             for (const Comps* s : {&cc, &ca, &cb}) {
                 in.src.push_back(slice(*s, static_cast<int>(i), w));
                 for (Comp& c : in.src.back()) c.unset = nullptr;

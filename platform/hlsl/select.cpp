@@ -3,6 +3,8 @@
 // as lowering gathers one (a value of its own when it comes from several places, and in ps_2_0
 // when no swizzle reads it in order). The rest of the program is renumbered around them.
 // Guarantees: every lane reads what the select gave for a condition of 0 or 1; no select is left.
+#include <algorithm>
+
 #include "compiler.h"
 
 namespace hlsl {
@@ -89,37 +91,54 @@ private:
         in.pos = pos_;
         return lanes(push(std::move(in)), width);
     }
-    Comps select(const Inst& in);
+    void selects(size_t& i);
     void carries(size_t& i);
 };
 
-Comps Expander::select(const Inst& in) {
-    const Comps& cond = in.src[0];
-    const Comps& a = in.src[1];
-    const Comps& b = in.src[2];
-    Comps r(static_cast<size_t>(in.width)), cc, ca, cb;
-    std::vector<int> where;
-    for (int i = 0; i < in.width; ++i) {
-        if (cond[i].is_const) {
-            r[i] = cond[i].c != 0 ? a[i] : b[i];
-        } else if (a[i] == b[i]) {
-            r[i] = a[i];
-        } else {
-            cc.push_back(cond[i]);
-            ca.push_back(a[i]);
-            cb.push_back(b[i]);
-            where.push_back(i);
+// The selects lowering made of one variable, four lanes each (offset 0 on the first, 1 on the
+// rest), are laid out again together: the lanes still to compute, four to an instruction.
+void Expander::selects(size_t& i) {
+    size_t end = i + 1;
+    while (end < ir_.insts.size() && ir_.insts[end].op == Op::Select && ir_.insts[end].offset != 0) ++end;
+    Comps cc, ca, cb;
+    std::vector<std::pair<size_t, int>> where;  // the select and lane of each lane still to compute
+    for (size_t k = i; k < end; ++k) {
+        Inst in = ir_.insts[k];
+        for (Comps& s : in.src) remap(s);
+        const Comps& cond = in.src[0];
+        const Comps& a = in.src[1];
+        const Comps& b = in.src[2];
+        to_[k] = Comps(static_cast<size_t>(in.width));
+        for (int l = 0; l < in.width; ++l) {
+            if (cond[l].is_const) {
+                to_[k][l] = cond[l].c != 0 ? a[l] : b[l];
+            } else if (a[l] == b[l]) {
+                to_[k][l] = a[l];
+            } else {
+                cc.push_back(cond[l]);
+                ca.push_back(a[l]);
+                cb.push_back(b[l]);
+                where.emplace_back(k, l);
+            }
+        }
+        pos_ = in.pos;
+    }
+    for (size_t at = 0; at < where.size(); at += 4) {
+        const int n = static_cast<int>(std::min<size_t>(4, where.size() - at));
+        auto part = [&](const Comps& v) {
+            return Comps(v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(at) + n);
+        };
+        Comps c = part(cc), ncc = c;
+        for (Comp& x : ncc) x = negated(x);
+        Comps v = ir_.profile == Profile::Pixel
+                      ? instruction(Op::Cmp, n, {ncc, part(cb), part(ca)})
+                      : instruction(Op::Mad, n, {c, part(ca), instruction(Op::Mad, n, {ncc, part(cb), part(cb)})});
+        for (int j = 0; j < n; ++j) {
+            const auto& [k, l] = where[at + static_cast<size_t>(j)];
+            to_[k][static_cast<size_t>(l)] = v[static_cast<size_t>(j)];
         }
     }
-    if (where.empty()) return r;
-    const int n = static_cast<int>(where.size());
-    Comps ncc = cc;
-    for (Comp& c : ncc) c = negated(c);
-    pos_ = in.pos;
-    Comps v = ir_.profile == Profile::Pixel ? instruction(Op::Cmp, n, {ncc, cb, ca})
-                                            : instruction(Op::Mad, n, {cc, ca, instruction(Op::Mad, n, {ncc, cb, cb})});
-    for (int j = 0; j < n; ++j) r[static_cast<size_t>(where[j])] = v[static_cast<size_t>(j)];
-    return r;
+    i = end - 1;
 }
 
 // A loop's carries come together at the end of its body. One whose value now reads a phi
@@ -169,12 +188,12 @@ void Expander::run() {
             carries(i);
             continue;
         }
-        Inst in = ir_.insts[i];
-        for (Comps& s : in.src) remap(s);
-        if (in.op == Op::Select) {
-            to_[i] = select(in);
+        if (ir_.insts[i].op == Op::Select) {
+            selects(i);
             continue;
         }
+        Inst in = ir_.insts[i];
+        for (Comps& s : in.src) remap(s);
         const int width = in.width;
         to_[i] = lanes(push(std::move(in)), width);
     }

@@ -87,6 +87,37 @@ TEST(Select, ArmsThatAreOneValueCostNothing) {
         }
 }
 
+// A variable wider than four lanes is selected four lanes to an instruction: the lanes that turn
+// out alike leave the rest packed together, as if they had never been assigned.
+TEST(Select, WideVariablesPackTheLanesStillToCompute) {
+    const hlsl_test::F4 inputs[] = {{0.75f, 3, 5, 7}, {0.25f, -1, 2, 4}};
+    for (const Profiled& p : kProfiles) {
+        SCOPED_TRACE(p.profile);
+        auto source = [&](const char* extra) {
+            return "float4 P, Q; float k;\nfloat4 main() : " + std::string(p.out) +
+                   " {\n  float4 m[2] = {P, Q};\n  if (P.x > k) { m[0] += 1; m[1].x += 1; " + extra +
+                   " }\n  return m[0] * 2 + m[1];\n}\n";
+        };
+        hlsl_test::Compiled c = hlsl_test::compile(source("m[0].y = P.y - 0;"), p.profile);
+        hlsl_test::Compiled plain = hlsl_test::compile(source("m[0].y = P.y;"), p.profile);
+        ASSERT_TRUE(c.ok && plain.ok) << c.result.messages << plain.result.messages;
+        EXPECT_LE(slots(c), slots(plain)) << hlsl_test::listing(c) << hlsl_test::listing(plain);
+        for (const hlsl_test::F4& v : inputs) {
+            sm2::Inputs in;
+            hlsl_test::set(in, c.table, "P", {v[0], v[1], v[2], v[3]});
+            hlsl_test::set(in, c.table, "Q", {v[3], v[2], v[1], v[0]});
+            hlsl_test::set(in, c.table, "k", {0.5f});
+            hlsl_test::F4 m0 = v, m1 = {v[3], v[2], v[1], v[0]};
+            if (v[0] > 0.5f) {
+                m0 = {v[0] + 1, v[1], v[2] + 1, v[3] + 1};
+                m1[0] += 1;
+            }
+            const hlsl_test::F4 want = {m0[0] * 2 + m1[0], m0[1] * 2 + m1[1], m0[2] * 2 + m1[2], m0[3] * 2 + m1[3]};
+            EXPECT_TRUE(hlsl_test::near4(output(c, p.profile, in), want)) << hlsl_test::listing(c);
+        }
+    }
+}
+
 // In a rep loop a side that is the variable as it came in reads the phi: the carry at the end
 // of the body must still take each lane's chosen value, before any other phi takes its next.
 TEST(Select, SidesThatAreTheCarriedVariableInARepLoop) {
