@@ -332,6 +332,9 @@ using Comps = std::vector<Comp>;
 //   whole loop, set to src[0] before it; Carry: at the end of the body, writes src[0] into
 //   the register of phi `offset` (src[1] reads that phi, so that it lives to there). Nothing
 //   moves across LoopBegin or LoopEnd, and values read in a loop live to its end.
+//   Select: lane i is src[1]'s where src[0]'s (0 or 1) is not 0, else src[2]'s; flattened
+//   branches keep it whole until the identities pass has seen both sides, then expand_selects
+//   makes it instructions, so the code generator never meets one.
 //   The rest are SM2 instructions. Scalar ones (rcp, rsq, exp, log, pow) with a width above 1
 //   become one instruction per component, all writing the same register.
 // Flags:
@@ -372,7 +375,8 @@ using Comps = std::vector<Comp>;
     X(LoopBegin, "rep", 0, 0, Rep)                                                         \
     X(LoopEnd, "endrep", 0, 0, Endrep)                                                     \
     X(Phi, "phi", 1, 0, Nop)                                                               \
-    X(Carry, "carry", 2, 0, Nop)
+    X(Carry, "carry", 2, 0, Nop)                                                           \
+    X(Select, "select", 3, kLanewise, Nop)
 
 enum class Op {
 #define X(name, text, operands, flags, sm2op) name,
@@ -473,6 +477,7 @@ void cse(IR& ir);
 void fuse(IR& ir);
 void merge(IR& ir);
 void dce(IR& ir);
+void expand_selects(IR& ir);  // select.cpp
 // Runs the passes (unless optimisation is off), then the code generator.
 bool back_end(IR& ir, const Options& options, Result& result, Diagnostics& diag);
 

@@ -32,6 +32,7 @@ static float evaluate1(Op op, float a, float b, float c) {
     case Op::Lrp: return a * (b - c) + c;
     case Op::Pow: return std::pow(std::fabs(a), b);
     case Op::Abs: return std::fabs(a);
+    case Op::Select: return a != 0 ? b : c;
     default: return 0;
     }
 }

@@ -1,6 +1,6 @@
 // Identities: an operation that gives back one of its operands, or a literal, is read as that
 // (x + 0, x * 1, x * -1 as -x, x * 0, 0 * y + x, a mov of one register), and a mad by one or
-// plus zero becomes the add or mul it is.
+// plus zero becomes the add or mul it is; a select whose lanes are each picked reads as them.
 // Guarantees: every value read is the one computed before, but for the sign of a zero and
 // x * 0 read as 0 whatever x is; no instruction is moved or made, only read less.
 #include <algorithm>
@@ -89,6 +89,16 @@ Comps identity(const Inst& in, Profile profile) {
     case Op::Mad:
         if (all_zero(s[0]) || all_zero(s[1])) return first(s[2], w);
         break;
+    case Op::Select: {
+        // Every lane picked already: its condition a literal, or both sides one value.
+        Comps picked;
+        for (int i = 0; i < w; ++i) {
+            if (s[0][i].is_const) picked.push_back(s[0][i].c != 0 ? s[1][i] : s[2][i]);
+            else if (s[1][i] == s[2][i]) picked.push_back(s[1][i]);
+            else return {};
+        }
+        return picked;
+    }
     default: break;
     }
     return {};

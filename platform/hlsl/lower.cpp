@@ -106,12 +106,6 @@ bool all_const(const Comps& v) {
         if (!c.is_const) return false;
     return true;
 }
-// Every component is a zero of either sign: adding it changes at most the sign of a zero.
-bool all_zero(const Comps& v) {
-    for (const Comp& c : v)
-        if (!c.is_const || c.c != 0) return false;
-    return true;
-}
 // Whether a ps_2_0 source swizzle reads the value's components in this order: the
 // identity, a replicate, or one of the three rotations.
 bool ps_swizzle(const Comps& v) {
@@ -356,14 +350,6 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
             for (Comp& c : r) c.c = c.c < 0 ? 0 : c.c > 1 ? 1 : c.c;
         return r;
     }
-    if (!ir_.optimise) return instruction(op, width, std::move(src), sat);
-    // x + 0 is x before anything reads it: a branch that adds zero on one side (x -= 0.5 * i,
-    // unrolled from i = 0) leaves that lane as it was, so the select after it has no lane to
-    // compute there. The identities pass has the rest.
-    if (!sat && op == Op::Add) {
-        if (all_zero(src[0])) return slice(src[1], 0, width);
-        if (all_zero(src[1])) return slice(src[0], 0, width);
-    }
     return instruction(op, width, std::move(src), sat);
 }
 
@@ -444,6 +430,36 @@ Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
         }
     }
     if (where.empty()) return out;
+    if (ir_.optimise) {
+        // Kept whole until the identities pass has seen both sides (a branch that adds zero on
+        // one side leaves that lane as it was); expand_selects then makes what follows of it.
+        Comps r;
+        for (size_t i = 0; i < where.size(); i += 4) {
+            const int w = static_cast<int>(std::min<size_t>(4, where.size() - i));
+            Inst in;
+            in.op = Op::Select;
+            in.width = w;
+            in.offset = i == 0 ? 0 : 1;  // one variable's lanes: expand_selects lays them out together
+            for (const Comps* s : {&cc, &ca, &cb}) {
+                in.src.push_back(slice(*s, static_cast<int>(i), w));
+                for (Comp& c : in.src.back()) c.unset = nullptr;
+            }
+            const int v = new_inst(std::move(in));
+            for (int j = 0; j < w; ++j) {
+                Comp c;
+                c.is_const = false;
+                c.val = v;
+                c.comp = j;
+                r.push_back(c);
+            }
+        }
+        for (size_t j = 0; j < where.size(); ++j) {
+            const Var* unset = out[where[j]].unset;
+            out[where[j]] = r[j];
+            out[where[j]].unset = unset;
+        }
+        return out;
+    }
     // vs_2_0 has no cmp. lrp would give c * (a - b) + b, which loses a small a beside a large
     // b (0.001 against 1000); with c 0 or 1, c * a + (b - c * b) is exact in every case.
     Comps r = ps_ ? cw(Op::Cmp, {negate(cc), cb, ca}) : mad(cc, ca, mad(negate(cc), cb, cb));

@@ -19,6 +19,7 @@ struct Pass {
 const Pass kPasses[] = {
     {"fold", fold},              // literals computed, the reciprocal of a reciprocal cut
     {"identities", identities},  // x + 0, x * 1, x * 0 and their kin read as what they give
+    {"select", expand_selects},  // selects as cmp or mad, over the lanes whose sides differ
     {"split", split},            // splats once, masked adds as mads, wide gathers lane by lane
     {"cse", cse},                // repeated expressions read once
     {"fold", fold},
