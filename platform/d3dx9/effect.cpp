@@ -17,6 +17,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "compiler.h"
@@ -983,98 +984,40 @@ public:
     }
 
     HRESULT SetMatrix(D3DXHANDLE h, CONST D3DXMATRIX* m) override {
-        journal::Call call("ID3DXEffect::SetMatrix");
-        call.obj(this).str(name_of(h));
-        if (m) call.floats(&m->_11, 16);
-        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrix", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(set_matrices(h, &m, 1, false));
+        return matrix_call("ID3DXEffect::SetMatrix", h, m, false);
     }
     HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) override {
-        journal::Call call("ID3DXEffect::GetMatrix");
-        call.obj(this).str(name_of(h));
-        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrix", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(get_matrices(h, &m, 1, false));
+        return matrix_call("ID3DXEffect::GetMatrix", h, m, false);
     }
     HRESULT SetMatrixArray(D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
-        journal::Call call("ID3DXEffect::SetMatrixArray");
-        call.obj(this).str(name_of(h)).arg(count);
-        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixArray", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        std::vector<const D3DXMATRIX*> list(count);
-        for (UINT k = 0; k < count; ++k) list[k] = m + k;
-        return call.ret(set_matrices(h, list.data(), count, false));
+        return matrices_call("ID3DXEffect::SetMatrixArray", h, m, count, false);
     }
     HRESULT GetMatrixArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override {
-        journal::Call call("ID3DXEffect::GetMatrixArray");
-        call.obj(this).str(name_of(h)).arg(count);
-        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixArray", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        std::vector<D3DXMATRIX*> list(count);
-        for (UINT k = 0; k < count; ++k) list[k] = m + k;
-        return call.ret(get_matrices(h, list.data(), count, false));
+        return matrices_call("ID3DXEffect::GetMatrixArray", h, m, count, false);
     }
     HRESULT SetMatrixPointerArray(D3DXHANDLE h, CONST D3DXMATRIX** m, UINT count) override {
-        journal::Call call("ID3DXEffect::SetMatrixPointerArray");
-        call.obj(this).str(name_of(h)).arg(count);
-        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixPointerArray", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(set_matrices(h, m, count, false));
+        return pointers_call("ID3DXEffect::SetMatrixPointerArray", h, m, count, false);
     }
     HRESULT GetMatrixPointerArray(D3DXHANDLE h, D3DXMATRIX** m, UINT count) override {
-        journal::Call call("ID3DXEffect::GetMatrixPointerArray");
-        call.obj(this).str(name_of(h)).arg(count);
-        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixPointerArray", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(get_matrices(h, m, count, false));
+        return pointers_call("ID3DXEffect::GetMatrixPointerArray", h, m, count, false);
     }
     HRESULT SetMatrixTranspose(D3DXHANDLE h, CONST D3DXMATRIX* m) override {
-        journal::Call call("ID3DXEffect::SetMatrixTranspose");
-        call.obj(this).str(name_of(h));
-        if (m) call.floats(&m->_11, 16);
-        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixTranspose", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(set_matrices(h, &m, 1, true));
+        return matrix_call("ID3DXEffect::SetMatrixTranspose", h, m, true);
     }
     HRESULT GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* m) override {
-        journal::Call call("ID3DXEffect::GetMatrixTranspose");
-        call.obj(this).str(name_of(h));
-        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixTranspose", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(get_matrices(h, &m, 1, true));
+        return matrix_call("ID3DXEffect::GetMatrixTranspose", h, m, true);
     }
     HRESULT SetMatrixTransposeArray(D3DXHANDLE h, CONST D3DXMATRIX* m, UINT count) override {
-        journal::Call call("ID3DXEffect::SetMatrixTransposeArray");
-        call.obj(this).str(name_of(h)).arg(count);
-        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixTransposeArray", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        std::vector<const D3DXMATRIX*> list(count);
-        for (UINT k = 0; k < count; ++k) list[k] = m + k;
-        return call.ret(set_matrices(h, list.data(), count, true));
+        return matrices_call("ID3DXEffect::SetMatrixTransposeArray", h, m, count, true);
     }
     HRESULT GetMatrixTransposeArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override {
-        journal::Call call("ID3DXEffect::GetMatrixTransposeArray");
-        call.obj(this).str(name_of(h)).arg(count);
-        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixTransposeArray", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        std::vector<D3DXMATRIX*> list(count);
-        for (UINT k = 0; k < count; ++k) list[k] = m + k;
-        return call.ret(get_matrices(h, list.data(), count, true));
+        return matrices_call("ID3DXEffect::GetMatrixTransposeArray", h, m, count, true);
     }
     HRESULT SetMatrixTransposePointerArray(D3DXHANDLE h, CONST D3DXMATRIX** m, UINT count) override {
-        journal::Call call("ID3DXEffect::SetMatrixTransposePointerArray");
-        call.obj(this).str(name_of(h)).arg(count);
-        if (HRESULT f; journal::inject("ID3DXEffect::SetMatrixTransposePointerArray", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(set_matrices(h, m, count, true));
+        return pointers_call("ID3DXEffect::SetMatrixTransposePointerArray", h, m, count, true);
     }
     HRESULT GetMatrixTransposePointerArray(D3DXHANDLE h, D3DXMATRIX** m, UINT count) override {
-        journal::Call call("ID3DXEffect::GetMatrixTransposePointerArray");
-        call.obj(this).str(name_of(h)).arg(count);
-        if (HRESULT f; journal::inject("ID3DXEffect::GetMatrixTransposePointerArray", &f)) return call.ret(f);
-        if (!m) return call.ret(D3DERR_INVALIDCALL);
-        return call.ret(get_matrices(h, m, count, true));
+        return pointers_call("ID3DXEffect::GetMatrixTransposePointerArray", h, m, count, true);
     }
 
     HRESULT SetString(D3DXHANDLE h, LPCSTR s) override {
@@ -1829,6 +1772,42 @@ private:
     }
 
     // Each element of the parameter takes the top-left rows and columns of one matrix.
+    // The twelve matrix methods differ only in how the matrices come (one, an array, an array of
+    // pointers), in their direction and in transposing; each is journalled under its own name,
+    // a single matrix being set with its values.
+    static HRESULT move_matrices(Effect* e, D3DXHANDLE h, const D3DXMATRIX* const* m, UINT count, bool transpose) {
+        return e->set_matrices(h, m, count, transpose);
+    }
+    static HRESULT move_matrices(Effect* e, D3DXHANDLE h, D3DXMATRIX* const* m, UINT count, bool transpose) {
+        return e->get_matrices(h, m, count, transpose);
+    }
+    template <typename M>
+    HRESULT matrix_call(const char* name, D3DXHANDLE h, M* m, bool transpose) {
+        journal::Call call(name);
+        call.obj(this).str(name_of(h));
+        if (m && std::is_const_v<M>) call.floats(&m->_11, 16);
+        if (HRESULT f; journal::inject(name, &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(move_matrices(this, h, &m, 1, transpose));
+    }
+    template <typename M>
+    HRESULT pointers_call(const char* name, D3DXHANDLE h, M** m, UINT count, bool transpose) {
+        journal::Call call(name);
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject(name, &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(move_matrices(this, h, m, count, transpose));
+    }
+    template <typename M>
+    HRESULT matrices_call(const char* name, D3DXHANDLE h, M* m, UINT count, bool transpose) {
+        journal::Call call(name);
+        call.obj(this).str(name_of(h)).arg(count);
+        if (HRESULT f; journal::inject(name, &f)) return call.ret(f);
+        if (!m) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<M*> list(count);
+        for (UINT k = 0; k < count; ++k) list[k] = m + k;
+        return call.ret(move_matrices(this, h, list.data(), count, transpose));
+    }
     HRESULT set_matrices(D3DXHANDLE h, const D3DXMATRIX* const* m, UINT count, bool transpose) {
         Param* p = find_param(h);
         if (!p || !p->numeric()) return D3DERR_INVALIDCALL;
