@@ -378,7 +378,9 @@ struct Assembler {
         ins.op = info->op;
         if (base == "texldp") ins.control = kTexProject;
         if (base == "texldb") ins.control = kTexBias;
-        if (ins.op == Opcode::Setp && ins.control == 0) return fail("setp needs a comparison");
+        // Written bare ("breakc", "ifc") these name the compare forms without a comparison.
+        const bool compares = ins.op == Opcode::Setp || ins.op == Opcode::Ifc || ins.op == Opcode::Breakc;
+        if (compares && ins.control == 0) return fail(base + " needs a comparison");
         if (!valid_in(ins.op, v)) return fail("'" + base + "' is not valid in " + v.name());
 
         bool sampler_type = false;

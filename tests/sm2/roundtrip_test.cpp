@@ -224,6 +224,12 @@ TEST(RoundTrip, AssemblerReportsEveryBadLine) {
     EXPECT_EQ(r.messages, "block.asm(4): error X2000: unknown instruction 'bad'\n");
     r = assemble("", "empty.asm");
     EXPECT_EQ(r.errors, 1);
+    // The compare forms written without their comparison have no listing to give back.
+    r = assemble("ps_3_0\nbreakc oC0, c1\nifc r0.x, c0.x\nsetp p0, r0, c0\n", "bare.asm");
+    EXPECT_EQ(r.messages,
+              "bare.asm(2): error X2000: breakc needs a comparison\n"
+              "bare.asm(3): error X2000: ifc needs a comparison\n"
+              "bare.asm(4): error X2000: setp needs a comparison\n");
 }
 
 }  // namespace
