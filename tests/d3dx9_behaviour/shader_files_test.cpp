@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "scratch.h"
+
 namespace {
 
 void write(const std::string& path, const char* text) {
@@ -22,14 +24,12 @@ std::string text_of(ID3DXBuffer* buffer) { return static_cast<const char*>(buffe
 class ShaderFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = ::testing::TempDir();
+        dir = scratch.root() + "/";
         write(dir + "tint_common.inc", "#define TINT c1\n");
         write(dir + "tint.psh", "ps_2_0\n#include \"tint_common.inc\"\ndcl v0\nmul r0, v0, TINT\nmov oC0, r0\n");
         write(dir + "broken.psh", "ps_2_0\nmov oC0, r9000\n");
     }
-    void TearDown() override {
-        for (const char* name : {"tint_common.inc", "tint.psh", "broken.psh"}) std::remove((dir + name).c_str());
-    }
+    Scratch scratch;
     std::string dir;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../d3d9/fixture.h"
+#include "scratch.h"
 
 namespace {
 
@@ -487,7 +488,8 @@ TEST_F(Effect, FilesThatCannotBeMadeFailWithTheirMessages) {
 }
 
 TEST_F(Effect, FromAFileMessagesNameTheFile) {
-    const std::string path = ::testing::TempDir() + "orv_effect_test.fx";
+    const Scratch scratch;
+    const std::string path = scratch.path("orv_effect_test.fx");
     const char* const text =
         "float4 PS() : COLOR { return oops; }\n"
         "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bmp_fixtures.h"
+#include "scratch.h"
 
 namespace {
 
@@ -304,7 +305,8 @@ TEST_F(Surfaces, SavedFilesReadBackAsTheyWereWritten) {
     EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(&buffer, D3DXIFF_BMP, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
     // A file on disk, of a rectangle of the surface.
-    const std::string path = ::testing::TempDir() + "saved_quarter.png";
+    const Scratch scratch;
+    const std::string path = scratch.path("saved_quarter.png");
     const RECT lower_left = {0, 2, 2, 4};
     ASSERT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, s, nullptr, &lower_left), D3D_OK);
     D3DXIMAGE_INFO info = {};
@@ -313,7 +315,6 @@ TEST_F(Surfaces, SavedFilesReadBackAsTheyWereWritten) {
               D3D_OK);
     EXPECT_EQ(info.Width, 2u);
     EXPECT_EQ(texels32(back)[3], 0xff0000ffu);
-    std::remove(path.c_str());
     back->Release();
     s->Release();
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "scratch.h"
+
 namespace {
 
 // A handler that returns, so that the functions give their error codes as documented.
@@ -208,7 +210,8 @@ TEST_F(Crt, SscanfSTakesASizeAfterEachStringAndCharacter) {
 }
 
 TEST_F(Crt, FopenSAndTheWideOpen) {
-    std::string path = testing::TempDir() + "crt_" + std::to_string(getpid()) + ".txt";
+    const Scratch scratch;
+    std::string path = scratch.path("crt.txt");
     FILE* file = nullptr;
     ASSERT_EQ(fopen_s(&file, path.c_str(), "wt"), 0);  // MSVC's text mode letter is taken
     fputs("line\n", file);

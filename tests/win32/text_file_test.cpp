@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "scratch.h"
+
 namespace {
 
 TEST(Text, MultiByteToWideCharCountsConvertsAndFails) {
@@ -128,10 +130,9 @@ TEST(Text, LstrCopiesAndCharCaseConversions) {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = testing::TempDir() + "win32_file_" + std::to_string(getpid()) + ".bin";
-        DeleteFileA(path.c_str());
+        path = scratch.path("win32_file.bin");
     }
-    void TearDown() override { DeleteFileA(path.c_str()); }
+    Scratch scratch;
     std::string path;
 };
 
