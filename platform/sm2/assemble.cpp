@@ -332,9 +332,15 @@ struct Assembler {
             s = trim(s.substr(close + 1));
         }
         size_t n = 0;
-        while (n < s.size() && (std::isalnum(static_cast<unsigned char>(s[n])) || s[n] == '_')) n++;
+        // The first models' headers are also written with dots: "vs.1.1", "ps.1.4".
+        auto dotted = [&](size_t k) { return !have_version && s[k] == '.' && k + 1 < s.size() &&
+                                             std::isdigit(static_cast<unsigned char>(s[k + 1])); };
+        while (n < s.size() && (std::isalnum(static_cast<unsigned char>(s[n])) || s[n] == '_' || dotted(n))) n++;
         if (n == 0) return fail("syntax error: expected an instruction");
         std::string mnemonic = lower(s.substr(0, n));
+        if (!have_version) {
+            for (char& ch : mnemonic) ch = ch == '.' ? '_' : ch;
+        }
         std::string_view rest = s.substr(n);
         if (!rest.empty() && !std::isspace(static_cast<unsigned char>(rest[0]))) {
             return fail("syntax error: unexpected '" + std::string(rest) + "'");

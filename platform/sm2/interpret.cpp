@@ -59,12 +59,22 @@ float saturate(float f) {
 
 struct Machine {
     Machine(const Program& program, const Inputs& inputs, Outputs* outputs, std::string* why)
-        : p(program), in(inputs), out(outputs), vs(program.version.is_vertex()), reason(why) {}
+        : p(program),
+          in(inputs),
+          out(outputs),
+          vs(program.version.is_vertex()),
+          v11(vs && program.version.major == 1),
+          ps1x(!vs && program.version.major == 1),
+          ps14(ps1x && program.version.minor >= 4),
+          reason(why) {}
 
     const Program& p;
     const Inputs& in;
     Outputs* out;
     bool vs;
+    bool v11;   // vs_1_1
+    bool ps1x;  // ps_1_1 to ps_1_4
+    bool ps14;
     Vec4 r[12];
     Vec4 v[16];
     Vec4 t[8];
@@ -75,6 +85,7 @@ struct Machine {
     int32_t aL = 0;
     std::vector<size_t> match;  // index of the matching else/endif/endloop/…; for label: itself
     std::string* reason;
+    float pad[2] = {};  // the rows of a texm3x2 / texm3x3 matrix computed so far
 
     bool fail(const std::string& why) {
         *reason = why;
@@ -92,8 +103,13 @@ struct Machine {
         int64_t index = int64_t(reg.index) + offset;
         switch (reg.type) {
         case RegType::Temp: return index >= 0 && index < 12 ? r[index] : zero;
-        case RegType::Input: return index >= 0 && index < 16 ? v[index] : zero;
-        case RegType::Const: return index >= 0 && index < 256 ? c[index] : zero;  // out of range reads 0
+        case RegType::Input:
+            if (ps1x && index >= 0 && index < 2) return clamped(v[index], 0, 1);
+            return index >= 0 && index < 16 ? v[index] : zero;
+        case RegType::Const:
+            // ps_1_x constants are in [-1, 1], whatever was set or defined.
+            if (ps1x && index >= 0 && index < 256) return clamped(c[index], -1, 1);
+            return index >= 0 && index < 256 ? c[index] : zero;  // out of range reads 0
         case RegType::Texture: return !vs && index >= 0 && index < 8 ? t[index] : zero;
         default: return zero;
         }
@@ -129,8 +145,18 @@ struct Machine {
     // The scalar a one-component instruction reads: the first component of its swizzle.
     float scalar(const Src& s) const { return read(s)[0]; }
 
+    static Vec4 clamped(Vec4 x, float lo, float hi) {
+        for (int k = 0; k < 4; k++) x[k] = std::fmin(std::fmax(x[k], lo), hi);  // NaN gives lo
+        return x;
+    }
+
     void write(const Dst& d, Vec4 v, uint8_t produced = kMaskAll) {
         uint8_t mask = d.mask & produced;
+        if (d.shift) {
+            for (int k = 0; k < 4; k++) v[k] = std::ldexp(v[k], d.shift);
+        }
+        // Every ps_1_x result stays within the range of its registers.
+        if (ps1x && !(d.mods & kSaturate)) v = clamped(v, -in.max_value_1x, in.max_value_1x);
         for (int k = 0; k < 4; k++) {
             if (d.mods & kSaturate) v[k] = saturate(v[k]);
             if ((d.mods & kPartialPrecision) && in.emulate_partial_precision) v[k] = half_round(v[k]);
@@ -162,10 +188,14 @@ struct Machine {
         case RegType::Addr:
             if (vs) {
                 for (int k = 0; k < 4; k++) {
-                    if (mask & (1 << k)) a0[k] = address_of(v[k]);
+                    // vs_1_1's mov to a0.x rounds down; mova rounds to the nearest.
+                    float f = v11 && std::fabs(v[k]) < 1e6f ? std::floor(v[k]) : v[k];
+                    if (mask & (1 << k)) a0[k] = address_of(f);
                 }
+            } else if (n < 8) {
+                target = &t[n];
             }
-            return;
+            break;
         default: break;
         }
         if (!target) return;
@@ -259,8 +289,123 @@ struct Machine {
             if (out->killed) return true;
             pc = next;
         }
+        if (ps1x) {
+            out->color[0] = r[0];
+            out->written_color |= 1;
+        }
         return true;
     }
+
+    Vec4 sample(uint32_t stage, const Vec4& coord) const {
+        if (!in.sample) return Vec4{{0, 0, 0, 1}};
+        return in.sample(stage, TextureType::Unknown, coord, 0);
+    }
+
+    // The texture instructions of ps_1_x. A t# register's texture coordinate is in.t: the
+    // instructions of ps_1_1 to ps_1_3 overwrite the register, never the coordinate.
+    bool texture_1x(const Instruction& ins) {
+        const uint32_t m = ins.dst.reg.index & 7;
+        const Vec4 coord = in.t[m];
+        auto row = [&](const Vec4& n) { return coord[0] * n[0] + coord[1] * n[1] + coord[2] * n[2]; };
+        switch (ins.op) {
+        case Opcode::Tex:
+            if (ps14) {
+                write(ins.dst, sample(m, read(ins.src[0])));
+            } else {
+                Vec4 c = coord;
+                if (in.stage[m].projected) {
+                    for (int k = 0; k < 3; k++) c[k] /= c[3];
+                }
+                write(ins.dst, sample(m, c));
+            }
+            return true;
+        case Opcode::Texcoord:
+            if (ps14) {
+                write(ins.dst, read(ins.src[0]));
+            } else {
+                write(ins.dst, Vec4{{saturate(coord[0]), saturate(coord[1]), saturate(coord[2]), 1}});
+            }
+            return true;
+        case Opcode::Texbem:
+        case Opcode::Texbeml: {
+            Vec4 n = read(ins.src[0]);
+            const Inputs::Stage& st = in.stage[m];
+            Vec4 c = coord;
+            c[0] = coord[0] + st.bump[0] * n[0] + st.bump[2] * n[1];
+            c[1] = coord[1] + st.bump[1] * n[0] + st.bump[3] * n[1];
+            Vec4 color = sample(m, c);
+            if (ins.op == Opcode::Texbeml) {
+                float l = n[2] * st.lscale + st.loffset;
+                for (int k = 0; k < 3; k++) color[k] *= l;
+            }
+            write(ins.dst, color);
+            return true;
+        }
+        case Opcode::Texreg2ar:
+        case Opcode::Texreg2gb:
+        case Opcode::Texreg2rgb: {
+            Vec4 n = read(ins.src[0]);
+            Vec4 c = ins.op == Opcode::Texreg2ar   ? Vec4{{n[3], n[0], 0, 1}}
+                     : ins.op == Opcode::Texreg2gb ? Vec4{{n[1], n[2], 0, 1}}
+                                                   : Vec4{{n[0], n[1], n[2], 1}};
+            write(ins.dst, sample(m, c));
+            return true;
+        }
+        case Opcode::Texm3x2pad: pad[0] = row(read(ins.src[0])); return true;
+        case Opcode::Texm3x3pad: {
+            // The first of the pair is the one whose next instruction is the second.
+            bool first = !(ins.dst.reg.index > 0 && last_pad_ == ins.dst.reg.index - 1);
+            pad[first ? 0 : 1] = row(read(ins.src[0]));
+            last_pad_ = first ? ins.dst.reg.index : UINT32_MAX;
+            return true;
+        }
+        case Opcode::Texm3x2tex: write(ins.dst, sample(m, Vec4{{pad[0], row(read(ins.src[0])), 0, 1}})); return true;
+        case Opcode::Texm3x2depth: {
+            float z = pad[0], w = row(read(ins.src[0]));
+            out->depth = w == 0 ? 1.0f : saturate(z / w);
+            out->depth_written = true;
+            return true;
+        }
+        case Opcode::Texm3x3:
+        case Opcode::Texm3x3tex:
+        case Opcode::Texm3x3spec:
+        case Opcode::Texm3x3vspec: {
+            last_pad_ = UINT32_MAX;
+            Vec4 n{{pad[0], pad[1], row(read(ins.src[0])), 1}};
+            if (ins.op == Opcode::Texm3x3) {
+                write(ins.dst, n);
+                return true;
+            }
+            if (ins.op == Opcode::Texm3x3tex) {
+                write(ins.dst, sample(m, n));
+                return true;
+            }
+            // The eye ray: a constant, or the q of the three rows' coordinates.
+            Vec4 e = ins.op == Opcode::Texm3x3spec ? read(ins.src[1])
+                                                   : Vec4{{in.t[(m - 2) & 7][3], in.t[(m - 1) & 7][3], coord[3], 0}};
+            float ne = dot(n, e, 3), nn = dot(n, n, 3);
+            Vec4 reflected{{0, 0, 0, 1}};
+            for (int k = 0; k < 3; k++) reflected[k] = 2 * n[k] * ne / nn - e[k];
+            write(ins.dst, sample(m, reflected));
+            return true;
+        }
+        case Opcode::Texdp3tex:
+        case Opcode::Texdp3: {
+            float u = row(read(ins.src[0]));
+            write(ins.dst, ins.op == Opcode::Texdp3 ? splat(u) : sample(m, Vec4{{u, 0, 0, 1}}));
+            return true;
+        }
+        case Opcode::Texdepth: {
+            float z = r[5][0], w = r[5][1];
+            out->depth = w == 0 ? 1.0f : saturate(z / w);
+            out->depth_written = true;
+            return true;
+        }
+        default: break;
+        }
+        return fail("the interpreter does not run this texture instruction");
+    }
+    uint32_t last_pad_ = UINT32_MAX;
 
     bool step(const Instruction& ins, size_t pc, size_t* next, std::vector<Frame>& loops, std::vector<size_t>& calls) {
         const Src* s = ins.src;
@@ -271,6 +416,7 @@ struct Machine {
         case Opcode::Def:
         case Opcode::Defi:
         case Opcode::Defb:
+        case Opcode::Phase:
         case Opcode::Endif: return true;
         case Opcode::Mov: write(ins.dst, src(0)); return true;
         case Opcode::Mova: write(ins.dst, src(0)); return true;
@@ -310,10 +456,27 @@ struct Machine {
         }
         case Opcode::Rcp: write(ins.dst, splat(rcp(scalar(s[0])))); return true;
         case Opcode::Rsq: write(ins.dst, splat(rsq(scalar(s[0])))); return true;
-        case Opcode::Exp:
-        case Opcode::Expp: write(ins.dst, splat(std::exp2(scalar(s[0])))); return true;
-        case Opcode::Log:
-        case Opcode::Logp: write(ins.dst, splat(log2_abs(scalar(s[0])))); return true;
+        case Opcode::Expp:
+            if (v11) {
+                float x = scalar(s[0]), whole = std::floor(x);
+                write(ins.dst, Vec4{{std::exp2(whole), x - whole, std::exp2(x), 1}});
+                return true;
+            }
+            [[fallthrough]];
+        case Opcode::Exp: write(ins.dst, splat(std::exp2(scalar(s[0])))); return true;
+        case Opcode::Logp:
+            if (v11) {
+                float x = std::fabs(scalar(s[0]));
+                if (x == 0) {
+                    write(ins.dst, Vec4{{-FLT_MAX, 1, -FLT_MAX, 1}});
+                } else {
+                    float e = std::floor(std::log2(x));
+                    write(ins.dst, Vec4{{e, x / std::exp2(e), std::log2(x), 1}});
+                }
+                return true;
+            }
+            [[fallthrough]];
+        case Opcode::Log: write(ins.dst, splat(log2_abs(scalar(s[0])))); return true;
         case Opcode::Pow: write(ins.dst, splat(std::pow(std::fabs(scalar(s[0])), scalar(s[1])))); return true;
         case Opcode::Frc: {
             Vec4 x = src(0), v;
@@ -390,7 +553,42 @@ struct Machine {
             write(ins.dst, v, uint8_t((1 << rows) - 1));
             return true;
         }
-        case Opcode::Tex: {
+        case Opcode::Cnd: {
+            Vec4 x = src(0), y = src(1), z = src(2), v;
+            for (int k = 0; k < 4; k++) v[k] = (ps14 ? x[k] : x[0]) > 0.5f ? y[k] : z[k];
+            write(ins.dst, v);
+            return true;
+        }
+        case Opcode::Bem: {
+            Vec4 x = src(0), y = src(1), v = x;
+            const float* m = in.stage[ins.dst.reg.index & 7].bump;
+            v[0] = x[0] + m[0] * y[0] + m[2] * y[1];
+            v[1] = x[1] + m[1] * y[0] + m[3] * y[1];
+            write(ins.dst, v, kMaskX | kMaskY);
+            return true;
+        }
+        case Opcode::Tex:
+            if (ps1x) return texture_1x(ins);
+            [[fallthrough]];
+        case Opcode::Texcoord:
+        case Opcode::Texbem:
+        case Opcode::Texbeml:
+        case Opcode::Texreg2ar:
+        case Opcode::Texreg2gb:
+        case Opcode::Texreg2rgb:
+        case Opcode::Texm3x2pad:
+        case Opcode::Texm3x2tex:
+        case Opcode::Texm3x2depth:
+        case Opcode::Texm3x3pad:
+        case Opcode::Texm3x3tex:
+        case Opcode::Texm3x3spec:
+        case Opcode::Texm3x3vspec:
+        case Opcode::Texm3x3:
+        case Opcode::Texdp3tex:
+        case Opcode::Texdp3:
+        case Opcode::Texdepth:
+            if (ins.op != Opcode::Tex) return texture_1x(ins);
+            {
             Vec4 coord = read(Src{s[0].reg, kNoSwizzle, SrcMod::None, {}});
             float bias = 0;
             if (ins.control & kTexProject) {
@@ -409,8 +607,14 @@ struct Machine {
             if (in.sample) color = in.sample(s[1].reg.index, type, coord, bias);
             write(ins.dst, color);
             return true;
-        }
+            }
         case Opcode::Texkill: {
+            if (ps1x) {
+                // The first models test x, y and z; a t# names its texture coordinate.
+                Vec4 x = ins.dst.reg.type == RegType::Texture ? in.t[ins.dst.reg.index & 7] : reg_value(ins.dst.reg, 0);
+                if (x[0] < 0 || x[1] < 0 || x[2] < 0) out->killed = true;
+                return true;
+            }
             Vec4 x = reg_value(ins.dst.reg, 0);
             // From ps_2_0 on, all four components count (ps_1_x tested only xyz).
             if (x[0] < 0 || x[1] < 0 || x[2] < 0 || x[3] < 0) out->killed = true;
@@ -481,8 +685,9 @@ struct Machine {
 bool execute(const Program& program, const Inputs& in, Outputs* out, std::string* reason) {
     std::string scratch;
     if (!reason) reason = &scratch;
-    if (!(program.version == kVS_2_0) && !(program.version == kPS_2_0)) {
-        *reason = "the interpreter runs vs_2_0 and ps_2_0 only";
+    const Version& v = program.version;
+    if (!(v == kVS_2_0) && !(v == kPS_2_0) && v.major != 1) {
+        *reason = "the interpreter runs vs_1_1, ps_1_1 to ps_1_4, vs_2_0 and ps_2_0 only";
         return false;
     }
     *out = Outputs{};

@@ -39,4 +39,8 @@ inline uint32_t float_bits(float f) {
 // The size of one register file of a version, 0 when the version has no such file.
 uint32_t register_count(RegType type, const Version& v);
 
+// ---- validate_1x.cpp ---------------------------------------------------------------
+// The rules of vs_1_1 and ps_1_1 to ps_1_4, which validate() hands those versions to.
+HRESULT validate_1x(const Program& program, std::string* reason);
+
 }  // namespace sm2

@@ -1,5 +1,8 @@
-// The reference interpreter: runs one vertex (vs_2_0) or one pixel (ps_2_0) of a validated
-// program in single precision with the documented Direct3D 9 result of every instruction.
+// The reference interpreter: runs one vertex (vs_1_1, vs_2_0) or one pixel (ps_1_1 to ps_1_4,
+// ps_2_0) of a validated program in single precision with the documented Direct3D 9 result
+// of every instruction. A ps_1_x texture instruction samples the stage of its register
+// number (sampler = stage, type Unknown: the caller knows what is bound there), and
+// ps_1_x's colour is r0 at the end, given as color[0].
 // It is the yardstick that the compiler's output and the device's GL translation are
 // compared with.
 //
@@ -45,6 +48,16 @@ struct Inputs {
     // Round results written with _pp through half precision (s10e5), as a partial-precision
     // implementation may; off, every result is single precision.
     bool emulate_partial_precision = false;
+    // ps_1_x: the texture stage states its texture instructions read, per stage, and the
+    // range of its registers (D3DCAPS9.PixelShader1xMaxValue).
+    struct Stage {
+        float bump[4] = {0, 0, 0, 0};  // D3DTSS_BUMPENVMAT00, 01, 10, 11
+        float lscale = 0;              // D3DTSS_BUMPENVLSCALE
+        float loffset = 0;             // D3DTSS_BUMPENVLOFFSET
+        bool projected = false;        // D3DTTFF_PROJECTED in D3DTSS_TEXTURETRANSFORMFLAGS
+    };
+    Stage stage[8];
+    float max_value_1x = 8;
 };
 
 struct Outputs {
@@ -63,7 +76,7 @@ struct Outputs {
     uint32_t written_pos = 0, written_d = 0, written_t = 0, written_color = 0;
 };
 
-// Runs the program once. False with a reason for a program that is not vs_2_0 / ps_2_0 or
+// Runs the program once. False with a reason for a program of another version or one that
 // uses something the interpreter cannot run (a loop that does not terminate in time).
 bool execute(const Program& program, const Inputs& in, Outputs* out, std::string* reason);
 

@@ -1,8 +1,8 @@
 // The decoded form of a shader: a Program is the version, the instructions with their
 // destination and source operands, the declarations, the literal constants and the comment
 // blocks, in stream order. decode() reads tokens into it, encode() writes it back, and
-// validate() applies the vs_2_0 / ps_2_0 rules that CreateVertexShader and
-// CreatePixelShader enforce.
+// validate() applies the rules of vs_1_1, ps_1_1 to ps_1_4, vs_2_0 and ps_2_0 that
+// CreateVertexShader and CreatePixelShader enforce.
 //
 // Usage:
 //   sm2::Program p; std::string why;
@@ -117,8 +117,8 @@ bool decode(const uint32_t* tokens, size_t bytes, Program* out, std::string* rea
 // Writes the tokens of a program (version token, comments, instructions, end token).
 std::vector<uint32_t> encode(const Program& program);
 
-// Decodes and checks a stream against the rules of its version (vs_2_0 and ps_2_0; other
-// versions are rejected as not supported). S_OK, or kInvalidCall with the reason.
+// Decodes and checks a stream against the rules of its version (vs_1_1, ps_1_1 to ps_1_4,
+// vs_2_0 and ps_2_0; other versions are rejected as not supported). S_OK, or kInvalidCall with the reason.
 HRESULT validate(const uint32_t* tokens, size_t bytes, std::string* reason, Program* out = nullptr);
 // The same rules over an already decoded program.
 HRESULT validate(const Program& program, std::string* reason);

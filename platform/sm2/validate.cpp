@@ -172,8 +172,9 @@ HRESULT validate(const Program& p, std::string* reason) {
     std::string scratch;
     if (!reason) reason = &scratch;
     const Version& v = p.version;
+    if (v.major == 1) return validate_1x(p, reason);
     if (!(v == kVS_2_0) && !(v == kPS_2_0)) {
-        *reason = v.name() + " is not a supported shader version (vs_2_0 and ps_2_0 are)";
+        *reason = v.name() + " is not a supported shader version (vs_1_1, ps_1_1 to ps_1_4, vs_2_0 and ps_2_0 are)";
         return kInvalidCall;
     }
     Checker c{p, v, reason, 0, v.is_vertex()};

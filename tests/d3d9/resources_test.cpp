@@ -272,8 +272,8 @@ TEST_F(D3D9, ShadersKeepTheirTokensAndAcceptOnlyTheirKind) {
     IDirect3DPixelShader9* pixel = nullptr;
     EXPECT_EQ(device->CreateVertexShader(ps.data(), &vertex), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->CreatePixelShader(vs.data(), &pixel), D3DERR_INVALIDCALL);
-    std::vector<DWORD> vs_1_1 = assemble("vs_1_1\ndcl_position v0\nmov oPos, v0\n");
-    EXPECT_EQ(device->CreateVertexShader(vs_1_1.data(), &vertex), D3DERR_INVALIDCALL);
+    std::vector<DWORD> vs_3_0 = assemble("vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n");
+    EXPECT_EQ(device->CreateVertexShader(vs_3_0.data(), &vertex), D3DERR_INVALIDCALL);
     std::vector<DWORD> bad = vs;
     bad[1] = 0x12345678;  // not an instruction
     EXPECT_EQ(device->CreateVertexShader(bad.data(), &vertex), D3DERR_INVALIDCALL);

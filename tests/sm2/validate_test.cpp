@@ -47,7 +47,7 @@ TEST(Validate, RejectsMalformedTextWithAReason) {
     };
     const Case cases[] = {
         {"vs_3_0\nmov r0, r1\n", "vs_3_0 is not a supported shader version"},
-        {"ps_1_4\nmov r0, r1\n", "not a supported shader version"},
+        {"ps_1_4\nmov r0, r1\n", "r1 is read before it is written"},
         {std::string(kVsHead) + "texkill r0\n", "not valid in vs_2_0"},
         {std::string(kPsHead) + "slt r0, r1, r2\n", "not valid in ps_2_0"},
         {std::string(kVsHead) + "mov r12, v0\n", "r12 is out of range"},
