@@ -930,6 +930,13 @@ void Device::apply_render_states() {
         parameters_.pixel[2] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xff);
         parameters_.flags[1] = rs[D3DRS_ALPHATESTENABLE] ? static_cast<int32_t>(rs[D3DRS_ALPHAFUNC]) : 0;
         apply_points_and_clip_planes();
+        for (unsigned i = 0; i < kTextureStageCount; ++i) {
+            const DWORD* ts = texture_stage_states_[i];
+            for (int k = 0; k < 4; ++k) parameters_.bump[i][k] = as_float(ts[D3DTSS_BUMPENVMAT00 + k]);
+            parameters_.stage[i][0] = as_float(ts[D3DTSS_BUMPENVLSCALE]);
+            parameters_.stage[i][1] = as_float(ts[D3DTSS_BUMPENVLOFFSET]);
+            parameters_.stage[i][2] = (ts[D3DTSS_TEXTURETRANSFORMFLAGS] & D3DTTFF_PROJECTED) ? 1.0f : 0.0f;
+        }
         glBufferSubData(GL_UNIFORM_BUFFER, uniform_offsets_[kParameterBlock], sizeof parameters_, &parameters_);
     }
 }

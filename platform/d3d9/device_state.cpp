@@ -186,6 +186,10 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
     if (texture_stage_states_[Stage][Type] == Value) return call.ret(D3D_OK);
     texture_stage_states_[Stage][Type] = Value;
     dirty_ |= Type == D3DTSS_CONSTANT ? kDirtyFixed : kDirtyProgram;
+    // What ps_1_x texture instructions read of a stage is in the parameter block.
+    if ((Type >= D3DTSS_BUMPENVMAT00 && Type <= D3DTSS_BUMPENVMAT11) || Type == D3DTSS_BUMPENVLSCALE ||
+        Type == D3DTSS_BUMPENVLOFFSET || Type == D3DTSS_TEXTURETRANSFORMFLAGS)
+        dirty_ |= kDirtyParameters;
     return call.ret(D3D_OK);
 }
 

@@ -29,6 +29,8 @@ layout(std140) uniform OrvParameters {
     vec4 orv_point;
     vec4 orv_clip[6];
     vec4 orv_point_scale;
+    vec4 orv_bump[8];
+    vec4 orv_stage[8];
 };
 const float ORV_FLT_MAX = 3.402823466e38;
 float orv_rcp(float x) { return x == 0.0 ? ORV_FLT_MAX : (x == 1.0 ? 1.0 : 1.0 / x); }
@@ -50,6 +52,12 @@ vec4 orv_lit(vec4 s) {
     return r;
 }
 vec4 orv_round(vec4 v) { return sign(v) * floor(abs(v) + 0.5); }
+vec4 orv_logp(float x) {
+    x = abs(x);
+    if (x == 0.0) return vec4(-ORV_FLT_MAX, 1.0, -ORV_FLT_MAX, 1.0);
+    float e = floor(log2(x));
+    return vec4(e, x / exp2(e), log2(x), 1.0);
+}
 )";
 
 const char kAlphaTest[] = R"(    int orv_func = orv_flags.y;
@@ -105,8 +113,17 @@ struct Translator {
     int indent = 1;
     int loops = 0;
 
+    // The first models: vs_1_1, and ps_1_x with its register ranges, its texture stages named
+    // by register numbers and its colour in r0.
+    bool v11 = false, ps1x = false, ps14 = false;
+    uint32_t last_pad = UINT32_MAX;  // the first texm3x3pad of a pair just translated
+
     Translator(const sm2::Program& program, Translation* translation, std::string* why)
-        : p(program), vs(program.version.is_vertex()), out(translation), reason(why) {}
+        : p(program), vs(program.version.is_vertex()), out(translation), reason(why) {
+        v11 = vs && program.version.major == 1;
+        ps1x = !vs && program.version.major == 1;
+        ps14 = ps1x && program.version.minor >= 4;
+    }
 
     void fail(const std::string& why) {
         if (!failed) *reason = why;
@@ -148,12 +165,14 @@ struct Translator {
         case RegType::Temp:
             return "r" + num(n);
         case RegType::Input:
-            return "v" + num(n);
+            return ps1x ? "clamp(v" + num(n) + ", 0.0, 1.0)" : "v" + num(n);
         case RegType::Const:
             if (rel.used) {
                 relative_const = true;
                 return "orv_c(" + num(n) + " + " + relative(rel) + ")";
             }
+            // ps_1_x reads its constants within [-1, 1].
+            if (ps1x) return "clamp(" + (def_f[n] ? "d" + num(n) : "pc[" + num(n) + "]") + ", -1.0, 1.0)";
             if (n < 256 && def_f[n]) return "d" + num(n);
             if (n >= (vs ? 256u : 224u)) return "vec4(0.0)";
             return std::string(vs ? "vc[" : "pc[") + num(n) + "]";
@@ -204,7 +223,12 @@ struct Translator {
     void assign(const sm2::Dst& d, std::string value, uint8_t produced = sm2::kMaskAll) {
         const uint8_t mask = d.mask & produced;
         if (!mask) return;
-        if (d.mods & sm2::kSaturate) value = "clamp(" + value + ", 0.0, 1.0)";
+        if (d.shift > 0) value = "(" + value + " * " + num(1 << d.shift) + ".0)";
+        if (d.shift < 0) value = "(" + value + " / " + num(1 << -d.shift) + ".0)";
+        if (d.mods & sm2::kSaturate)
+            value = "clamp(" + value + ", 0.0, 1.0)";
+        else if (ps1x)
+            value = "clamp(" + value + ", -8.0, 8.0)";  // D3DCAPS9.PixelShader1xMaxValue
         const std::string m = mask_suffix(mask);
         const uint32_t n = d.reg.index;
         std::string name;
@@ -219,7 +243,8 @@ struct Translator {
             return;
         case RegType::Addr:
             if (vs) {
-                line("a0" + m + " = ivec4(orv_round(" + value + "))" + m + ";");
+                // vs_1_1's mov to a0.x rounds down; mova rounds to the nearest.
+                line("a0" + m + " = ivec4(" + (v11 ? "floor(" : "orv_round(") + value + "))" + m + ";");
                 return;
             }
             name = "t" + num(n);
@@ -265,7 +290,32 @@ struct Translator {
             labels.push_back(ins.src[0].reg.index);
             break;
         default:
+            // ps_1_x samples the stage of the register a texture instruction writes: a 2D
+            // texture, but a cube for the 3x3 matrix lookups, as environment maps are.
+            if (ps1x && sm2::opcode_info(ins.op)->kind == sm2::OpKind::Texture && samples_1x(ins.op) && n < 8) {
+                out->samplers |= 1u << n;
+                const bool cube = ins.op == Opcode::Texm3x3tex || ins.op == Opcode::Texm3x3spec ||
+                                  ins.op == Opcode::Texm3x3vspec;
+                sampler_type[n] = cube ? sm2::TextureType::Cube : sm2::TextureType::Tex2D;
+            }
             break;
+        }
+    }
+
+    static bool samples_1x(Opcode op) {
+        switch (op) {
+        case Opcode::Tex:
+        case Opcode::Texbem:
+        case Opcode::Texbeml:
+        case Opcode::Texreg2ar:
+        case Opcode::Texreg2gb:
+        case Opcode::Texreg2rgb:
+        case Opcode::Texm3x2tex:
+        case Opcode::Texm3x3tex:
+        case Opcode::Texm3x3spec:
+        case Opcode::Texm3x3vspec:
+        case Opcode::Texdp3tex: return true;
+        default: return false;
         }
     }
 
@@ -313,9 +363,16 @@ void emit_Sge(Translator& t, const Instruction& ins) {
 void emit_Rcp(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(orv_rcp(" + SC(0) + "))"); }
 void emit_Rsq(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(orv_rsq(" + SC(0) + "))"); }
 void emit_Exp(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(exp2(" + SC(0) + "))"); }
-void emit_Expp(Translator& t, const Instruction& ins) { emit_Exp(t, ins); }
+void emit_Expp(Translator& t, const Instruction& ins) {
+    if (!t.v11) return emit_Exp(t, ins);
+    const std::string x = SC(0);
+    t.assign(ins.dst, "vec4(exp2(floor(" + x + ")), " + x + " - floor(" + x + "), exp2(" + x + "), 1.0)");
+}
 void emit_Log(Translator& t, const Instruction& ins) { t.assign(ins.dst, "vec4(orv_log(" + SC(0) + "))"); }
-void emit_Logp(Translator& t, const Instruction& ins) { emit_Log(t, ins); }
+void emit_Logp(Translator& t, const Instruction& ins) {
+    if (!t.v11) return emit_Log(t, ins);
+    t.assign(ins.dst, "orv_logp(" + SC(0) + ")");
+}
 void emit_Pow(Translator& t, const Instruction& ins) {
     t.assign(ins.dst, "vec4(orv_pow(" + SC(0) + ", " + SC(1) + "))");
 }
@@ -369,7 +426,10 @@ void emit_M3x4(Translator& t, const Instruction& ins) { emit_matrix(t, ins, 3, 4
 void emit_M3x3(Translator& t, const Instruction& ins) { emit_matrix(t, ins, 3, 3); }
 void emit_M3x2(Translator& t, const Instruction& ins) { emit_matrix(t, ins, 3, 2); }
 
+void emit_texture_1x(Translator& t, const Instruction& ins);
+
 void emit_Tex(Translator& t, const Instruction& ins) {
+    if (t.ps1x) return emit_texture_1x(t, ins);
     // The coordinate register is read whole: ps_2_0 allows no swizzle or modifier on it.
     const std::string c = t.reg(ins.src[0].reg, ins.src[0].rel);
     const uint32_t s = ins.src[1].reg.index & 15;
@@ -386,6 +446,13 @@ void emit_Tex(Translator& t, const Instruction& ins) {
 }
 
 void emit_Texkill(Translator& t, const Instruction& ins) {
+    if (t.ps1x) {
+        // The first models test x, y and z; a t# names its texture coordinate.
+        const uint32_t n = ins.dst.reg.index;
+        const std::string x = ins.dst.reg.type == RegType::Texture ? "orv_T" + num(n) : "r" + num(n);
+        t.line("if (any(lessThan(" + x + ".xyz, vec3(0.0)))) discard;");
+        return;
+    }
     // ps_2_0 tests all four components; only ps_1_x looked at xyz alone.
     t.line("if (any(lessThan(" + t.reg(ins.dst.reg, ins.dst.rel) + ", vec4(0.0)))) discard;");
 }
@@ -462,10 +529,112 @@ void emit_Label(Translator& t, const Instruction& ins) {
 void emit_Dsx(Translator& t, const Instruction& ins) { t.assign(ins.dst, "dFdx(" + S(0) + ")"); }
 void emit_Dsy(Translator& t, const Instruction& ins) { t.assign(ins.dst, "dFdy(" + S(0) + ")"); }
 
-#define SM2_UNTRANSLATED(X) \
-    X(Texcoord) X(Texbem) X(Texbeml) X(Texreg2ar) X(Texreg2gb) X(Texm3x2pad) X(Texm3x2tex) X(Texm3x3pad) \
-    X(Texm3x3tex) X(Texm3x3spec) X(Texm3x3vspec) X(Cnd) X(Texreg2rgb) X(Texdp3tex) X(Texm3x2depth)       \
-    X(Texdp3) X(Texm3x3) X(Texdepth) X(Bem) X(Texldd) X(Setp) X(Texldl) X(Breakp) X(Phase)
+// ps_1_x's texture instructions. A stage is the number of the register written, its
+// coordinate the interpolated orv_T# (the registers t# of ps_1_1 to ps_1_3 are overwritten
+// by the instructions, never the coordinates).
+void emit_texture_1x(Translator& t, const Instruction& ins) {
+    const uint32_t m = ins.dst.reg.index & 7;
+    const std::string coord = "orv_T" + num(m);
+    const std::string sampler = "s" + num(m);
+    const bool cube = t.sampler_type[m] == sm2::TextureType::Cube;
+    auto sample = [&](const std::string& c) {
+        return "texture(" + sampler + ", (" + c + ")" + (cube ? ".xyz" : ".xy") + ")";
+    };
+    auto row = [&]() { return "dot(" + coord + ".xyz, " + S(0) + ".xyz)"; };
+    switch (ins.op) {
+    case Opcode::Tex:
+        if (t.ps14) return t.assign(ins.dst, sample(S(0)));
+        // D3DTTFF_PROJECTED divides the coordinate by its w.
+        return t.assign(ins.dst, sample("orv_stage[" + num(m) + "].z != 0.0 ? " + coord + " / " + coord + ".w : " + coord));
+    case Opcode::Texcoord:
+        if (t.ps14) return t.assign(ins.dst, S(0));
+        return t.assign(ins.dst, "vec4(clamp(" + coord + ".xyz, 0.0, 1.0), 1.0)");
+    case Opcode::Texbem:
+    case Opcode::Texbeml: {
+        const std::string n = S(0), b = "orv_bump[" + num(m) + "]";
+        t.line("orv_color_1x = " +
+               sample("vec4(" + coord + ".x + " + b + ".x * " + n + ".x + " + b + ".z * " + n + ".y, " + coord +
+                      ".y + " + b + ".y * " + n + ".x + " + b + ".w * " + n + ".y, " + coord + ".zw)") +
+               ";");
+        if (ins.op == Opcode::Texbeml) {
+            const std::string st = "orv_stage[" + num(m) + "]";
+            t.line("orv_color_1x.rgb *= " + n + ".z * " + st + ".x + " + st + ".y;");
+        }
+        return t.assign(ins.dst, "orv_color_1x");
+    }
+    case Opcode::Texreg2ar: return t.assign(ins.dst, sample("vec4(" + S(0) + ".wx, 0.0, 1.0)"));
+    case Opcode::Texreg2gb: return t.assign(ins.dst, sample("vec4(" + S(0) + ".yz, 0.0, 1.0)"));
+    case Opcode::Texreg2rgb: return t.assign(ins.dst, sample("vec4(" + S(0) + ".xyz, 1.0)"));
+    case Opcode::Texm3x2pad: t.line("orv_pad0 = " + row() + ";"); return;
+    case Opcode::Texm3x3pad: {
+        const bool first = !(ins.dst.reg.index > 0 && t.last_pad == ins.dst.reg.index - 1);
+        t.line(std::string(first ? "orv_pad0" : "orv_pad1") + " = " + row() + ";");
+        t.last_pad = first ? ins.dst.reg.index : UINT32_MAX;
+        return;
+    }
+    case Opcode::Texm3x2tex: return t.assign(ins.dst, sample("vec4(orv_pad0, " + row() + ", 0.0, 1.0)"));
+    case Opcode::Texm3x2depth:
+        t.line("orv_pad1 = " + row() + ";");
+        t.line("gl_FragDepth = orv_pad1 == 0.0 ? 1.0 : clamp(orv_pad0 / orv_pad1, 0.0, 1.0);");
+        return;
+    case Opcode::Texm3x3:
+    case Opcode::Texm3x3tex:
+    case Opcode::Texm3x3spec:
+    case Opcode::Texm3x3vspec: {
+        t.last_pad = UINT32_MAX;
+        t.line("orv_normal_1x = vec3(orv_pad0, orv_pad1, " + row() + ");");
+        if (ins.op == Opcode::Texm3x3) return t.assign(ins.dst, "vec4(orv_normal_1x, 1.0)");
+        if (ins.op == Opcode::Texm3x3tex) return t.assign(ins.dst, sample("vec4(orv_normal_1x, 1.0)"));
+        // The eye ray: a constant, or the q of the three rows' coordinates.
+        const std::string e = ins.op == Opcode::Texm3x3spec ? S(1) + ".xyz"
+                                                            : "vec3(orv_T" + num((m - 2) & 7) + ".w, orv_T" +
+                                                                  num((m - 1) & 7) + ".w, " + coord + ".w)";
+        t.line("orv_eye_1x = " + e + ";");
+        return t.assign(ins.dst, sample("vec4(2.0 * orv_normal_1x * dot(orv_normal_1x, orv_eye_1x) / "
+                                        "dot(orv_normal_1x, orv_normal_1x) - orv_eye_1x, 1.0)"));
+    }
+    case Opcode::Texdp3tex: return t.assign(ins.dst, sample("vec4(" + row() + ", 0.0, 0.0, 1.0)"));
+    case Opcode::Texdp3: return t.assign(ins.dst, "vec4(" + row() + ")");
+    case Opcode::Texdepth:
+        t.line("gl_FragDepth = r5.y == 0.0 ? 1.0 : clamp(r5.x / r5.y, 0.0, 1.0);");
+        return;
+    default: return emit_unsupported(t, ins);
+    }
+}
+
+void emit_Texcoord(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texbem(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texbeml(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texreg2ar(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texreg2gb(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texreg2rgb(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texm3x2pad(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texm3x2tex(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texm3x2depth(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texm3x3pad(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texm3x3tex(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texm3x3spec(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texm3x3vspec(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texm3x3(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texdp3tex(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texdp3(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Texdepth(Translator& t, const Instruction& ins) { emit_texture_1x(t, ins); }
+void emit_Phase(Translator&, const Instruction&) {}
+
+// cnd takes r0.a for every component before ps_1_4, each component's own in it.
+void emit_Cnd(Translator& t, const Instruction& ins) {
+    const std::string c = t.ps14 ? S(0) : "vec4(" + SC(0) + ")";
+    t.assign(ins.dst, "mix(" + S(2) + ", " + S(1) + ", greaterThan(" + c + ", vec4(0.5)))");
+}
+
+void emit_Bem(Translator& t, const Instruction& ins) {
+    const std::string x = S(0), y = S(1), b = "orv_bump[" + num(ins.dst.reg.index & 7) + "]";
+    t.assign(ins.dst, "vec4(" + x + ".x + " + b + ".x * " + y + ".x + " + b + ".z * " + y + ".y, " + x + ".y + " + b +
+                          ".y * " + y + ".x + " + b + ".w * " + y + ".y, 0.0, 0.0)",
+             sm2::kMaskX | sm2::kMaskY);
+}
+
+#define SM2_UNTRANSLATED(X) X(Texldd) X(Setp) X(Texldl) X(Breakp)
 #define SM2_DEFINE_UNTRANSLATED(id) \
     void emit_##id(Translator& t, const Instruction& ins) { emit_unsupported(t, ins); }
 SM2_UNTRANSLATED(SM2_DEFINE_UNTRANSLATED)
@@ -542,6 +711,7 @@ bool Translator::run() {
         s += "vec4 v0, v1, t0, t1, t2, t3, t4, t5, t6, t7;\n";
         s += "vec4 oC0 = vec4(0.0), oC1 = vec4(0.0), oC2 = vec4(0.0), oC3 = vec4(0.0);\n";
         s += "int aL = 0;\n";
+        if (ps1x) s += "float orv_pad0 = 0.0, orv_pad1 = 0.0;\nvec3 orv_normal_1x, orv_eye_1x;\nvec4 orv_color_1x;\n";
         for (uint32_t n = 0; n < 16; ++n) {
             if (!(out->samplers & (1u << n))) continue;
             const char* type = sampler_type[n] == sm2::TextureType::Cube     ? "samplerCube"
@@ -600,6 +770,7 @@ bool Translator::run() {
         // driver set up point coordinates for every primitive.
         s += "#ifdef ORV_POINT_SPRITES\n    t0 = t1 = t2 = t3 = t4 = t5 = t6 = t7 = vec4(gl_PointCoord, 0.0, 1.0);\n#endif\n";
         s += "    orv_main();\n";
+        if (ps1x) s += "    oC0 = r0;\n";
         // Fog blends after the shader, on its colour only: the alpha is the shader's.
         s += "#ifdef ORV_FOG\n    oC0.rgb = mix(orv_fog_color(), oC0.rgb, orv_fog_factor());\n#endif\n";
         // Only the program made for an enabled alpha test has it: a shader that may discard

@@ -1,4 +1,5 @@
-// The translation of validated vs_2_0 and ps_2_0 programs into GLSL 3.30.
+// The translation of validated vs_1_1, vs_2_0, ps_1_1 to ps_1_4 and ps_2_0 programs into
+// GLSL 3.30.
 //
 // The shader's registers become GLSL variables of the same names (r0, v1, t2, oD0 …);
 // constant registers are read from uniform blocks that all programs of a device share,
@@ -35,6 +36,9 @@ struct ShaderParameters {
     float point[4];  // D3DRS_POINTSIZE, the smallest and the largest size, 0
     float clip[6][4];  // the user clip planes, 0 where disabled
     float point_scale[4];  // D3DRS_POINTSCALE_A, _B, _C, and 1 when D3DRS_POINTSCALEENABLE
+    // The texture stage states that ps_1_x texture instructions read, per stage.
+    float bump[8][4];   // D3DTSS_BUMPENVMAT00, 01, 10, 11
+    float stage[8][4];  // D3DTSS_BUMPENVLSCALE, D3DTSS_BUMPENVLOFFSET, 1 when D3DTTFF_PROJECTED, 0
 };
 
 struct VertexInput {
@@ -46,7 +50,7 @@ struct VertexInput {
 struct Translation {
     std::string source;
     std::vector<VertexInput> inputs;  // vertex shaders: the declared inputs
-    uint32_t samplers = 0;            // pixel shaders: one bit per declared sampler
+    uint32_t samplers = 0;            // pixel shaders: one bit per declared sampler (ps_1_x: stage sampled)
 };
 
 // Translates a program that sm2::validate accepted. False, with a reason, for an
