@@ -171,6 +171,20 @@ TEST_F(Programs, TexturedQuadTurnsWithTheClockTheProgramReads) {
     EXPECT_TRUE(Near(picture(), 48, 80, 0xff0000));
 }
 
+TEST_F(Programs, AssemblyShadersTintTheQuadsTexels) {
+    const uint32_t texels[2][2] = {{0xff0000, 0x00ff00}, {0x0000ff, 0xffffff}};
+    scratch_.write("checker.bmp", bitmap(2, 2, [&](int x, int y) { return texels[y][x]; }));
+    ASSERT_NO_FATAL_FAILURE(Run("asmshaders"));
+    // The ps.1.1 program halves the green of each texel; the vs.1.1 one places the quad as
+    // the fixed function would, over the middle half of the window.
+    EXPECT_TRUE(Near(picture(), 48, 48, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 80, 48, 0x008000));
+    EXPECT_TRUE(Near(picture(), 48, 80, 0x0000ff));
+    EXPECT_TRUE(Near(picture(), 80, 80, 0xff80ff));
+    EXPECT_TRUE(Near(picture(), 33, 95, 0x0000ff));
+    EXPECT_TRUE(Near(picture(), 10, 10, 0x000040));
+}
+
 TEST_F(Programs, SphereIsRedOnTheSideOfThePointLightAndGreenInTheSpotlight) {
     ASSERT_NO_FATAL_FAILURE(Run("lights"));
     // Head-on under the spot: full green, and the point light at the left reaches no further
