@@ -190,6 +190,61 @@ TEST_F(Shader1x, PixelProgramsAgreeWithTheInterpreter) {
     vs->Release();
 }
 
+TEST_F(Shader1x, MatrixLookupsSampleACubeByTheirVector) {
+    // A cube of one colour a face on stage 3; the three rows in t1 to t3 are the identity,
+    // so the normal is t0's coordinate (0.25, 0.5, 1): +z.
+    const D3DCOLOR faces[6] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0x00ffff, 0xff00ff};  // +x -x +y -y +z -z
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    for (int f = 0; f < 6; ++f) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(f), 0, &locked, nullptr, 0), D3D_OK);
+        *static_cast<D3DCOLOR*>(locked.pBits) = faces[f];
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(f), 0);
+    }
+    device->SetTexture(3, cube);
+    const float outputs[4][4] = {{0.25f, 0.5f, 1, 1}, {1, 0, 0, 0}, {0, 1, 0, -1}, {0, 0, 1, 0}};
+    device->SetVertexShaderConstantF(10, &outputs[0][0], 4);
+    const float eye[4] = {1, 0, 0, 0};
+    device->SetPixelShaderConstantF(0, eye, 1);
+    std::vector<DWORD> vs_tokens = assemble(kVertexShader);
+    IDirect3DVertexShader9* vs = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(vs_tokens.data(), &vs), D3D_OK);
+    device->SetVertexShader(vs);
+    struct Case {
+        const char* last_row;
+        D3DCOLOR expected;
+    };
+    // The reflections 2 N (N.E) / (N.N) - E: of (1, 0, 0) about N, nearest -x; of the rows'
+    // w, (0, -1, 0), nearest -z.
+    const Case cases[] = {{"texm3x3tex t3, t0", 0x00ffff}, {"texm3x3spec t3, t0, c0", 0x00ff00},
+                          {"texm3x3vspec t3, t0", 0xff00ff}};
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    device->BeginScene();
+    std::vector<IDirect3DPixelShader9*> shaders;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<DWORD> tokens = assemble(std::string("ps_1_1\ntexcoord t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\n") +
+                                             cases[i].last_row + "\nmov r0, t3\n");
+        IDirect3DPixelShader9* ps = nullptr;
+        ASSERT_EQ(device->CreatePixelShader(tokens.data(), &ps), D3D_OK) << cases[i].last_row;
+        device->SetPixelShader(ps);
+        draw_block(i * 8, 0, 4);
+        shaders.push_back(ps);
+    }
+    device->EndScene();
+    std::vector<D3DCOLOR> pixels = read_back();
+    for (int i = 0; i < 3; ++i) {
+        const D3DCOLOR got = pixel(pixels, i * 8 + 2, 2) & 0xffffff;
+        EXPECT_TRUE(near_color(got, cases[i].expected, 2)) << cases[i].last_row << ": " << std::hex << got;
+    }
+    device->SetPixelShader(nullptr);
+    for (IDirect3DPixelShader9* ps : shaders) ps->Release();
+    device->SetVertexShader(nullptr);
+    vs->Release();
+    device->SetTexture(3, nullptr);
+    cube->Release();
+}
+
 TEST_F(Shader1x, FirstModelsPairWithTheOtherSides) {
     // Each pair draws the texel at (0.75, 0.25), 0x40c040, times the diffuse colour (0x80 grey
     // where the vertex side gives it), into its own block.
