@@ -153,8 +153,9 @@ struct Checker1x {
         return true;
     }
 
-    // The modifier and swizzle of a pixel shader's arithmetic source.
-    bool check_ps_src(const Src& s) {
+    // The modifier and swizzle of a pixel shader's arithmetic source, whose instruction
+    // writes `mask`.
+    bool check_ps_src(const Src& s, uint8_t mask) {
         switch (s.mod) {
         case SrcMod::None:
         case SrcMod::Neg:
@@ -169,9 +170,11 @@ struct Checker1x {
             [[fallthrough]];
         default: return fail("source modifier " + std::to_string(int(s.mod)) + " is not available in " + v.name());
         }
+        // Before 1_4 the blue replicate feeds the alpha pipeline only.
         uint8_t z = s.swizzle;
-        bool allowed = z == kNoSwizzle || z == replicate(3) || z == replicate(2);
-        if (ps14) allowed = allowed || z == replicate(0) || z == replicate(1);
+        bool allowed = z == kNoSwizzle || z == replicate(0) || z == replicate(1) || z == replicate(3) ||
+                       z == swizzle(1, 2, 0, 3) || z == swizzle(2, 0, 1, 3) || z == swizzle(3, 2, 1, 0) ||
+                       (z == replicate(2) && (ps14 || mask == kMaskW));
         if (!allowed) return fail(v.name() + " does not allow this swizzle of " + name(s.reg));
         return true;
     }
@@ -380,13 +383,14 @@ bool Checker1x::check_ps(const Instruction& ins) {
         return fail(v.name() + " writes .rgb, .a or all four components");
     }
     if (ins.op == Opcode::Bem && d.mask != (kMaskX | kMaskY)) return fail("bem writes .rg");
+    if (ins.op == Opcode::Dp3 && !ps14 && d.mask == kMaskW) return fail("dp3 writes .rgb or .rgba in " + v.name());
     for (int s = 0; s < ins.num_src; s++) {
         const Src& src = ins.src[s];
         RegType t = src.reg.type;
         bool readable = t == RegType::Temp || t == RegType::Const || t == RegType::Input ||
                         (t == RegType::Texture && !ps14);
         if (!readable) return fail(name(src.reg) + " cannot be read here");
-        if (!check_ps_src(src)) return false;
+        if (!check_ps_src(src, d.mask)) return false;
         if (t == RegType::Texture && !(textures_written & (1u << src.reg.index))) {
             return fail(name(src.reg) + " is read before a texture instruction wrote it");
         }

@@ -91,8 +91,10 @@ TEST(Shader1x, RefusesWhatItsVersionsForbid) {
         {"ps_1_2\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, t0\n", "not valid in ps_1_2"},
         // Modifiers, masks and swizzles.
         {"ps_1_1\nmov r0.rg, c0\n", "writes .rgb, .a or all four components"},
-        {"ps_1_1\nmov r0, c0.g\n", "does not allow this swizzle"},
-        {"ps_1_4\nmov r0, c0.yzxw\n", "does not allow this swizzle"},
+        {"ps_1_1\nmov r0, c0.b\n", "does not allow this swizzle"},  // blue only into alpha
+        {"ps_1_1\nmov r0, c0.xzyw\n", "does not allow this swizzle"},
+        {"ps_1_2\ndp3 r0.a, c0, c1\nmov r0.rgb, c0\n", "dp3 writes .rgb or .rgba"},
+        {"ps_1_4\nmov r0, c0.yxzw\n", "does not allow this swizzle"},
         {"ps_1_3\nmov_x8 r0, c0\n", "this result shift is not available"},
         {"ps_1_1\nmov r0, c0_x2\n", "source modifier 7 is not available in ps_1_1"},
         {"ps_1_4\nmov r0, c0_abs\n", "source modifier 11 is not available"},
@@ -220,7 +222,8 @@ TEST(Shader1x, PixelProgramsGiveTheirColourInR0) {
         {"ps_1_1\nmov r0, -c0_bx2\n", v4(0, 0.5f, -1, -0.5f)},
         {"ps_1_4\nmov r0, c0_x2\n", v4(1, 0.5f, 2, 1.5f)},
         {"ps_1_1\nmov r0, c0.a\n", v4(0.75f, 0.75f, 0.75f, 0.75f)},
-        {"ps_1_1\nmov r0, c0.b\n", v4(1, 1, 1, 1)},
+        {"ps_1_1\nmov r0.rgb, c0\n+mov r0.a, c0.b\n", v4(0.5f, 0.25f, 1, 1)},
+        {"ps_1_1\nmov r0, c0.yzxw\n", v4(0.25f, 1, 0.5f, 0.75f)},
         {"ps_1_4\nmov r0, c0.g\n", v4(0.25f, 0.25f, 0.25f, 0.25f)},
         // Co-issue, cnd (on r0.a before 1_4, per component in it), cmp, lrp, dp3, dp4.
         {"ps_1_1\nmov r0.rgb, c0\n+mov r0.a, c1.b\n", v4(0.5f, 0.25f, 1, 0.5f)},
