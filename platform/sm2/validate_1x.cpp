@@ -412,6 +412,9 @@ HRESULT validate_1x(const Program& p, std::string* reason) {
     const Version& v = p.version;
     Checker1x c{p, v, reason, v.is_vertex(), is_ps14(v)};
     bool seen_code = false, phase_seen = false;
+    // Without a phase instruction a ps_1_4 shader is all second phase.
+    bool has_phase = false;
+    for (const Instruction& ins : p.instructions) has_phase = has_phase || ins.op == Opcode::Phase;
     bool arithmetic_seen = false;  // in this phase
     int texture = 0, arithmetic = 0, slots = 0;
     for (c.at = 0; c.at < p.instructions.size(); c.at++) {
@@ -468,6 +471,8 @@ HRESULT validate_1x(const Program& p, std::string* reason) {
             phase_seen = true;
             arithmetic_seen = false;
             texture = arithmetic = 0;
+            // The temps' alpha does not last across the phase.
+            for (uint8_t& written : c.temp_written) written &= uint8_t(~kMaskW);
             continue;
         default: break;
         }
@@ -476,16 +481,17 @@ HRESULT validate_1x(const Program& p, std::string* reason) {
             if (!c.check_vs(ins)) return kInvalidCall;
             slots += info->slots;
         } else {
+            const bool first_phase = c.ps14 && has_phase && !phase_seen;
             if (info->kind == OpKind::Texture) {
                 if (arithmetic_seen) {
                     return c.fail(std::string("texture instructions must come before the arithmetic ones") +
                                   (c.ps14 ? " of their phase" : "")),
                            kInvalidCall;
                 }
-                if (c.ps14 && ins.op == Opcode::Texdepth && !phase_seen) {
+                if (ins.op == Opcode::Texdepth && first_phase) {
                     return c.fail("texdepth is available in the second phase only"), kInvalidCall;
                 }
-                if (c.ps14 && ins.op == Opcode::Tex && !phase_seen && ins.src[0].reg.type == RegType::Temp) {
+                if (ins.op == Opcode::Tex && first_phase && ins.src[0].reg.type == RegType::Temp) {
                     return c.fail("the first phase reads texture coordinates from t# only"), kInvalidCall;
                 }
                 texture++;
@@ -493,9 +499,11 @@ HRESULT validate_1x(const Program& p, std::string* reason) {
                 arithmetic_seen = true;
                 // A co-issued instruction shares its partner's slot.
                 if (!ins.coissue) arithmetic += ins.op == Opcode::Bem ? 2 : 1;
-                if (ins.op == Opcode::Bem && phase_seen) return c.fail("bem is available in the first phase only"), kInvalidCall;
+                if (ins.op == Opcode::Bem && !first_phase) {
+                    return c.fail("bem is available in the first phase only"), kInvalidCall;
+                }
                 for (int s = 0; s < ins.num_src; s++) {
-                    if (c.ps14 && !phase_seen && ins.src[s].reg.type == RegType::Input) {
+                    if (first_phase && ins.src[s].reg.type == RegType::Input) {
                         return c.fail("colour registers are read in the second phase only"), kInvalidCall;
                     }
                 }

@@ -63,7 +63,8 @@ const char* const kCases[] = {
     "ps_1_4\ntexcrd r0.rgb, t3\nmov r0.a, c0",
     "ps_1_4\ntexld r0, t0_dw.xyw",
     "ps_1_4\ntexcrd r0.rgb, t1\ntexld r1, t0\nbem r1.rg, r0, r1\nphase\ntexld r1, r1\nmul r0, r1, v0",
-    "ps_1_4\ndef c4, 0.6, 0.4, 0.55, 0.45\ntexld r0, t0\nphase\ncnd r0, c4, r0, v1",
+    "ps_1_4\ndef c4, 0.6, 0.4, 0.55, 0.45\ntexld r0, t0\ncnd r0, c4, r0, v1",
+    "ps_1_4\ntexld r1, t1\ntexld r0, r1\nmul r0, r0, v1",
 };
 
 constexpr const char* kVertexShader =

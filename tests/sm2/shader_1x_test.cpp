@@ -113,8 +113,10 @@ TEST(Shader1x, RefusesWhatItsVersionsForbid) {
         {"ps_1_1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3spec t3, t0, t1\nmov r0, t3\n",
          "eye ray from a c# register"},
         // ps_1_4's phases.
-        {"ps_1_4\nmov r0, v0\n", "colour registers are read in the second phase only"},
-        {"ps_1_4\ntexcrd r1, t0\ntexld r0, r1\n", "the first phase reads texture coordinates from t# only"},
+        {"ps_1_4\nmov r1, v0\nphase\nmov r0, r1\n", "colour registers are read in the second phase only"},
+        {"ps_1_4\ntexcrd r1, t0\ntexld r0, r1\nphase\nmov r0, c0\n", "the first phase reads texture coordinates from t#"},
+        {"ps_1_4\ntexld r0, t0\nphase\nmov r0, r0\n", "r0 is read before it is written"},  // alpha is lost
+        {"ps_1_4\ntexld r0, t0\nbem r0.rg, r0, r0\nmov r0, c0\n", "bem is available in the first phase only"},
         {"ps_1_4\nmov r0, t0\n", "t0 cannot be read here"},
         {"ps_1_4\ntexld r0, t0\nphase\nphase\nmov r0, r0\n", "one phase instruction"},
         {"ps_1_4\ntexld r0, t0\nphase\nbem r0.rg, r0, r0\n", "bem is available in the first phase only"},
@@ -126,7 +128,7 @@ TEST(Shader1x, RefusesWhatItsVersionsForbid) {
         {"ps_1_4\ntexld r0, t0_dz.xyw\n", "_dz goes with .xyz"},
         {"ps_1_4\ntexcrd r0.rgb, c0\n", "the coordinate comes from t# or r#"},
         {"ps_1_4\nmov r5, c0\nphase\ntexdepth r4\n", "texdepth writes r5"},
-        {"ps_1_4\ntexdepth r5\n", "texdepth is available in the second phase only"},
+        {"ps_1_4\ntexdepth r5\nphase\nmov r0, c0\n", "texdepth is available in the second phase only"},
         // vs_1_1.
         {"vs_1_1\ndcl_position v0\nadd r0, c0, c1\n", "vs_1_1 reads one constant register per instruction"},
         {"vs_1_1\ndcl_position v0\ndcl_normal v1\nadd r0, v0, v1\n", "vs_1_1 reads one input register"},
@@ -260,7 +262,10 @@ TEST(Shader1x, PixelProgramsGiveTheirColourInR0) {
         {"ps_1_4\ntexcrd r0.rgb, t1\nmov r0.a, c0\n", v4(-0.5f, 1.5f, 0.5f, 0.75f)},
         {"ps_1_4\ndef c2, 0.5, 0.25, 0, 0\ntexcrd r1.rgb, t0\nbem r1.rg, c2, r1\nphase\ntexld r1, r1\nmov r0, r1\n",
          v4(0.625f, 0.375f, 0.75f, 0.2f)},
-        {"ps_1_4\ntexld r0, t0\nmov r1, r0\nphase\ntexld r0, t2\nadd r0, r0, r1\n", v4(1.25f, 0.5f, 0.75f, 0.2f)},
+        {"ps_1_4\ntexld r0, t0\nmov r1, r0\nphase\ntexld r0, t2\nadd r0.rgb, r0, r1\n+mov r0.a, c0\n",
+         v4(1.25f, 0.5f, 0.75f, 0.75f)},
+        // Without a phase instruction the whole shader is its second phase.
+        {"ps_1_4\ntexld r1, t0\ntexld r0, r1\nmul r0, r0, v1\n", v4(0.25f, 0, 0.375f, 0.1f)},
     };
     const Inputs in = pixel_inputs();
     for (const Case& c : cases) {
