@@ -243,8 +243,8 @@ struct Translator {
             return;
         case RegType::Addr:
             if (vs) {
-                // vs_1_1's mov to a0.x rounds down; mova rounds to the nearest.
-                line("a0" + m + " = ivec4(" + (v11 ? "floor(" : "orv_round(") + value + "))" + m + ";");
+                // vs_1_1's mov to a0.x rounds to the nearest, as mova does.
+                line("a0" + m + " = ivec4(orv_round(" + value + "))" + m + ";");
                 return;
             }
             name = "t" + num(n);

@@ -187,10 +187,9 @@ struct Machine {
             return;
         case RegType::Addr:
             if (vs) {
+                // vs_1_1's mov to a0.x rounds to the nearest, as mova does.
                 for (int k = 0; k < 4; k++) {
-                    // vs_1_1's mov to a0.x rounds down; mova rounds to the nearest.
-                    float f = v11 && std::fabs(v[k]) < 1e6f ? std::floor(v[k]) : v[k];
-                    if (mask & (1 << k)) a0[k] = address_of(f);
+                    if (mask & (1 << k)) a0[k] = address_of(v[k]);
                 }
             } else if (n < 8) {
                 target = &t[n];

@@ -191,6 +191,56 @@ TEST_F(Shader1x, PixelProgramsAgreeWithTheInterpreter) {
     vs->Release();
 }
 
+TEST_F(Shader1x, VertexProgramsAgreeWithTheInterpreter) {
+    // Each computes oD0 from c1 to c7; the pixel side passes the colour on.
+    const char* const cases[] = {
+        "mov a0.x, c1.x\nmov oD0, c[a0.x + 4]",  // 1.7 rounds to 2: c6
+        "mov a0.x, c1.y\nmov oD0, c[a0.x + 6]",  // -1.3 rounds to -1: c5
+        "expp r0, c1.z\nmul oD0, r0, c2",
+        "logp r0, c1.w\nmul oD0, r0, c2",
+        "mov r0, c3\nfrc r0.xy, c1\nmov oD0, r0",
+        "mov r1, c3\nmov r2, c1\nmad r0, r1, c2, -r2\nmax oD0, r0, c5",
+    };
+    const float constants[8][4] = {{0, 0, 0, 0},          {1.7f, -1.3f, 1.5f, 5},    {0.25f, 0.5f, 0.125f, 1},
+                                   {0.5f, 0.25f, 0.75f, 1}, {0, 0, 0, 0},             {0.2f, 0.4f, 0.6f, 1},
+                                   {0.9f, 0.6f, 0.3f, 1},   {0, 0, 0, 0}};
+    std::vector<DWORD> ps_tokens = assemble("ps_1_1\nmov r0, v0\n");
+    IDirect3DPixelShader9* ps = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(ps_tokens.data(), &ps), D3D_OK);
+    device->SetPixelShader(ps);
+    device->SetVertexShaderConstantF(0, &constants[0][0], 8);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    device->BeginScene();
+    std::vector<D3DCOLOR> expected;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        std::vector<DWORD> tokens = assemble(std::string("vs_1_1\ndcl_position v0\nmov oPos, v0\n") + cases[i] + "\n");
+        sm2::Program program;
+        std::string why;
+        ASSERT_EQ(sm2::validate(tokens.data(), tokens.size() * 4, &why, &program), S_OK) << why;
+        sm2::Inputs in;
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 4; ++k) in.c[r][k] = constants[r][k];
+        sm2::Outputs out;
+        ASSERT_TRUE(sm2::execute(program, in, &out, &why)) << why;
+        auto channel = [](float f) { return static_cast<D3DCOLOR>(std::lround(std::fmin(std::fmax(f, 0.0f), 1.0f) * 255)); };
+        expected.push_back(channel(out.d[0][0]) << 16 | channel(out.d[0][1]) << 8 | channel(out.d[0][2]));
+        IDirect3DVertexShader9* vs = nullptr;
+        ASSERT_EQ(device->CreateVertexShader(tokens.data(), &vs), D3D_OK) << cases[i];
+        device->SetVertexShader(vs);
+        draw_block(static_cast<int>(i) * 4, 0, 4);
+        device->SetVertexShader(nullptr);
+        vs->Release();
+    }
+    device->EndScene();
+    std::vector<D3DCOLOR> pixels = read_back();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const D3DCOLOR got = pixel(pixels, static_cast<int>(i) * 4 + 2, 2) & 0xffffff;
+        EXPECT_TRUE(near_color(got, expected[i], 2)) << cases[i] << ": " << std::hex << got << " for " << expected[i];
+    }
+    device->SetPixelShader(nullptr);
+    ps->Release();
+}
+
 TEST_F(Shader1x, MatrixLookupsSampleACubeByTheirVector) {
     // A cube of one colour a face on stage 3; the three rows in t1 to t3 are the identity,
     // so the normal is t0's coordinate (0.25, 0.5, 1): +z.

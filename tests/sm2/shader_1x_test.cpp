@@ -303,9 +303,9 @@ TEST(Shader1x, VertexProgramsOfVs11) {
         Vec4 want;
     };
     const Case cases[] = {
-        // mov to a0.x rounds down in vs_1_1 (1.7 -> 1: c[1 + 4]).
-        {"vs_1_1\ndef c1, 1.7, -1.5, 0, 0\nmov a0.x, c1.x\nmov oPos, c[a0.x + 4]\n", v4(5, 5, 5, 5)},
-        {"vs_1_1\ndef c1, 1.7, -1.5, 0, 0\nmov a0.x, c1.y\nmov oPos, c[a0.x + 8]\n", v4(6, 6, 6, 6)},
+        // mov to a0.x rounds to the nearest in vs_1_1 (1.7 -> 2: c[2 + 4]; -1.3 -> -1: c[-1 + 8]).
+        {"vs_1_1\ndef c1, 1.7, -1.3, 0, 0\nmov a0.x, c1.x\nmov oPos, c[a0.x + 4]\n", v4(6, 6, 6, 6)},
+        {"vs_1_1\ndef c1, 1.7, -1.3, 0, 0\nmov a0.x, c1.y\nmov oPos, c[a0.x + 8]\n", v4(7, 7, 7, 7)},
         // expp and logp give the exponent and fraction forms, then the full result.
         {"vs_1_1\ndef c0, 2.5, 0, 0, 0\nexpp oPos, c0.x\n", v4(4, 0.5f, 5.656854249f, 1)},
         {"vs_1_1\ndef c0, 10, 0, 0, 0\nlogp oPos, c0.x\n", v4(3, 1.25f, 3.321928095f, 1)},
@@ -320,6 +320,7 @@ TEST(Shader1x, VertexProgramsOfVs11) {
     in.v[0] = v4(1, 2, 3, 4);
     in.c[5] = v4(5, 5, 5, 5);
     in.c[6] = v4(6, 6, 6, 6);
+    in.c[7] = v4(7, 7, 7, 7);
     in.c[9] = v4(9, 9, 9, 9);
     for (int k = 0; k < 4; k++) in.c[20 + k] = v4(1 + 4 * k, 2 + 4 * k, 3 + 4 * k, 4 + 4 * k);
     for (const Case& c : cases) expect_near(run(c.text, in).pos, c.want, c.text);
