@@ -558,7 +558,7 @@ void emit_texture_1x(Translator& t, const Instruction& ins) {
                ";");
         if (ins.op == Opcode::Texbeml) {
             const std::string st = "orv_stage[" + num(m) + "]";
-            t.line("orv_color_1x.rgb *= " + n + ".z * " + st + ".x + " + st + ".y;");
+            t.line("orv_color_1x *= " + n + ".z * " + st + ".x + " + st + ".y;");
         }
         return t.assign(ins.dst, "orv_color_1x");
     }

@@ -335,7 +335,7 @@ struct Machine {
             Vec4 color = sample(m, c);
             if (ins.op == Opcode::Texbeml) {
                 float l = n[2] * st.lscale + st.loffset;
-                for (int k = 0; k < 3; k++) color[k] *= l;
+                for (int k = 0; k < 4; k++) color[k] *= l;
             }
             write(ins.dst, color);
             return true;

@@ -125,6 +125,7 @@ struct Checker1x {
     size_t at = 0;
     uint8_t temp_written[12] = {};
     uint32_t textures_written = 0;  // ps_1_1 to ps_1_3: t# loaded by a texture instruction
+    uint32_t bump_read = 0;         // t# read by texbem or texbeml, which nothing else may read
     uint32_t inputs_declared = 0;   // vs_1_1
 
     bool fail(const std::string& what) {
@@ -321,6 +322,12 @@ bool Checker1x::check_ps_texture(const Instruction& ins) {
         if (!(textures_written & (1u << src.reg.index))) return fail(name(src.reg) + " is read before it is written");
         if (src.swizzle != kNoSwizzle) return fail("a texture instruction's source takes no swizzle");
         if (src.mod != SrcMod::None && src.mod != SrcMod::Sign) return fail("a texture instruction's source takes only _bx2");
+        const bool bump = ins.op == Opcode::Texbem || ins.op == Opcode::Texbeml;
+        if (bump && src.mod == SrcMod::Sign && v.minor <= 1) return fail("texbem and texbeml take no _bx2 in ps_1_1");
+        if (!bump && (bump_read & (1u << src.reg.index))) {
+            return fail(name(src.reg) + " was read by texbem or texbeml, and only they may read it again");
+        }
+        if (bump) bump_read |= 1u << src.reg.index;
     }
     // The matrix forms take their rows from consecutive stages, in consecutive instructions.
     switch (ins.op) {
@@ -393,6 +400,9 @@ bool Checker1x::check_ps(const Instruction& ins) {
         if (!check_ps_src(src, d.mask)) return false;
         if (t == RegType::Texture && !(textures_written & (1u << src.reg.index))) {
             return fail(name(src.reg) + " is read before a texture instruction wrote it");
+        }
+        if (t == RegType::Texture && (bump_read & (1u << src.reg.index))) {
+            return fail(name(src.reg) + " was read by texbem or texbeml, and only they may read it again");
         }
         if (!check_temp_read(ins, s)) return false;
     }

@@ -45,7 +45,7 @@ TEST(Shader1x, AcceptsProgramsOfEachVersion) {
         // Dot3 bump mapping with a co-issued alpha.
         "ps.1.1\ndef c0, 0.5, 0.5, 0.5, 1\ntex t0\ntex t1\ndp3_sat r1, t0_bx2, v0_bx2\nmul r0.rgb, t1, r1\n"
         "+mov r0.a, c0.a\n",
-        "ps_1_1\ntex t0\ntexbem t1, t0\ntexbeml t2, t0\nmov r0, t1\nlrp r0, c0, r0, t2\nmov r1.a, t0.b\n"
+        "ps_1_1\ntex t0\ntexbem t1, t0\ntexbeml t2, t0\nmov r0, t1\nlrp r0, c0, r0, t2\nmov r1.a, t2.b\n"
         "cnd r0, r0.a, r0, t1\n",
         "ps_1_1\ntex t0\ntexm3x3pad t1, t0_bx2\ntexm3x3pad t2, t0_bx2\ntexm3x3spec t3, t0_bx2, c0\nmov r0, t3\n",
         "ps_1_1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3vspec t3, t0\nmov r0, t3\n",
@@ -54,6 +54,7 @@ TEST(Shader1x, AcceptsProgramsOfEachVersion) {
         "ps_1_2\ntex t0\ntexreg2gb t1, t0\ntexreg2rgb t2, t0\ntexdp3tex t3, t0\ncmp r0, t0, t1, t2\ndp4 r1, r0, t3\n"
         "mov r0.a, r1.b\n",
         "ps_1_3\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\ntexdp3 t3, t0\nmov r0, t3\n",
+        "ps_1_2\ntex t0\ntexbem t1, t0_bx2\ntexbeml t2, t0_bx2\nadd r0, t1, t2\n",
         // Two phases: a bump offset in the first, the dependent read in the second.
         "ps.1.4\ndef c0, 1, 0.5, 0.25, 1\ntexld r0, t0\ntexcrd r1.rgb, t1\nbem r1.rg, r1, r0\nphase\ntexld r1, r1\n"
         "texld r2, t2_dz.xyz\ntexld r3, t3_dw.xyw\nmul_x2 r0.rgb, r1, v0\n+mov_sat r0.a, c0.b\n"
@@ -101,6 +102,9 @@ TEST(Shader1x, RefusesWhatItsVersionsForbid) {
         {"ps_1_1\nmov_pp r0, c0\n", "_pp and _centroid are not available"},
         {"ps_1_1\ncnd r0, c0.a, c0, c1\n", "cnd takes its condition from r0.a"},
         {"ps_1_1\ntex t0\ntexbem t1, t0_bias\nmov r0, t1\n", "takes only _bx2"},
+        {"ps_1_1\ntex t0\ntexbem t1, t0_bx2\nmov r0, t1\n", "take no _bx2 in ps_1_1"},
+        {"ps_1_1\ntex t0\ntexbem t1, t0\nmul r0, t1, t0\n", "only they may read it again"},
+        {"ps_1_1\ntex t0\ntexbem t1, t0\ntexreg2ar t2, t0\nmov r0, t1\n", "only they may read it again"},
         // Co-issue.
         {"ps_1_1\n+mov r0, c0\n", "co-issue pairs two arithmetic instructions"},
         {"ps_1_1\nmov r0, c0\n+mov r0.a, c1\n", "writes the colour in one instruction and the alpha in the other"},
@@ -240,7 +244,7 @@ TEST(Shader1x, PixelProgramsGiveTheirColourInR0) {
         {"ps_1_1\ntex t0\nmov r0, t0\n", v4(0.25f, 0.5f, 0.75f, 0.1f)},
         {"ps_1_1\ntexcoord t1\nmov r0, t1\n", v4(0, 1, 0.5f, 1)},
         {"ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1\n", v4(-0.375f, 1.625f, 0.5f, 0.2f)},
-        {"ps_1_1\ntex t0\ntexbeml t1, t0\nmov r0, t1\n", v4(-0.234375f, 1.015625f, 0.3125f, 0.2f)},
+        {"ps_1_1\ntex t0\ntexbeml t1, t0\nmov r0, t1\n", v4(-0.234375f, 1.015625f, 0.3125f, 0.125f)},
         {"ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1\n", v4(0.1f, 0.25f, 0, 0.2f)},
         {"ps_1_1\ntex t0\ntexreg2gb t1, t0\nmov r0, t1\n", v4(0.5f, 0.75f, 0, 0.2f)},
         {"ps_1_2\ntex t0\ntexreg2rgb t1, t0\nmov r0, t1\n", v4(0.25f, 0.5f, 0.75f, 0.2f)},
