@@ -361,8 +361,9 @@ bool Checker1x::check_ps_texture(const Instruction& ins) {
         break;
     default: break;
     }
-    // A pad row leaves its register without a value to read.
-    if (ins.op != Opcode::Texkill && ins.op != Opcode::Texm3x2pad && ins.op != Opcode::Texm3x3pad) {
+    // A pad row leaves its register without a value to read, and so does the depth row.
+    if (ins.op != Opcode::Texkill && ins.op != Opcode::Texm3x2pad && ins.op != Opcode::Texm3x3pad &&
+        ins.op != Opcode::Texm3x2depth) {
         textures_written |= 1u << d.reg.index;
     }
     return true;
@@ -530,7 +531,9 @@ HRESULT validate_1x(const Program& p, std::string* reason) {
                        kInvalidCall;
             }
         }
-        if (ins.dst.reg.type == RegType::Temp && ins.dst.reg.index < 12 && ins.op != Opcode::Texkill) {
+        if (ins.op == Opcode::Texdepth) {
+            c.temp_written[5] = 0;  // r5 is spent
+        } else if (ins.dst.reg.type == RegType::Temp && ins.dst.reg.index < 12 && ins.op != Opcode::Texkill) {
             c.temp_written[ins.dst.reg.index] |= ins.dst.mask;
         }
     }

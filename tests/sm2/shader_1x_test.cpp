@@ -59,7 +59,7 @@ TEST(Shader1x, AcceptsProgramsOfEachVersion) {
         "ps.1.4\ndef c0, 1, 0.5, 0.25, 1\ntexld r0, t0\ntexcrd r1.rgb, t1\nbem r1.rg, r1, r0\nphase\ntexld r1, r1\n"
         "texld r2, t2_dz.xyz\ntexld r3, t3_dw.xyw\nmul_x2 r0.rgb, r1, v0\n+mov_sat r0.a, c0.b\n"
         "cnd r0, r2, r0_x2, -r3_bx2\nadd_d8 r4, r0.g, c0\nmad_x8 r0, r4.r, r0, c0\n",
-        "ps_1_4\ntexcrd r5.rgb, t0\nphase\ntexdepth r5\ntexkill r5\nmov r0, r5.b\n",
+        "ps_1_4\ntexcrd r5.rgb, t0\ntexcrd r4.rgb, t1\nphase\ntexdepth r5\ntexkill r4\nmov r0, r4.b\n",
     };
     for (const char* text : programs) EXPECT_EQ(verdict(text), "(accepted)") << text;
 }
@@ -133,6 +133,8 @@ TEST(Shader1x, RefusesWhatItsVersionsForbid) {
         {"ps_1_4\ntexcrd r0.rgb, c0\n", "the coordinate comes from t# or r#"},
         {"ps_1_4\nmov r5, c0\nphase\ntexdepth r4\n", "texdepth writes r5"},
         {"ps_1_4\ntexdepth r5\nphase\nmov r0, c0\n", "texdepth is available in the second phase only"},
+        {"ps_1_4\nmov r5, c0\nphase\ntexdepth r5\nmov r0, r5\n", "r5 is read before it is written"},
+        {"ps_1_3\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, t2\n", "t2 is read before a texture"},
         // vs_1_1.
         {"vs_1_1\ndcl_position v0\nadd r0, c0, c1\n", "vs_1_1 reads one constant register per instruction"},
         {"vs_1_1\ndcl_position v0\ndcl_normal v1\nadd r0, v0, v1\n", "vs_1_1 reads one input register"},
