@@ -245,6 +245,16 @@ bool Checker1x::check_vs(const Instruction& ins) {
         if (!check_temp_read(ins, s)) return false;
     }
     switch (ins.op) {
+    case Opcode::Rcp:
+    case Opcode::Rsq:
+    case Opcode::Exp:
+    case Opcode::Log:
+    case Opcode::Expp:
+    case Opcode::Logp: {
+        const uint8_t z = ins.src[0].swizzle;
+        if (z != replicate(swizzle_component(z, 0))) return fail("a scalar instruction needs a replicate swizzle");
+        break;
+    }
     case Opcode::M4x4:
     case Opcode::M4x3:
     case Opcode::M3x4:

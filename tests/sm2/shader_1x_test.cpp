@@ -146,6 +146,8 @@ TEST(Shader1x, RefusesWhatItsVersionsForbid) {
         {"vs_1_1\ndcl_position v0\nmov_sat oD0, v0\n", "result modifiers are not available in vs_1_1"},
         {"vs_1_1\ndcl_position v0\nmov oPos, v0_bx2\n", "source modifier 4 is not available"},
         {"vs_1_1\ndcl_position v0\nfrc r0, v0\n", "frc writes .y or .xy in vs_1_1"},
+        {"vs_1_1\ndcl_position v0\nrcp r0, v0\n", "a scalar instruction needs a replicate swizzle"},
+        {"vs_1_1\ndcl_position v0\nexpp r0, v0.xy\n", "a scalar instruction needs a replicate swizzle"},
         {"vs_1_1\ndcl_position v0\nmov oPos, v0[a0.x]\n", "only constant registers can be addressed relatively"},
         {"vs_1_1\ndcl_position v0\nm4x4 r0, v0, c0\nm4x4 r0, r0, c0\n", "cannot write its first source"},
         {"vs_1_1\ndcl_position v0\nmov oPos, v0\ndcl_normal v1\n", "must come before the first instruction"},
