@@ -87,6 +87,7 @@ private:
     // gather's register, at the components where the gather wants it.
     std::vector<int> merge_into_, merge_off_;
     std::map<Var*, int> const_base_, sampler_reg_;
+    std::map<Var*, int> const_count_;  // float registers each uniform takes
     std::map<Var*, int> int_reg_;  // loop counts: their integer registers
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
@@ -238,11 +239,18 @@ bool Codegen::place_uniforms() {
     int limit = ps_ ? sm2::kPsConsts20 : sm2::kVsConsts20;
     const_busy_.assign(limit, false);
     std::set<Var*> used;
+    // A uniform takes its registers up to the last one the code reads, as Microsoft's compiler
+    // counts them: the next uniform follows straight after, where programs that set registers
+    // by number expect it (a float4x4 read as a float3x3 takes three). An array read through
+    // an index takes all of its registers.
+    std::map<Var*, int> reads;
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
         if (!live_[i]) continue;
         const Inst& in = ir_.insts[i];
         if (in.op == Op::Uniform || in.op == Op::UniformRel || in.op == Op::Tex) used.insert(in.var);
         if (in.op == Op::Tex) sampler_dim_[in.var] = in.offset;
+        if (in.op == Op::Uniform) reads[in.var] = std::max(reads[in.var], in.offset + 1);
+        if (in.op == Op::UniformRel) reads[in.var] = register_count(in.var->type, in.var->row_major);
     }
     bool sampler_busy[sm2::kSamplers20] = {};
     // Explicit registers first, then the rest in declaration order.
@@ -284,10 +292,13 @@ bool Codegen::place_uniforms() {
                                 std::to_string(v->reg_index) + " as a value not yet implemented");
                 continue;
             }
-            int count = register_count(v->type, v->row_major);
+            // A binding keeps its whole range to itself, so two that share a register are refused.
+            const int whole = register_count(v->type, v->row_major);
+            int count = std::min(reads[v], whole);
             int base = -1;
             if (explicit_reg && v->reg_set == 'c') {
                 base = v->reg_index;
+                count = whole;
             } else {
                 for (int b = 0; b + count <= limit && base < 0; ++b) {
                     bool free = true;
@@ -308,6 +319,7 @@ bool Codegen::place_uniforms() {
                 }
             for (int k = 0; k < count; ++k) const_busy_[base + k] = true;
             const_base_[v] = base;
+            const_count_[v] = std::min(reads[v], count);
         }
     }
     for (size_t i = 0; i < ir_.insts.size(); ++i) {
@@ -901,15 +913,15 @@ sm2::ConstantTable Codegen::constant_table() {
         } else if (const_base_.count(v)) {
             c.set = sm2::RegisterSet::Float4;
             c.index = static_cast<uint16_t>(const_base_[v]);
-            c.count = static_cast<uint16_t>(register_count(v->type, v->row_major));
+            c.count = static_cast<uint16_t>(const_count_[v]);
             auto it = ir_.defaults.find(v);
             if (it != ir_.defaults.end()) {
-                // Defaults in register layout, four floats per register.
+                // Defaults in register layout, four floats per register it takes.
                 std::vector<float> regs(c.count * 4, 0.0f);
                 std::vector<std::pair<int, int>> layout;
                 uniform_layout(v->type, v->row_major, 0, layout);
                 for (size_t k = 0; k < layout.size() && k < it->second.size(); ++k)
-                    regs[layout[k].first * 4 + layout[k].second] = it->second[k];
+                    if (layout[k].first < c.count) regs[layout[k].first * 4 + layout[k].second] = it->second[k];
                 for (float f : regs) {
                     uint32_t bits;
                     std::memcpy(&bits, &f, 4);

@@ -257,7 +257,7 @@ TEST(Conversions, DefaultsFollowPackingAndTypes) {
         int k = 8.1;
         int2 k2 = {8.9, -2.5};
         struct S { int n; float2 v; } s = {7.9, 1.5, 2.5};
-        float4 main() : COLOR { return float4(r[0], col[1]) + k + k2.xyxy + s.n + s.v.xyxy; }
+        float4 main() : COLOR { return float4(r[0], col[1]) + r[1].xyxy + k + k2.xyxy + s.n + s.v.xyxy; }
     )", "ps_2_0");
     ASSERT_TRUE(c.ok) << c.result.messages;
     auto floats = [&](const char* name) {
