@@ -309,6 +309,7 @@ struct Comp {
     bool neg = false;
     bool dontcare = false;  // padding whose value nothing reads (texld coordinates)
     const Var* unset = nullptr;  // a 0 standing for a component of this variable never written
+    bool maybe_unset = false;    // unset on one path of a branch only
     // Literals are the same when their bits are: 0 and -0 differ, a NaN equals itself.
     bool operator==(const Comp& o) const {
         return is_const == o.is_const &&

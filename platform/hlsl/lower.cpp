@@ -79,12 +79,17 @@ Comps unset(const Var* v) {
 // A result made from a component never written stands for that variable too, so that it is
 // reported when the result reaches an output: lane i of a component-wise result reads lane i
 // (or the one lane) of each operand, any other result reads all of them.
+// A component never written on every path outweighs one never written on some.
 void carry_unset(Op op, const std::vector<Comps>& src, Comps& result) {
     const bool lanewise = op_has(op, kLanewise);
     for (size_t i = 0; i < result.size(); ++i)
         for (const Comps& s : src)
-            for (size_t j = 0; j < s.size() && !result[i].unset; ++j)
-                if (s[j].unset && (!lanewise || j == i || s.size() == 1)) result[i].unset = s[j].unset;
+            for (size_t j = 0; j < s.size(); ++j)
+                if (s[j].unset && (!lanewise || j == i || s.size() == 1) &&
+                    (!result[i].unset || (result[i].maybe_unset && !s[j].maybe_unset))) {
+                    result[i].unset = s[j].unset;
+                    result[i].maybe_unset = s[j].maybe_unset;
+                }
 }
 bool any_unset(const std::vector<Comps>& src) {
     for (const Comps& s : src)
@@ -258,7 +263,9 @@ private:
     Comps floor_(const Comps& a) { return sub(a, frc(a)); }
     Comps trunc_(const Comps& a);
     Comps int_div(const Comps& a, const Comps& b);
-    Comps select(const Comps& cond, const Comps& a, const Comps& b);
+    // paths: a and b are what the two paths of an if leave, so that a component one of them
+    // never wrote is a possible use of it.
+    Comps select(const Comps& cond, const Comps& a, const Comps& b, bool paths = false);
     Comps lt(const Comps& a, const Comps& b);
     Comps ge(const Comps& a, const Comps& b);
     Comps eq(const Comps& a, const Comps& b);
@@ -302,7 +309,7 @@ private:
     bool rep_loop(Stmt* s);
     void switch_stmt(Stmt* s);
     void merge(const Comp& cond, const std::map<Var*, Comps>& before, const std::map<Var*, Comps>& a,
-               const std::map<Var*, Comps>& b);
+               const std::map<Var*, Comps>& b, bool paths = false);
 
     // Entry
     Comps input(const Type& t, const std::string& semantic, Pos pos, const std::string& what);
@@ -332,7 +339,10 @@ Comps Lowerer::emit(Op op, int width, std::vector<Comps> src, bool sat) {
     if (any_unset(src)) {
         std::vector<Comps> plain = src;
         for (Comps& s : plain)
-            for (Comp& c : s) c.unset = nullptr;
+            for (Comp& c : s) {
+                c.unset = nullptr;
+                c.maybe_unset = false;
+            }
         Comps r = emit(op, width, std::move(plain), sat);
         carry_unset(op, src, r);
         return r;
@@ -406,7 +416,7 @@ Comps Lowerer::cw(Op op, std::vector<Comps> src, bool sat) {
     return out;
 }
 
-Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
+Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b, bool paths) {
     Comps cond = broadcast(cond_in, a.size());
     Comps out;
     // Literal conditions pick directly; the rest go through one select per four components.
@@ -417,15 +427,30 @@ Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
         if (cond[i].is_const) {
             out[i] = cond[i].c != 0 ? a[i] : b[i];
         } else if (a[i] == b[i]) {
-            out[i] = a[i];
+            out[i] = a[i].unset ? b[i] : a[i];
+            if (paths && (a[i].unset || b[i].unset)) {
+                out[i].unset = a[i].unset ? a[i].unset : b[i].unset;
+                out[i].maybe_unset = !(a[i].unset && b[i].unset) || a[i].maybe_unset || b[i].maybe_unset;
+            }
         } else {
             // Flattened branches select between what each path wrote: a path that left the
-            // variable unwritten is not a use of it unless both did, or the choice reads one.
-            out[i].unset = cond[i].unset ? cond[i].unset : a[i].unset && b[i].unset ? a[i].unset : nullptr;
+            // variable unwritten is not a use of it unless both did, or the choice reads one;
+            // where one path of an if did, it may be.
+            if (cond[i].unset) {
+                out[i].unset = cond[i].unset;
+                out[i].maybe_unset = cond[i].maybe_unset;
+            } else if (a[i].unset && b[i].unset) {
+                out[i].unset = a[i].unset;
+                out[i].maybe_unset = a[i].maybe_unset || b[i].maybe_unset;
+            } else if (paths && (a[i].unset || b[i].unset)) {
+                out[i].unset = a[i].unset ? a[i].unset : b[i].unset;
+                out[i].maybe_unset = true;
+            }
             cc.push_back(cond[i]);
             ca.push_back(a[i]);
             cb.push_back(b[i]);
             ca.back().unset = cb.back().unset = nullptr;
+            ca.back().maybe_unset = cb.back().maybe_unset = false;
             where.push_back(static_cast<int>(i));
         }
     }
@@ -442,7 +467,10 @@ Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
             in.offset = i == 0 ? 0 : 1;  // one variable's lanes: expand_selects lays them out together
             for (const Comps* s : {&cc, &ca, &cb}) {
                 in.src.push_back(slice(*s, static_cast<int>(i), w));
-                for (Comp& c : in.src.back()) c.unset = nullptr;
+                for (Comp& c : in.src.back()) {
+                    c.unset = nullptr;
+                    c.maybe_unset = false;
+                }
             }
             const int v = new_inst(std::move(in));
             for (int j = 0; j < w; ++j) {
@@ -454,9 +482,10 @@ Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
             }
         }
         for (size_t j = 0; j < where.size(); ++j) {
-            const Var* unset = out[where[j]].unset;
+            const Comp marks = out[where[j]];
             out[where[j]] = r[j];
-            out[where[j]].unset = unset;
+            out[where[j]].unset = marks.unset;
+            out[where[j]].maybe_unset = marks.maybe_unset;
         }
         return out;
     }
@@ -464,9 +493,10 @@ Comps Lowerer::select(const Comps& cond_in, const Comps& a, const Comps& b) {
     // b (0.001 against 1000); with c 0 or 1, c * a + (b - c * b) is exact in every case.
     Comps r = ps_ ? cw(Op::Cmp, {negate(cc), cb, ca}) : mad(cc, ca, mad(negate(cc), cb, cb));
     for (size_t j = 0; j < where.size(); ++j) {
-        const Var* unset = out[where[j]].unset;
+        const Comp marks = out[where[j]];
         out[where[j]] = r[j];
-        out[where[j]].unset = unset;
+        out[where[j]].unset = marks.unset;
+        out[where[j]].maybe_unset = marks.maybe_unset;
     }
     return out;
 }
@@ -1516,12 +1546,13 @@ Comps Lowerer::intrinsic(Expr* e) {
 }
 
 void Lowerer::merge(const Comp& cond, const std::map<Var*, Comps>& before, const std::map<Var*, Comps>& a,
-                    const std::map<Var*, Comps>& b) {
+                    const std::map<Var*, Comps>& b, bool paths) {
     for (const auto& entry : before) {
         Var* var = entry.first;
         auto ia = a.find(var), ib = b.find(var);
         if (ia == a.end() || ib == b.end()) continue;
-        if (ia->second == ib->second) {
+        // Alike, unless one path's is a 0 it never wrote: the select weighs that.
+        if (ia->second == ib->second && !(paths && (any_unset({ia->second}) || any_unset({ib->second})))) {
             env_[var] = ia->second;
             continue;
         }
@@ -1529,11 +1560,12 @@ void Lowerer::merge(const Comp& cond, const std::map<Var*, Comps>& before, const
         size_t n = std::max(va.size(), vb.size());
         va.resize(n, k(0));
         vb.resize(n, k(0));
-        env_[var] = select({cond}, va, vb);
+        env_[var] = select({cond}, va, vb, paths);
     }
     // Variables first written inside the branches (static globals, out parameters).
     for (const auto& [var, v] : a)
-        if (!before.count(var) && b.count(var) && (var->global || var->param)) env_[var] = select({cond}, v, b.at(var));
+        if (!before.count(var) && b.count(var) && (var->global || var->param))
+            env_[var] = select({cond}, v, b.at(var), paths);
 }
 
 void Lowerer::loop(Stmt* s) {
@@ -2019,7 +2051,7 @@ void Lowerer::stmt(Stmt* s) {
         branch_.pop_back();
         std::map<Var*, Comps> b = env_;
         env_ = before;
-        merge(c[0], before, a, b);
+        merge(c[0], before, a, b, true);
         return;
     }
     case St::For:
@@ -2172,9 +2204,12 @@ void Lowerer::output(const Type& t, const std::string& semantic, const Comps& v,
         out.semantic = semantic;
         out.width = 0;
         Comps part = slice(v, r * per, per);
-        for (const Comp& c : part)
-            if (c.unset && reported_unset_.insert(c.unset).second)
+        for (const Comp& c : part) {
+            if (c.unset && c.maybe_unset)
+                diag_.warning(pos, 4000, "use of potentially uninitialized variable (" + c.unset->name + ")");
+            else if (c.unset && reported_unset_.insert(c.unset).second)
                 diag_.error(pos, 4000, "variable '" + c.unset->name + "' used without having been completely initialized");
+        }
         const auto is = [&](sm2::DeclUsage u) { return sem.usage == static_cast<int>(u); };
         if (is(sm2::DeclUsage::Position) && sem.index + r == 0) wrote_position_ = per == 4;  // all four, or none
         if (sem.usage >= 0 && !outputs_.insert({sem.usage, sem.index + r}).second)
