@@ -1043,7 +1043,7 @@ void Parser::object_init(Var* v, const Type& leaf) {
     v->init.reset();
 }
 
-// top-decl = typedef | technique | fxgroup | buffer | state-object-decl | function
+// top-decl = typedef | technique | fxgroup | buffer | state-object-decl | attributes? function
 //          | qualifiers type-spec declarator ("," declarator)* ";"
 void Parser::top_decl() {
     if (peek().kind == Tok::Pragma) {
@@ -1052,6 +1052,9 @@ void Parser::top_decl() {
         return;
     }
     if (accept(";")) return;
+    // A function's attributes ([numthreads(…)], [maxvertexcount(…)] in files that also hold
+    // later profiles' entries) say nothing to these profiles.
+    if (is("[")) attributes();
     if (is("typedef")) return typedef_decl();
     if (is_technique()) return technique();
     if (is("fxgroup")) return fxgroup();
