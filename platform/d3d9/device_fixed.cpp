@@ -119,6 +119,7 @@ bool Device::fixed_vertex_key(FixedVertexKey* key) const {
     key->has_normal = declaration_->find(D3DDECLUSAGE_NORMAL, 0) != nullptr;
     key->has_diffuse = declaration_->find(D3DDECLUSAGE_COLOR, 0) != nullptr;
     key->has_specular = declaration_->find(D3DDECLUSAGE_COLOR, 1) != nullptr;
+    key->has_psize = declaration_->find(D3DDECLUSAGE_PSIZE, 0) != nullptr;
     for (unsigned n = 0; n < 8; ++n)
         key->texcoord_dims[n] = components(declaration_->find(D3DDECLUSAGE_TEXCOORD, static_cast<BYTE>(n)));
     const bool pretransformed = key->pretransformed;

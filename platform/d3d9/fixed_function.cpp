@@ -109,6 +109,7 @@ std::string fixed_vertex_shader(const FixedVertexKey& key, std::vector<VertexInp
     }
     if (key.blend_weights) input(kLocationBlendWeight, D3DDECLUSAGE_BLENDWEIGHT, 0, "blend_weight_in");
     if (key.blend_indices) input(kLocationBlendIndices, D3DDECLUSAGE_BLENDINDICES, 0, "blend_indices_in");
+    if (key.has_psize) input(kLocationPointSize, D3DDECLUSAGE_PSIZE, 0, "psize_in");
     if (key.clip_planes) s += "out float gl_ClipDistance[6];\n";
     s += "out vec4 orv_D0, orv_D1, orv_T0, orv_T1, orv_T2, orv_T3, orv_T4, orv_T5, orv_T6, orv_T7;\n";
     if (key.fog_output) s += "out float orv_fog;\n";
@@ -237,7 +238,7 @@ std::string fixed_vertex_shader(const FixedVertexKey& key, std::vector<VertexInp
     if (key.fog_output) s += "    orv_fog = orv_D1.a;\n";
     // Point scaling: the viewport's height times the size over sqrt(A + B d + C d²), d the
     // camera-space distance; then the device's bounds.
-    s += "    float ff_point = orv_point.x;\n";
+    s += std::string("    float ff_point = ") + (key.has_psize ? "psize_in.x" : "orv_point.x") + ";\n";
     if (!key.pretransformed) {
         s += "    if (orv_point_scale.w != 0.0) {\n        float De = length(P);\n";
         s += "        ff_point *= ff_viewport.w * inversesqrt(max(orv_point_scale.x + orv_point_scale.y * De +\n";
@@ -341,8 +342,15 @@ std::string fixed_pixel_shader(const FixedPixelKey& key) {
         const std::string target = st.result == D3DTA_TEMP ? "tmp" : "cur";
         const std::string c0 = argument(st.color_arg[0], n), c1 = argument(st.color_arg[1], n),
                           c2 = argument(st.color_arg[2], n);
-        const std::string a0 = argument(st.alpha_arg[0], n), a1 = argument(st.alpha_arg[1], n),
-                          a2 = argument(st.alpha_arg[2], n);
+        // An alpha argument naming the texture of a stage that has none is the diffuse alpha, as
+        // Direct3D documents for D3DTSS_ALPHAARG1, so untextured vertex alpha blends by default.
+        auto alpha_argument = [&](uint8_t arg) {
+            if (!st.textured && (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE)
+                arg = static_cast<uint8_t>((arg & ~D3DTA_SELECTMASK) | D3DTA_DIFFUSE);
+            return argument(arg, n);
+        };
+        const std::string a0 = alpha_argument(st.alpha_arg[0]), a1 = alpha_argument(st.alpha_arg[1]),
+                          a2 = alpha_argument(st.alpha_arg[2]);
         s += "    {\n";
         s += "        vec3 rgb = clamp(" + operation(st.color_op, c0, c1, c2, n, ".rgb") + ", 0.0, 1.0);\n";
         if (st.color_op == D3DTOP_DOTPRODUCT3) {

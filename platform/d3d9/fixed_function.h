@@ -30,6 +30,7 @@ enum FixedLocation : uint8_t {
     kLocationTexcoord0 = 4,  // … 11
     kLocationBlendWeight = 12,
     kLocationBlendIndices = 13,
+    kLocationPointSize = 14,
 };
 
 // The world matrices vertex blending reads: the first four without indices, the first
@@ -60,6 +61,7 @@ struct FixedVertexKey {
     uint8_t blend_indices;
     uint8_t pad2;
     uint8_t fog_output;  // a pixel shader fogs: the specular alpha goes to it in orv_fog
+    uint8_t has_psize;   // the vertex brings its point size (D3DFVF_PSIZE), used for D3DRS_POINTSIZE
 };
 
 struct FixedStage {
