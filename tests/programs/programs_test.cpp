@@ -6,6 +6,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,37 @@ std::vector<uint8_t> dds_levels(uint32_t size, const std::vector<uint32_t>& colo
         for (uint32_t i = 0; i < side * side; ++i) put32(&file, colours[level]);
     }
     return file;
+}
+
+// Where a point lands in the 128 by 128 window of a camera at eye looking at target (y up)
+// with D3DXMatrixPerspectiveFovLH's vertical field of view fovy and aspect 1.
+struct Pixel {
+    int x, y;
+};
+Pixel Project(const double eye[3], const double target[3], double fovy, double px, double py, double pz) {
+    auto sub = [](const double* a, const double* b, double* out) {
+        for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
+    };
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto cross = [](const double* a, const double* b, double* out) {
+        out[0] = a[1] * b[2] - a[2] * b[1];
+        out[1] = a[2] * b[0] - a[0] * b[2];
+        out[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    auto normalize = [&](double* v) {
+        const double length = std::sqrt(dot(v, v));
+        for (int i = 0; i < 3; ++i) v[i] /= length;
+    };
+    const double up[3] = {0, 1, 0}, point[3] = {px, py, pz};
+    double forward[3], right[3], upward[3], d[3];
+    sub(target, eye, forward);
+    normalize(forward);
+    cross(up, forward, right);
+    normalize(right);
+    cross(forward, right, upward);
+    sub(point, eye, d);
+    const double scale = std::tan(fovy / 2) * dot(d, forward);
+    return {static_cast<int>((dot(d, right) / scale + 1) * 64), static_cast<int>((1 - dot(d, upward) / scale) * 64)};
 }
 
 class Picture {
@@ -318,6 +350,82 @@ TEST_F(Programs, UnicodeTeapotProgramDrawsItsTeapotAndCaption) {
         for (int x = 4; x < 64; ++x) white += picture().at(x, y) == 0xffffff;
     EXPECT_GT(white, 20);
     EXPECT_TRUE(Near(picture(), 120, 120, 0x000000));
+}
+
+TEST_F(Programs, MirrorShowsTheCubesUndersideInTheFloorAndNothingBeyondTheFloor) {
+    ASSERT_NO_FATAL_FAILURE(Run("mirror"));
+    const double eye[3] = {0, 2, -5}, target[3] = {0, 0, 0}, fovy = M_PI / 4;
+    // The cube's red front face, drawn as it is.
+    Pixel front = Project(eye, target, fovy, 0, 1, -0.5);
+    EXPECT_TRUE(Near(picture(), front.x, front.y, 0xff0000));
+    // Its yellow underside, reflected below the floor, under a quarter of white.
+    Pixel under = Project(eye, target, fovy, 0, -0.5, 0);
+    EXPECT_TRUE(Near(picture(), under.x, under.y, 0xffff40, 3));
+    // The reflection of the front face is seen in front of the floor's near edge, where the
+    // stencil keeps it out.
+    Pixel beyond = Project(eye, target, fovy, 0, -1, -0.5);
+    EXPECT_TRUE(Near(picture(), beyond.x, beyond.y, 0x000000));
+    Pixel floor = Project(eye, target, fovy, 2, 0, 2);
+    EXPECT_TRUE(Near(picture(), floor.x, floor.y, 0x404040, 3));
+    EXPECT_TRUE(Near(picture(), 5, 5, 0x000000));
+}
+
+TEST_F(Programs, PointSpritesAreSizedByDistanceAndTheirOwnSizes) {
+    // A white square of 12 texels inside a black border of 2.
+    scratch_.write("particle.bmp", bitmap(16, 16, [](int x, int y) {
+                       return x >= 2 && x < 14 && y >= 2 && y < 14 ? 0xffffffu : 0x000000u;
+                   }));
+    ASSERT_NO_FATAL_FAILURE(Run("particles"));
+    // Sixteen units to the pixel in the plane of the rings. The outer ring alternates red and
+    // green from angle 0; the inner one is blue, from 22.5 degrees.
+    const uint32_t grey = 0x101010;
+    EXPECT_TRUE(Near(picture(), 96, 64, 0xff1010));
+    EXPECT_TRUE(Near(picture(), 87, 41, 0x10ff10));
+    EXPECT_TRUE(Near(picture(), 64, 32, 0xff1010));
+    EXPECT_TRUE(Near(picture(), 32, 64, 0xff1010));
+    EXPECT_TRUE(Near(picture(), 41, 87, 0x10ff10));
+    EXPECT_TRUE(Near(picture(), 79, 58, 0x1010ff));
+    EXPECT_TRUE(Near(picture(), 49, 70, 0x1010ff));
+    // A sprite 128 * 0.5 / 4.47 pixels wide: between two of the outer ring is background.
+    EXPECT_TRUE(Near(picture(), 93, 51, grey));
+    // The spark in the middle is given twice that size, so it reaches 7 pixels out, which
+    // the rings' size would not; the small one far off is as small as its distance makes it.
+    EXPECT_TRUE(Near(picture(), 64, 64, 0xffffff));
+    EXPECT_TRUE(Near(picture(), 71, 71, 0xffffff));
+    EXPECT_TRUE(Near(picture(), 57, 57, 0xffffff));
+    EXPECT_TRUE(Near(picture(), 112, 16, 0xffff10));
+    EXPECT_TRUE(Near(picture(), 112, 24, grey));
+    EXPECT_TRUE(Near(picture(), 5, 5, grey));
+}
+
+TEST_F(Programs, ChaseCameraKeepsTheBoxInPlaceOverTheHeightMapsFarRows) {
+    // Flat ground, but for the last two rows, which stand two units high: the cells they make
+    // are drawn with indices past 65535.
+    std::string heights(257 * 257, '\0');
+    for (int z = 255; z < 257; ++z)
+        for (int x = 0; x < 257; ++x) heights[z * 257 + x] = 64;
+    scratch_.write("heightmap.raw", heights);
+    const uint32_t ground = 0x008000, raised = 0x40a040, sky = 0x6496ff;
+    // After 2.4 s the box is at z = 252, the camera behind it at z = 242 and 12 units up.
+    ASSERT_NO_FATAL_FAILURE(Run("terrain", "", "2400"));
+    const double eye[3] = {128, 12.5, 242}, target[3] = {128, 0.5, 262}, fovy = M_PI / 3;
+    const Pixel box = Project(eye, target, fovy, 128, 1, 252);
+    EXPECT_TRUE(Near(picture(), box.x, box.y, 0xff0000));
+    const Pixel top = Project(eye, target, fovy, 128, 2, 255.5);
+    EXPECT_TRUE(Near(picture(), top.x, top.y, raised));
+    const Pixel left = Project(eye, target, fovy, 110, 2, 255.5);
+    EXPECT_TRUE(Near(picture(), left.x, left.y, raised));
+    const Pixel near_ground = Project(eye, target, fovy, 124, 0, 253.5);
+    EXPECT_TRUE(Near(picture(), near_ground.x, near_ground.y, ground));
+    const Pixel beyond = Project(eye, target, fovy, 128, 2, 300);
+    EXPECT_TRUE(Near(picture(), beyond.x, beyond.y, sky));
+    EXPECT_TRUE(Near(picture(), 64, 2, sky));
+
+    // At time 0 the box is twelve units back, and so is the camera: the box is where it was
+    // and the ground has moved under it.
+    ASSERT_NO_FATAL_FAILURE(Run("terrain", "", "0"));
+    EXPECT_TRUE(Near(picture(), box.x, box.y, 0xff0000));
+    EXPECT_TRUE(Near(picture(), top.x, top.y, ground));
 }
 
 }  // namespace
