@@ -144,6 +144,16 @@ struct ID3DXFont : public IUnknown {
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 
+    // The generic names, which the SDK gives as plain members rather than macros (DrawText
+    // and GetTextMetrics come as macros from <windows.h>).
+#ifdef UNICODE
+    HRESULT GetDesc(D3DXFONT_DESCW* pDesc) { return GetDescW(pDesc); }
+    HRESULT PreloadText(LPCWSTR pString, INT Count) { return PreloadTextW(pString, Count); }
+#else
+    HRESULT GetDesc(D3DXFONT_DESCA* pDesc) { return GetDescA(pDesc); }
+    HRESULT PreloadText(LPCSTR pString, INT Count) { return PreloadTextA(pString, Count); }
+#endif
+
 protected:
     ~ID3DXFont() = default;
 };
