@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -143,6 +144,29 @@ testing::AssertionResult Near(const Picture& picture, int x, int y, uint32_t exp
         }
     }
     return testing::AssertionSuccess();
+}
+
+// The bounding box of the pixels of a picture within a channel tolerance of a colour.
+struct Box {
+    int count = 0, left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Box PixelsOf(const Picture& picture, uint32_t colour, int tolerance = 40) {
+    Box box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const uint32_t c = picture.at(x, y);
+            bool near = true;
+            for (int shift = 0; shift < 24; shift += 8)
+                near = near && std::abs(static_cast<int>((c >> shift) & 0xff) -
+                                        static_cast<int>((colour >> shift) & 0xff)) <= tolerance;
+            if (!near) continue;
+            ++box.count;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x);
+            box.bottom = std::max(box.bottom, y);
+        }
+    return box;
 }
 
 class Programs : public testing::Test {
@@ -426,6 +450,59 @@ TEST_F(Programs, ChaseCameraKeepsTheBoxInPlaceOverTheHeightMapsFarRows) {
     ASSERT_NO_FATAL_FAILURE(Run("terrain", "", "0"));
     EXPECT_TRUE(Near(picture(), box.x, box.y, 0xff0000));
     EXPECT_TRUE(Near(picture(), top.x, top.y, ground));
+}
+
+TEST_F(Programs, ShadersTakeEachDrawsMatrixTintAndBrightnessFromTheirConstantTables) {
+    ASSERT_NO_FATAL_FAILURE(Run("shaders"));
+    // Thirty-two pixels to the unit. The red unit quad centred at (-1, 0.5).
+    EXPECT_TRUE(Near(picture(), 20, 36, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 44, 60, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 52, 48, 0x000040));
+    // The cyan quad twice as wide centred at (0.75, -1): the pixel shader halves its right half.
+    EXPECT_TRUE(Near(picture(), 60, 84, 0x00ffff));
+    EXPECT_TRUE(Near(picture(), 84, 108, 0x00ffff));
+    EXPECT_TRUE(Near(picture(), 92, 84, 0x008080));
+    EXPECT_TRUE(Near(picture(), 116, 108, 0x008080));
+    EXPECT_TRUE(Near(picture(), 124, 96, 0x000040));
+    EXPECT_TRUE(Near(picture(), 64, 116, 0x000040));
+}
+
+TEST_F(Programs, TextFormatsPlaceEachLineAndTheBoxFitsItsMeasuredCaption) {
+    ASSERT_NO_FATAL_FAILURE(Run("textui"));
+    // DT_LEFT | DT_TOP from (4, 4).
+    const Box score = PixelsOf(picture(), 0x00ff00);
+    ASSERT_GT(score.count, 20);
+    EXPECT_GE(score.left, 4);
+    EXPECT_LE(score.left, 6);
+    EXPECT_GE(score.top, 4);
+    EXPECT_LE(score.bottom, 20);
+    // DT_CENTER | DT_VCENTER in the top 96 rows.
+    const Box mid = PixelsOf(picture(), 0xffff00);
+    ASSERT_GT(mid.count, 20);
+    EXPECT_NEAR((mid.left + mid.right) / 2.0, 63.5, 3);
+    EXPECT_NEAR((mid.top + mid.bottom) / 2.0, 47.5, 4);
+    // DT_RIGHT | DT_BOTTOM in the panel, which halves the red beneath it.
+    const Box end = PixelsOf(picture(), 0xffffff);
+    ASSERT_GT(end.count, 20);
+    EXPECT_LE(end.right, 123);
+    EXPECT_GE(end.right, 118);
+    EXPECT_GE(end.top, 100);
+    EXPECT_LE(end.bottom, 123);
+    EXPECT_GE(end.bottom, 116);
+    EXPECT_TRUE(Near(picture(), 10, 110, 0x800000));
+    EXPECT_TRUE(Near(picture(), 10, 95, 0xff0000));
+    // The box DT_CALCRECT measured, from (4, 60), holds its magenta caption.
+    const Box box = PixelsOf(picture(), 0x0000ff, 8);
+    const Box caption = PixelsOf(picture(), 0xff00ff);
+    ASSERT_GT(caption.count, 20);
+    EXPECT_EQ(box.left, 4);
+    EXPECT_EQ(box.top, 60);
+    EXPECT_LE(box.left, caption.left);
+    EXPECT_GE(box.right, caption.right);
+    EXPECT_LE(box.top, caption.top);
+    EXPECT_GE(box.bottom, caption.bottom);
+    EXPECT_LT(box.right, 64);
+    EXPECT_LT(box.bottom, 90);
 }
 
 }  // namespace
