@@ -112,6 +112,30 @@ Pixel Project(const double eye[3], const double target[3], double fovy, double p
     return {static_cast<int>((dot(d, right) / scale + 1) * 64), static_cast<int>((1 - dot(d, upward) / scale) * 64)};
 }
 
+// An A8R8G8B8 cube DDS file whose faces (+x, -x, +y, -y, +z, -z) are each one colour.
+std::vector<uint8_t> dds_cube(uint32_t size, const uint32_t (&colours)[6]) {
+    std::vector<uint8_t> file = {'D', 'D', 'S', ' '};
+    put32(&file, 124);
+    put32(&file, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, format
+    put32(&file, size);
+    put32(&file, size);
+    put32(&file, size * 4);
+    put32(&file, 0);
+    put32(&file, 1);
+    for (int i = 0; i < 11; ++i) put32(&file, 0);
+    put32(&file, 32);
+    put32(&file, 0x41);
+    put32(&file, 0);
+    put32(&file, 32);
+    for (uint32_t mask : {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u}) put32(&file, mask);
+    put32(&file, 0x1000 | 0x8);  // texture, complex
+    put32(&file, 0x200 | 0xfc00);  // a cube map with all six faces
+    for (int i = 0; i < 3; ++i) put32(&file, 0);
+    for (uint32_t colour : colours)
+        for (uint32_t i = 0; i < size * size; ++i) put32(&file, colour);
+    return file;
+}
+
 class Picture {
 public:
     explicit Picture(const std::string& path) { pixels_ = stbi_load(path.c_str(), &width_, &height_, &channels_, 4); }
@@ -503,6 +527,28 @@ TEST_F(Programs, TextFormatsPlaceEachLineAndTheBoxFitsItsMeasuredCaption) {
     EXPECT_GE(box.bottom, caption.bottom);
     EXPECT_LT(box.right, 64);
     EXPECT_LT(box.bottom, 90);
+}
+
+TEST_F(Programs, SkyboxShowsTheCubeFaceAheadAndTheSphereReflectsTheOneBehind) {
+    // +x red, -x cyan, +y green, -y magenta, +z blue, -z yellow.
+    const uint32_t faces[6] = {0xffff0000, 0xff00ffff, 0xff00ff00, 0xffff00ff, 0xff0000ff, 0xffffff00};
+    scratch_.write("sky.dds", dds_cube(8, faces));
+    struct Case {
+        const char* clock_ms;
+        uint32_t ahead, behind;
+    };
+    // At 0 the camera looks along +z; at pi seconds it has turned a quarter, to +x.
+    for (const Case& c : {Case{"0", 0x0000ff, 0xffff00}, Case{"3142", 0xff0000, 0x00ffff}}) {
+        SCOPED_TRACE(c.clock_ms);
+        ASSERT_NO_FATAL_FAILURE(Run("skybox", "", c.clock_ms));
+        EXPECT_TRUE(Near(picture(), 10, 10, c.ahead, 3));
+        EXPECT_TRUE(Near(picture(), 117, 64, c.ahead, 3));
+        // The middle of the sphere faces the camera and reflects what is behind it, its upper
+        // part the sky above and its lower part the ground.
+        EXPECT_TRUE(Near(picture(), 64, 64, c.behind, 3));
+        EXPECT_TRUE(Near(picture(), 64, 52, 0x00ff00, 3));
+        EXPECT_TRUE(Near(picture(), 64, 76, 0xff00ff, 3));
+    }
 }
 
 }  // namespace
