@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -549,6 +551,21 @@ TEST_F(Programs, SkyboxShowsTheCubeFaceAheadAndTheSphereReflectsTheOneBehind) {
         EXPECT_TRUE(Near(picture(), 64, 52, 0x00ff00, 3));
         EXPECT_TRUE(Near(picture(), 64, 76, 0xff00ff, 3));
     }
+}
+
+TEST_F(Programs, MeshFromAnXFileDrawsEachSubsetWithItsMaterialAndNamedTexture) {
+    scratch_.write("stripes.bmp", bitmap(2, 1, [](int x, int) { return x == 0 ? 0xffff00u : 0xff00ffu; }));
+    std::ifstream source(ORV_SOURCE_DIR "/tests/programs/twotone.x", std::ios::binary);
+    scratch_.write("twotone.x", std::string(std::istreambuf_iterator<char>(source), {}));
+    ASSERT_NO_FATAL_FAILURE(Run("xmesh"));
+    // Sixteen pixels to the unit: the textured square from x = 32 to 64, the green one from
+    // 64 to 96, both from y = 48 to 80, lit head-on.
+    EXPECT_TRUE(Near(picture(), 36, 52, 0xffff00, 3));
+    EXPECT_TRUE(Near(picture(), 60, 76, 0xff00ff, 3));
+    EXPECT_TRUE(Near(picture(), 68, 52, 0x00cc00, 3));
+    EXPECT_TRUE(Near(picture(), 92, 76, 0x00cc00, 3));
+    EXPECT_TRUE(Near(picture(), 64, 40, 0x0000ff));
+    EXPECT_TRUE(Near(picture(), 100, 64, 0x0000ff));
 }
 
 }  // namespace
