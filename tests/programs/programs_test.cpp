@@ -568,4 +568,20 @@ TEST_F(Programs, MeshFromAnXFileDrawsEachSubsetWithItsMaterialAndNamedTexture) {
     EXPECT_TRUE(Near(picture(), 100, 64, 0x0000ff));
 }
 
+TEST_F(Programs, EffectPassesDrawTheTextureThenAddTheGlowAndEndPutsTheStatesBack) {
+    const uint32_t texels[2][2] = {{0xff0000, 0x00ff00}, {0x000000, 0x808080}};
+    scratch_.write("tiles.bmp", bitmap(2, 2, [&](int x, int y) { return texels[y][x]; }));
+    std::ifstream source(ORV_SOURCE_DIR "/tests/programs/glow.fx", std::ios::binary);
+    scratch_.write("glow.fx", std::string(std::istreambuf_iterator<char>(source), {}));
+    ASSERT_NO_FATAL_FAILURE(Run("glow"));
+    // The quad covers the middle half; the second pass adds half of blue to every texel.
+    EXPECT_TRUE(Near(picture(), 40, 40, 0xff0080));
+    EXPECT_TRUE(Near(picture(), 88, 40, 0x00ff80));
+    EXPECT_TRUE(Near(picture(), 40, 88, 0x000080));
+    EXPECT_TRUE(Near(picture(), 88, 88, 0x8080ff, 3));
+    EXPECT_TRUE(Near(picture(), 20, 64, 0x102030));
+    // The panel after End replaces the background: no blending left on.
+    EXPECT_TRUE(Near(picture(), 8, 8, 0x404040));
+}
+
 }  // namespace
