@@ -10,9 +10,11 @@
 #include <win32_sdl.h>
 
 #include <SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace d3d9 {
@@ -111,7 +113,21 @@ bool GlContext::set_swap_interval(int interval) { return SDL_GL_SetSwapInterval(
 
 void GlContext::drawable_size(int* width, int* height) const {
     *width = *height = 0;
-    if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, width, height);
+    if (!impl_->window) return;
+    SDL_GL_GetDrawableSize(impl_->window, width, height);
+    // SDL's offscreen windows draw into an EGL pbuffer made at the window's first size, which
+    // a resize does not remake, though SDL reports the new size: the pbuffer's is the truth.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "offscreen") == 0) {
+        EGLDisplay display = eglGetCurrentDisplay();
+        EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+        EGLint w = 0, h = 0;
+        if (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE && eglQuerySurface(display, surface, EGL_WIDTH, &w) &&
+            eglQuerySurface(display, surface, EGL_HEIGHT, &h)) {
+            *width = w;
+            *height = h;
+        }
+    }
 }
 
 int GlContext::depth_bits() const {
