@@ -584,4 +584,24 @@ TEST_F(Programs, EffectPassesDrawTheTextureThenAddTheGlowAndEndPutsTheStatesBack
     EXPECT_TRUE(Near(picture(), 8, 8, 0x404040));
 }
 
+TEST_F(Programs, ResizingProgramResetsInsideWmSizeAndFillsTheNewBackBuffer) {
+    ASSERT_NO_FATAL_FAILURE(Run("resize"));
+    EXPECT_TRUE(Near(picture(), 2, 64, 0x00c000));
+    EXPECT_TRUE(Near(picture(), 63, 64, 0x00c000));
+    EXPECT_TRUE(Near(picture(), 64, 64, 0x000080));
+    // The window grows after the second frame; the third is drawn at its new size, the band
+    // made again over the new left half and the caption in the new bottom-right corner.
+    resize_every_ = "2";
+    ASSERT_NO_FATAL_FAILURE(Run("resize"));
+    const int w = picture().width(), h = picture().height();
+    ASSERT_GT(w, 256);
+    EXPECT_TRUE(Near(picture(), w / 2 - 1, h - 1, 0x00c000));
+    EXPECT_TRUE(Near(picture(), w / 2, 0, 0x000080));
+    EXPECT_TRUE(Near(picture(), w / 2 + 8, h / 2, 0x000080));
+    int white = 0;
+    for (int y = h - 24; y < h; ++y)
+        for (int x = w - 100; x < w; ++x) white += picture().at(x, y) == 0xffffff;
+    EXPECT_GT(white, 20);
+}
+
 }  // namespace
