@@ -62,7 +62,31 @@ void soak_watch_gl_errors() {
     glDebugMessageCallback(on_gl_message, nullptr);
 }
 
+namespace {
+
+// ORV_KEYS=N:VK,…: each key (a virtual-key code, decimal or 0x hex) goes down after the N-th
+// present and up after the next, as if typed between frames.
+void keys_after_present(unsigned presents) {
+    const char* text = std::getenv("ORV_KEYS");
+    if (!text) return;
+    while (*text) {
+        char* end = nullptr;
+        const unsigned long at = std::strtoul(text, &end, 10);
+        if (*end != ':') return;
+        const unsigned long key = std::strtoul(end + 1, &end, 0);
+        if (key && key < 256 && (presents == at || presents == at + 1)) {
+            QuietJournal quiet;
+            keybd_event(static_cast<BYTE>(key), 0, presents == at ? 0 : KEYEVENTF_KEYUP, 0);
+        }
+        if (*end != ',') return;
+        text = end + 1;
+    }
+}
+
+}  // namespace
+
 void soak_after_present(HWND window, unsigned presents, unsigned last) {
+    keys_after_present(presents);
     static const bool on = soak_on();
     static const unsigned every = resize_every();
     if (every && presents % every == 0) {

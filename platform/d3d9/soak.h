@@ -1,6 +1,6 @@
 // The soak run's probes, on only when ORV_SOAK or ORV_RESIZE_EVERY is set: the resident
 // memory after 1,000 presents and at the last one, the errors a GL debug context reports,
-// and a window resized every few presents.
+// a window resized every few presents, and keys typed between frames (ORV_KEYS).
 #pragma once
 
 #include <windows.h>

@@ -713,6 +713,7 @@ const FaultPoint kFaultPoints[] = {
     NEVER("GetDeviceCaps"),
     LAST_ERROR("GetModuleHandleA"),
     LAST_ERROR("GetWindowRect"),
+    NEVER("keybd_event"),
     LAST_ERROR("MessageBoxA"),
     LAST_ERROR("MoveWindow"),
     VALUE("MulDiv", "-1"),

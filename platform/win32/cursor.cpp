@@ -101,6 +101,12 @@ SHORT WINAPI GetAsyncKeyState(int virtualKey) {
     return back::key_down(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }
 
+void WINAPI keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR) {
+    journal::Call call("keybd_event");
+    call.arg(static_cast<unsigned>(bVk)).arg(static_cast<unsigned>(bScan)).arg(dwFlags).done();
+    back::synthesize_key(bVk, bScan, (dwFlags & KEYEVENTF_KEYUP) != 0);
+}
+
 SHORT WINAPI GetKeyState(int virtualKey) {
     return back::key_down(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }

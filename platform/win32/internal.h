@@ -174,6 +174,8 @@ void wait_event_for(int milliseconds);
 bool shift_held();
 // Whether SDL has reported the key of a virtual-key code (or a mouse button) down.
 bool key_down(int virtual_key);
+// A key made to go down or up as keybd_event makes it: its state and its message.
+void synthesize_key(int virtual_key, int scan_code, bool up);
 int show_cursor(bool show);
 // The mouse in screen coordinates; false where SDL cannot tell or move it (the offscreen
 // driver), and the front then keeps the position itself.

@@ -338,6 +338,25 @@ namespace back {
 
 bool shift_held() { return g_video_started && (SDL_GetModState() & KMOD_SHIFT); }
 
+void synthesize_key(int virtual_key, int scan_code, bool up) {
+    if (virtual_key <= 0 || virtual_key > 255) return;
+    g_keys_down[virtual_key] = !up;
+    // A key of one side is also the key of either side.
+    if (virtual_key == VK_LSHIFT || virtual_key == VK_RSHIFT) g_keys_down[VK_SHIFT] = !up;
+    if (virtual_key == VK_LCONTROL || virtual_key == VK_RCONTROL) g_keys_down[VK_CONTROL] = !up;
+    if (virtual_key == VK_LMENU || virtual_key == VK_RMENU) g_keys_down[VK_MENU] = !up;
+    HWND target = GetFocus();
+    if (!target) target = GetForegroundWindow();
+    if (!target) return;
+    const bool alt = g_keys_down[VK_MENU] || virtual_key == VK_MENU;
+    const bool system = alt || virtual_key == VK_F10;
+    const UINT message = system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+    LPARAM param = 1 | (LPARAM(scan_code & 0xFF) << 16);
+    if (alt) param |= LPARAM(1) << 29;
+    if (up) param |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+    post(target, message, static_cast<WPARAM>(virtual_key), param);
+}
+
 bool key_down(int virtual_key) {
     if (virtual_key < 0 || virtual_key > 255 || !g_video_started) return false;
     Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
