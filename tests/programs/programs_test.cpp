@@ -206,6 +206,7 @@ protected:
         setenv("ORV_SCREENSHOT", shot.c_str(), 1);
         setenv("ORV_CLOCK_MS", clock_ms, 1);
         if (resize_every_) setenv("ORV_RESIZE_EVERY", resize_every_, 1);
+        if (keys_) setenv("ORV_KEYS", keys_, 1);
         const std::string command =
             "cd '" + scratch_.root() + "' && " ORV_BINARY_DIR "/bin/program_" + name + " " + arguments;
         const int status = std::system(command.c_str());
@@ -213,6 +214,7 @@ protected:
         unsetenv("ORV_SCREENSHOT");
         unsetenv("ORV_CLOCK_MS");
         unsetenv("ORV_RESIZE_EVERY");
+        unsetenv("ORV_KEYS");
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
         picture_ = std::make_unique<Picture>(shot);
@@ -226,6 +228,8 @@ protected:
     // ORV_RESIZE_EVERY for the run, or nullptr; the picture then has the size of the window
     // at the end.
     const char* resize_every_ = nullptr;
+    // ORV_KEYS for the run, or nullptr.
+    const char* keys_ = nullptr;
     Scratch scratch_;
     std::unique_ptr<Picture> picture_;
 };
@@ -602,6 +606,25 @@ TEST_F(Programs, ResizingProgramResetsInsideWmSizeAndFillsTheNewBackBuffer) {
     for (int y = h - 24; y < h; ++y)
         for (int x = w - 100; x < w; ++x) white += picture().at(x, y) == 0xffffff;
     EXPECT_GT(white, 20);
+}
+
+TEST_F(Programs, ArrowKeyHeldForAFrameMovesTheSquareAndAKeyDownChangesItsColour) {
+    ASSERT_NO_FATAL_FAILURE(Run("keyboard"));
+    EXPECT_TRUE(Near(picture(), 64, 64, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 96, 64, 0x000000));
+    // Right and C go down after the first frame and up after the second: the second frame
+    // polls Right down once, and C's one WM_KEYDOWN turns the square from red to green.
+    keys_ = "1:0x27,1:0x43";
+    ASSERT_NO_FATAL_FAILURE(Run("keyboard"));
+    EXPECT_TRUE(Near(picture(), 64, 64, 0x000000));
+    EXPECT_TRUE(Near(picture(), 96, 64, 0x00ff00));
+    EXPECT_TRUE(Near(picture(), 128 - 28, 64, 0x00ff00));
+    EXPECT_TRUE(Near(picture(), 128 - 20, 64, 0x000000));
+    // Down held for the second frame only.
+    keys_ = "1:0x28";
+    ASSERT_NO_FATAL_FAILURE(Run("keyboard"));
+    EXPECT_TRUE(Near(picture(), 64, 96, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 64, 64, 0x000000));
 }
 
 }  // namespace
