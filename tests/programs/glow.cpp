@@ -91,7 +91,7 @@ void Cleanup() {
 
 void Render() {
     if (!g_pd3dDevice) return;
-    D3DXMATRIXA16 matWorld, matView, matProj, matWorldViewProj;
+    D3DXMATRIX matWorld, matView, matProj, matWorldViewProj;
     D3DXMatrixRotationY(&matWorld, timeGetTime() / 1000.0f);
     D3DXVECTOR3 vEye(0.0f, 0.0f, -2.0f), vAt(0.0f, 0.0f, 0.0f), vUp(0.0f, 1.0f, 0.0f);
     D3DXMatrixLookAtLH(&matView, &vEye, &vAt, &vUp);

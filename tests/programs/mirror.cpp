@@ -91,7 +91,7 @@ void Cleanup() {
 
 void SetupMatrices() {
     D3DXVECTOR3 vEye(0.0f, 2.0f, -5.0f), vAt(0.0f, 0.0f, 0.0f), vUp(0.0f, 1.0f, 0.0f);
-    D3DXMATRIXA16 matView, matProj;
+    D3DXMATRIX matView, matProj;
     D3DXMatrixLookAtLH(&matView, &vEye, &vAt, &vUp);
     g_pd3dDevice->SetTransform(D3DTS_VIEW, &matView);
     D3DXMatrixPerspectiveFovLH(&matProj, D3DX_PI / 4, 1.0f, 1.0f, 100.0f);
@@ -106,7 +106,7 @@ void DrawCube(const D3DXMATRIX& world) {
 }
 
 void DrawFloor() {
-    D3DXMATRIXA16 identity;
+    D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     g_pd3dDevice->SetTransform(D3DTS_WORLD, &identity);
     g_pd3dDevice->SetStreamSource(0, g_pFloorVB, 0, sizeof(COLORVERTEX));
@@ -123,7 +123,7 @@ void Render() {
     g_pd3dDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
 
     // The cube turns about y and floats a unit above the floor.
-    D3DXMATRIXA16 matSpin, matLift, matCube;
+    D3DXMATRIX matSpin, matLift, matCube;
     D3DXMatrixRotationY(&matSpin, timeGetTime() / 1000.0f);
     D3DXMatrixTranslation(&matLift, 0.0f, 1.0f, 0.0f);
     matCube = matSpin * matLift;
@@ -149,7 +149,7 @@ void Render() {
     g_pd3dDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
     g_pd3dDevice->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
     D3DXPLANE plane(0.0f, 1.0f, 0.0f, 0.0f);
-    D3DXMATRIXA16 matReflect;
+    D3DXMATRIX matReflect;
     D3DXMatrixReflect(&matReflect, &plane);
     g_pd3dDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
     DrawCube(matCube * matReflect);

@@ -149,7 +149,7 @@ void Render() {
     g_pd3dDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(16, 16, 16), 1.0f, 0);
     if (FAILED(g_pd3dDevice->BeginScene())) return;
 
-    D3DXMATRIXA16 matWorld, matView, matProj;
+    D3DXMATRIX matWorld, matView, matProj;
     D3DXMatrixIdentity(&matWorld);
     g_pd3dDevice->SetTransform(D3DTS_WORLD, &matWorld);
     D3DXVECTOR3 vEye(0.0f, 0.0f, -4.0f), vAt(0.0f, 0.0f, 0.0f), vUp(0.0f, 1.0f, 0.0f);

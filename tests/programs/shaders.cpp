@@ -162,7 +162,7 @@ void Render() {
     if (FAILED(g_pd3dDevice->BeginScene())) return;
 
     // Four units across the window, looking down +z.
-    D3DXMATRIXA16 matView, matProj, matViewProj;
+    D3DXMATRIX matView, matProj, matViewProj;
     D3DXVECTOR3 vEye(0.0f, 0.0f, -5.0f), vAt(0.0f, 0.0f, 0.0f), vUp(0.0f, 1.0f, 0.0f);
     D3DXMatrixLookAtLH(&matView, &vEye, &vAt, &vUp);
     D3DXMatrixOrthoLH(&matProj, 4.0f, 4.0f, 1.0f, 10.0f);
@@ -176,7 +176,7 @@ void Render() {
 
     // A red quad on the left turning with the clock, and a cyan one on the right twice as
     // wide, its right half at half brightness.
-    D3DXMATRIXA16 matSpin, matMove, matScale, matWorld;
+    D3DXMATRIX matSpin, matMove, matScale, matWorld;
     D3DXMatrixRotationZ(&matSpin, timeGetTime() / 1000.0f);
     D3DXMatrixTranslation(&matMove, -1.0f, 0.5f, 0.0f);
     matWorld = matSpin * matMove;

@@ -89,7 +89,7 @@ void Render() {
     // Half a radian a second about y.
     const FLOAT fYaw = timeGetTime() * 0.0005f;
     D3DXVECTOR3 vEye(0.0f, 0.0f, 0.0f), vAt(sinf(fYaw), 0.0f, cosf(fYaw)), vUp(0.0f, 1.0f, 0.0f);
-    D3DXMATRIXA16 matView, matProj, matWorld, matInvView;
+    D3DXMATRIX matView, matProj, matWorld, matInvView;
     D3DXMatrixLookAtLH(&matView, &vEye, &vAt, &vUp);
     D3DXMatrixPerspectiveFovLH(&matProj, D3DX_PI / 2, 1.0f, 0.1f, 100.0f);
     g_pd3dDevice->SetTransform(D3DTS_VIEW, &matView);

@@ -118,7 +118,7 @@ void Render() {
     D3DXVECTOR3 vEye = vCar + D3DXVECTOR3(0.0f, 12.0f, -10.0f);
     D3DXVECTOR3 vAt = vCar + D3DXVECTOR3(0.0f, 0.0f, 10.0f);
     D3DXVECTOR3 vUp(0.0f, 1.0f, 0.0f);
-    D3DXMATRIXA16 matView, matProj, matWorld;
+    D3DXMATRIX matView, matProj, matWorld;
     D3DXMatrixLookAtLH(&matView, &vEye, &vAt, &vUp);
     g_pd3dDevice->SetTransform(D3DTS_VIEW, &matView);
     D3DXMatrixPerspectiveFovLH(&matProj, D3DX_PI / 3, 1.0f, 0.5f, 500.0f);

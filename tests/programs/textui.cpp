@@ -34,7 +34,7 @@ HRESULT InitD3D(HWND hWnd) {
         return E_FAIL;
     if (FAILED(D3DXCreateSprite(g_pd3dDevice, &g_pTextSprite))) return E_FAIL;
     // Glyphs made ahead of the first frame.
-    g_pFont->PreloadText("ScoreMIDEndBox", 14);
+    g_pFont->PreloadCharacters(0x20, 0x7e);
     return S_OK;
 }
 

@@ -72,14 +72,14 @@ void Cleanup() {
 }
 
 void SetupMatrices() {
-    D3DXMATRIXA16 matWorld;
+    D3DXMATRIX matWorld;
     D3DXMatrixRotationY(&matWorld, timeGetTime() / 1000.0f);
     g_pd3dDevice->SetTransform(D3DTS_WORLD, &matWorld);
     D3DXVECTOR3 vEyePt(0.0f, 0.0f, -4.0f), vLookatPt(0.0f, 0.0f, 0.0f), vUpVec(0.0f, 1.0f, 0.0f);
-    D3DXMATRIXA16 matView;
+    D3DXMATRIX matView;
     D3DXMatrixLookAtLH(&matView, &vEyePt, &vLookatPt, &vUpVec);
     g_pd3dDevice->SetTransform(D3DTS_VIEW, &matView);
-    D3DXMATRIXA16 matProj;
+    D3DXMATRIX matProj;
     D3DXMatrixPerspectiveFovLH(&matProj, D3DX_PI / 2, 1.0f, 1.0f, 100.0f);
     g_pd3dDevice->SetTransform(D3DTS_PROJECTION, &matProj);
 }
