@@ -146,6 +146,8 @@ SAME_TYPE(&ValidateRect, BOOL(WINAPI*)(HWND, const RECT*));
 SAME_TYPE(&FillRect, int(WINAPI*)(HDC, const RECT*, HBRUSH));
 SAME_TYPE(&GetAsyncKeyState, SHORT(WINAPI*)(int));
 SAME_TYPE(&GetKeyState, SHORT(WINAPI*)(int));
+SAME_TYPE(&keybd_event, void(WINAPI*)(BYTE, BYTE, DWORD, ULONG_PTR));
+static_assert(KEYEVENTF_EXTENDEDKEY == 1 && KEYEVENTF_KEYUP == 2);
 SAME_TYPE(&GetSystemMetrics, int(WINAPI*)(int));
 SAME_TYPE(&ClientToScreen, BOOL(WINAPI*)(HWND, LPPOINT));
 SAME_TYPE(&ScreenToClient, BOOL(WINAPI*)(HWND, LPPOINT));
