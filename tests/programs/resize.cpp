@@ -16,6 +16,7 @@ LPDIRECT3DDEVICE9 g_pd3dDevice = NULL;
 LPDIRECT3DVERTEXBUFFER9 g_pBandVB = NULL;
 LPD3DXFONT g_pFont = NULL;
 LPD3DXSPRITE g_pSprite = NULL;
+HWND g_hWnd = NULL;
 D3DPRESENT_PARAMETERS g_d3dpp;
 BOOL g_bDeviceLost = FALSE;
 UINT g_uResets = 0;
@@ -101,7 +102,7 @@ void Render() {
     if (g_bDeviceLost) {
         if (g_pd3dDevice->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) {
             RECT rc;
-            GetClientRect(g_d3dpp.hDeviceWindow, &rc);
+            GetClientRect(g_hWnd, &rc);
             ResetDevice(rc.right, rc.bottom);
         }
         if (g_bDeviceLost) return;
@@ -153,6 +154,7 @@ INT WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, INT nCmdShow) {
     AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW, FALSE);
     HWND hWnd = CreateWindow("Resizable", "Resizable window", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                              rc.right - rc.left, rc.bottom - rc.top, NULL, NULL, hInst, NULL);
+    g_hWnd = hWnd;
     if (FAILED(InitD3D(hWnd))) {
         Cleanup();
         return 1;
