@@ -627,4 +627,21 @@ TEST_F(Programs, ArrowKeyHeldForAFrameMovesTheSquareAndAKeyDownChangesItsColour)
     EXPECT_TRUE(Near(picture(), 64, 64, 0x000000));
 }
 
+TEST_F(Programs, PlanarShadowDarkensTheFloorOnceBeneathTheCube) {
+    ASSERT_NO_FATAL_FAILURE(Run("shadow"));
+    const double eye[3] = {0, 2, -5}, target[3] = {0, 0, 0}, fovy = M_PI / 4;
+    // Under the cube every flattened face covers the floor, darkened to half all the same.
+    const Pixel under = Project(eye, target, fovy, 0, 0, -0.4);
+    EXPECT_TRUE(Near(picture(), under.x, under.y, 0x404040));
+    const Pixel side = Project(eye, target, fovy, 0.4, 0, -0.45);
+    EXPECT_TRUE(Near(picture(), side.x, side.y, 0x404040));
+    const Pixel floor = Project(eye, target, fovy, 0, 0, -0.8);
+    EXPECT_TRUE(Near(picture(), floor.x, floor.y, 0x808080));
+    const Pixel beside = Project(eye, target, fovy, 0.8, 0, 0);
+    EXPECT_TRUE(Near(picture(), beside.x, beside.y, 0x808080));
+    const Pixel cube = Project(eye, target, fovy, 0, 1, -0.5);
+    EXPECT_TRUE(Near(picture(), cube.x, cube.y, 0xff8000));
+    EXPECT_TRUE(Near(picture(), 4, 4, 0x000060));
+}
+
 }  // namespace
