@@ -146,16 +146,40 @@ public:
         std::memcpy(data, vs_int_constants_[start], count * 16);
         return D3D_OK;
     }
-    HRESULT SetVertexShaderConstantB(UINT, const BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetVertexShaderConstantB(UINT, BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) override {
+        if (!data || start + count > 16) return D3DERR_INVALIDCALL;
+        std::memcpy(vs_bool_constants_ + start, data, count * sizeof(BOOL));
+        return D3D_OK;
+    }
+    HRESULT GetVertexShaderConstantB(UINT start, BOOL* data, UINT count) override {
+        if (!data || start + count > 16) return D3DERR_INVALIDCALL;
+        std::memcpy(data, vs_bool_constants_ + start, count * sizeof(BOOL));
+        return D3D_OK;
+    }
     HRESULT SetStreamSourceFreq(UINT, UINT) override { return D3DERR_INVALIDCALL; }
     HRESULT GetStreamSourceFreq(UINT, UINT*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetIndices(IDirect3DIndexBuffer9*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetIndices(IDirect3DIndexBuffer9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetPixelShaderConstantI(UINT, const int*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetPixelShaderConstantI(UINT, int*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetPixelShaderConstantB(UINT, const BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetPixelShaderConstantB(UINT, BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetPixelShaderConstantI(UINT start, const int* data, UINT count) override {
+        if (!data || start + count > 16) return D3DERR_INVALIDCALL;
+        std::memcpy(ps_int_constants_[start], data, count * 16);
+        return D3D_OK;
+    }
+    HRESULT GetPixelShaderConstantI(UINT start, int* data, UINT count) override {
+        if (!data || start + count > 16) return D3DERR_INVALIDCALL;
+        std::memcpy(data, ps_int_constants_[start], count * 16);
+        return D3D_OK;
+    }
+    HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override {
+        if (!data || start + count > 16) return D3DERR_INVALIDCALL;
+        std::memcpy(ps_bool_constants_ + start, data, count * sizeof(BOOL));
+        return D3D_OK;
+    }
+    HRESULT GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) override {
+        if (!data || start + count > 16) return D3DERR_INVALIDCALL;
+        std::memcpy(data, ps_bool_constants_ + start, count * sizeof(BOOL));
+        return D3D_OK;
+    }
     HRESULT DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) override { return D3DERR_INVALIDCALL; }
     HRESULT DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) override { return D3DERR_INVALIDCALL; }
     HRESULT DeletePatch(UINT) override { return D3DERR_INVALIDCALL; }
@@ -185,4 +209,7 @@ private:
     float vs_constants_[256][4] = {};
     float ps_constants_[32][4] = {};
     int vs_int_constants_[16][4] = {};
+    int ps_int_constants_[16][4] = {};
+    BOOL vs_bool_constants_[16] = {};
+    BOOL ps_bool_constants_[16] = {};
 };
