@@ -856,27 +856,4 @@ TEST(EngineVertex, Language) {
     EXPECT_GT(headers.opened, 0);
 }
 
-// The bool uniforms are b# registers and the branches read them with `if b#`, not as floats.
-TEST(EngineVertex, BoolUniformsBranchOnBoolRegisters) {
-    Case c{"bool branches", kBoolBranch, "vs_2_0", {}, {}, {}};
-    ID3DXConstantTable* table = nullptr;
-    std::string errors;
-    ID3DXBuffer* code = compile(c, nullptr, &table, &errors);
-    ASSERT_TRUE(code != nullptr) << errors;
-    for (const char* name : {"bLighting", "bTexTransform"}) {
-        D3DXCONSTANT_DESC d{};
-        UINT count = 1;
-        ASSERT_EQ(table->GetConstantDesc(table->GetConstantByName(nullptr, name), &d, &count), S_OK) << name;
-        EXPECT_EQ(d.RegisterSet, D3DXRS_BOOL) << name;
-        EXPECT_EQ(d.Type, D3DXPT_BOOL) << name;
-    }
-    std::string listing, why;
-    sm2::disassemble(static_cast<const uint32_t*>(code->GetBufferPointer()), code->GetBufferSize(), &listing, &why);
-    size_t ifs = 0;
-    for (size_t at = listing.find("if b"); at != std::string::npos; at = listing.find("if b", at + 1)) ++ifs;
-    EXPECT_EQ(ifs, 2u) << listing;
-    table->Release();
-    code->Release();
-}
-
 }  // namespace

@@ -1,0 +1,378 @@
+// Pixel shaders as engines and tutorials write them — per-pixel lighting with normal maps,
+// reflections, shadow maps, alpha test, fog, light maps, toon and rim lighting, parallax,
+// gamma — each compiled for ps_2_0, set through the constant table, run with a texture per
+// sampler, and compared with the same formulas worked out here.
+#include "engine_util.h"
+
+namespace {
+
+using namespace engine_test;
+
+V tex(int n, float u, float v) { return texel(n, {u, v, 0, 0}); }
+V unpack(V c) { return xyz(c * 2 - V{1, 1, 1, 1}); }
+
+const char* const kNormalMapped = R"(
+sampler2D DiffuseMap : register(s0);
+sampler2D NormalMap  : register(s1);
+sampler2D SpecularMap : register(s2);
+float4 LightColor;
+float4 AmbientColor;
+float SpecularPower;
+
+struct PS_INPUT
+{
+    float2 Tex      : TEXCOORD0;
+    float3 LightVec : TEXCOORD1;  // tangent space, not normalised
+    float3 HalfVec  : TEXCOORD2;
+};
+
+float4 main(PS_INPUT In) : COLOR0
+{
+    float4 albedo = tex2D(DiffuseMap, In.Tex);
+    float3 n = normalize(tex2D(NormalMap, In.Tex).xyz * 2 - 1);
+    float3 l = normalize(In.LightVec);
+    float3 h = normalize(In.HalfVec);
+    float diffuse = saturate(dot(n, l));
+    float specular = pow(saturate(dot(n, h)), SpecularPower) * tex2D(SpecularMap, In.Tex).r;
+    float4 c = albedo * (AmbientColor + LightColor * diffuse) + LightColor * specular;
+    c.a = albedo.a;
+    return c;
+}
+)";
+
+const char* const kFresnelCube = R"(
+samplerCUBE EnvMap;
+sampler2D BaseMap;
+float FresnelBias;
+float FresnelPower;
+float4 main(float2 uv : TEXCOORD0, float3 normal : TEXCOORD1, float3 view : TEXCOORD2) : COLOR
+{
+    float3 n = normalize(normal);
+    float3 v = normalize(view);
+    float3 r = reflect(-v, n);
+    float fresnel = FresnelBias + (1 - FresnelBias) * pow(1 - saturate(dot(n, v)), FresnelPower);
+    float4 base = tex2D(BaseMap, uv);
+    return lerp(base, texCUBE(EnvMap, r), fresnel);
+}
+)";
+
+const char* const kShadowPcf = R"(
+sampler2D ShadowMap;
+sampler2D DiffuseMap;
+float ShadowBias;
+float2 TexelSize;
+static const float2 kTaps[4] = { float2(-0.5, -0.5), float2(0.5, -0.5), float2(-0.5, 0.5), float2(0.5, 0.5) };
+
+float4 main(float2 uv : TEXCOORD0, float4 shadowPos : TEXCOORD1) : COLOR
+{
+    float2 sc = shadowPos.xy / shadowPos.w;
+    float depth = shadowPos.z / shadowPos.w - ShadowBias;
+    float lit = 0;
+    for (int i = 0; i < 4; i++)
+        lit += (tex2D(ShadowMap, sc + kTaps[i] * TexelSize).r >= depth) ? 1.0 : 0.0;
+    lit *= 0.25;
+    float4 c = tex2D(DiffuseMap, uv);
+    return float4(c.rgb * (0.3 + 0.7 * lit), c.a);
+}
+)";
+
+const char* const kAlphaTest = R"(
+sampler2D Foliage;
+float AlphaRef = 0.5;
+float4 Tint;
+float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR
+{
+    float4 c = tex2D(Foliage, uv) * color;
+    clip(c.a - AlphaRef);
+    return c * Tint;
+}
+)";
+
+const char* const kFogLightmap = R"(
+sampler2D BaseMap;
+sampler2D LightMap;
+sampler2D DetailMap;
+float4 FogColor;
+float DetailScale;
+float4 main(float2 uv : TEXCOORD0, float2 lmuv : TEXCOORD1, float fog : TEXCOORD2) : COLOR
+{
+    float4 base = tex2D(BaseMap, uv);
+    float4 light = tex2D(LightMap, lmuv);
+    float4 detail = tex2D(DetailMap, uv * DetailScale);
+    float3 c = base.rgb * light.rgb * 2 * (detail.rgb * 2);
+    return float4(lerp(FogColor.rgb, c, saturate(fog)), base.a);
+}
+)";
+
+V normal_mapped(V uv, V lv, V hv, V light, V ambient, float power) {
+    V albedo = tex(0, uv[0], uv[1]);
+    V n = norm3(unpack(tex(1, uv[0], uv[1])));
+    float d = sat(dot3(n, norm3(lv)));
+    float s = std::pow(sat(dot3(n, norm3(hv))), power) * tex(2, uv[0], uv[1])[0];
+    V c = albedo * (ambient + light * d) + light * s;
+    c[3] = albedo[3];
+    return c;
+}
+
+TEST(EnginePixel, LightingAndSampling) {
+    V light = {1, 0.9f, 0.8f, 1}, ambient = {0.1f, 0.1f, 0.15f, 0};
+    std::vector<Set> nm = {vec("LightColor", light), vec("AmbientColor", ambient), flt("SpecularPower", 24)};
+    V uv = {0.6f, 0.3f, 0, 0}, lv = {0.3f, 0.5f, 0.8f, 0}, hv = {0.2f, 0.3f, 0.9f, 0};
+    V uv2 = {0.9f, 0.8f, 0, 0}, lv2 = {-0.6f, 0.2f, 0.3f, 0}, hv2 = {-0.1f, 0.4f, 0.6f, 0};
+
+    V n = {0.2f, 0.5f, 0.7f, 0}, view = {0.6f, -0.2f, 0.5f, 0};
+    V nn = norm3(n), vv = norm3(view), r = reflect3(-vv, nn);
+    float fresnel = 0.2f + 0.8f * std::pow(1 - sat(dot3(nn, vv)), 3.0f);
+    V fc = lerp(tex(1, uv[0], uv[1]), texel(0, r), fresnel);
+
+    V sp = {0.8f, 0.6f, 0.5f, 1.25f}, suv = {0.4f, 0.2f, 0, 0};
+    float sx = sp[0] / sp[3], sy = sp[1] / sp[3], depth = sp[2] / sp[3] - 0.02f, lit = 0;
+    float taps[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
+    for (auto& t : taps) lit += tex(0, sx + t[0] * 0.5f, sy + t[1] * 0.125f)[0] >= depth ? 1.0f : 0.0f;
+    lit *= 0.25f;
+    V sc = tex(1, suv[0], suv[1]);
+    V shadow = xyz(sc * (0.3f + 0.7f * lit), sc[3]);
+
+    V col = {1, 1, 1, 0.9f}, tint = {0.5f, 1, 0.75f, 1};
+    V a1 = tex(0, 0.3f, 0.2f) * col, a2 = tex(0, 0.3f, 0.2f) * V{1, 1, 1, 0.5f};
+
+    V fuv = {0.3f, 0.7f, 0, 0}, flm = {0.55f, 0.45f, 0, 0};
+    V base = tex(0, fuv[0], fuv[1]), lm = tex(1, flm[0], flm[1]), det = tex(2, fuv[0] * 1.5f, fuv[1] * 1.5f);
+    V fog_colour = {0.4f, 0.5f, 0.6f, 1};
+    V lmc = base * lm * 2 * (det * 2);
+    V fogged = xyz(lerp(fog_colour, lmc, 0.35f), base[3]);
+    run_cases({
+        {"normal map, Blinn-Phong", kNormalMapped, "ps_2_0", nm,
+         {{"TEXCOORD0", uv}, {"TEXCOORD1", lv}, {"TEXCOORD2", hv}},
+         {{"COLOR0", normal_mapped(uv, lv, hv, light, ambient, 24)}}, {"DiffuseMap", "NormalMap", "SpecularMap"}},
+        {"normal map, grazing", kNormalMapped, "ps_2_0", nm,
+         {{"TEXCOORD0", uv2}, {"TEXCOORD1", lv2}, {"TEXCOORD2", hv2}},
+         {{"COLOR0", normal_mapped(uv2, lv2, hv2, light, ambient, 24)}}, {"DiffuseMap", "NormalMap", "SpecularMap"}},
+        {"cube reflection with fresnel", kFresnelCube, "ps_2_0",
+         {flt("FresnelBias", 0.2f), flt("FresnelPower", 3)},
+         {{"TEXCOORD0", uv}, {"TEXCOORD1", n}, {"TEXCOORD2", view}}, {{"COLOR0", fc}}, {"EnvMap", "BaseMap"}},
+        {"shadow map, four taps", kShadowPcf, "ps_2_0",
+         {flt("ShadowBias", 0.02f), vec("TexelSize", {0.5f, 0.125f, 0, 0})},
+         {{"TEXCOORD0", suv}, {"TEXCOORD1", sp}}, {{"COLOR0", shadow}}, {"ShadowMap", "DiffuseMap"}},
+        {"alpha test passes", kAlphaTest, "ps_2_0", {vec("Tint", tint)},
+         {{"TEXCOORD0", {0.3f, 0.2f, 0, 0}}, {"COLOR0", col}},
+         {{"COLOR0", a1 * tint}, {"KILLED", {0, 0, 0, 0}, 0x1}}, {"Foliage"}},
+        {"alpha test discards", kAlphaTest, "ps_2_0", {vec("Tint", tint)},
+         {{"TEXCOORD0", {0.3f, 0.2f, 0, 0}}, {"COLOR0", {1, 1, 1, 0.5f}}},
+         {{"KILLED", {a2[3] < 0.5f ? 1.0f : 0.0f, 0, 0, 0}, 0x1}}, {"Foliage"}},
+        {"light map, detail and fog", kFogLightmap, "ps_2_0",
+         {vec("FogColor", fog_colour), flt("DetailScale", 1.5f)},
+         {{"TEXCOORD0", fuv}, {"TEXCOORD1", flm}, {"TEXCOORD2", {0.35f, 0, 0, 0}}},
+         {{"COLOR0", fogged}}, {"BaseMap", "LightMap", "DetailMap"}},
+    });
+}
+
+const char* const kToonRim = R"(
+sampler2D BaseMap;
+float3 LightDir;
+float4 RimColor;
+float RimPower;
+
+float Bands(float x)
+{
+    return 0.2 + 0.4 * step(0.1, x) + 0.4 * step(0.6, x);
+}
+
+float4 main(float2 uv : TEXCOORD0, float3 normal : TEXCOORD1, float3 view : TEXCOORD2) : COLOR
+{
+    float3 n = normalize(normal);
+    float3 v = normalize(view);
+    float shade = Bands(dot(n, -LightDir));
+    float rim = pow(1 - saturate(dot(n, v)), RimPower);
+    float4 c = tex2D(BaseMap, uv) * shade;
+    c.rgb += RimColor.rgb * rim;
+    return c;
+}
+)";
+
+const char* const kParallax = R"(
+sampler2D HeightMap;
+sampler2D DiffuseMap;
+float2 ParallaxScaleBias;   // scale, bias
+float4 main(float2 uv : TEXCOORD0, float3 viewTS : TEXCOORD1) : COLOR
+{
+    float3 v = normalize(viewTS);
+    float h = tex2D(HeightMap, uv).r * ParallaxScaleBias.x + ParallaxScaleBias.y;
+    float2 shifted = uv + h * v.xy;
+    return tex2D(DiffuseMap, shifted);
+}
+)";
+
+const char* const kGammaHalf = R"(
+sampler2D SceneMap;
+half Exposure;
+half4 main(half2 uv : TEXCOORD0) : COLOR
+{
+    half3 linearColour = pow(tex2D(SceneMap, uv).rgb, 2.2) * Exposure;
+    half3 mapped = linearColour / (1 + linearColour);
+    return half4(pow(saturate(mapped), 1 / 2.2), 1);
+}
+)";
+
+const char* const kProjectedCookie = R"(
+sampler2D Cookie;
+sampler2D BaseMap;
+float4 LightColor;
+float4 main(float2 uv : TEXCOORD0, float4 proj : TEXCOORD1, float3 lightVec : TEXCOORD2) : COLOR
+{
+    float atten = saturate(1 - dot(lightVec, lightVec));
+    float4 cookie = tex2Dproj(Cookie, proj);
+    return tex2D(BaseMap, uv) * cookie * LightColor * atten;
+}
+)";
+
+const char* const kGlass = R"(
+samplerCUBE EnvMap;
+float Eta;
+float4 main(float3 normal : TEXCOORD0, float3 incident : TEXCOORD1) : COLOR
+{
+    float3 i = normalize(incident);
+    float3 n = faceforward(normalize(normal), i, normalize(normal));
+    float3 t = refract(i, n, Eta);
+    float3 r = reflect(i, n);
+    return 0.5 * texCUBE(EnvMap, t) + 0.5 * texCUBE(EnvMap, r);
+}
+)";
+
+
+const char* const kColourDepth = R"(
+sampler2D ColorMap;
+float DepthOffset;
+struct PS_OUTPUT
+{
+    float4 Color : COLOR0;
+    float  Depth : DEPTH;
+};
+PS_OUTPUT main(float2 uv : TEXCOORD0, float2 zw : TEXCOORD1)
+{
+    PS_OUTPUT o;
+    o.Color = tex2D(ColorMap, uv);
+    o.Depth = zw.x / zw.y + DepthOffset * o.Color.a;
+    return o;
+}
+)";
+
+const char* const kDissolve = R"(
+sampler2D BaseMap;
+sampler2D NoiseMap;
+float Threshold;
+float4 EdgeColor;
+float4 main(float2 uv : TEXCOORD0) : COLOR
+{
+    float noise = tex2D(NoiseMap, uv).g;
+    clip(noise - Threshold);
+    float edge = 1 - smoothstep(0.0, 0.08, noise - Threshold);
+    return lerp(tex2D(BaseMap, uv), EdgeColor, edge);
+}
+)";
+
+const char* const kLitPixel = R"(
+sampler2D DiffuseMap;
+float4 LightColor;
+float Power;
+float4 main(float2 uv : TEXCOORD0, float3 n : TEXCOORD1, float3 l : TEXCOORD2, float3 h : TEXCOORD3) : COLOR
+{
+    float3 nn = normalize(n);
+    float4 k = lit(dot(nn, normalize(l)), dot(nn, normalize(h)), Power);
+    return tex2D(DiffuseMap, uv) * LightColor * k.y + k.z;
+}
+)";
+
+TEST(EnginePixel, Stylised) {
+    V light = norm3({0.3f, -1, 0.2f, 0}), rim = {0.3f, 0.6f, 1, 0};
+    auto toon = [&](V n, V view, V uv) {
+        V nn = norm3(n), vv = norm3(view);
+        float x = dot3(nn, -light);
+        float shade = 0.2f + 0.4f * (x >= 0.1f) + 0.4f * (x >= 0.6f);
+        float r = std::pow(1 - sat(dot3(nn, vv)), 2.5f);
+        V c = tex(0, uv[0], uv[1]) * shade;
+        return c + xyz(rim) * r;
+    };
+    V uv = {0.6f, 0.3f, 0, 0};
+    std::vector<Set> toon_sets = {vec("LightDir", light), vec("RimColor", rim), flt("RimPower", 2.5f)};
+    V n1 = {0.1f, 0.9f, -0.2f, 0}, n2 = {0.5f, 0.2f, 0.3f, 0}, n3 = {0.1f, -0.9f, 0.2f, 0}, view = {0.2f, 0.3f, -0.9f, 0};
+
+    V vts = {0.4f, -0.3f, 0.8f, 0};
+    V vn = norm3(vts);
+    float h = tex(0, uv[0], uv[1])[0] * 0.04f - 0.02f;
+    V par = tex(1, uv[0] + h * vn[0], uv[1] + h * vn[1]);
+
+    auto gamma = [](V c, float e) {
+        V out{};
+        for (int i = 0; i < 3; ++i) {
+            float l = std::pow(c[i], 2.2f) * e;
+            out[i] = std::pow(sat(l / (1 + l)), 1 / 2.2f);
+        }
+        out[3] = 1;
+        return out;
+    };
+
+    V proj = {0.9f, 0.5f, 0.3f, 1.5f}, lvec = {0.3f, 0.2f, -0.4f, 0}, lc = {1, 0.8f, 0.6f, 1};
+    float atten = sat(1 - dot3(lvec, lvec));
+    V cookie = texel(0, proj / proj[3]);  // texldp divides every component by w
+    V projected = tex(1, uv[0], uv[1]) * cookie * lc * atten;
+
+    auto glass = [](V normal, V incident, float eta) {
+        V i = norm3(incident), nn = norm3(normal);
+        V n = dot3(nn, i) < 0 ? nn : -nn;
+        float c = dot3(i, n), k = 1 - eta * eta * (1 - c * c);
+        V t = k < 0 ? V{} : xyz(i * eta - n * (eta * c + std::sqrt(k)));
+        V r = reflect3(i, n);
+        return texel(0, t) * 0.5f + texel(0, r) * 0.5f;
+    };
+    V gn = {0.1f, 0.2f, 0.9f, 0}, gi = {0.3f, -0.2f, -0.8f, 0}, gi2 = {0.3f, -0.2f, 0.8f, 0};
+
+    V cd = tex(0, uv[0], uv[1]);
+    float depth = 0.7f / 1.4f + 0.01f * cd[3];
+
+    V noise_uv = {0.5f, 0.6f, 0, 0};
+    float noise = tex(1, noise_uv[0], noise_uv[1])[1];
+    V edge_colour = {1, 0.4f, 0, 1};
+    auto dissolve = [&](float threshold) {
+        float e = 1 - smooth(0, 0.08f, noise - threshold);
+        return lerp(tex(0, noise_uv[0], noise_uv[1]), edge_colour, e);
+    };
+
+    V ln = {0.2f, 0.7f, 0.3f, 0}, ll = {0.4f, 0.8f, 0.2f, 0}, lh = {0.1f, 0.9f, 0.3f, 0};
+    V lnn = norm3(ln);
+    float nl = dot3(lnn, norm3(ll)), nh = dot3(lnn, norm3(lh));
+    float kd = std::fmax(nl, 0.0f), ks = (nl <= 0 || nh <= 0) ? 0 : std::pow(nh, 30.0f);
+    V litc = tex(0, uv[0], uv[1]) * lc * kd + V{ks, ks, ks, ks};
+
+    run_cases({
+        {"toon, lit side", kToonRim, "ps_2_0", toon_sets,
+         {{"TEXCOORD0", uv}, {"TEXCOORD1", n1}, {"TEXCOORD2", view}}, {{"COLOR0", toon(n1, view, uv)}}, {"BaseMap"}},
+        {"toon, middle band", kToonRim, "ps_2_0", toon_sets,
+         {{"TEXCOORD0", uv}, {"TEXCOORD1", n2}, {"TEXCOORD2", view}}, {{"COLOR0", toon(n2, view, uv)}}, {"BaseMap"}},
+        {"toon, dark side", kToonRim, "ps_2_0", toon_sets,
+         {{"TEXCOORD0", uv}, {"TEXCOORD1", n3}, {"TEXCOORD2", view}}, {{"COLOR0", toon(n3, view, uv)}}, {"BaseMap"}},
+        {"parallax, one step", kParallax, "ps_2_0", {vec("ParallaxScaleBias", {0.04f, -0.02f, 0, 0})},
+         {{"TEXCOORD0", uv}, {"TEXCOORD1", vts}}, {{"COLOR0", par}}, {"HeightMap", "DiffuseMap"}},
+        {"gamma and tone map in half", kGammaHalf, "ps_2_0", {flt("Exposure", 1.5f)},
+         {{"TEXCOORD0", uv}}, {{"COLOR0", gamma(tex(0, uv[0], uv[1]), 1.5f)}}, {"SceneMap"}, 2e-3f},
+        {"projected cookie", kProjectedCookie, "ps_2_0", {vec("LightColor", lc)},
+         {{"TEXCOORD0", uv}, {"TEXCOORD1", proj}, {"TEXCOORD2", lvec}}, {{"COLOR0", projected}}, {"Cookie", "BaseMap"}},
+        {"glass from outside", kGlass, "ps_2_0", {flt("Eta", 0.7f)},
+         {{"TEXCOORD0", gn}, {"TEXCOORD1", gi}}, {{"COLOR0", glass(gn, gi, 0.7f)}}, {"EnvMap"}},
+        {"glass from inside", kGlass, "ps_2_0", {flt("Eta", 1.4f)},
+         {{"TEXCOORD0", gn}, {"TEXCOORD1", gi2}}, {{"COLOR0", glass(gn, gi2, 1.4f)}}, {"EnvMap"}},
+        {"colour and depth", kColourDepth, "ps_2_0", {flt("DepthOffset", 0.01f)},
+         {{"TEXCOORD0", uv}, {"TEXCOORD1", {0.7f, 1.4f, 0, 0}}}, {{"COLOR0", cd}, {"DEPTH", {depth, 0, 0, 0}, 0x1}},
+         {"ColorMap"}},
+        {"dissolve edge", kDissolve, "ps_2_0", {flt("Threshold", noise - 0.03f), vec("EdgeColor", edge_colour)},
+         {{"TEXCOORD0", noise_uv}}, {{"COLOR0", dissolve(noise - 0.03f)}, {"KILLED", {0, 0, 0, 0}, 0x1}},
+         {"BaseMap", "NoiseMap"}},
+        {"dissolved away", kDissolve, "ps_2_0", {flt("Threshold", noise + 0.01f), vec("EdgeColor", edge_colour)},
+         {{"TEXCOORD0", noise_uv}}, {{"KILLED", {1, 0, 0, 0}, 0x1}}, {"BaseMap", "NoiseMap"}},
+        {"lit() per pixel", kLitPixel, "ps_2_0", {vec("LightColor", lc), flt("Power", 30)},
+         {{"TEXCOORD0", uv}, {"TEXCOORD1", ln}, {"TEXCOORD2", ll}, {"TEXCOORD3", lh}}, {{"COLOR0", litc}},
+         {"DiffuseMap"}},
+    });
+}
+
+}  // namespace
