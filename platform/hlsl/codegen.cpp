@@ -89,6 +89,7 @@ private:
     std::map<Var*, int> const_base_, sampler_reg_;
     std::map<Var*, int> const_count_;  // float registers each uniform takes
     std::map<Var*, int> int_reg_;  // loop counts: their integer registers
+    std::map<Var*, int> bool_reg_;  // the bools static ifs branch on: their bool registers
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
     LiteralPool literals_{ps_, &const_busy_};
@@ -106,6 +107,7 @@ private:
     bool place_inputs();
     bool place_uniforms();
     bool place_loop_counts();
+    void emit_static_if(size_t i);
     // A new virtual temporary; regalloc.cpp gives it a register once the code is complete.
     int alloc_temp(bool for_texture = false) {
         temps_.push_back({for_texture, feeding_});
@@ -331,13 +333,79 @@ bool Codegen::place_uniforms() {
     return diag_.errors == 0;
 }
 
+// A static if's branches as if b# ... else ... endif. The branch run when the bool is true
+// ends where the one run when it is false begins, and the two become one if with an else; a
+// false branch alone is an if whose then-part is empty.
+void Codegen::emit_static_if(size_t i) {
+    const Inst& in = ir_.insts[i];
+    auto next_live = [&](size_t at) {
+        for (size_t j = at + 1; j < ir_.insts.size(); ++j)
+            if (live_[j]) return j;
+        return ir_.insts.size();
+    };
+    auto put_flow = [&](sm2::Opcode op, bool reads_bool) {
+        sm2::Instruction ins;
+        ins.op = op;
+        if (reads_bool) {
+            ins.num_src = 1;
+            ins.src[0] = sm2::src(sm2::cb(static_cast<uint32_t>(bool_reg_[in.var])));
+        }
+        push(ins);
+    };
+    auto joins = [&](size_t end) {
+        size_t j = next_live(end);
+        return j < ir_.insts.size() && ir_.insts[j].op == Op::LoopBegin && ir_.insts[j].control == kIfFalse &&
+               ir_.insts[j].var == ir_.insts[end].var;
+    };
+    auto follows_true = [&](size_t begin) {
+        for (size_t j = begin; j-- > 0;)
+            if (live_[j]) return ir_.insts[j].op == Op::LoopEnd && ir_.insts[j].control == kIfTrue && joins(j);
+        return false;
+    };
+    if (in.op == Op::LoopBegin) {
+        if (in.control == kIfTrue) {
+            put_flow(sm2::Opcode::If, true);
+        } else if (!follows_true(i)) {
+            put_flow(sm2::Opcode::If, true);
+            put_flow(sm2::Opcode::Else, false);
+        }
+    } else if (in.control == kIfTrue && joins(i)) {
+        put_flow(sm2::Opcode::Else, false);
+    } else {
+        put_flow(sm2::Opcode::Endif, false);
+    }
+    // a0 holds what the code before the branch left there, or the branch itself.
+    a0_valid_ = false;
+}
+
 // The uniform ints that loops count to, each in an integer register: register(i#) first,
 // then the lowest free.
 bool Codegen::place_loop_counts() {
     std::vector<Var*> counts;
     for (const Inst& in : ir_.insts)
-        if (in.op == Op::LoopBegin && std::find(counts.begin(), counts.end(), in.var) == counts.end())
+        if (in.op == Op::LoopBegin && !in.control && std::find(counts.begin(), counts.end(), in.var) == counts.end())
             counts.push_back(in.var);
+    // The bools of static ifs in bool registers the same way: register(b#) first, then the lowest free.
+    std::vector<Var*> bools;
+    for (const Inst& in : ir_.insts)
+        if (in.op == Op::LoopBegin && in.control && std::find(bools.begin(), bools.end(), in.var) == bools.end())
+            bools.push_back(in.var);
+    bool bool_busy[sm2::kVsIntConsts20] = {};
+    for (int pass = 0; pass < 2; ++pass)
+        for (Var* v : bools) {
+            bool explicit_reg = v->reg_index >= 0 && v->reg_set == 'b';
+            if ((pass == 0) != explicit_reg) continue;
+            pos_ = v->pos;
+            int r = explicit_reg ? v->reg_index : -1;
+            for (int k = 0; k < sm2::kVsIntConsts20 && r < 0; ++k)
+                if (!bool_busy[k]) r = k;
+            if (r < 0 || r >= sm2::kVsIntConsts20 || bool_busy[r]) {
+                error(4550, "too many bool constants: vs_2_0 has 16 bool registers");
+                return false;
+            }
+            bool_busy[r] = true;
+            bool_reg_[v] = r;
+        }
     bool busy[sm2::kVsIntConsts20] = {};
     for (int pass = 0; pass < 2; ++pass)
         for (Var* v : counts) {
@@ -655,6 +723,10 @@ void Codegen::emit_inst(int i) {
     switch (in.op) {
     case Op::LoopBegin:
     case Op::LoopEnd: {
+        if (in.control == kIfTrue || in.control == kIfFalse) {
+            emit_static_if(i);
+            break;
+        }
         sm2::Instruction ins;
         ins.op = opcode(in.op);
         if (in.op == Op::LoopBegin) {
@@ -901,6 +973,13 @@ sm2::ConstantTable Codegen::constant_table() {
                                                        sm2::ParamType::SamplerCube};
                 c.type.type = kinds[sampler_dim_[v]];
             }
+        } else if (bool_reg_.count(v)) {
+            c.set = sm2::RegisterSet::Bool;
+            c.index = static_cast<uint16_t>(bool_reg_[v]);
+            c.count = 1;
+            auto it = ir_.defaults.find(v);
+            if (it != ir_.defaults.end() && !it->second.empty())
+                c.default_value = {it->second[0] != 0 ? 1u : 0u, 0, 0, 0};  // the register's first word
         } else if (int_reg_.count(v)) {
             c.set = sm2::RegisterSet::Int4;
             c.index = static_cast<uint16_t>(int_reg_[v]);

@@ -329,8 +329,9 @@ using Comps = std::vector<Comp>;
 //   uniform (var and register offset); UniformRel: vs, register `offset` of the element src[0]
 //   (in registers) of a uniform array; Output: writes an output (usage and usage index).
 //   LoopBegin/LoopEnd: the body between them runs as many times as the integer register of
-//   the uniform int `var` says (vs only). Phi: a variable the loop assigns, one register for the
-//   whole loop, set to src[0] before it; Carry: at the end of the body, writes src[0] into
+//   the uniform int `var` says (vs only); with control kIfTrue or kIfFalse they are a static
+//   if's branch instead, run once when the bool uniform `var` is true (false), else not at all.
+//   Phi: a variable the loop assigns, one register for the whole loop, set to src[0] before it; Carry: at the end of the body, writes src[0] into
 //   the register of phi `offset` (src[1] reads that phi, so that it lives to there). Nothing
 //   moves across LoopBegin or LoopEnd, and values read in a loop live to its end.
 //   Select: lane i is src[1]'s where src[0]'s (0 or 1) is not 0, else src[2]'s; flattened
@@ -384,6 +385,8 @@ enum class Op {
     HLSL_OPS(X)
 #undef X
 };
+
+enum StaticIf : uint8_t { kIfTrue = 1, kIfFalse = 2 };  // Inst::control of LoopBegin and LoopEnd
 
 enum OpFlag : unsigned { kLanewise = 1, kScalar = 2, kOverlap = 4, kInPlace = 8, kSwizzled = 16 };
 

@@ -193,6 +193,8 @@ public:
         ir_.profile = profile;
     }
     bool run(Function* entry);
+    // Bools that static ifs branch on, and those to flatten because they are read as values too.
+    std::set<Var*> static_bools, flattened_bools;
 
 private:
     Program& prog_;
@@ -216,6 +218,7 @@ private:
     bool in_rep_ = false;  // lowering the body of a rep loop, which vs_2_0 nests no deeper
     // The uniform ints rep loops take their counts from, and where each loop is.
     std::vector<std::pair<Var*, Pos>> rep_counts_;
+    int static_flow_ = 0;  // if and else instructions of static ifs
     // What lowering a statement may change, to try a loop as rep and take it back.
     struct Snapshot {
         size_t insts, samplers;
@@ -307,6 +310,10 @@ private:
     void stmt(Stmt* s);
     void loop(Stmt* s);
     bool rep_loop(Stmt* s);
+    bool static_if(Stmt* s);
+    std::map<Var*, Comps> make_phis(const std::vector<Var*>& carried, std::set<int>* phi_values);
+    void carry_into(const std::vector<Var*>& carried, const std::map<Var*, Comps>& phis,
+                    const std::set<int>& phi_values);
     void switch_stmt(Stmt* s);
     void merge(const Comp& cond, const std::map<Var*, Comps>& before, const std::map<Var*, Comps>& a,
                const std::map<Var*, Comps>& b, bool paths = false);
@@ -1790,6 +1797,82 @@ bool counts_to(Expr* e, Var** c, Var** n) {
 
 bool int_scalar(const Type& t) { return t.base == Type::Int && t.scalar(); }
 
+// One register for each carried variable of a block (a rep loop's body, a static if's
+// branch), set to its value before the block; the variables read them from here on.
+std::map<Var*, Comps> Lowerer::make_phis(const std::vector<Var*>& carried, std::set<int>* phi_values) {
+    std::map<Var*, Comps> phis;
+    for (Var* v : carried) {
+        const Comps& init = env_[v];
+        Comps mine;
+        for (size_t at = 0; at < init.size(); at += 4) {
+            Inst phi;
+            phi.op = Op::Phi;
+            phi.width = static_cast<int>(std::min<size_t>(4, init.size() - at));
+            phi.src = {Comps(init.begin() + at, init.begin() + at + phi.width)};
+            int val = new_inst(phi);
+            phi_values->insert(val);
+            for (int i = 0; i < phi.width; ++i) {
+                Comp x;
+                x.is_const = false;
+                x.val = val;
+                x.comp = i;
+                mine.push_back(x);
+            }
+        }
+        phis[v] = mine;
+        env_[v] = mine;
+    }
+    return phis;
+}
+
+// Each phi takes its value at the end of the block; a value that reads a phi is copied
+// first, so that no phi is read after another has taken its next value.
+void Lowerer::carry_into(const std::vector<Var*>& carried, const std::map<Var*, Comps>& phis,
+                         const std::set<int>& phi_values) {
+    std::vector<std::pair<int, Comps>> carries;
+    for (Var* v : carried) {
+        const Comps& fin = env_[v];
+        const Comps& phi = phis.at(v);
+        for (size_t at = 0; at < phi.size(); at += 4) {
+            size_t w = std::min<size_t>(4, phi.size() - at);
+            Comps part(fin.begin() + at, fin.begin() + at + w);
+            if (part == Comps(phi.begin() + at, phi.begin() + at + w)) continue;
+            bool reads_phi = false;
+            for (const Comp& x : part) reads_phi = reads_phi || (!x.is_const && phi_values.count(x.val));
+            if (reads_phi) {
+                Inst copy;
+                copy.op = Op::Mov;
+                copy.width = static_cast<int>(w);
+                copy.src = {part};
+                int val = new_inst(copy);
+                for (size_t i = 0; i < w; ++i) {
+                    part[i] = Comp{};
+                    part[i].is_const = false;
+                    part[i].val = val;
+                    part[i].comp = static_cast<int>(i);
+                }
+            }
+            carries.push_back({phi[at].val, part});
+        }
+    }
+    for (auto& [val, part] : carries) {
+        Inst carry;
+        carry.op = Op::Carry;
+        carry.width = static_cast<int>(part.size());
+        carry.offset = val;
+        Comps phi;
+        for (size_t i = 0; i < part.size(); ++i) {
+            Comp x;
+            x.is_const = false;
+            x.val = val;
+            x.comp = static_cast<int>(i);
+            phi.push_back(x);
+        }
+        carry.src = {part, phi};
+        new_inst(carry);
+    }
+}
+
 // A loop that counts from 0 by one to a uniform int n, in vs_2_0, runs as `rep` on the
 // integer register the constant table gives n (SetInt and SetVertexShaderConstantI set its x),
 // rather than unrolled. The variables its body assigns are carried in one register each, the
@@ -1851,29 +1934,8 @@ bool Lowerer::rep_loop(Stmt* s) {
     std::map<Var*, Comps> phis;
     std::set<int> phi_values;
     auto lower_body = [&](const std::vector<Var*>& carried) {
-        phis.clear();
         phi_values.clear();
-        for (Var* v : carried) {
-            const Comps& init = env_[v];
-            Comps mine;
-            for (size_t at = 0; at < init.size(); at += 4) {
-                Inst phi;
-                phi.op = Op::Phi;
-                phi.width = static_cast<int>(std::min<size_t>(4, init.size() - at));
-                phi.src = {Comps(init.begin() + at, init.begin() + at + phi.width)};
-                int val = new_inst(phi);
-                phi_values.insert(val);
-                for (int i = 0; i < phi.width; ++i) {
-                    Comp x;
-                    x.is_const = false;
-                    x.val = val;
-                    x.comp = i;
-                    mine.push_back(x);
-                }
-            }
-            phis[v] = mine;
-            env_[v] = mine;
-        }
+        phis = make_phis(carried, &phi_values);
         Inst begin;
         begin.op = Op::LoopBegin;
         begin.width = 0;
@@ -1916,50 +1978,7 @@ bool Lowerer::rep_loop(Stmt* s) {
         if (!phis.count(v) && !(env_[v] == top.env.at(v))) return give_up(false);
     // The counter counts the iterations that ran to their end: none after a break or return.
     env_[c] = add(phis[c], mul(env_[&ret_flag_], env_[&brk_flag_]));
-    // Each phi takes its value at the end of the body; a value that reads a phi is copied
-    // first, so that no phi is read after another has taken its next value.
-    std::vector<std::pair<int, Comps>> carries;
-    for (Var* v : carried) {
-        const Comps& fin = env_[v];
-        const Comps& phi = phis[v];
-        for (size_t at = 0; at < phi.size(); at += 4) {
-            size_t w = std::min<size_t>(4, phi.size() - at);
-            Comps part(fin.begin() + at, fin.begin() + at + w);
-            if (part == Comps(phi.begin() + at, phi.begin() + at + w)) continue;
-            bool reads_phi = false;
-            for (const Comp& x : part) reads_phi = reads_phi || (!x.is_const && phi_values.count(x.val));
-            if (reads_phi) {
-                Inst copy;
-                copy.op = Op::Mov;
-                copy.width = static_cast<int>(w);
-                copy.src = {part};
-                int val = new_inst(copy);
-                for (size_t i = 0; i < w; ++i) {
-                    part[i] = Comp{};
-                    part[i].is_const = false;
-                    part[i].val = val;
-                    part[i].comp = static_cast<int>(i);
-                }
-            }
-            carries.push_back({phi[at].val, part});
-        }
-    }
-    for (auto& [val, part] : carries) {
-        Inst carry;
-        carry.op = Op::Carry;
-        carry.width = static_cast<int>(part.size());
-        carry.offset = val;
-        Comps phi;
-        for (size_t i = 0; i < part.size(); ++i) {
-            Comp x;
-            x.is_const = false;
-            x.val = val;
-            x.comp = static_cast<int>(i);
-            phi.push_back(x);
-        }
-        carry.src = {part, phi};
-        new_inst(carry);
-    }
+    carry_into(carried, phis, phi_values);
     Inst end;
     end.op = Op::LoopEnd;
     end.width = 0;
@@ -1970,6 +1989,121 @@ bool Lowerer::rep_loop(Stmt* s) {
     after[&brk_flag_] = top.env.at(&brk_flag_);  // a break leaves this loop only
     env_ = after;
     rep_counts_.push_back({n, s->pos});
+    return true;
+}
+
+// An if on a bool uniform, in vs_2_0, runs as `if b#` on the register the constant table gives
+// the bool (SetBool and SetVertexShaderConstantB set it) rather than flattened: the branch not
+// taken then computes nothing, so what it would make of inputs it does not expect (a zero
+// normal normalised) cannot reach the result through the blend of the two sides. Each branch
+// is a block that runs once or not at all, its variables carried in registers as a rep loop
+// carries them; the else branch is a second block on the same registers, which `if b# else`
+// runs when the bool is false. A branch with a jump (break, continue, return), one inside a
+// loop or another static if, and a bool also read as a value are flattened as before.
+bool Lowerer::static_if(Stmt* s) {
+    if (ps_ || in_rep_ || !s->cond) return false;
+    Expr* e = peel(s->cond.get());
+    bool negate = false;
+    while (e && e->kind == Ex::Unary && e->op == "!" && e->args.size() == 1) {
+        negate = !negate;
+        e = peel(e->args[0].get());
+    }
+    Var* b = ident(e);
+    if (!b || b->type.base != Type::Bool || !b->type.scalar() || !uniforms_.count(b) || env_.count(b) ||
+        flattened_bools.count(b) || (b->reg_index >= 0 && b->reg_set != 'b'))
+        return false;
+    for (const auto& entry : uniform_regs_)
+        if (entry.first.first == b) return false;  // read as a value already, in a float register
+    // if counts as one static flow instruction, an else as another.
+    int flow = (s->other ? 2 : 1) + (negate && !s->other ? 1 : 0);
+    if (static_cast<int>(rep_counts_.size()) + static_flow_ + flow > sm2::kVsStaticFlow20) return false;
+    for (const Stmt* body : {s->then.get(), s->other.get()})
+        for (St jump : {St::Break, St::Continue, St::Return, St::Discard})
+            if (contains(body, jump)) return false;
+
+    const Snapshot top = save();
+    std::vector<Var*> candidates;
+    for (const auto& entry : top.env)
+        if (entry.first != &cont_flag_ && !entry.second.empty()) candidates.push_back(entry.first);
+    std::sort(candidates.begin(), candidates.end(), [](const Var* x, const Var* y) {
+        if (x->pos.file != y->pos.file) return x->pos.file < y->pos.file;
+        if (x->pos.line != y->pos.line) return x->pos.line < y->pos.line;
+        if (x->pos.col != y->pos.col) return x->pos.col < y->pos.col;
+        return x->name < y->name;
+    });
+    // The branch that runs when the bool is true, then the one that runs when it is false.
+    Stmt* when_true = negate ? s->other.get() : s->then.get();
+    Stmt* when_false = negate ? s->then.get() : s->other.get();
+
+    std::map<Var*, Comps> phis;
+    std::set<int> phi_values;
+    std::set<Var*> assigned;
+    // Lowers one branch as a block (kIfTrue or kIfFalse) with env_ at the phis; false if it
+    // did what a block cannot hold.
+    auto block = [&](Stmt* body, uint8_t control, const std::vector<Var*>& carried, bool emit_carries) {
+        env_ = top.env;
+        for (const auto& [v, c] : phis) env_[v] = c;
+        Inst begin;
+        begin.op = Op::LoopBegin;
+        begin.width = 0;
+        begin.var = b;
+        begin.control = control;
+        new_inst(begin);
+        in_rep_ = true;
+        if (body) stmt(body);
+        in_rep_ = false;
+        if (too_big_ || diag_.errors != top.errors) return false;
+        for (const auto& entry : uniform_regs_)
+            if (entry.first.first == b) return false;
+        for (const auto& entry : env_)
+            if (!top.env.count(entry.first) && entry.first->global) return false;
+        for (Var* v : candidates) {
+            if (env_[v].size() != top.env.at(v).size()) return false;
+            if (!(env_[v] == (phis.count(v) ? phis[v] : top.env.at(v)))) assigned.insert(v);
+        }
+        if (emit_carries) carry_into(carried, phis, phi_values);
+        Inst end;
+        end.op = Op::LoopEnd;
+        end.width = 0;
+        end.var = b;
+        end.control = control;
+        new_inst(end);
+        return true;
+    };
+    auto lower_both = [&](const std::vector<Var*>& carried, bool emit_carries) {
+        env_ = top.env;
+        phi_values.clear();
+        phis = make_phis(carried, &phi_values);
+        assigned.clear();
+        if (when_true && !block(when_true, kIfTrue, carried, emit_carries)) return false;
+        if (when_false && !block(when_false, kIfFalse, carried, emit_carries)) return false;
+        return true;
+    };
+    // The first lowering, with every variable a register, finds what the branches assign; it
+    // only gives up where the second would fail too or report.
+    if (!lower_both(candidates, false)) {
+        restore(top);
+        return false;
+    }
+    std::vector<Var*> carried(assigned.begin(), assigned.end());
+    std::sort(carried.begin(), carried.end(), [&](const Var* x, const Var* y) {
+        return std::find(candidates.begin(), candidates.end(), x) < std::find(candidates.begin(), candidates.end(), y);
+    });
+    restore(top);
+    if (!lower_both(carried, true)) {
+        restore(top);
+        return false;
+    }
+    for (Var* v : candidates)
+        if (!phis.count(v) && !(env_[v] == top.env.at(v))) {
+            restore(top);
+            return false;
+        }
+    std::map<Var*, Comps> after = top.env;
+    for (Var* v : carried) after[v] = phis[v];
+    env_ = after;
+    static_flow_ += flow;
+    static_bools.insert(b);
     return true;
 }
 
@@ -2034,6 +2168,7 @@ void Lowerer::stmt(Stmt* s) {
         return;
     case St::Expr: rv(s->expr.get()); return;
     case St::If: {
+        if (static_if(s)) return;
         Comps c = rv(s->cond.get());
         if (c[0].is_const) {
             if (c[0].c != 0) stmt(s->then.get());
@@ -2300,9 +2435,24 @@ bool Lowerer::run(Function* entry) {
 
 }  // namespace
 
+// A bool that a static if branches on and the shader also reads as a value would need two
+// registers the program sets apart: the shader is lowered again with its ifs flattened.
 bool lower(Program& program, Function* entry, Profile profile, bool ieee_strict, IR& ir, Diagnostics& diag) {
-    Lowerer l(program, profile, ieee_strict, ir, diag);
-    return l.run(entry);
+    const IR ir_before = ir;
+    const Diagnostics diag_before = diag;
+    std::set<Var*> flattened;
+    for (;;) {
+        Lowerer l(program, profile, ieee_strict, ir, diag);
+        l.flattened_bools = flattened;
+        bool ok = l.run(entry);
+        size_t known = flattened.size();
+        for (Var* b : l.static_bools)
+            for (const Inst& in : ir.insts)
+                if ((in.op == Op::Uniform || in.op == Op::UniformRel) && in.var == b) flattened.insert(b);
+        if (flattened.size() == known) return ok;
+        ir = ir_before;
+        diag = diag_before;
+    }
 }
 
 }  // namespace hlsl

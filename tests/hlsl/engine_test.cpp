@@ -791,6 +791,8 @@ float4x4 WorldViewProj;
 float4x4 World;
 bool bLighting;
 bool bTexTransform = false;
+bool bSphereMap;
+float4x4 WorldView;
 float3 LightDir;
 float4x4 TexMatrix;
 
@@ -804,9 +806,21 @@ void main(float4 pos : POSITION, float3 normal : NORMAL, float2 uv : TEXCOORD0,
         float3 n = normalize(mul(normal, (float3x3)World));
         oColor.rgb = saturate(dot(n, -LightDir));
     }
+    if (!bLighting)
+        oColor.a = 0.5;
     oUV = uv;
     if (bTexTransform)
         oUV = mul(float4(uv, 1, 0), TexMatrix).xy;
+    if (bSphereMap)
+    {
+        float3 v = normalize(mul(pos, WorldView).xyz);
+        float3 vn = normalize(mul(normal, (float3x3)WorldView));
+        float3 r = reflect(v, vn);
+        float m = 2 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1) * (r.z + 1));
+        oUV = r.xy / m + 0.5;
+    }
+    else
+        oUV.y = 1 - oUV.y;
 }
 )";
 
@@ -820,8 +834,12 @@ TEST(EngineVertex, Language) {
     V palette[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
     V inc = palette[2] * d;
     float luma = 0.2126f * inc[0] + 0.7152f * inc[1] + 0.0722f * inc[2];
+    M view = mul(translation(-0.25f, 0.4f, 6.0f), rotation_x(0.15f)), wv = mul(w, view);
+    V sv = norm3(mul(kPos, wv)), sn = norm3(mul3(kNormal, wv)), sr = reflect3(sv, sn);
+    float sm = 2 * std::sqrt(sr[0] * sr[0] + sr[1] * sr[1] + (sr[2] + 1) * (sr[2] + 1));
+    V sphere = {sr[0] / sm + 0.5f, sr[1] / sm + 0.5f, 0, 0};
     std::vector<Set> branch = {mat("WorldViewProj", wvp), mat("World", w), vec("LightDir", light),
-                               mat("TexMatrix", tex_matrix())};
+                               mat("TexMatrix", tex_matrix()), mat("WorldView", wv)};
     auto with = [&](std::vector<Set> v, std::vector<Set> more) {
         v.insert(v.end(), more.begin(), more.end());
         return v;
@@ -847,13 +865,82 @@ TEST(EngineVertex, Language) {
             {"bool branches taken", kBoolBranch, "vs_2_0",
              with(branch, {boolean("bLighting", true), boolean("bTexTransform", true)}),
              {{"POSITION", kPos}, {"NORMAL", kNormal}, {"TEXCOORD0", kTex}},
-             {{"POSITION", mul(kPos, wvp)}, {"COLOR0", {d, d, d, 1}}, {"TEXCOORD0", tt, 0x3}}},
+             {{"POSITION", mul(kPos, wvp)}, {"COLOR0", {d, d, d, 1}}, {"TEXCOORD0", {tt[0], 1 - tt[1], 0, 0}, 0x3}}},
             {"bool branches skipped", kBoolBranch, "vs_2_0", with(branch, {boolean("bLighting", false)}),
              {{"POSITION", kPos}, {"NORMAL", kNormal}, {"TEXCOORD0", kTex}},
-             {{"COLOR0", {1, 1, 1, 1}}, {"TEXCOORD0", kTex, 0x3}}},
+             {{"COLOR0", {1, 1, 1, 0.5f}}, {"TEXCOORD0", {kTex[0], 1 - kTex[1], 0, 0}, 0x3}}},
+            {"sphere map branch taken", kBoolBranch, "vs_2_0",
+             with(branch, {boolean("bLighting", true), boolean("bSphereMap", true)}),
+             {{"POSITION", kPos}, {"NORMAL", kNormal}, {"TEXCOORD0", kTex}},
+             {{"COLOR0", {d, d, d, 1}}, {"TEXCOORD0", sphere, 0x3}}},
+            // A mesh without normals draws with lighting and sphere mapping off: the branches
+            // not taken must not blend what they make of a zero normal into the results.
+            {"bool branches skipped, no normals in the stream", kBoolBranch, "vs_2_0",
+             with(branch, {boolean("bLighting", false)}), {{"POSITION", kPos}, {"TEXCOORD0", kTex}},
+             {{"COLOR0", {1, 1, 1, 0.5f}}, {"TEXCOORD0", {kTex[0], 1 - kTex[1], 0, 0}, 0x3}}},
         },
         &headers);
     EXPECT_GT(headers.opened, 0);
+}
+
+// The bool uniforms are b# registers and the branches read them with `if b#`, not as floats.
+TEST(EngineVertex, BoolUniformsBranchOnBoolRegisters) {
+    Case c{"bool branches", kBoolBranch, "vs_2_0", {}, {}, {}};
+    ID3DXConstantTable* table = nullptr;
+    std::string errors;
+    ID3DXBuffer* code = compile(c, nullptr, &table, &errors);
+    ASSERT_TRUE(code != nullptr) << errors;
+    for (const char* name : {"bLighting", "bTexTransform", "bSphereMap"}) {
+        D3DXCONSTANT_DESC d{};
+        UINT count = 1;
+        ASSERT_EQ(table->GetConstantDesc(table->GetConstantByName(nullptr, name), &d, &count), S_OK) << name;
+        EXPECT_EQ(d.RegisterSet, D3DXRS_BOOL) << name;
+        EXPECT_EQ(d.Type, D3DXPT_BOOL) << name;
+    }
+    std::string listing, why;
+    sm2::disassemble(static_cast<const uint32_t*>(code->GetBufferPointer()), code->GetBufferSize(), &listing, &why);
+    auto count = [&](const char* what) {
+        size_t n = 0;
+        for (size_t at = listing.find(what); at != std::string::npos; at = listing.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("if b"), 4u) << listing;  // the if on !bLighting is an if with an empty then-part
+    EXPECT_EQ(count("else"), 2u) << listing;
+    EXPECT_EQ(count("endif"), 4u) << listing;
+    table->Release();
+    code->Release();
+}
+
+// A bool bound to a register of its own, as engines bind them to set them with
+// SetVertexShaderConstantB, branches on that register.
+const char* const kBoundBool = R"(
+float4x4 WorldViewProj;
+bool bFlipV : register(b3);
+float4 main(float4 pos : POSITION, inout float2 uv : TEXCOORD0) : POSITION
+{
+    if (bFlipV) uv.y = 1 - uv.y;
+    return mul(pos, WorldViewProj);
+}
+)";
+
+TEST(EngineVertex, BoolBoundToARegister) {
+    Case c{"bound bool", kBoundBool, "vs_2_0", {}, {}, {}};
+    ID3DXConstantTable* table = nullptr;
+    std::string errors;
+    ID3DXBuffer* code = compile(c, nullptr, &table, &errors);
+    ASSERT_TRUE(code != nullptr) << errors;
+    D3DXCONSTANT_DESC d{};
+    UINT n = 1;
+    ASSERT_EQ(table->GetConstantDesc(table->GetConstantByName(nullptr, "bFlipV"), &d, &n), S_OK);
+    EXPECT_EQ(d.RegisterSet, D3DXRS_BOOL);
+    EXPECT_EQ(d.RegisterIndex, 3u);
+    table->Release();
+    code->Release();
+    M wvp = mul(world_matrix(), view_proj_matrix());
+    for (bool flip : {false, true})
+        run_case({flip ? "flipped" : "as it is", kBoundBool, "vs_2_0",
+                  {mat("WorldViewProj", wvp), boolean("bFlipV", flip)}, {{"POSITION", kPos}, {"TEXCOORD0", kTex}},
+                  {{"POSITION", mul(kPos, wvp)}, {"TEXCOORD0", {kTex[0], flip ? 1 - kTex[1] : kTex[1], 0, 0}, 0x3}}});
 }
 
 }  // namespace
