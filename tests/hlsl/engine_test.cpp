@@ -943,4 +943,176 @@ TEST(EngineVertex, BoolBoundToARegister) {
                   {{"POSITION", mul(kPos, wvp)}, {"TEXCOORD0", {kTex[0], flip ? 1 - kTex[1] : kTex[1], 0, 0}, 0x3}}});
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Tangent space built from the vertex's frame, and an engine's one vertex shader for every
+// mesh: bools choose skinning and fog, a uniform int counts the lights.
+
+const char* const kTangentSpace = R"(
+float4x4 WorldViewProj;
+float4x4 World;
+float3 LightPos;
+float3 EyePos;
+
+struct VS_IN
+{
+    float4 Pos      : POSITION;
+    float3 Normal   : NORMAL;
+    float3 Tangent  : TANGENT;
+    float3 Binormal : BINORMAL;
+    float2 Tex      : TEXCOORD0;
+};
+
+struct VS_OUT
+{
+    float4 Pos : POSITION;
+    float2 Tex : TEXCOORD0;
+    float3 L   : TEXCOORD1;
+    float3 H   : TEXCOORD2;
+};
+
+VS_OUT main(VS_IN i)
+{
+    VS_OUT o;
+    float3x3 tbn = float3x3(i.Tangent, i.Binormal, i.Normal);
+    float3x3 toTangent = mul(tbn, (float3x3)World);
+    float3 wp = mul(i.Pos, World).xyz;
+    float3 L = LightPos - wp;
+    float3 V = normalize(EyePos - wp);
+    o.L = mul(toTangent, L);
+    o.H = mul(toTangent, normalize(normalize(L) + V));
+    o.Tex = i.Tex;
+    o.Pos = mul(i.Pos, WorldViewProj);
+    return o;
+}
+)";
+
+// The binormal made from the normal and a tangent whose w gives the frame's handedness.
+const char* const kTangentHanded = R"(
+float4x4 WorldViewProj;
+float3 LightDirObject;
+void main(float4 pos : POSITION, float3 normal : NORMAL, float4 tangent : TANGENT,
+          out float4 oPos : POSITION, out float3 oL : TEXCOORD1)
+{
+    float3 binormal = cross(normal, tangent.xyz) * tangent.w;
+    float3x3 rotation = float3x3(tangent.xyz, binormal, normal);
+    oL = mul(rotation, -LightDirObject);
+    oPos = mul(pos, WorldViewProj);
+}
+)";
+
+const char* const kUber = R"(
+#define MAX_LIGHTS 4
+float4x3 Bones[20];
+float4x4 World;
+float4x4 ViewProj;
+float3 EyePos;
+bool bSkinned;
+bool bFog;
+int NumLights;
+float3 LightDirs[MAX_LIGHTS];
+float4 LightColors[MAX_LIGHTS];
+float4 Ambient;
+float2 FogRange;  // start, end
+
+struct VS_IN
+{
+    float4 Pos     : POSITION;
+    float3 Normal  : NORMAL;
+    float2 Weights : BLENDWEIGHT;
+    float4 Indices : BLENDINDICES;
+};
+
+struct VS_OUT
+{
+    float4 Pos   : POSITION;
+    float4 Color : COLOR0;
+    float  Fog   : FOG;
+};
+
+VS_OUT main(VS_IN i)
+{
+    VS_OUT o;
+    float3 p, n;
+    if (bSkinned)
+    {
+        int4 idx = D3DCOLORtoUBYTE4(i.Indices);
+        p = mul(i.Pos, Bones[idx.x]) * i.Weights.x + mul(i.Pos, Bones[idx.y]) * i.Weights.y;
+        n = mul(i.Normal, (float3x3)Bones[idx.x]) * i.Weights.x + mul(i.Normal, (float3x3)Bones[idx.y]) * i.Weights.y;
+    }
+    else
+    {
+        p = mul(i.Pos, World).xyz;
+        n = mul(i.Normal, (float3x3)World);
+    }
+    n = normalize(n);
+    float4 c = Ambient;
+    for (int k = 0; k < NumLights; k++)
+        c += LightColors[k] * saturate(dot(n, -LightDirs[k]));
+    o.Pos = mul(float4(p, 1), ViewProj);
+    o.Color = c;
+    o.Fog = 1;
+    if (bFog)
+        o.Fog = saturate((FogRange.y - distance(p, EyePos)) / (FogRange.y - FogRange.x));
+    return o;
+}
+)";
+
+TEST(EngineVertex, TangentSpaceAndUberShader) {
+    M w = world_matrix(), vp = view_proj_matrix(), wvp = mul(w, vp);
+    V light = {2, 3, -1, 1}, eye = {0.5f, 1, -5, 1};
+    V t = norm3({0.9f, 0.1f, -0.3f, 0}), bn = norm3(cross3(kNormal, t));
+    V tw = mul3(t, w), bw = mul3(bn, w), nw = mul3(kNormal, w);
+    V wp = xyz(mul(kPos, w)), l = light - wp, h = norm3(norm3(l) + norm3(eye - wp));
+    auto to_tangent = [&](V x) { return V{dot3(tw, x), dot3(bw, x), dot3(nw, x), 0}; };
+    V ld = norm3({-0.3f, -1, 0.4f, 0});
+    V hb = xyz(cross3(kNormal, t) * -1);
+    V hl = {dot3(t, -ld), dot3(hb, -ld), dot3(kNormal, -ld), 0};
+
+    std::vector<M> bones = palette(20);
+    std::vector<float> dirs = {0, -1, 0, 0, 0.6f, -0.8f, 0, 0, -0.6f, 0, -0.8f, 0, 0, 0, 1, 0};
+    std::vector<float> cols = {1, 0.9f, 0.8f, 1, 0.2f, 0.3f, 0.9f, 1, 0.5f, 0.1f, 0.1f, 1, 9, 9, 9, 9};
+    V ambient = {0.05f, 0.05f, 0.1f, 1}, weights = {0.75f, 0.25f, 0, 0};
+    V indices = {0, 9 / 255.0f, 4 / 255.0f, 0};  // bytes 4, 9: bones 4 and 9
+    auto uber = [&](bool skinned, bool fog, int lights) {
+        V p, n;
+        if (skinned) {
+            p = xyz(mul(kPos, bones[4])) * 0.75f + xyz(mul(kPos, bones[9])) * 0.25f;
+            n = mul3(kNormal, bones[4]) * 0.75f + mul3(kNormal, bones[9]) * 0.25f;
+        } else {
+            p = xyz(mul(kPos, w));
+            n = mul3(kNormal, w);
+        }
+        n = norm3(n);
+        V c = ambient;
+        for (int k = 0; k < lights; ++k)
+            c = c + V{cols[k * 4], cols[k * 4 + 1], cols[k * 4 + 2], cols[k * 4 + 3]} *
+                        sat(-dot3(n, {dirs[k * 4], dirs[k * 4 + 1], dirs[k * 4 + 2], 0}));
+        float f = fog ? sat((20 - len3(p - eye)) / 16) : 1;
+        Case k{"uber", kUber, "vs_2_0",
+               {mats("Bones", bones), mat("World", w), mat("ViewProj", vp), vec("EyePos", eye),
+                boolean("bSkinned", skinned), boolean("bFog", fog), integer("NumLights", lights),
+                vecs("LightDirs", dirs), vecs("LightColors", cols), vec("Ambient", ambient),
+                vec("FogRange", {4, 20, 0, 0})},
+               {{"POSITION", kPos}, {"NORMAL", kNormal}, {"BLENDWEIGHT", weights}, {"BLENDINDICES", indices}},
+               {{"POSITION", mul(xyz(p, 1), vp)}, {"COLOR0", c}, {"FOG", {f, 0, 0, 0}, 0x1}}};
+        return k;
+    };
+    std::vector<Case> cases = {
+        {"tangent space from the vertex frame", kTangentSpace, "vs_2_0",
+         {mat("WorldViewProj", wvp), mat("World", w), vec("LightPos", light), vec("EyePos", eye)},
+         {{"POSITION", kPos}, {"NORMAL", kNormal}, {"TANGENT", t}, {"BINORMAL", bn}, {"TEXCOORD0", kTex}},
+         {{"POSITION", mul(kPos, wvp)}, {"TEXCOORD0", kTex, 0x3}, {"TEXCOORD1", to_tangent(l), 0x7},
+          {"TEXCOORD2", to_tangent(h), 0x7}}},
+        {"binormal from a handed tangent", kTangentHanded, "vs_2_0",
+         {mat("WorldViewProj", wvp), vec("LightDirObject", ld)},
+         {{"POSITION", kPos}, {"NORMAL", kNormal}, {"TANGENT", xyz(t, -1)}},
+         {{"POSITION", mul(kPos, wvp)}, {"TEXCOORD1", hl, 0x7}}},
+    };
+    for (bool skinned : {false, true})
+        for (bool fog : {false, true}) cases.push_back(uber(skinned, fog, skinned ? 3 : 2));
+    cases.push_back(uber(true, true, 0));
+    run_cases(cases);
+}
+
 }  // namespace
