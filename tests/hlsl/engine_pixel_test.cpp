@@ -375,4 +375,39 @@ TEST(EnginePixel, Stylised) {
     });
 }
 
+
+// A procedural floor grid: fmod and floor of negative positions, an int remainder, step.
+const char* const kGrid = R"(
+float GridSize;
+float4 LineColor;
+float4 FillColor;
+float4 main(float3 wp : TEXCOORD1) : COLOR
+{
+    float2 f = abs(fmod(wp.xz, GridSize)) / GridSize;
+    float2 lines = step(0.95, f) + step(f, 0.05);
+    float onLine = saturate(lines.x + lines.y);
+    int2 cell = (int2)floor(wp.xz / GridSize);
+    float checker = ((cell.x + cell.y) % 2 == 0) ? 1.0 : 0.8;
+    return lerp(FillColor * checker, LineColor, onLine);
+}
+)";
+
+TEST(EnginePixel, ProceduralGrid) {
+    V line = {1, 1, 0.2f, 1}, fill = {0.3f, 0.35f, 0.4f, 1};
+    auto grid = [&](V wp) {
+        float size = 2.5f, on = 0;
+        for (int k : {0, 2}) {
+            float f = std::fabs(std::fmod(wp[k], size)) / size;
+            on += (f >= 0.95f) + (0.05f >= f);
+        }
+        int cx = int(std::floor(wp[0] / size)), cz = int(std::floor(wp[2] / size));
+        float checker = (cx + cz) % 2 == 0 ? 1.0f : 0.8f;
+        Case k{"grid", kGrid, "ps_2_0", {flt("GridSize", size), vec("LineColor", line), vec("FillColor", fill)},
+               {{"TEXCOORD1", wp}}, {{"COLOR0", lerp(fill * checker, line, sat(on))}}};
+        return k;
+    };
+    run_cases({grid({3.7f, 0, 1.1f, 0}), grid({-3.7f, 0, 1.1f, 0}), grid({-6.3f, 0, -8.9f, 0}),
+               grid({4.9f, 0, -0.1f, 0}), grid({-1.2f, 0, 7.45f, 0})});
+}
+
 }  // namespace

@@ -1115,4 +1115,81 @@ TEST(EngineVertex, TangentSpaceAndUberShader) {
     run_cases(cases);
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Foliage swaying in the wind, lit from both sides: fmod, sin, a vector ternary, step, abs;
+// and a tutorial's matrices multiplied in the shader, with a static global made from a uniform.
+
+const char* const kFoliage = R"(
+float4x4 WorldViewProj;
+float Time;
+float WindStrength;
+float3 EyePos;
+float3 LightDir;
+
+struct VS_OUT { float4 Pos : POSITION; float4 Color : COLOR0; float2 Tex : TEXCOORD0; };
+
+VS_OUT main(float4 pos : POSITION, float3 n : NORMAL, float2 uv : TEXCOORD0, float4 col : COLOR0)
+{
+    VS_OUT o;
+    float phase = fmod(Time + pos.x * 0.3, 6.2831853);
+    pos.x += sin(phase) * WindStrength * uv.y;
+    float3 v = EyePos - pos.xyz;
+    float3 nn = dot(n, v) < 0 ? -n : n;
+    float ndl = dot(nn, -LightDir);
+    o.Color = col * ((step(0.0, ndl) * 0.5 + 0.5) * abs(ndl));
+    o.Color.a = col.a;
+    o.Tex = float2(uv.x, 1 - uv.y);
+    o.Pos = mul(pos, WorldViewProj);
+    return o;
+}
+)";
+
+const char* const kTutorialMatrices = R"(
+float4x4 World;
+float4x4 View;
+float4x4 Projection;
+float3 LightDirection;
+static float3 ToLight = normalize(-LightDirection);
+
+float4 main(float4 pos : POSITION, float3 n : NORMAL, out float4 c : COLOR0) : POSITION
+{
+    float4x4 wvp = mul(World, mul(View, Projection));
+    c = saturate(dot(normalize(mul(n, (float3x3)World)), ToLight));
+    return mul(pos, wvp);
+}
+)";
+
+TEST(EngineVertex, FoliageAndTutorialMatrices) {
+    M w = world_matrix(), wvp = mul(w, view_proj_matrix());
+    V eye = {0.5f, 1, -5, 1}, light = norm3({0.3f, -1, 0.2f, 0}), col = {0.3f, 0.8f, 0.2f, 0.7f};
+    auto foliage = [&](V in, V n, V uv, float time) {
+        V pos = in;
+        float phase = std::fmod(time + pos[0] * 0.3f, 6.2831853f);
+        pos[0] += std::sin(phase) * 0.2f * uv[1];
+        V v = eye - pos;
+        V nn = dot3(n, v) < 0 ? -n : n;
+        float ndl = dot3(nn, -light);
+        V c = col * (((ndl >= 0) * 0.5f + 0.5f) * std::fabs(ndl));
+        c[3] = col[3];
+        Case k{"foliage", kFoliage, "vs_2_0",
+               {mat("WorldViewProj", wvp), flt("Time", time), flt("WindStrength", 0.2f), vec("EyePos", eye),
+                vec("LightDir", light)},
+               {{"POSITION", in}, {"NORMAL", n}, {"TEXCOORD0", uv}, {"COLOR0", col}},
+               {{"POSITION", mul(pos, wvp)}, {"COLOR0", c}, {"TEXCOORD0", {uv[0], 1 - uv[1], 0, 0}, 0x3}}};
+        return k;
+    };
+    M view = mul(translation(-0.25f, 0.4f, 6.0f), rotation_x(0.15f));
+    M proj = {1.3f, 0, 0, 0, 0, 1.7f, 0, 0, 0, 0, 1.001f, 1, 0, 0, -0.1f, 0};
+    float d = sat(dot3(norm3(mul3(kNormal, w)), norm3(-light)));
+    run_cases({
+        foliage(kPos, kNormal, {0.2f, 0.9f, 0, 0}, 13.7f),
+        foliage(kPos2, kNormal, {0.6f, 0.4f, 0, 0}, -3.2f),  // the far side, and fmod of a negative
+        {"tutorial matrices", kTutorialMatrices, "vs_2_0",
+         {mat("World", w), mat("View", view), mat("Projection", proj), vec("LightDirection", light)},
+         {{"POSITION", kPos}, {"NORMAL", kNormal}},
+         {{"POSITION", mul(kPos, mul(w, mul(view, proj)))}, {"COLOR0", {d, d, d, d}}}},
+    });
+}
+
 }  // namespace
