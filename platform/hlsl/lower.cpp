@@ -812,7 +812,27 @@ Comps Lowerer::binary(const std::string& op, const Comps& a, const Comps& b, con
 // it through the address register, c[a0.x + n].
 Comps Lowerer::uniform_relative(Var* v, const Type& elem, const Comps& index) {
     int per = register_count(elem, v->row_major);
-    Comps scaled = per == 1 ? Comps{index[0]} : mul({index[0]}, {k(static_cast<float>(per))});
+    // A whole literal added to the index goes into n, so that Palette[i + 1] reads the
+    // register after Palette[i] through the same a0 (the index is whole already: the
+    // conversion to int comes before the sum this looks through, or no sum is seen).
+    Comp idx = index[0];
+    int step = 0;
+    while (!idx.is_const && !idx.neg && !idx.unset && idx.val >= 0) {
+        const Inst& sum = ir_.insts[static_cast<size_t>(idx.val)];
+        if (sum.op != Op::Add || sum.sat || sum.src.size() != 2 || idx.comp >= static_cast<int>(sum.src[0].size()) ||
+            idx.comp >= static_cast<int>(sum.src[1].size()))
+            break;
+        const Comp& x = sum.src[0][static_cast<size_t>(idx.comp)];
+        const Comp& y = sum.src[1][static_cast<size_t>(idx.comp)];
+        const Comp* lit = x.is_const ? &x : y.is_const ? &y : nullptr;
+        const Comp* other = lit == &x ? &y : &x;
+        if (!lit || other->is_const || lit->unset || !(lit->c >= 0) || lit->c != std::floor(lit->c) ||
+            step + lit->c > static_cast<float>(sm2::kVsConsts20))
+            break;
+        step += static_cast<int>(lit->c);
+        idx = *other;
+    }
+    Comps scaled = per == 1 ? Comps{idx} : mul({idx}, {k(static_cast<float>(per))});
     std::vector<std::pair<int, int>> layout;
     uniform_layout(elem, v->row_major, 0, layout);
     std::vector<int> regs(per);
@@ -820,7 +840,7 @@ Comps Lowerer::uniform_relative(Var* v, const Type& elem, const Comps& index) {
         Inst in;
         in.op = Op::UniformRel;
         in.var = v;
-        in.offset = r;
+        in.offset = r + step * per;
         in.width = 4;
         in.src = {scaled};
         regs[r] = new_inst(in);

@@ -200,6 +200,25 @@ void main(float4 pos : POSITION, float2 weights : BLENDWEIGHT, float4 indices : 
 }
 )";
 
+// The palette as rows of float4, three a bone, as older engines upload it with SetVectorArray.
+const char* const kSkinRows = R"(
+float4 Palette[60];
+float4x4 ViewProj;
+void main(float4 pos : POSITION, float4 indices : BLENDINDICES, float2 weights : BLENDWEIGHT,
+          float4 extra : TEXCOORD1, out float4 oPos : POSITION, out float4 oT : TEXCOORD0)
+{
+    int4 bi = D3DCOLORtoUBYTE4(indices) * 3;
+    float3 p = 0;
+    for (int k = 0; k < 2; k++)
+    {
+        int b = bi[k];
+        p += float3(dot(pos, Palette[b]), dot(pos, Palette[b + 1]), dot(pos, Palette[b + 2])) * weights[k];
+    }
+    oPos = mul(float4(p, 1), ViewProj);
+    oT = Palette[extra.x + 1];  // a float index, made whole after the sum
+}
+)";
+
 std::vector<M> palette(int count) {
     std::vector<M> bones;
     for (int i = 0; i < count; ++i)
@@ -232,7 +251,26 @@ TEST(EngineVertex, Skinning) {
     for (int k = 0; k < 16; ++k) skin[k] = bones20[12][k] * 0.7f + bones20[3][k] * 0.3f;
     V wp2 = mul(kPos2, skin);
 
+    std::vector<float> rows;
+    for (int i = 0; i < 240; ++i) rows.push_back(std::sin(0.37f * i) + 0.01f * i);
+    auto row = [&](int r) { return V{rows[r * 4], rows[r * 4 + 1], rows[r * 4 + 2], rows[r * 4 + 3]}; };
+    auto rows_case = [&](float extra) {
+        V p{};
+        int bone[2] = {7, 2};  // bytes b, g
+        float wt[2] = {0.6f, 0.4f};
+        for (int k = 0; k < 2; ++k) {
+            int b = bone[k] * 3;
+            p = p + V{dot4(kPos, row(b)), dot4(kPos, row(b + 1)), dot4(kPos, row(b + 2)), 0} * wt[k];
+        }
+        Case c{"palette of rows", kSkinRows, "vs_2_0", {vecs("Palette", rows), mat("ViewProj", vp)},
+               {{"POSITION", kPos}, {"BLENDINDICES", {0, 2 / 255.0f, 7 / 255.0f, 0}}, {"BLENDWEIGHT", {0.6f, 0.4f, 0, 0}},
+                {"TEXCOORD1", {extra, 0, 0, 0}}},
+               {{"POSITION", mul(xyz(p, 1), vp)}, {"TEXCOORD0", row(int(extra + 1))}}};
+        return c;
+    };
     run_cases({
+        rows_case(1.5f),
+        rows_case(4.7f),
         {"4x3 palette, four weights", kSkin4x3, "vs_2_0",
          {mats("Bones", bones), mat("ViewProj", vp), vec("LightDir", light)},
          {{"POSITION", kPos}, {"BLENDWEIGHT", weights}, {"BLENDINDICES", indices}, {"NORMAL", kNormal},
