@@ -410,4 +410,182 @@ TEST(EnginePixel, ProceduralGrid) {
                grid({4.9f, 0, -0.1f, 0}), grid({-1.2f, 0, 7.45f, 0})});
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Water, a G-buffer, filtered shadows, lights in a struct array, and a bumped reflection.
+
+const char* const kWaterPixel = R"(
+sampler2D WaveMap0;
+sampler2D WaveMap1;
+sampler2D ReflectionMap;
+sampler2D RefractionMap;
+float4 WaterColor;
+float Distortion;
+
+float4 main(float2 uv0 : TEXCOORD0, float2 uv1 : TEXCOORD1, float4 screen : TEXCOORD2, float3 view : TEXCOORD3) : COLOR
+{
+    float3 n0 = tex2D(WaveMap0, uv0).xyz * 2 - 1;
+    float3 n1 = tex2D(WaveMap1, uv1).xyz * 2 - 1;
+    float3 n = normalize(n0 + n1);
+    float4 proj = screen;
+    proj.xy += n.xy * Distortion * screen.w;
+    float4 reflection = tex2Dproj(ReflectionMap, proj);
+    float4 refraction = tex2Dproj(RefractionMap, proj);
+    float fresnel = pow(1 - saturate(dot(normalize(view), n)), 4);
+    return lerp(refraction * WaterColor, reflection, fresnel);
+}
+)";
+
+const char* const kGBuffer = R"(
+sampler2D AlbedoMap;
+float SpecularIntensity;
+struct GBUFFER
+{
+    float4 Albedo : COLOR0;
+    float4 Normal : COLOR1;
+    float4 Depth  : COLOR2;
+};
+GBUFFER main(float2 uv : TEXCOORD0, float3 normal : TEXCOORD1, float2 depth : TEXCOORD2)
+{
+    GBUFFER o;
+    o.Albedo = float4(tex2D(AlbedoMap, uv).rgb, SpecularIntensity);
+    o.Normal = float4(normalize(normal) * 0.5 + 0.5, 1);
+    o.Depth = depth.x / depth.y;
+    return o;
+}
+)";
+
+// Four taps weighted by where the sample falls between texels, as bilinear filtering of the
+// comparisons would weight them.
+const char* const kShadowBilinear = R"(
+sampler2D ShadowMap;
+float2 ShadowMapSize;   // texels
+float Bias;
+
+float Lit(float2 uv, float depth) { return tex2D(ShadowMap, uv).r + Bias < depth ? 0.0 : 1.0; }
+
+float4 main(float4 shadowPos : TEXCOORD0, float4 color : COLOR0) : COLOR
+{
+    float3 p = shadowPos.xyz / shadowPos.w;
+    float2 texel = p.xy * ShadowMapSize;
+    float2 f = frac(texel);
+    float2 base = (texel - f) / ShadowMapSize;
+    float2 step = 1 / ShadowMapSize;
+    float s00 = Lit(base, p.z);
+    float s10 = Lit(base + float2(step.x, 0), p.z);
+    float s01 = Lit(base + float2(0, step.y), p.z);
+    float s11 = Lit(base + step, p.z);
+    float lit = lerp(lerp(s00, s10, f.x), lerp(s01, s11, f.x), f.y);
+    return color * (0.25 + 0.75 * lit);
+}
+)";
+
+const char* const kPixelLights = R"(
+struct PointLight
+{
+    float3 Position;
+    float  Range;
+    float4 Color;
+};
+PointLight Lights[2];
+sampler2D DiffuseMap;
+
+float4 main(float2 uv : TEXCOORD0, float3 wp : TEXCOORD1, float3 normal : TEXCOORD2) : COLOR
+{
+    float3 n = normalize(normal);
+    float3 total = 0;
+    for (int i = 0; i < 2; i++)
+    {
+        float3 L = Lights[i].Position - wp;
+        float att = saturate(1 - length(L) / Lights[i].Range);
+        total += Lights[i].Color.rgb * saturate(dot(n, normalize(L))) * att;
+    }
+    float4 albedo = tex2D(DiffuseMap, uv);
+    return float4(albedo.rgb * total, albedo.a);
+}
+)";
+
+// A reflection read through a normal read at coordinates a height map shifted: three levels
+// of dependent reads, within the four ps_2_0 allows.
+const char* const kBumpedReflection = R"(
+sampler2D HeightMap;
+sampler2D NormalMap;
+samplerCUBE EnvMap;
+float HeightScale;
+float4 main(float2 uv : TEXCOORD0, float3 view : TEXCOORD1) : COLOR
+{
+    float3 v = normalize(view);
+    float2 shifted = uv + (tex2D(HeightMap, uv).r * HeightScale) * v.xy;
+    float3 n = normalize(tex2D(NormalMap, shifted).xyz * 2 - 1);
+    return texCUBE(EnvMap, reflect(-v, n));
+}
+)";
+
+TEST(EnginePixel, WaterGBufferShadowsAndLightArrays) {
+    V uv0 = {0.3f, 0.6f, 0, 0}, uv1 = {0.7f, 0.2f, 0, 0}, screen = {0.8f, 0.4f, 0.5f, 1.6f}, view = {0.2f, 0.9f, 0.3f, 0};
+    V water = {0.1f, 0.3f, 0.35f, 1};
+    V n = norm3(unpack(tex(0, uv0[0], uv0[1])) + unpack(tex(1, uv1[0], uv1[1])));
+    V proj = screen;
+    proj[0] += n[0] * 0.05f * screen[3];
+    proj[1] += n[1] * 0.05f * screen[3];
+    V pc = proj / proj[3];
+    float fres = std::pow(1 - sat(dot3(norm3(view), n)), 4.0f);
+    V water_out = lerp(texel(3, pc) * water, texel(2, pc), fres);
+
+    V gn = {0.3f, -0.5f, 0.7f, 0}, gnn = norm3(gn);
+    V albedo = tex(0, uv0[0], uv0[1]);
+
+    V size = {64, 32, 0, 0};
+    auto shadow = [&](V sp, V colour) {
+        V p = xyz(sp) / sp[3];
+        float tx = p[0] * size[0], ty = p[1] * size[1], fx = tx - std::floor(tx), fy = ty - std::floor(ty);
+        float bx = (tx - fx) / size[0], by = (ty - fy) / size[1];
+        auto lit = [&](float u, float v) { return tex(0, u, v)[0] + 0.01f < p[2] ? 0.0f : 1.0f; };
+        float s00 = lit(bx, by), s10 = lit(bx + 1 / size[0], by), s01 = lit(bx, by + 1 / size[1]),
+              s11 = lit(bx + 1 / size[0], by + 1 / size[1]);
+        float l = lerpf(lerpf(s00, s10, fx), lerpf(s01, s11, fx), fy);
+        Case c{"bilinear shadow taps", kShadowBilinear, "ps_2_0", {vec("ShadowMapSize", size), flt("Bias", 0.01f)},
+               {{"TEXCOORD0", sp}, {"COLOR0", colour}}, {{"COLOR0", colour * (0.25f + 0.75f * l)}}, {"ShadowMap"}};
+        return c;
+    };
+
+    V lp[2] = {{1, 2, 0.5f, 0}, {-1, 0.5f, 1, 0}}, lc[2] = {{1, 0.8f, 0.5f, 1}, {0.3f, 0.4f, 1, 1}};
+    float range[2] = {4, 2.5f};
+    V wp = {0.2f, 0.4f, 0.1f, 0}, pn = {0.1f, 0.8f, 0.3f, 0};
+    V total{};
+    for (int i = 0; i < 2; ++i) {
+        V l = lp[i] - wp;
+        float att = sat(1 - len3(l) / range[i]);
+        total = total + xyz(lc[i]) * (sat(dot3(norm3(pn), norm3(l))) * att);
+    }
+    V pa = tex(0, uv0[0], uv0[1]);
+    V lights_out = xyz(pa * total, pa[3]);
+    std::vector<Set> light_sets = {vec("Lights[0].Position", lp[0]), flt("Lights[0].Range", range[0]),
+                                   vec("Lights[0].Color", lc[0]), vec("Lights[1].Position", lp[1]),
+                                   flt("Lights[1].Range", range[1]), vec("Lights[1].Color", lc[1])};
+
+    V bv = {0.3f, 0.4f, 0.85f, 0}, bvn = norm3(bv);
+    float hgt = tex(0, uv0[0], uv0[1])[0] * 0.05f;
+    V bn = norm3(unpack(tex(1, uv0[0] + hgt * bvn[0], uv0[1] + hgt * bvn[1])));
+    V bumped = texel(2, reflect3(-bvn, bn));
+
+    run_cases({
+        {"water with projected reflection and refraction", kWaterPixel, "ps_2_0",
+         {vec("WaterColor", water), flt("Distortion", 0.05f)},
+         {{"TEXCOORD0", uv0}, {"TEXCOORD1", uv1}, {"TEXCOORD2", screen}, {"TEXCOORD3", view}}, {{"COLOR0", water_out}},
+         {"WaveMap0", "WaveMap1", "ReflectionMap", "RefractionMap"}},
+        {"G-buffer", kGBuffer, "ps_2_0", {flt("SpecularIntensity", 0.4f)},
+         {{"TEXCOORD0", uv0}, {"TEXCOORD1", gn}, {"TEXCOORD2", {3, 8, 0, 0}}},
+         {{"COLOR0", xyz(albedo, 0.4f)}, {"COLOR1", xyz(gnn * 0.5f + V{0.5f, 0.5f, 0.5f, 0}, 1)},
+          {"COLOR2", {0.375f, 0.375f, 0.375f, 0.375f}}},
+         {"AlbedoMap"}},
+        shadow({0.5f, 0.3f, 0.4f, 1.25f}, {1, 0.9f, 0.8f, 1}),
+        shadow({0.9f, 0.7f, 0.9f, 1.1f}, {0.5f, 0.6f, 0.7f, 0.8f}),
+        {"point lights in a struct array", kPixelLights, "ps_2_0", light_sets,
+         {{"TEXCOORD0", uv0}, {"TEXCOORD1", wp}, {"TEXCOORD2", pn}}, {{"COLOR0", lights_out}}, {"DiffuseMap"}},
+        {"bumped reflection", kBumpedReflection, "ps_2_0", {flt("HeightScale", 0.05f)},
+         {{"TEXCOORD0", uv0}, {"TEXCOORD1", bv}}, {{"COLOR0", bumped}}, {"HeightMap", "NormalMap", "EnvMap"}},
+    });
+}
+
 }  // namespace
