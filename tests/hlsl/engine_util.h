@@ -226,11 +226,11 @@ inline void apply(ID3DXConstantTable* table, IDirect3DDevice9* device, const Set
 // Compiles a case; the code and table are released by the caller. Empty code on failure,
 // with the messages in *errors.
 inline ID3DXBuffer* compile(const Case& c, ID3DXInclude* include, ID3DXConstantTable** table, std::string* errors,
-                            const D3DXMACRO* macros = nullptr) {
+                            const D3DXMACRO* macros = nullptr, DWORD flags = 0) {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
     HRESULT hr = D3DXCompileShader(c.source, static_cast<UINT>(std::strlen(c.source)), macros, include, c.entry,
-                                   c.profile, 0, &code, &messages, table);
+                                   c.profile, flags, &code, &messages, table);
     *errors = text_of(messages);
     if (messages) messages->Release();
     if (FAILED(hr)) {
@@ -240,11 +240,11 @@ inline ID3DXBuffer* compile(const Case& c, ID3DXInclude* include, ID3DXConstantT
     return code;
 }
 
-inline void run_case(const Case& c, ID3DXInclude* include = nullptr, const D3DXMACRO* macros = nullptr) {
-    SCOPED_TRACE(std::string(c.name) + " (" + c.profile + ")");
+inline void run_case(const Case& c, ID3DXInclude* include = nullptr, DWORD flags = 0) {
+    SCOPED_TRACE(std::string(c.name) + " (" + c.profile + ", flags " + std::to_string(flags) + ")");
     ID3DXConstantTable* table = nullptr;
     std::string errors;
-    ID3DXBuffer* code = compile(c, include, &table, &errors, macros);
+    ID3DXBuffer* code = compile(c, include, &table, &errors, nullptr, flags);
     ASSERT_TRUE(code != nullptr) << errors;
     const uint32_t* tokens = static_cast<const uint32_t*>(code->GetBufferPointer());
     sm2::Program program;
@@ -333,8 +333,11 @@ inline void run_case(const Case& c, ID3DXInclude* include = nullptr, const D3DXM
     code->Release();
 }
 
+// Each case as written, with matrices packed by rows where the source does not say (the
+// program's SetMatrix follows the table), and unoptimised.
 inline void run_cases(const std::vector<Case>& cases, ID3DXInclude* include = nullptr) {
-    for (const Case& c : cases) run_case(c, include);
+    for (DWORD flags : {DWORD(0), DWORD(D3DXSHADER_PACKMATRIX_ROWMAJOR), DWORD(D3DXSHADER_SKIPOPTIMIZATION)})
+        for (const Case& c : cases) run_case(c, include, flags);
 }
 
 }  // namespace engine_test
