@@ -588,4 +588,66 @@ TEST(EnginePixel, WaterGBufferShadowsAndLightArrays) {
     });
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Colour helpers engines share between their vertex and pixel shaders: swizzled swaps and
+// compound writes, comparisons made masks, any/all, integer rounding of negatives.
+
+const char* const kColourHelpers = R"(
+float4 Params;   // exposure, threshold, a signed offset, a step count
+
+float3 Premultiply(float4 c) { c.rgb *= c.a; return c.rgb; }
+float MaxChannel(float3 c) { return max(max(c.r, c.g), c.b); }
+float3 Posterise(float3 c, float steps) { return floor(c * steps) / steps; }
+
+float4 Grade(float4 c)
+{
+    float4 g = c;
+    g.xz = g.zx;                     // swap red and blue
+    g.rgb = Premultiply(g) * Params.x;
+    float3 bright = g.rgb > Params.y;  // a mask of 0 and 1
+    g.rgb = lerp(g.rgb, Posterise(g.rgb, Params.w), bright);
+    int shift = (int)Params.z;       // towards zero
+    int half_shift = shift / 2;
+    g.a = any(bright) ? MaxChannel(g.rgb) : (all(g.rgb < 0.1) ? -1 : half_shift);
+    return g;
+}
+
+float4 ps_main(float4 c : COLOR0) : COLOR0 { return Grade(c); }
+void vs_main(float4 p : POSITION, float4 c : COLOR0, out float4 oP : POSITION, out float4 oC : COLOR0)
+{
+    oP = p;
+    oC = Grade(c);
+}
+)";
+
+V grade(V c, V params) {
+    V g = {c[2], c[1], c[0], c[3]};
+    for (int i = 0; i < 3; ++i) g[i] *= g[3] * params[0];
+    bool any_bright = false, all_dark = true;
+    for (int i = 0; i < 3; ++i) {
+        bool bright = g[i] > params[1];
+        any_bright = any_bright || bright;
+        if (bright) g[i] = std::floor(g[i] * params[3]) / params[3];
+    }
+    for (int i = 0; i < 3; ++i) all_dark = all_dark && g[i] < 0.1f;
+    int shift = int(params[2]);
+    g[3] = any_bright ? std::fmax(std::fmax(g[0], g[1]), g[2]) : all_dark ? -1.0f : float(shift / 2);
+    return g;
+}
+
+TEST(EnginePixel, ColourHelpersInBothProfiles) {
+    std::vector<Case> cases;
+    for (V params : {V{1.5f, 0.6f, -7.5f, 4}, V{0.5f, 0.6f, 5.9f, 3}, V{0.1f, 0.6f, -3, 3}})
+        for (V c : {V{0.9f, 0.4f, 0.7f, 0.8f}, V{0.2f, 0.5f, 0.1f, 1}}) {
+            for (const char* profile : {"ps_2_0", "vs_2_0"}) {
+                Case k{"colour helpers", kColourHelpers, profile, {vec("Params", params)}, {{"COLOR0", c}},
+                       {{"COLOR0", grade(c, params)}}};
+                k.entry = profile[0] == 'p' ? "ps_main" : "vs_main";
+                cases.push_back(k);
+            }
+        }
+    run_cases(cases);
+}
+
 }  // namespace
