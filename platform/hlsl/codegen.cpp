@@ -1021,23 +1021,42 @@ sm2::ConstantTable Codegen::constant_table() {
 bool Codegen::allocate() {
     const std::vector<sm2::Instruction> source = code_;
     const std::vector<Pos> source_pos = code_pos_;
-    Diagnostics scratch = diag_;
-    if (allocate_temps(code_, code_pos_, temps_, ps_, scratch)) return true;
-    for (int limit = sm2::kTemps20 - 1; limit > 0; --limit) {
-        std::vector<sm2::Instruction> code = source;
-        std::vector<Pos> pos = source_pos;
-        schedule(code, pos, limit);
-        Diagnostics tried = diag_;
-        if (!allocate_temps(code, pos, temps_, ps_, tried)) continue;
+    auto too_deep = [&](const std::vector<sm2::Instruction>& code) {
         bool deep = false;
         sm2::DependentReads reads;
         for (const sm2::Instruction& ins : code) {
             deep = deep || (ps_ && reads.order_of(ins) >= sm2::kPsDependentOrders20);
             reads.record(ins);
         }
-        if (deep) continue;
+        return deep;
+    };
+    Diagnostics scratch = diag_;
+    // Registers reused in source order can chain texture reads that do not depend on each
+    // other into more levels than ps_2_0 has; the scheduled orders below may not.
+    std::vector<sm2::Instruction> first = source;
+    std::vector<Pos> first_pos = source_pos;
+    const bool first_fits = allocate_temps(first, first_pos, temps_, ps_, scratch);
+    if (first_fits && !too_deep(first)) {
+        code_ = std::move(first);
+        code_pos_ = std::move(first_pos);
+        return true;
+    }
+    // The orders that keep fewer temporaries alive, then the one with texture reads first.
+    for (int limit = sm2::kTemps20 - 1; limit >= 0; --limit) {
+        if (limit == 0 && !ps_) break;
+        std::vector<sm2::Instruction> code = source;
+        std::vector<Pos> pos = source_pos;
+        schedule(code, pos, limit);
+        Diagnostics tried = diag_;
+        if (!allocate_temps(code, pos, temps_, ps_, tried)) continue;
+        if (too_deep(code)) continue;
         code_ = std::move(code);
         code_pos_ = std::move(pos);
+        return true;
+    }
+    if (first_fits) {  // the validator names the read that goes too deep
+        code_ = std::move(first);
+        code_pos_ = std::move(first_pos);
         return true;
     }
     diag_ = scratch;

@@ -579,6 +579,8 @@ uint8_t read_mask(const sm2::Instruction& ins, int s);
 
 // Every register keeps the values it had at each read, and nothing crosses flow control;
 // where at most `limit` temporary components live in each lane the order is the source's.
+// A limit of 0 instead runs every texture read, and what its coordinate is made of, as early
+// as it can, so that reads that do not depend on each other come before what they feed.
 void schedule(std::vector<sm2::Instruction>& code, std::vector<Pos>& pos, int limit);
 
 }  // namespace hlsl

@@ -11,7 +11,8 @@
 // the fewest it begins, the first in source order among equals; and when none ends more than
 // it begins, the first ready one of what the nearest instruction that does waits for (so a
 // texld sinks to where its result is read, and the operands of a chain are made as it needs
-// them).
+// them). With a limit of 0 it takes texture reads and their coordinates first instead, as the
+// dependent-read levels of ps_2_0 may need when registers reused in order chain them.
 #include <algorithm>
 #include <map>
 
@@ -177,6 +178,29 @@ void schedule_region(const std::vector<sm2::Instruction>& code, int begin, int e
     };
 
     std::vector<bool> done(n, false);
+    if (limit <= 0) {
+        // Textures first: a texture read's level is how many reads its coordinate comes
+        // through; of what is ready, take what feeds the read of lowest level, in source order.
+        auto feeds = [&](int from, int to) { return overlap(writes[from], reads[to]); };
+        const int kNone = 1 << 20;
+        std::vector<int> level(n, 0), wanted(n, kNone);
+        for (int i = 0; i < n; ++i)
+            for (int p : before[i])
+                if (feeds(p, i)) level[i] = std::max(level[i], level[p] + (code[begin + p].op == sm2::Opcode::Tex));
+        for (int i = n; i-- > 0;) {
+            if (code[begin + i].op == sm2::Opcode::Tex) wanted[i] = level[i];
+            for (int j : after[i])
+                if (feeds(i, j)) wanted[i] = std::min(wanted[i], wanted[j]);
+        }
+        for (int step = 0; step < n; ++step) {
+            int best = -1;
+            for (int i = 0; i < n; ++i)
+                if (!done[i] && waiting[i] == 0 && (best < 0 || wanted[i] < wanted[best])) best = i;
+            done[best] = true;
+            run(best);
+        }
+        return;
+    }
     for (int step = 0; step < n; ++step) {
         const bool crowded = *std::max_element(alive, alive + 4) >= limit;
         int best = -1, best_gain = 0;

@@ -314,7 +314,7 @@ TEST(EnginePixel, Stylised) {
 
     V proj = {0.9f, 0.5f, 0.3f, 1.5f}, lvec = {0.3f, 0.2f, -0.4f, 0}, lc = {1, 0.8f, 0.6f, 1};
     float atten = sat(1 - dot3(lvec, lvec));
-    V cookie = texel(0, proj / proj[3]);  // texldp divides every component by w
+    V cookie = tex(0, proj[0] / proj[3], proj[1] / proj[3]);
     V projected = tex(1, uv[0], uv[1]) * cookie * lc * atten;
 
     auto glass = [](V normal, V incident, float eta) {
@@ -528,7 +528,8 @@ TEST(EnginePixel, WaterGBufferShadowsAndLightArrays) {
     V proj = screen;
     proj[0] += n[0] * 0.05f * screen[3];
     proj[1] += n[1] * 0.05f * screen[3];
-    V pc = proj / proj[3];
+    V pc = xyz(proj / proj[3]);
+    pc[2] = 0;
     float fres = std::pow(1 - sat(dot3(norm3(view), n)), 4.0f);
     V water_out = lerp(texel(3, pc) * water, texel(2, pc), fres);
 
@@ -648,6 +649,60 @@ TEST(EnginePixel, ColourHelpersInBothProfiles) {
             }
         }
     run_cases(cases);
+}
+
+
+// A linear search along the view ray for where it enters a height field, leaving the loop at
+// the first hit: the loop is unrolled and the break becomes a flag on the later steps. The
+// six height reads depend on none of each other and the last read on them: two levels, but
+// registers reused in source order chain them into more than ps_2_0's four.
+const char* const kSteepParallax = R"(
+sampler2D HeightMap;
+sampler2D DiffuseMap;
+float Depth;
+float4 main(float2 uv : TEXCOORD0, float3 viewTS : TEXCOORD1) : COLOR
+{
+    const int steps = 6;
+    float3 v = normalize(viewTS);
+    float2 delta = v.xy * Depth / steps;
+    float2 hit = uv;
+    float layer = 1;
+    for (int i = 0; i < steps; i++)
+    {
+        float2 at = uv - delta * i;
+        if (tex2D(HeightMap, at).g > layer)
+        {
+            hit = at;
+            break;
+        }
+        layer -= 1.0 / steps;
+        hit = at;
+    }
+    return tex2D(DiffuseMap, hit);
+}
+)";
+
+TEST(EnginePixel, SteepParallaxLeavesItsLoopAtTheFirstHit) {
+    auto expect = [](V uv, V view, float depth) {
+        V v = norm3(view);
+        float dx = v[0] * depth / 6, dy = v[1] * depth / 6, layer = 1;
+        V hit = uv;
+        for (int i = 0; i < 6; ++i) {
+            V at = {uv[0] - dx * i, uv[1] - dy * i, 0, 0};
+            hit = at;
+            if (tex(0, at[0], at[1])[1] > layer) break;
+            layer -= 1.0f / 6;
+        }
+        return tex(1, hit[0], hit[1]);
+    };
+    std::vector<Case> cases;
+    for (V uv : {V{0.9f, 0.9f, 0, 0}, V{0.5f, 0.7f, 0, 0}, V{0.2f, 0.3f, 0, 0}})
+        cases.push_back({"steep parallax", kSteepParallax, "ps_2_0", {flt("Depth", 0.6f)},
+                         {{"TEXCOORD0", uv}, {"TEXCOORD1", {0.5f, 0.4f, 0.7f, 0}}},
+                         {{"COLOR0", expect(uv, {0.5f, 0.4f, 0.7f, 0}, 0.6f)}}, {"HeightMap", "DiffuseMap"}});
+    // Unoptimised, the flags of the unrolled steps take more than ps_2_0's 64 arithmetic slots.
+    for (DWORD flags : {DWORD(0), DWORD(D3DXSHADER_PACKMATRIX_ROWMAJOR)})
+        for (const Case& c : cases) run_case(c, nullptr, flags);
 }
 
 }  // namespace

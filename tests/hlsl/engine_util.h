@@ -282,8 +282,10 @@ inline void run_case(const Case& c, ID3DXInclude* include = nullptr, DWORD flags
         EXPECT_TRUE(h != nullptr) << c.samplers[k];
         if (h) bound[table->GetSamplerIndex(h)] = int(k);
     }
-    in.sample = [bound](uint32_t s, sm2::TextureType, const sm2::Vec4& coord, float) {
-        V t = texel(bound[s], {coord[0], coord[1], coord[2], coord[3]});
+    // A 2D texture reads x and y alone, whatever the rest of the register holds.
+    in.sample = [bound](uint32_t s, sm2::TextureType type, const sm2::Vec4& coord, float) {
+        bool flat = type == sm2::TextureType::Tex2D;
+        V t = texel(bound[s], {coord[0], coord[1], flat ? 0 : coord[2], 0});
         return sm2::Vec4{t[0], t[1], t[2], t[3]};
     };
 
