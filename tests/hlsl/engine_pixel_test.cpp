@@ -700,9 +700,53 @@ TEST(EnginePixel, SteepParallaxLeavesItsLoopAtTheFirstHit) {
         cases.push_back({"steep parallax", kSteepParallax, "ps_2_0", {flt("Depth", 0.6f)},
                          {{"TEXCOORD0", uv}, {"TEXCOORD1", {0.5f, 0.4f, 0.7f, 0}}},
                          {{"COLOR0", expect(uv, {0.5f, 0.4f, 0.7f, 0}, 0.6f)}}, {"HeightMap", "DiffuseMap"}});
-    // Unoptimised, the flags of the unrolled steps take more than ps_2_0's 64 arithmetic slots.
-    for (DWORD flags : {DWORD(0), DWORD(D3DXSHADER_PACKMATRIX_ROWMAJOR)})
-        for (const Case& c : cases) run_case(c, nullptr, flags);
+    run_cases(cases);
+}
+
+
+// A sprite sheet animated in the pixel shader: the frame from modf of the time, the sprite
+// turned by a 2x2 matrix made with sincos, and the fade from exp2.
+const char* const kSpriteSheet = R"(
+sampler2D Sheet;
+float Time;
+float FramesPerSecond;
+float2 Grid;        // columns, rows
+float Spin;
+
+float4 main(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR
+{
+    float whole;
+    float part = modf(Time * FramesPerSecond / (Grid.x * Grid.y), whole);
+    float frame = floor(part * Grid.x * Grid.y);
+    float2 cell = float2(fmod(frame, Grid.x), trunc(frame / Grid.x));
+    float s, c;
+    sincos(Spin * Time, s, c);
+    float2x2 turn = { c, -s, s, c };
+    float2 local = mul(uv - 0.5, turn) + 0.5;
+    float2 at = (cell + saturate(local)) / Grid;
+    float fade = exp2(-whole) * round(tint.a * 4) / 4;
+    return tex2D(Sheet, at) * float4(tint.rgb, fade);
+}
+)";
+
+TEST(EnginePixel, SpriteSheet) {
+    auto sprite = [](float time, V uv, V tint) {
+        float cycles = time * 12 / 8, whole = std::trunc(cycles), part = cycles - whole;
+        float frame = std::floor(part * 8);
+        float cx = std::fmod(frame, 4.0f), cy = std::trunc(frame / 4);
+        float s = std::sin(1.7f * time), c = std::cos(1.7f * time);
+        float lx = uv[0] - 0.5f, ly = uv[1] - 0.5f;
+        float tx = lx * c + ly * s + 0.5f, ty = lx * -s + ly * c + 0.5f;
+        V t = tex(0, (cx + sat(tx)) / 4, (cy + sat(ty)) / 2);
+        float fade = std::exp2(-whole) * std::round(tint[3] * 4) / 4;
+        Case k{"sprite sheet", kSpriteSheet, "ps_2_0",
+               {flt("Time", time), flt("FramesPerSecond", 12), vec("Grid", {4, 2, 0, 0}), flt("Spin", 1.7f)},
+               {{"TEXCOORD0", uv}, {"COLOR0", tint}}, {{"COLOR0", t * xyz(tint, fade)}}, {"Sheet"}};
+        return k;
+    };
+    run_cases({sprite(0.3f, {0.2f, 0.7f, 0, 0}, {1, 0.8f, 0.6f, 0.9f}),
+               sprite(1.9f, {0.9f, 0.1f, 0, 0}, {0.5f, 1, 1, 0.4f}),
+               sprite(2.6f, {0.5f, 0.5f, 0, 0}, {1, 1, 1, 0.1f})});
 }
 
 }  // namespace

@@ -245,6 +245,8 @@ inline void run_case(const Case& c, ID3DXInclude* include = nullptr, DWORD flags
     ID3DXConstantTable* table = nullptr;
     std::string errors;
     ID3DXBuffer* code = compile(c, include, &table, &errors, nullptr, flags);
+    // Unoptimised code may take more slots than the profile has; when it fits, it must agree.
+    if (!code && (flags & D3DXSHADER_SKIPOPTIMIZATION) && errors.find("X5608") != std::string::npos) return;
     ASSERT_TRUE(code != nullptr) << errors;
     const uint32_t* tokens = static_cast<const uint32_t*>(code->GetBufferPointer());
     sm2::Program program;
