@@ -1,6 +1,7 @@
 // Merging of repeated expressions: an instruction that makes what an earlier one made from the
-// same operands (keyed on the op and the raw bits of every component, never on text) is read
-// no more; its readers read the earlier one.
+// same operands (keyed on the op and the raw bits of every component, never on text; a
+// uniform array's element read at a run-time index also on the array and register) is read no
+// more; its readers read the earlier one.
 // Guarantees: every value read is the value it was, bit for bit; a loop's body keeps its own
 // instructions, and what follows a loop reads only the ones made before it or after it.
 #include <map>
@@ -14,7 +15,6 @@ static bool mergeable(Op op) {
     switch (op) {
     case Op::Input:
     case Op::Uniform:
-    case Op::UniformRel:
     case Op::Tex:
     case Op::Kill:
     case Op::Output:
@@ -43,6 +43,12 @@ void cse(IR& ir) {
         }
         if (!mergeable(in.op)) continue;
         std::vector<uint32_t> key = {static_cast<uint32_t>(in.op), static_cast<uint32_t>(in.width), in.sat ? 1u : 0u};
+        if (in.op == Op::UniformRel) {
+            // The same register of the same array at the same index: constants do not change.
+            const uint64_t var = reinterpret_cast<uintptr_t>(in.var);
+            key.insert(key.end(), {static_cast<uint32_t>(var), static_cast<uint32_t>(var >> 32),
+                                   static_cast<uint32_t>(in.offset)});
+        }
         for (const Comps& s : in.src) {
             key.push_back(static_cast<uint32_t>(s.size()));
             for (const Comp& c : s) {

@@ -283,6 +283,27 @@ TEST(EngineVertex, Skinning) {
     });
 }
 
+// Each bone's three registers are read once, through one mova, for the position and the
+// normal alike.
+TEST(EngineVertex, SkinningReadsEachBoneRegisterOnce) {
+    Case c{"4x3 palette", kSkin4x3, "vs_2_0", {}, {}, {}};
+    ID3DXConstantTable* table = nullptr;
+    std::string errors;
+    ID3DXBuffer* code = compile(c, nullptr, &table, &errors);
+    ASSERT_TRUE(code != nullptr) << errors;
+    std::string listing, why;
+    sm2::disassemble(static_cast<const uint32_t*>(code->GetBufferPointer()), code->GetBufferSize(), &listing, &why);
+    auto count = [&](const char* what) {
+        size_t n = 0;
+        for (size_t at = listing.find(what); at != std::string::npos; at = listing.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("mova"), 4u) << listing;
+    EXPECT_EQ(count("[a0.x]"), 12u) << listing;
+    table->Release();
+    code->Release();
+}
+
 // ---------------------------------------------------------------------------------------
 // Per-vertex lighting: loops over lights with constant bounds, attenuation, spots, lit().
 
