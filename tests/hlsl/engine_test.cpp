@@ -970,6 +970,26 @@ TEST(EngineVertex, BoolUniformsBranchOnBoolRegisters) {
     code->Release();
 }
 
+// A bool's initial value is its register's default: SetDefaults sets it, and the branch runs.
+TEST(EngineVertex, BoolDefaultsReachTheirRegisters) {
+    const char* source = R"(
+bool bEnabled = true;
+float4 main(float4 p : POSITION, out float4 c : COLOR0) : POSITION
+{
+    c = 0.5;
+    if (bEnabled) c = 1;
+    return p;
+}
+)";
+    Case c{"default true", source, "vs_2_0", {}, {{"POSITION", kPos}}, {{"COLOR0", {1, 1, 1, 1}}}};
+    run_case(c);
+    Case off = c;
+    off.name = "set false";
+    off.sets = {boolean("bEnabled", false)};
+    off.want = {{"COLOR0", {0.5f, 0.5f, 0.5f, 0.5f}}};
+    run_case(off);
+}
+
 // A bool bound to a register of its own, as engines bind them to set them with
 // SetVertexShaderConstantB, branches on that register.
 const char* const kBoundBool = R"(
