@@ -990,6 +990,37 @@ float4 main(float4 p : POSITION, out float4 c : COLOR0) : POSITION
     run_case(off);
 }
 
+// Chosen: a bool that is also read as a number keeps one register, a float one, and its ifs
+// are flattened, so that the one value the program sets reaches both uses.
+TEST(EngineVertex, ABoolAlsoReadAsANumberStaysInAFloatRegister) {
+    const char* source = R"(
+bool bFade;
+float4 main(float4 p : POSITION, out float4 c : COLOR0) : POSITION
+{
+    c = 0.25;
+    if (bFade) c.a = 0.5;
+    c.r = bFade ? 0.75 : 0.125;
+    c.g = (float)bFade;
+    return p;
+}
+)";
+    for (bool fade : {false, true}) {
+        Case c{"bool as a number", source, "vs_2_0", {boolean("bFade", fade)}, {{"POSITION", kPos}},
+               {{"COLOR0", {fade ? 0.75f : 0.125f, fade ? 1.0f : 0.0f, 0.25f, fade ? 0.5f : 0.25f}}}};
+        run_case(c);
+        ID3DXConstantTable* table = nullptr;
+        std::string errors;
+        ID3DXBuffer* code = compile(c, nullptr, &table, &errors);
+        ASSERT_TRUE(code != nullptr) << errors;
+        D3DXCONSTANT_DESC d{};
+        UINT n = 1;
+        ASSERT_EQ(table->GetConstantDesc(table->GetConstantByName(nullptr, "bFade"), &d, &n), S_OK);
+        EXPECT_EQ(d.RegisterSet, D3DXRS_FLOAT4);
+        table->Release();
+        code->Release();
+    }
+}
+
 // A bool bound to a register of its own, as engines bind them to set them with
 // SetVertexShaderConstantB, branches on that register.
 const char* const kBoundBool = R"(
