@@ -28,6 +28,11 @@ bool fvf_layout(DWORD fvf, FvfLayout* layout);
 // The bytes a vertex element of the type takes (0 for D3DDECLTYPE_UNUSED).
 UINT decl_type_size(BYTE type);
 
+// Whether the ray from pos along dir meets the triangle, from either side; the hit is
+// p0 + u (p1 - p0) + v (p2 - p0), at dist lengths of dir.
+bool ray_meets_triangle(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2, const D3DXVECTOR3& pos,
+                        const D3DXVECTOR3& dir, float* u, float* v, float* dist);
+
 // What a mesh is made of before it has buffers: `vertices` holds whole vertices of the FVF,
 // three indices a face, one attribute a face. A mesh whose vertices no FVF can say has an FVF
 // of 0 and its `declaration` (ending in D3DDECL_END) instead.
