@@ -205,6 +205,40 @@ HRESULT WINAPI D3DXCreateCubeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Size, UINT 
 HRESULT WINAPI D3DXCreateVolumeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT Depth,
                                        UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                        LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+// The corrections those make: D3DERR_NOTAVAILABLE where the device has no cube or volume
+// textures; a depth of 0 or D3DX_DEFAULT is 1.
+HRESULT WINAPI D3DXCheckCubeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pSize, UINT* pNumMipLevels,
+                                                DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool);
+HRESULT WINAPI D3DXCheckVolumeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight,
+                                                  UINT* pDepth, UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
+                                                  D3DPOOL Pool);
+
+// Fills every level of a cube or volume texture as D3DXFillTexture does. A cube's function is
+// given the direction through the texel's centre on the face's plane at distance 1 (not
+// normalised) and the texel's span along the face; a volume's the texel's centre in texture
+// coordinates and the level's texel size.
+typedef VOID(WINAPI* LPD3DXFILL3D)(D3DXVECTOR4* pOut, CONST D3DXVECTOR3* pTexCoord, CONST D3DXVECTOR3* pTexelSize,
+                                   LPVOID pData);
+HRESULT WINAPI D3DXFillCubeTexture(LPDIRECT3DCUBETEXTURE9 pCubeTexture, LPD3DXFILL3D pFunction, LPVOID pData);
+HRESULT WINAPI D3DXFillVolumeTexture(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture, LPD3DXFILL3D pFunction, LPVOID pData);
+
+#define D3DX_CHANNEL_RED 0x00000001
+#define D3DX_CHANNEL_BLUE 0x00000002
+#define D3DX_CHANNEL_GREEN 0x00000004
+#define D3DX_CHANNEL_ALPHA 0x00000008
+#define D3DX_CHANNEL_LUMINANCE 0x00000010
+
+#define D3DX_NORMALMAP_MIRROR_U 0x00010000
+#define D3DX_NORMALMAP_MIRROR_V 0x00020000
+#define D3DX_NORMALMAP_MIRROR 0x00030000
+#define D3DX_NORMALMAP_INVERTSIGN 0x00080000
+#define D3DX_NORMALMAP_COMPUTE_OCCLUSION 0x00100000
+
+// Level 0 of pTexture made from the heights in one channel (or the luminance) of level 0 of
+// pSrcTexture: each normal from the differences of the neighbours' heights times Amplitude,
+// wrapped or mirrored at the edges, stored as 0.5 + 0.5 n in red, green and blue.
+HRESULT WINAPI D3DXComputeNormalMap(LPDIRECT3DTEXTURE9 pTexture, LPDIRECT3DTEXTURE9 pSrcTexture,
+                                    CONST PALETTEENTRY* pSrcPalette, DWORD Flags, DWORD Channel, FLOAT Amplitude);
 
 }  // extern "C"
 
