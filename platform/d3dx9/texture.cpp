@@ -174,11 +174,11 @@ HRESULT fill_levels(IDirect3DTexture9* texture, const Source& source, D3DFORMAT 
 // The texture format for an image when the program leaves it to the file: the file's own
 // where a texture can have it, else 32 bits with alpha where the picture has any.
 D3DFORMAT format_for(const Image& image, D3DCOLOR color_key) {
-    const D3DFORMAT own = static_cast<D3DFORMAT>(image.d3d_format);
+    const D3DFORMAT own = image.d3d_format ? static_cast<D3DFORMAT>(image.d3d_format) : format_of(image.layout);
     const bool own_has_alpha = own == D3DFMT_A8R8G8B8 || own == D3DFMT_A1R5G5B5 || own == D3DFMT_A4R4G4B4 ||
                                own == D3DFMT_A8L8 || own == D3DFMT_A8 || own == D3DFMT_A8B8G8R8;
     // A colour key needs somewhere to put its transparency.
-    if (image.d3d_format && texel_bytes(own) != 0 && (color_key == 0 || own_has_alpha)) return own;
+    if (texel_bytes(own) != 0 && (color_key == 0 || own_has_alpha)) return own;
     return image.has_alpha || color_key != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
 }
 
