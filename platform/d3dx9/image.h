@@ -45,6 +45,8 @@ struct Image {
     // face's levels in order. The file's own D3DFORMAT, when it names one, or 0.
     uint32_t mip_levels = 1;
     uint32_t faces = 1;
+    uint32_t depth = 1;   // the slices of a volume DDS, which is described and never decoded
+    bool volume = false;
     std::vector<std::vector<uint32_t>> more;
     uint32_t d3d_format = 0;
 

@@ -80,10 +80,12 @@ D3DFORMAT format_of(SourceLayout layout) {
 void describe(const Image& image, D3DXIMAGE_INFO* info) {
     info->Width = image.width;
     info->Height = image.height;
-    info->Depth = 1;
+    info->Depth = image.depth;
     info->MipLevels = image.mip_levels;
     info->Format = image.d3d_format ? static_cast<D3DFORMAT>(image.d3d_format) : format_of(image.layout);
-    info->ResourceType = image.faces == 6 ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE;
+    info->ResourceType = image.volume       ? D3DRTYPE_VOLUMETEXTURE
+                         : image.faces == 6 ? D3DRTYPE_CUBETEXTURE
+                                            : D3DRTYPE_TEXTURE;
     info->ImageFileFormat = static_cast<D3DXIMAGE_FILEFORMAT>(image.file_format);
 }
 
