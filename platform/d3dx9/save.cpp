@@ -2,8 +2,9 @@
 // system-memory copy when it is a render target that cannot be locked) written as a BMP,
 // DIB, DDS, PNG, JPEG or TGA file. BMP and DIB hold 24 bits a pixel, without alpha, since a
 // 32-bit bitmap's fourth byte is read as unused; DDS files keep A8R8G8B8 or X8R8G8B8 texels
-// and, for a texture, all its levels; the other formats are written by stb_image_write,
-// whose definitions the device's screenshot writer compiles.
+// and, for a texture, all its levels (for a cube, every face's; other formats take its +x face);
+// the other formats are written by stb_image_write, whose definitions the device's screenshot
+// writer compiles.
 #include <d3dx9.h>
 #include <journal.h>
 #include <stb_image_write.h>
@@ -110,8 +111,11 @@ std::string bitmap(const Picture& p, bool file_header) {
     return out;
 }
 
-// A DDS file of the pictures, each the next mip level of the first.
-std::string dds(const std::vector<Picture>& levels) {
+// A DDS file of the pictures: `faces` runs (1, or the six of a cube) of `per_face` pictures
+// each, every one the next mip level of the one before it in its run.
+std::string dds(const std::vector<Picture>& pictures, size_t faces = 1) {
+    const std::vector<Picture> levels(pictures.begin(), pictures.begin() + pictures.size() / faces);
+    const bool cube = faces == 6;
     const Picture& top = levels[0];
     std::string out = "DDS ";
     put32(&out, 124);
@@ -127,10 +131,12 @@ std::string dds(const std::vector<Picture>& levels) {
     put32(&out, 0);
     put32(&out, 32);
     for (uint32_t mask : {0x00ff0000u, 0x0000ff00u, 0x000000ffu, top.alpha ? 0xff000000u : 0u}) put32(&out, mask);
-    put32(&out, 0x1000 | (levels.size() > 1 ? 0x400008 : 0));  // texture, and complex with mip levels
-    for (int i = 0; i < 4; ++i) put32(&out, 0);
-    for (const Picture& level : levels)
-        for (uint32_t p : level.pixels) put32(&out, top.alpha ? p : (p | 0xff000000u));
+    // A texture, complex with mip levels or faces; a cube with all six.
+    put32(&out, 0x1000 | (levels.size() > 1 ? 0x400008 : 0) | (cube ? 0x8 : 0));
+    put32(&out, cube ? 0xfe00 : 0);
+    for (int i = 0; i < 3; ++i) put32(&out, 0);
+    for (const Picture& picture : pictures)
+        for (uint32_t p : picture.pixels) put32(&out, top.alpha ? p : (p | 0xff000000u));
     return out;
 }
 
@@ -140,14 +146,14 @@ void write_bytes(void* context, void* data, int size) {
 
 // The file's bytes for one picture (or a chain of levels for DDS); false for a format that
 // is not written.
-bool encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Picture>& levels, std::string* out) {
+bool encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Picture>& levels, std::string* out, size_t faces = 1) {
     const Picture& p = levels[0];
     if (format == D3DXIFF_BMP || format == D3DXIFF_DIB) {
         *out = bitmap(p, format == D3DXIFF_BMP);
         return true;
     }
     if (format == D3DXIFF_DDS) {
-        *out = dds(levels);
+        *out = dds(levels, faces);
         return true;
     }
     // stb_image_write takes R, G, B, A bytes.
@@ -192,7 +198,29 @@ HRESULT save_surface(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSur
     return SUCCEEDED(hr) ? write_file(path, bytes) : hr;
 }
 
+// A cube: every face with its levels in a DDS file (+x, -x, +y, -y, +z, -z), else the top
+// level of its +x face.
+HRESULT cube_bytes(D3DXIMAGE_FILEFORMAT format, IDirect3DCubeTexture9* cube, std::string* bytes) {
+    const bool dds_file = format == D3DXIFF_DDS;
+    const DWORD count = dds_file ? cube->GetLevelCount() : 1;
+    const DWORD faces = dds_file ? 6 : 1;
+    std::vector<Picture> pictures(size_t(faces) * count);
+    for (DWORD face = 0; face < faces; ++face) {
+        for (DWORD level = 0; level < count; ++level) {
+            IDirect3DSurface9* surface = nullptr;
+            if (FAILED(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level, &surface)))
+                return D3DERR_INVALIDCALL;
+            HRESULT hr = read_surface(surface, nullptr, &pictures[size_t(face) * count + level]);
+            surface->Release();
+            if (FAILED(hr)) return hr;
+        }
+    }
+    return encode(format, pictures, bytes, faces) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 HRESULT texture_bytes(D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* base, std::string* bytes) {
+    if (base && base->GetType() == D3DRTYPE_CUBETEXTURE)
+        return cube_bytes(format, static_cast<IDirect3DCubeTexture9*>(base), bytes);
     if (!base || base->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
     auto* texture = static_cast<IDirect3DTexture9*>(base);
     // A DDS file keeps every level; the other formats hold the top one.
