@@ -13,6 +13,9 @@ namespace d3dx9 {
 struct FvfLayout {
     UINT size = 0;
     UINT position_bytes = 0;  // x, y, z and what follows them (rhw, w or blend weights)
+    // The type of the blend indices in the last beta (D3DFVF_LASTBETA_…, or the fifth of
+    // D3DFVF_XYZB5), or D3DDECLTYPE_UNUSED.
+    int blend_indices = D3DDECLTYPE_UNUSED;
     int normal = -1;
     int psize = -1;
     int diffuse = -1;
