@@ -192,6 +192,19 @@ HRESULT WINAPI D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE9 pDestSurface, CONST
                                           CONST PALETTEENTRY* pSrcPalette, CONST RECT* pSrcRect, DWORD Filter,
                                           D3DCOLOR ColorKey);
 
+// A box of texels (pSrcBox is required; from memory, rows SrcRowPitch and slices
+// SrcSlicePitch bytes apart) into a box of a volume (all of it for NULL), converted and, where
+// the sizes differ, resampled: each slice from the nearest source slice, in x and y with the
+// filter. Palettes are not used.
+HRESULT WINAPI D3DXLoadVolumeFromMemory(LPDIRECT3DVOLUME9 pDestVolume, CONST PALETTEENTRY* pDestPalette,
+                                        CONST D3DBOX* pDestBox, LPCVOID pSrcMemory, D3DFORMAT SrcFormat,
+                                        UINT SrcRowPitch, UINT SrcSlicePitch, CONST PALETTEENTRY* pSrcPalette,
+                                        CONST D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey);
+HRESULT WINAPI D3DXLoadVolumeFromVolume(LPDIRECT3DVOLUME9 pDestVolume, CONST PALETTEENTRY* pDestPalette,
+                                        CONST D3DBOX* pDestBox, LPDIRECT3DVOLUME9 pSrcVolume,
+                                        CONST PALETTEENTRY* pSrcPalette, CONST D3DBOX* pSrcBox, DWORD Filter,
+                                        D3DCOLOR ColorKey);
+
 // D3DXSaveSurfaceToFile and D3DXSaveTextureToFile with the file's bytes in a buffer.
 HRESULT WINAPI D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
                                              LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
