@@ -606,6 +606,71 @@ HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3d
     return D3D_OK;
 }
 
+// The slices of one level of a volume, front first, as 32-bit pixels.
+HRESULT read_volume_level(IDirect3DVolumeTexture9* volume, UINT level, const D3DVOLUME_DESC& desc,
+                          std::vector<uint32_t>* out) {
+    D3DLOCKED_BOX locked;
+    if (FAILED(volume->LockBox(level, &locked, nullptr, D3DLOCK_READONLY))) return D3DERR_INVALIDCALL;
+    out->resize(static_cast<size_t>(desc.Width) * desc.Height * desc.Depth);
+    for (uint32_t z = 0; z < desc.Depth; ++z)
+        for (uint32_t y = 0; y < desc.Height; ++y)
+            read_row(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(z) * locked.SlicePitch +
+                         static_cast<ptrdiff_t>(y) * locked.RowPitch,
+                     desc.Width, desc.Format, out->data() + (static_cast<size_t>(z) * desc.Height + y) * desc.Width);
+    volume->UnlockBox(level);
+    return D3D_OK;
+}
+
+// The levels of a volume below `source` made again from it: each slice of a level resampled
+// in x and y from the slices of the level above, then the slices that fall in it averaged by
+// how much of it each covers (the 2 x 2 x 2 mean when every side halves).
+HRESULT filter_volume(IDirect3DVolumeTexture9* volume, UINT source, d3dx9::Filter filter) {
+    D3DVOLUME_DESC desc;
+    if (FAILED(volume->GetLevelDesc(source, &desc)) || texel_bytes(desc.Format) == 0) return D3DERR_INVALIDCALL;
+    std::vector<uint32_t> above;
+    HRESULT hr = read_volume_level(volume, source, desc, &above);
+    if (FAILED(hr)) return hr;
+    for (UINT level = source + 1; level < volume->GetLevelCount(); ++level) {
+        D3DVOLUME_DESC next;
+        if (FAILED(volume->GetLevelDesc(level, &next)) || texel_bytes(next.Format) == 0) return D3DERR_INVALIDCALL;
+        const size_t plane = static_cast<size_t>(next.Width) * next.Height;
+        std::vector<std::vector<uint32_t>> slices(desc.Depth);
+        for (uint32_t z = 0; z < desc.Depth; ++z)
+            slices[z] = d3dx9::resample(above.data() + static_cast<size_t>(z) * desc.Width * desc.Height, desc.Width,
+                                        desc.Height, next.Width, next.Height, filter);
+        std::vector<uint32_t> below(plane * next.Depth);
+        for (uint32_t z = 0; z < next.Depth; ++z) {
+            // Source slice i spans [i * nd, (i + 1) * nd) and this one [z * sd, (z + 1) * sd).
+            const uint64_t sd = desc.Depth, nd = next.Depth;
+            for (size_t i = 0; i < plane; ++i) {
+                double sum[4] = {0, 0, 0, 0}, total = 0;
+                for (uint32_t k = 0; k < desc.Depth; ++k) {
+                    const uint64_t lo = std::max<uint64_t>(k * nd, z * sd), hi = std::min<uint64_t>((k + 1) * nd, (z + 1) * sd);
+                    if (hi <= lo) continue;
+                    const double w = static_cast<double>(hi - lo);
+                    for (int c = 0; c < 4; ++c) sum[c] += w * ((slices[k][i] >> (8 * c)) & 0xff);
+                    total += w;
+                }
+                uint32_t pixel = 0;
+                for (int c = 0; c < 4; ++c) pixel |= static_cast<uint32_t>(sum[c] / total + 0.5) << (8 * c);
+                below[static_cast<size_t>(z) * plane + i] = pixel;
+            }
+        }
+        D3DLOCKED_BOX locked;
+        if (FAILED(volume->LockBox(level, &locked, nullptr, 0))) return D3DERR_INVALIDCALL;
+        for (uint32_t z = 0; z < next.Depth; ++z)
+            for (uint32_t y = 0; y < next.Height; ++y)
+                write_row(below.data() + static_cast<size_t>(z) * plane + static_cast<size_t>(y) * next.Width, next.Width,
+                          next.Format,
+                          static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(z) * locked.SlicePitch +
+                              static_cast<ptrdiff_t>(y) * locked.RowPitch);
+        volume->UnlockBox(level);
+        above = std::move(below);
+        desc = next;
+    }
+    return D3D_OK;
+}
+
 }  // namespace
 
 extern "C" HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFunction, LPVOID pData) {
@@ -646,9 +711,15 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
     d3dx9::Filter filter;
     if (!pBaseTexture || !filter_of(Filter, D3DX_FILTER_BOX, &filter, false)) return call.ret(D3DERR_INVALIDCALL);
     const D3DRESOURCETYPE type = pBaseTexture->GetType();
-    if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE) return call.ret(D3DERR_INVALIDCALL);
+    if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE && type != D3DRTYPE_VOLUMETEXTURE)
+        return call.ret(D3DERR_INVALIDCALL);
     journal::Quiet quiet;
     const UINT source = SrcLevel == D3DX_DEFAULT ? 0 : SrcLevel;
+    if (type == D3DRTYPE_VOLUMETEXTURE) {
+        auto* volume = static_cast<IDirect3DVolumeTexture9*>(pBaseTexture);
+        if (source >= volume->GetLevelCount()) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(filter_volume(volume, source, filter));
+    }
     std::vector<D3DSURFACE_DESC> levels(pBaseTexture->GetLevelCount());
     if (source >= levels.size()) return call.ret(D3DERR_INVALIDCALL);
     if (type == D3DRTYPE_TEXTURE) {

@@ -68,7 +68,7 @@ HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcIn
 typedef VOID(WINAPI* LPD3DXFILL2D)(D3DXVECTOR4* pOut, CONST D3DXVECTOR2* pTexCoord, CONST D3DXVECTOR2* pTexelSize,
                                    LPVOID pData);
 HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFunction, LPVOID pData);
-// Makes each level of a texture or of each face of a cube texture below SrcLevel
+// Makes each level of a texture, of each face of a cube texture or of a volume below SrcLevel
 // (D3DX_DEFAULT: 0) again from the one above it with Filter (D3DX_DEFAULT: box). The palette
 // is not used.
 HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture, CONST PALETTEENTRY* pPalette, UINT SrcLevel,

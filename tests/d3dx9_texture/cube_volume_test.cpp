@@ -189,4 +189,23 @@ TEST_F(CubeVolume, NormalMapsLeanAwayFromRisingHeight) {
     EXPECT_EQ(normals->Release(), 0u);
 }
 
+
+TEST_F(CubeVolume, FilterTextureAveragesEightTexelsIntoEachOfAVolumesNextLevel) {
+    IDirect3DVolumeTexture9* volume = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+    D3DLOCKED_BOX box;
+    ASSERT_EQ(volume->LockBox(0, &box, nullptr, 0), D3D_OK);
+    for (UINT z = 0; z < 2; ++z)
+        for (UINT y = 0; y < 2; ++y)
+            for (UINT x = 0; x < 2; ++x)
+                reinterpret_cast<DWORD*>(static_cast<BYTE*>(box.pBits) + z * box.SlicePitch + y * box.RowPitch)[x] =
+                    0xff000000u | (16u * (4 * z + 2 * y + x)) << 16 | 0x20;
+    volume->UnlockBox(0);
+    ASSERT_EQ(D3DXFilterTexture(volume, nullptr, 0, D3DX_FILTER_BOX), D3D_OK);
+    ASSERT_EQ(volume->LockBox(1, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<const DWORD*>(box.pBits), 0xff380020u);  // red: the mean of 0, 16, … 112
+    volume->UnlockBox(1);
+    EXPECT_EQ(D3DXFilterTexture(volume, nullptr, 2, D3DX_FILTER_BOX), D3DERR_INVALIDCALL);
+    EXPECT_EQ(volume->Release(), 0u);
+}
 }  // namespace
