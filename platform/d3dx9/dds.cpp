@@ -205,10 +205,8 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     if (width == 0 || height == 0) return DecodeError::malformed;
     if (width > kMaxImageSide || height > kMaxImageSide || uint64_t(width) * height > kMaxImagePixels)
         return DecodeError::too_large;
-    // A volume's slices are described, not decoded: no loader makes volume textures.
     const bool volume = caps2 & kVolume;
     const uint32_t depth = volume ? std::max(claimed_depth, 1u) : 1u;
-    if (volume && !header_only) return DecodeError::unsupported;
     if (depth > kMaxImageSide || uint64_t(width) * height * depth > kMaxImagePixels) return DecodeError::too_large;
     uint32_t faces = 1;
     if (!volume && (caps2 & kCubemap)) {
@@ -285,18 +283,20 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level < levels; ++level) {
             const uint32_t w = mip_size(width, level), hh = mip_size(height, level);
-            std::vector<uint32_t> picture(size_t(w) * hh);
-            if (compressed) {
-                decode_blocks(at, w, hh, format, picture.data());
-                at += size_t((w + 3) / 4) * ((hh + 3) / 4) * (format == fourcc('D', 'X', 'T', '1') ? 8 : 16);
-            } else {
-                decode_pixels(at, w, hh, f, picture.data());
-                at += size_t(w) * hh * (f.bits / 8);
+            for (uint32_t slice = 0; slice < mip_size(depth, level); ++slice) {
+                std::vector<uint32_t> picture(size_t(w) * hh);
+                if (compressed) {
+                    decode_blocks(at, w, hh, format, picture.data());
+                    at += size_t((w + 3) / 4) * ((hh + 3) / 4) * (format == fourcc('D', 'X', 'T', '1') ? 8 : 16);
+                } else {
+                    decode_pixels(at, w, hh, f, picture.data());
+                    at += size_t(w) * hh * (f.bits / 8);
+                }
+                if (face == 0 && level == 0 && slice == 0)
+                    out->pixels = std::move(picture);
+                else
+                    out->more.push_back(std::move(picture));
             }
-            if (face == 0 && level == 0)
-                out->pixels = std::move(picture);
-            else
-                out->more.push_back(std::move(picture));
         }
     }
     return DecodeError::none;

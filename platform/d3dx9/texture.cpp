@@ -218,6 +218,7 @@ HRESULT create_texture(IDirect3DDevice9* device, const FileBytes& file, UINT wid
     Image image;
     HRESULT hr = file.path ? load(file.path, &image, false) : decode(file.data, file.size, &image, false);
     if (FAILED(hr)) return hr;
+    if (image.volume) return D3DXERR_INVALIDDATA;  // a volume's slices make no one picture
     if (info) describe(image, info);
     apply_color_key(&image, color_key);
     if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
@@ -358,7 +359,7 @@ HRESULT create_cube_texture(IDirect3DDevice9* device, const FileBytes& file, UIN
     Image image;
     HRESULT hr = file.path ? load(file.path, &image, false) : decode(file.data, file.size, &image, false);
     if (FAILED(hr)) return hr;
-    if (image.faces != 6) return D3DXERR_INVALIDDATA;
+    if (image.faces != 6 || image.volume) return D3DXERR_INVALIDDATA;
     if (info) describe(image, info);
     apply_color_key(&image, color_key);
     if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
@@ -1016,4 +1017,158 @@ extern "C" HRESULT WINAPI D3DXCreateVolumeTexture(LPDIRECT3DDEVICE9 pDevice, UIN
     if (FAILED(hr)) return call.ret(hr);
     hr = pDevice->CreateVolumeTexture(Width, Height, Depth, MipLevels, Usage, Format, Pool, ppVolumeTexture, nullptr);
     return call.obj(*ppVolumeTexture).ret(hr);
+}
+
+// ---- Volume textures from files ----------------------------------------------------------
+
+namespace {
+
+// Level `level` of a volume written from `depth` slices of w x h pixels: each of its slices
+// from the nearest source slice, resampled in x and y with `filter`.
+HRESULT write_volume_level(IDirect3DVolumeTexture9* volume, UINT level, const std::vector<const uint32_t*>& slices,
+                           uint32_t w, uint32_t h, d3dx9::Filter filter) {
+    D3DVOLUME_DESC desc;
+    HRESULT hr = volume->GetLevelDesc(level, &desc);
+    if (FAILED(hr)) return hr;
+    D3DLOCKED_BOX locked;
+    if (FAILED(hr = volume->LockBox(level, &locked, nullptr, 0))) return hr;
+    const uint64_t depth = slices.size();
+    for (uint32_t z = 0; z < desc.Depth; ++z) {
+        const uint32_t from = static_cast<uint32_t>((uint64_t(2 * z + 1) * depth) / (2 * uint64_t(desc.Depth)));
+        const std::vector<uint32_t> sized = d3dx9::resample(slices[from], w, h, desc.Width, desc.Height, filter);
+        for (uint32_t y = 0; y < desc.Height; ++y)
+            write_row(sized.data() + static_cast<size_t>(y) * desc.Width, desc.Width, desc.Format,
+                      static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(z) * locked.SlicePitch +
+                          static_cast<ptrdiff_t>(y) * locked.RowPitch);
+    }
+    return volume->UnlockBox(level);
+}
+
+// A volume texture from a volume DDS file (or any other picture, as a volume of one slice):
+// the arguments corrected as D3DXCreateTextureFromFileEx corrects them, depth included; the
+// file's own levels where the sizes are the file's, the others made with the mip filter.
+HRESULT create_volume_texture(IDirect3DDevice9* device, const FileBytes& file, UINT width, UINT height, UINT depth,
+                              UINT mip_levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                              DWORD mip_filter, D3DCOLOR color_key, D3DXIMAGE_INFO* info,
+                              IDirect3DVolumeTexture9** out) {
+    d3dx9::Filter image_filter, level_filter;
+    if (!device || !(file.path || (file.data && file.size)) || !out) return D3DERR_INVALIDCALL;
+    if (!filter_of(filter, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, &image_filter, false) ||
+        !filter_of(mip_filter, D3DX_FILTER_BOX, &level_filter, true))
+        return D3DERR_INVALIDCALL;
+    if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH)
+        return D3DERR_INVALIDCALL;
+    Image image;
+    HRESULT hr = file.path ? load(file.path, &image, false) : decode(file.data, file.size, &image, false);
+    if (FAILED(hr)) return hr;
+    if (image.faces != 1) return D3DXERR_INVALIDDATA;
+    if (info) describe(image, info);
+    apply_color_key(&image, color_key);
+    if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
+    if (texel_bytes(format) == 0) return D3DERR_NOTAVAILABLE;
+    const uint32_t w = size_from(width, image.width), h = size_from(height, image.height);
+    const uint32_t d = size_from(depth, image.depth);
+    if (w > d3dx9::kMaxImageSide || h > d3dx9::kMaxImageSide || d > d3dx9::kMaxImageSide ||
+        static_cast<uint64_t>(w) * h * d > d3dx9::kMaxImagePixels)
+        return D3DERR_INVALIDCALL;
+    const uint32_t full = d3dx9::full_mip_count(std::max(w, d), std::max(h, d));
+    const uint32_t levels = mip_levels == 0 || mip_levels == D3DX_DEFAULT ? full
+                            : mip_levels == D3DX_FROM_FILE              ? std::min(image.mip_levels, full)
+                                                                        : std::min<uint32_t>(mip_levels, full);
+    IDirect3DVolumeTexture9* texture = nullptr;
+    hr = device->CreateVolumeTexture(w, h, d, levels, usage, format, pool, &texture, nullptr);
+    if (FAILED(hr)) return hr;
+    const bool staged = pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC);
+    IDirect3DVolumeTexture9* target = texture;
+    if (staged && FAILED(hr = device->CreateVolumeTexture(w, h, d, texture->GetLevelCount(), 0, format,
+                                                          D3DPOOL_SYSTEMMEM, &target, nullptr))) {
+        texture->Release();
+        return hr;
+    }
+    const bool same_size = w == image.width && h == image.height && d == image.depth;
+    const UINT from_file = same_size ? std::min<UINT>(image.mip_levels, target->GetLevelCount()) : 1;
+    for (UINT level = 0; level < from_file && SUCCEEDED(hr); ++level) {
+        std::vector<const uint32_t*> slices;
+        for (uint32_t z = 0; z < d3dx9::mip_size(image.depth, level); ++z) slices.push_back(image.slice(level, z).data());
+        hr = write_volume_level(target, level, slices, d3dx9::mip_size(image.width, level),
+                                d3dx9::mip_size(image.height, level), image_filter);
+    }
+    if (SUCCEEDED(hr) && from_file < target->GetLevelCount()) hr = filter_volume(target, from_file - 1, level_filter);
+    if (staged) {
+        if (SUCCEEDED(hr)) hr = device->UpdateTexture(target, texture);
+        target->Release();
+    }
+    if (FAILED(hr)) {
+        texture->Release();
+        return hr;
+    }
+    *out = texture;
+    return D3D_OK;
+}
+
+}  // namespace
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileInMemoryEx(
+    LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width, UINT Height, UINT Depth,
+    UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+    D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette, LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    journal::Call call("D3DXCreateVolumeTextureFromFileInMemoryEx");
+    call.obj(pDevice);
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize).arg(Width).arg(Height).arg(Depth).arg(MipLevels).arg(Usage);
+    call.arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter).arg(ColorKey);
+    call.raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateVolumeTextureFromFileInMemoryEx", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_volume_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, Width, Height, Depth, MipLevels, Usage,
+                               Format, Pool, Filter, MipFilter, ColorKey, pSrcInfo, ppVolumeTexture);
+    return call.obj(ppVolumeTexture ? *ppVolumeTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                                  UINT SrcDataSize,
+                                                                  LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    journal::Call call("D3DXCreateVolumeTextureFromFileInMemory");
+    call.obj(pDevice);
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize);
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateVolumeTextureFromFileInMemory", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_volume_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                               nullptr, ppVolumeTexture);
+    return call.obj(ppVolumeTexture ? *ppVolumeTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width,
+                                                             UINT Height, UINT Depth, UINT MipLevels, DWORD Usage,
+                                                             D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                                             DWORD MipFilter, D3DCOLOR ColorKey,
+                                                             D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                             LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    journal::Call call("D3DXCreateVolumeTextureFromFileExA");
+    call.obj(pDevice).str(pSrcFile).arg(Width).arg(Height).arg(Depth).arg(MipLevels).arg(Usage);
+    call.arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter).arg(ColorKey);
+    call.raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateVolumeTextureFromFileExA", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_volume_texture(pDevice, {pSrcFile, nullptr, 0}, Width, Height, Depth, MipLevels, Usage, Format, Pool,
+                               Filter, MipFilter, ColorKey, pSrcInfo, ppVolumeTexture);
+    return call.obj(ppVolumeTexture ? *ppVolumeTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                           LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    journal::Call call("D3DXCreateVolumeTextureFromFileA");
+    call.obj(pDevice).str(pSrcFile);
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateVolumeTextureFromFileA", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_volume_texture(pDevice, {pSrcFile, nullptr, 0}, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                               ppVolumeTexture);
+    return call.obj(ppVolumeTexture ? *ppVolumeTexture : nullptr).ret(hr);
 }

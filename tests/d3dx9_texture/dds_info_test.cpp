@@ -1,7 +1,7 @@
 // What D3DXGetImageInfoFromFileInMemory says of DDS files beyond the plain 2-D ones: volumes
 // (their depth and a chain that halves the largest side), the formats a file names by their
-// number (floating-point and 16-bit channels), and that such files, which no loader here
-// decodes, are refused by the texture loaders rather than turned into something else.
+// number (floating-point and 16-bit channels), and that the 2-D loader refuses such files
+// rather than turn them into something else.
 #include <d3dx9.h>
 #include <windows.h>
 
