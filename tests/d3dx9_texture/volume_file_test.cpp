@@ -132,4 +132,38 @@ TEST_F(VolumeFile, BlocksAndFlatPictures) {
     EXPECT_EQ(D3DXCreateVolumeTextureFromFileInMemory(nullptr, bmp, sizeof bmp, &volume), D3DERR_INVALIDCALL);
 }
 
+
+TEST_F(VolumeFile, SavedAsDdsAVolumeReadsBackSliceForSlice) {
+    IDirect3DVolumeTexture9* volume = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(2, 2, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+    for (UINT level = 0; level < 2; ++level) {
+        D3DLOCKED_BOX box;
+        ASSERT_EQ(volume->LockBox(level, &box, nullptr, 0), D3D_OK);
+        const UINT side = 2 >> level, depth = 4 >> level;
+        for (UINT z = 0; z < depth; ++z)
+            for (UINT y = 0; y < side; ++y)
+                for (UINT x = 0; x < side; ++x)
+                    reinterpret_cast<DWORD*>(static_cast<BYTE*>(box.pBits) + z * box.SlicePitch + y * box.RowPitch)[x] =
+                        0x80000000u | (level << 16) | (z << 8) | x;
+        volume->UnlockBox(level);
+    }
+    ID3DXBuffer* file = nullptr;
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(&file, D3DXIFF_DDS, volume, nullptr), D3D_OK);
+    D3DXIMAGE_INFO info = {};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file->GetBufferPointer(), file->GetBufferSize(), &info), D3D_OK);
+    EXPECT_EQ(info.Depth, 4u);
+    EXPECT_EQ(info.MipLevels, 2u);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_VOLUMETEXTURE);
+    IDirect3DVolumeTexture9* back = nullptr;
+    ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device, file->GetBufferPointer(), file->GetBufferSize(),
+                                                        D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_FROM_FILE, 0,
+                                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                        0, nullptr, nullptr, &back),
+              D3D_OK);
+    EXPECT_EQ(texel(back, 0, 1, 0, 3), 0x80000301u);
+    EXPECT_EQ(texel(back, 1, 0, 0, 1), 0x80010100u);
+    EXPECT_EQ(back->Release(), 0u);
+    file->Release();
+    EXPECT_EQ(volume->Release(), 0u);
+}
 }  // namespace
