@@ -104,3 +104,32 @@ extern "C" FLOAT* WINAPI D3DXSHRotateZ(FLOAT* pOut, UINT Order, FLOAT Angle, CON
     }
     return pOut;
 }
+
+// The light's coefficients are its colour times the basis at its direction, scaled so that a
+// diffuse surface of albedo 1 facing the light sends out a radiance of the colour: with the
+// clamped cosine's band weights A(l) (π, 2π/3, π/4, 0, -π/24, 0), the exit radiance is
+// k Σ A(l) (2l + 1) / 4π², and k makes that 1.
+extern "C" HRESULT WINAPI D3DXSHEvalDirectionalLight(UINT Order, CONST D3DXVECTOR3* pDir, FLOAT RIntensity,
+                                                     FLOAT GIntensity, FLOAT BIntensity, FLOAT* pROut,
+                                                     FLOAT* pGOut, FLOAT* pBOut) {
+    journal::Call call("D3DXSHEvalDirectionalLight");
+    call.arg(Order).arg(RIntensity).arg(GIntensity).arg(BIntensity);
+    if (HRESULT fault; journal::inject("D3DXSHEvalDirectionalLight", &fault)) return call.ret(fault);
+    if (!pDir || !pROut || Order == 0 || Order > D3DXSH_MAXORDER) return call.ret(D3DERR_INVALIDCALL);
+    static const double kBandWeight[D3DXSH_MAXORDER] = {kPi, 2.0 * kPi / 3.0, kPi / 4.0, 0.0, -kPi / 24.0, 0.0};
+    double sum = 0.0;
+    for (UINT l = 0; l < Order; ++l) sum += kBandWeight[l] * (2.0 * l + 1.0);
+    const double k = 4.0 * kPi * kPi / sum;
+    FLOAT basis[D3DXSH_MAXORDER * D3DXSH_MAXORDER];
+    {
+        journal::Quiet quiet;
+        D3DXSHEvalDirection(basis, Order, pDir);
+    }
+    FLOAT* outs[3] = {pROut, pGOut, pBOut};
+    const FLOAT intensities[3] = {RIntensity, GIntensity, BIntensity};
+    for (int c = 0; c < 3; ++c) {
+        if (!outs[c]) continue;
+        for (UINT i = 0; i < coefficients(Order); ++i) outs[c][i] = FLOAT(k * intensities[c] * basis[i]);
+    }
+    return call.ret(D3D_OK);
+}

@@ -821,6 +821,10 @@ FLOAT WINAPI D3DXSHDot(UINT Order, CONST FLOAT* pA, CONST FLOAT* pB);
 // The function turned by Angle about z: the coefficients of a direction become those of the
 // direction as D3DXMatrixRotationZ(Angle) turns it.
 FLOAT* WINAPI D3DXSHRotateZ(FLOAT* pOut, UINT Order, FLOAT Angle, CONST FLOAT* pIn);
+// A directional light of the colour given (pGOut and pBOut may be NULL), scaled so that a
+// diffuse surface of albedo 1 facing it sends out a radiance of that colour.
+HRESULT WINAPI D3DXSHEvalDirectionalLight(UINT Order, CONST D3DXVECTOR3* pDir, FLOAT RIntensity, FLOAT GIntensity,
+                                          FLOAT BIntensity, FLOAT* pROut, FLOAT* pGOut, FLOAT* pBOut);
 
 }  // extern "C"
 

@@ -704,6 +704,7 @@ const FaultPoint kFaultPoints[] = {
     NEVER("D3DXSHScale"),
     NEVER("D3DXSHDot"),
     NEVER("D3DXSHRotateZ"),
+    CODE("D3DXSHEvalDirectionalLight", INVALID),
     NEVER("D3DXVec3UnprojectArray"),
     NEVER("D3DXVec3Unproject"),
     NEVER("D3DXVec3ProjectArray"),

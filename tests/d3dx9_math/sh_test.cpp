@@ -1,6 +1,6 @@
 // Spherical harmonics: the basis at known directions against its closed forms for the first
 // three bands, the addition theorem for every band up to the highest order, the vector
-// operations, and turns about z.
+// operations, turns about z, and the scale of a directional light.
 #include <gtest/gtest.h>
 
 #include <d3dx9.h>
@@ -91,4 +91,31 @@ TEST(SphericalHarmonics, RotateZTurnsTheFunctionAsRotationZTurnsADirection) {
     }
 }
 
+
+TEST(SphericalHarmonics, ADirectionalLightLeavesAFacingWhiteSurfaceAtItsColour) {
+    // The clamped cosine's weight of each band: what irradiance makes of a light's coefficients.
+    const float lobe[6] = {kPi, 2 * kPi / 3, kPi / 4, 0, -kPi / 24, 0};
+    D3DXVECTOR3 dir(0.2f, 0.9f, -0.4f);
+    D3DXVec3Normalize(&dir, &dir);
+    for (UINT order = D3DXSH_MINORDER; order <= D3DXSH_MAXORDER; ++order) {
+        SCOPED_TRACE(order);
+        float red[36], green[36], basis[36];
+        ASSERT_EQ(D3DXSHEvalDirectionalLight(order, &dir, 0.5f, 2.0f, 9.0f, red, green, nullptr), D3D_OK);
+        D3DXSHEvalDirection(basis, order, &dir);
+        float radiance_red = 0, radiance_green = 0;
+        for (UINT l = 0; l < order; ++l)
+            for (UINT i = l * l; i < (l + 1) * (l + 1); ++i) {
+                radiance_red += lobe[l] * red[i] * basis[i] / kPi;
+                radiance_green += lobe[l] * green[i] * basis[i] / kPi;
+            }
+        EXPECT_NEAR(radiance_red, 0.5f, 1e-5f);
+        EXPECT_NEAR(radiance_green, 2.0f, 1e-5f);
+    }
+    float out[4];
+    const D3DXVECTOR3 z(0, 0, 1);
+    ASSERT_EQ(D3DXSHEvalDirectionalLight(2, &z, 1, 1, 1, out, nullptr, nullptr), D3D_OK);
+    EXPECT_NEAR(out[0], 4 * kPi / 3 * 0.2820948f, 1e-5f);
+    EXPECT_EQ(D3DXSHEvalDirectionalLight(2, &z, 1, 1, 1, nullptr, out, out), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXSHEvalDirectionalLight(2, nullptr, 1, 1, 1, out, nullptr, nullptr), D3DERR_INVALIDCALL);
+}
 }  // namespace
