@@ -446,6 +446,24 @@ extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemory(LPDIRECT3DDEVICE
     return call.obj(ppCubeTexture ? *ppCubeTexture : nullptr).ret(hr);
 }
 
+extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemoryEx(
+    LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Size, UINT MipLevels, DWORD Usage,
+    D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+    PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+    journal::Call call("D3DXCreateCubeTextureFromFileInMemoryEx");
+    call.obj(pDevice);
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize).arg(Size).arg(MipLevels).arg(Usage).arg(static_cast<unsigned>(Format));
+    call.arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter).arg(ColorKey);
+    call.raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
+    if (ppCubeTexture) *ppCubeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateCubeTextureFromFileInMemoryEx", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_cube_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, Size, MipLevels, Usage, Format, Pool, Filter,
+                             MipFilter, ColorKey, pSrcInfo, ppCubeTexture);
+    return call.obj(ppCubeTexture ? *ppCubeTexture : nullptr).ret(hr);
+}
+
 extern "C" HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight,
                                                        UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
                                                        D3DPOOL Pool) {

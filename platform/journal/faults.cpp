@@ -380,6 +380,7 @@ const FaultPoint kFaultPoints[] = {
     CODE("D3DXCreateSprite", "D3DERR_INVALIDCALL E_OUTOFMEMORY"),
     CODE("D3DXCreateTexture", "D3DERR_INVALIDCALL D3DERR_NOTAVAILABLE D3DERR_OUTOFVIDEOMEMORY E_OUTOFMEMORY"),
     CODE("D3DXFillTexture", "D3DERR_INVALIDCALL"),
+    CODE("D3DXCreateCubeTextureFromFileInMemoryEx", TEXTURE_FROM_FILE),
     CODE("D3DXCreateVolumeTextureFromFileA", TEXTURE_FROM_FILE),
     CODE("D3DXCreateVolumeTextureFromFileExA", TEXTURE_FROM_FILE),
     CODE("D3DXCreateVolumeTextureFromFileInMemory", TEXTURE_FROM_FILE),

@@ -51,6 +51,23 @@ TEST_F(SaveCube, ADdsFileKeepsEveryFaceAndLevel) {
         }
     }
     EXPECT_EQ(back->Release(), 0u);
+    // The Ex form resizes, keeps the levels asked for and converts.
+    D3DXIMAGE_INFO ex_info = {};
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemoryEx(device, file->GetBufferPointer(), file->GetBufferSize(), 2, 1, 0,
+                                                      D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_BOX,
+                                                      D3DX_DEFAULT, 0, &ex_info, nullptr, &back),
+              D3D_OK);
+    EXPECT_EQ(ex_info.Width, 4u);
+    EXPECT_EQ(back->GetLevelCount(), 1u);
+    D3DSURFACE_DESC ex_desc;
+    back->GetLevelDesc(0, &ex_desc);
+    EXPECT_EQ(ex_desc.Width, 2u);
+    EXPECT_EQ(ex_desc.Format, D3DFMT_X8R8G8B8);
+    D3DLOCKED_RECT ex_locked;
+    ASSERT_EQ(back->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &ex_locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<const DWORD*>(ex_locked.pBits) | 0xff000000u, colour_of(5, 0));
+    back->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0);
+    EXPECT_EQ(back->Release(), 0u);
     file->Release();
 
     // Other formats hold one picture: the +x face's top level.
