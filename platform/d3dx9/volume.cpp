@@ -1,5 +1,5 @@
-// D3DXLoadVolumeFromMemory and D3DXLoadVolumeFromVolume: a box of texels converted and
-// resized into a box of a volume, as the surface loaders do a rectangle.
+// D3DXLoadVolumeFromMemory, D3DXLoadVolumeFromVolume and D3DXLoadVolumeFromFileInMemory: a box
+// of texels converted and resized into a box of a volume, as the surface loaders do a rectangle.
 //
 // The box is read into 32-bit pixels (image.h) slice by slice; each destination slice is
 // made from the source slice at the same relative depth (the nearest one) resampled in x and
@@ -132,5 +132,42 @@ extern "C" HRESULT WINAPI D3DXLoadVolumeFromVolume(LPDIRECT3DVOLUME9 pDestVolume
     Block block;
     HRESULT hr = read_volume(pSrcVolume, pSrcBox, &block);
     if (FAILED(hr)) return call.ret(hr);
+    return call.ret(load_block(pDestVolume, pDestBox, block, Filter, ColorKey));
+}
+
+extern "C" HRESULT WINAPI D3DXLoadVolumeFromFileInMemory(LPDIRECT3DVOLUME9 pDestVolume,
+                                                         CONST PALETTEENTRY* pDestPalette, CONST D3DBOX* pDestBox,
+                                                         LPCVOID pSrcData, UINT SrcDataSize, CONST D3DBOX* pSrcBox,
+                                                         DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo) {
+    journal::Call call("D3DXLoadVolumeFromFileInMemory");
+    call.obj(pDestVolume).arg(SrcDataSize).arg(Filter).arg(ColorKey);
+    (void)pDestPalette;
+    if (HRESULT fault; journal::inject("D3DXLoadVolumeFromFileInMemory", &fault)) return call.ret(fault);
+    if (!pDestVolume || !pSrcData || SrcDataSize == 0) return call.ret(D3DERR_INVALIDCALL);
+    journal::Quiet quiet;
+    d3dx9::Image image;
+    if (d3dx9::decode_image(static_cast<const uint8_t*>(pSrcData), SrcDataSize, &image, false) !=
+        d3dx9::DecodeError::none)
+        return call.ret(D3DXERR_INVALIDDATA);
+    if (image.faces != 1) return call.ret(D3DXERR_INVALIDDATA);
+    if (pSrcInfo) {
+        // The description D3DXGetImageInfoFromFileInMemory gives of the same bytes.
+        HRESULT hr = D3DXGetImageInfoFromFileInMemory(pSrcData, SrcDataSize, pSrcInfo);
+        if (FAILED(hr)) return call.ret(hr);
+    }
+    // The top level's slices (a flat picture is one), cut to the source box.
+    const D3DBOX box = pSrcBox ? *pSrcBox : D3DBOX{0, 0, image.width, image.height, 0, image.depth};
+    if (!box_fits(box, image.width, image.height, image.depth)) return call.ret(D3DERR_INVALIDCALL);
+    Block block;
+    block.width = box.Right - box.Left;
+    block.height = box.Bottom - box.Top;
+    block.depth = box.Back - box.Front;
+    block.pixels.reserve(static_cast<size_t>(block.width) * block.height * block.depth);
+    for (uint32_t z = box.Front; z < box.Back; ++z) {
+        const std::vector<uint32_t>& slice = image.slice(0, z);
+        for (uint32_t y = box.Top; y < box.Bottom; ++y)
+            block.pixels.insert(block.pixels.end(), slice.begin() + static_cast<size_t>(y) * image.width + box.Left,
+                                slice.begin() + static_cast<size_t>(y) * image.width + box.Right);
+    }
     return call.ret(load_block(pDestVolume, pDestBox, block, Filter, ColorKey));
 }

@@ -236,6 +236,12 @@ HRESULT WINAPI D3DXLoadVolumeFromMemory(LPDIRECT3DVOLUME9 pDestVolume, CONST PAL
                                         CONST D3DBOX* pDestBox, LPCVOID pSrcMemory, D3DFORMAT SrcFormat,
                                         UINT SrcRowPitch, UINT SrcSlicePitch, CONST PALETTEENTRY* pSrcPalette,
                                         CONST D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey);
+// The top level of a file's picture (a volume DDS file's slices, or a flat picture as one
+// slice), within pSrcBox (NULL: all of it).
+HRESULT WINAPI D3DXLoadVolumeFromFileInMemory(LPDIRECT3DVOLUME9 pDestVolume, CONST PALETTEENTRY* pDestPalette,
+                                              CONST D3DBOX* pDestBox, LPCVOID pSrcData, UINT SrcDataSize,
+                                              CONST D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey,
+                                              D3DXIMAGE_INFO* pSrcInfo);
 HRESULT WINAPI D3DXLoadVolumeFromVolume(LPDIRECT3DVOLUME9 pDestVolume, CONST PALETTEENTRY* pDestPalette,
                                         CONST D3DBOX* pDestBox, LPDIRECT3DVOLUME9 pSrcVolume,
                                         CONST PALETTEENTRY* pSrcPalette, CONST D3DBOX* pSrcBox, DWORD Filter,

@@ -166,4 +166,36 @@ TEST_F(VolumeFile, SavedAsDdsAVolumeReadsBackSliceForSlice) {
     file->Release();
     EXPECT_EQ(volume->Release(), 0u);
 }
+
+TEST_F(VolumeFile, LoadVolumeFromFileInMemoryTakesTheTopLevelsSlices) {
+    std::vector<uint32_t> data(16, kRed);
+    data.insert(data.end(), 16, kGreen);
+    const std::vector<uint8_t> file = volume_dds(4, 4, 2, 1, data);
+    IDirect3DVolumeTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(2, 2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    IDirect3DVolume9* volume = nullptr;
+    texture->GetVolumeLevel(0, &volume);
+    D3DXIMAGE_INFO info = {};
+    const D3DBOX back_corner = {2, 2, 4, 4, 1, 2};
+    ASSERT_EQ(D3DXLoadVolumeFromFileInMemory(volume, nullptr, nullptr, file.data(), static_cast<UINT>(file.size()),
+                                             &back_corner, D3DX_FILTER_NONE, 0, &info),
+              D3D_OK);
+    EXPECT_EQ(info.Depth, 2u);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_VOLUMETEXTURE);
+    EXPECT_EQ(texel(texture, 0, 1, 1, 0), kGreen);
+    // The whole file, two slices into one: the nearer of the two to the middle is the back one.
+    ASSERT_EQ(D3DXLoadVolumeFromFileInMemory(volume, nullptr, nullptr, file.data(), static_cast<UINT>(file.size()),
+                                             nullptr, D3DX_FILTER_POINT, 0, nullptr),
+              D3D_OK);
+    EXPECT_EQ(texel(texture, 0, 0, 0, 0), kGreen);
+    const D3DBOX outside = {0, 0, 4, 4, 0, 3};
+    EXPECT_EQ(D3DXLoadVolumeFromFileInMemory(volume, nullptr, nullptr, file.data(), static_cast<UINT>(file.size()),
+                                             &outside, D3DX_FILTER_NONE, 0, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXLoadVolumeFromFileInMemory(volume, nullptr, nullptr, file.data(), 20, nullptr, D3DX_FILTER_NONE, 0,
+                                             nullptr),
+              D3DXERR_INVALIDDATA);
+    volume->Release();
+    EXPECT_EQ(texture->Release(), 0u);
+}
 }  // namespace
