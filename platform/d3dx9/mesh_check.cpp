@@ -277,10 +277,14 @@ extern "C" HRESULT WINAPI D3DXCleanMesh(D3DXCLEANTYPE CleanType, LPD3DXMESH pMes
 
     if (CleanType & D3DXCLEAN_BACKFACING) {
         // The later of two faces over the same vertices, wound the other way, gets copies of
-        // them, and the two stop being neighbours.
+        // them, and the two stop being neighbours. The earlier one is among the faces at the
+        // later one's first vertex.
+        std::vector<std::vector<DWORD>> faces_at(vertex_count);
+        for (DWORD f = 0; f < faces; ++f)
+            for (int k = 0; k < 3; ++k) faces_at[indices[size_t(f) * 3 + k]].push_back(f);
         for (DWORD g = 0; g < faces; ++g) {
-            for (DWORD f = 0; f < g; ++f) {
-                if (!same_face(&indices[size_t(f) * 3], &indices[size_t(g) * 3], true)) continue;
+            for (DWORD f : faces_at[indices[size_t(g) * 3]]) {
+                if (f >= g || !same_face(&indices[size_t(f) * 3], &indices[size_t(g) * 3], true)) continue;
                 for (int k = 0; k < 3; ++k) indices[size_t(g) * 3 + k] = copy_vertex(indices[size_t(g) * 3 + k]);
                 for (int k = 0; k < 3; ++k) {
                     if (adjacency[size_t(f) * 3 + k] == g) adjacency[size_t(f) * 3 + k] = kNone;
