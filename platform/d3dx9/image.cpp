@@ -132,11 +132,15 @@ bool png_chunks_fit(const uint8_t* data, size_t size) {
     return true;
 }
 
-// How a PNG or TGA file stores its pixels, from its header, where stb_image's channel count
-// does not say it: a palette, 16 bits a channel (PNG), and 15 and 16 bits a pixel (TGA).
+// How a PNG, TGA or Radiance file stores its pixels, from its header, where stb_image's
+// channel count does not say it: a palette, 16 bits a channel (PNG), 15 and 16 bits a pixel
+// (TGA), floating-point colour (Radiance).
 // The decoded pixels are stb_image's 8-bit ones all the same; a 16-bit PNG names a format
 // the loaders do not write, so a texture made from it takes 32 bits.
 void describe_storage(const uint8_t* data, size_t size, Image* out) {
+    // A Radiance file holds floating-point colour, which stb_image's 8-bit pixels only
+    // approximate.
+    if (out->file_format == FileFormat::hdr) out->d3d_format = D3DFMT_A32B32G32R32F;
     if (out->file_format == FileFormat::png && size >= 26) {
         const uint8_t depth = data[24], colour = data[25];
         if (colour == 3) out->layout = SourceLayout::palette;

@@ -172,4 +172,16 @@ TEST_F(StoredFormat, InfoNamesTheFormatTheFileStoresAndTexturesTakeTheNearestThe
     }
 }
 
+
+TEST_F(StoredFormat, ARadianceFileIsDescribedAsFloatingPointColour) {
+    const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n";
+    Bytes file(header.begin(), header.end());
+    file.insert(file.end(), {128, 64, 32, 129, 128, 128, 128, 128});  // (1, 0.5, 0.25) and (0.5, 0.5, 0.5)
+    D3DXIMAGE_INFO info = {};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), D3D_OK);
+    EXPECT_EQ(info.Width, 2u);
+    EXPECT_EQ(info.Height, 1u);
+    EXPECT_EQ(info.Format, D3DFMT_A32B32G32R32F);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_HDR);
+}
 }  // namespace
