@@ -5,6 +5,8 @@
 // decompressed here, so that every picture comes out in the decoders' common form. Every
 // size is checked against the file before a byte is read, and the claimed dimensions and
 // level counts against the loaders' caps before anything is allocated.
+#include <d3d9.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -173,13 +175,29 @@ void decode_blocks(const uint8_t* src, uint32_t width, uint32_t height, uint32_t
 
 }  // namespace
 
+// The bytes a pixel of a format named by its number in a DDS file's code takes, or 0 for a
+// code that names none of those formats.
+uint32_t numeric_code_bytes(uint32_t code) {
+    switch (code) {
+    case D3DFMT_R16F: return 2;
+    case D3DFMT_G16R16F:
+    case D3DFMT_R32F: return 4;
+    case D3DFMT_A16B16G16R16:
+    case D3DFMT_Q16W16V16U16:
+    case D3DFMT_A16B16G16R16F:
+    case D3DFMT_G32R32F: return 8;
+    case D3DFMT_A32B32G32R32F: return 16;
+    default: return 0;
+    }
+}
+
 bool is_dds(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "DDS ", 4) == 0; }
 
 DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header_only) {
     if (size < kHeaderBytes) return DecodeError::truncated;
     const uint8_t* h = data + 4;
     if (read32(h) != 124 || read32(h + 72) != 32) return DecodeError::malformed;
-    const uint32_t height = read32(h + 8), width = read32(h + 12);
+    const uint32_t height = read32(h + 8), width = read32(h + 12), claimed_depth = read32(h + 20);
     const uint32_t claimed_levels = read32(h + 24);
     const PixelFormat f = {read32(h + 76), read32(h + 80), read32(h + 84), read32(h + 88),
                            read32(h + 92), read32(h + 96), read32(h + 100)};
@@ -187,9 +205,11 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     if (width == 0 || height == 0) return DecodeError::malformed;
     if (width > kMaxImageSide || height > kMaxImageSide || uint64_t(width) * height > kMaxImagePixels)
         return DecodeError::too_large;
-    if (caps2 & kVolume) return DecodeError::unsupported;
+    const bool volume = caps2 & kVolume;
+    const uint32_t depth = volume ? std::max(claimed_depth, 1u) : 1u;
+    if (depth > kMaxImageSide || uint64_t(width) * height * depth > kMaxImagePixels) return DecodeError::too_large;
     uint32_t faces = 1;
-    if (caps2 & kCubemap) {
+    if (!volume && (caps2 & kCubemap)) {
         // Only whole cubes, of square faces.
         if ((caps2 & kAllFaces) != kAllFaces || width != height) return DecodeError::unsupported;
         faces = 6;
@@ -198,7 +218,16 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     uint32_t format = 0;
     bool compressed = false;
     bool has_alpha = false;
-    if (f.flags & kFourCC) {
+    uint32_t pixel_bytes = f.bits / 8;
+    if ((f.flags & kFourCC) && numeric_code_bytes(f.fourcc) != 0) {
+        // A code that is a D3DFORMAT's number (floating-point and 16-bit channels): described,
+        // not decoded, since the loaders write none of them.
+        if (!header_only) return DecodeError::unsupported;
+        format = f.fourcc;
+        pixel_bytes = numeric_code_bytes(f.fourcc);
+        has_alpha = f.fourcc == D3DFMT_A16B16G16R16 || f.fourcc == D3DFMT_A16B16G16R16F ||
+                    f.fourcc == D3DFMT_A32B32G32R32F;
+    } else if (f.flags & kFourCC) {
         switch (f.fourcc) {
             case fourcc('D', 'X', 'T', '1'):
             case fourcc('D', 'X', 'T', '2'):
@@ -223,14 +252,14 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     }
 
     // The levels the file claims, up to a full chain; each must be in the file.
-    const uint32_t full = full_mip_count(width, height);
+    const uint32_t full = full_mip_count(std::max(width, depth), std::max(height, depth));
     const uint32_t levels = std::min(std::max(claimed_levels, 1u), full);
     uint64_t bytes = 0, pixels = 0;
     for (uint32_t level = 0; level < levels; ++level) {
-        const uint64_t w = mip_size(width, level), hh = mip_size(height, level);
-        bytes += compressed ? ((w + 3) / 4) * ((hh + 3) / 4) * (format == fourcc('D', 'X', 'T', '1') ? 8 : 16)
-                            : w * hh * (f.bits / 8);
-        pixels += w * hh;
+        const uint64_t w = mip_size(width, level), hh = mip_size(height, level), d = mip_size(depth, level);
+        bytes += d * (compressed ? ((w + 3) / 4) * ((hh + 3) / 4) * (format == fourcc('D', 'X', 'T', '1') ? 8 : 16)
+                                 : w * hh * pixel_bytes);
+        pixels += w * hh * d;
     }
     if (pixels * faces > 2 * kMaxImagePixels) return DecodeError::too_large;
     if (bytes * faces > size - kHeaderBytes) return DecodeError::truncated;
@@ -242,6 +271,8 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     out->layout = has_alpha ? SourceLayout::a8r8g8b8 : SourceLayout::x8r8g8b8;
     out->mip_levels = levels;
     out->faces = faces;
+    out->depth = depth;
+    out->volume = volume;
     out->d3d_format = format;
     out->pixels.clear();
     out->more.clear();
@@ -252,18 +283,20 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level < levels; ++level) {
             const uint32_t w = mip_size(width, level), hh = mip_size(height, level);
-            std::vector<uint32_t> picture(size_t(w) * hh);
-            if (compressed) {
-                decode_blocks(at, w, hh, format, picture.data());
-                at += size_t((w + 3) / 4) * ((hh + 3) / 4) * (format == fourcc('D', 'X', 'T', '1') ? 8 : 16);
-            } else {
-                decode_pixels(at, w, hh, f, picture.data());
-                at += size_t(w) * hh * (f.bits / 8);
+            for (uint32_t slice = 0; slice < mip_size(depth, level); ++slice) {
+                std::vector<uint32_t> picture(size_t(w) * hh);
+                if (compressed) {
+                    decode_blocks(at, w, hh, format, picture.data());
+                    at += size_t((w + 3) / 4) * ((hh + 3) / 4) * (format == fourcc('D', 'X', 'T', '1') ? 8 : 16);
+                } else {
+                    decode_pixels(at, w, hh, f, picture.data());
+                    at += size_t(w) * hh * (f.bits / 8);
+                }
+                if (face == 0 && level == 0 && slice == 0)
+                    out->pixels = std::move(picture);
+                else
+                    out->more.push_back(std::move(picture));
             }
-            if (face == 0 && level == 0)
-                out->pixels = std::move(picture);
-            else
-                out->more.push_back(std::move(picture));
         }
     }
     return DecodeError::none;

@@ -360,7 +360,7 @@ public:
         if (!rect) format |= DT_NOCLIP;
         TextLayout& layout = layout_;
         layout_text(string, area, format, face_->metrics().height,
-                    [this](unsigned char c) { return char_advance(c); }, &layout);
+                    [this](unsigned char c) { return char_advance(c); }, &layout, face_->metrics().average_width);
         if (format & DT_CALCRECT) {
             if (rect) *rect = layout.bounds;
             return static_cast<INT>(call.ret_value(layout.result));

@@ -123,9 +123,11 @@ using AdvanceFn = std::function<int(unsigned char)>;
 // break at "\n", "\r\n" and "\r" unless DT_SINGLELINE; a break at the very end of the text
 // starts no line. DT_WORDBREAK also breaks between words that would cross the rectangle's
 // right edge; a word wider than the rectangle stays whole on a line of its own.
+// With DT_EXPANDTABS a tab moves the pen to the next stop of eight `average_width`s from the
+// line's start, and places no character.
 // `out` is reused, so that laying out text in every frame allocates nothing.
 void layout_text(std::string_view text, const RECT& rect, DWORD format, int line_height,
-                 const AdvanceFn& advance, TextLayout* out);
+                 const AdvanceFn& advance, TextLayout* out, int average_width = 0);
 
 // A textured rectangle in render-target pixels: (x0, y0) is the top-left pixel's corner.
 struct GlyphQuad {

@@ -132,6 +132,28 @@ bool png_chunks_fit(const uint8_t* data, size_t size) {
     return true;
 }
 
+// How a PNG, TGA or Radiance file stores its pixels, from its header, where stb_image's
+// channel count does not say it: a palette, 16 bits a channel (PNG), 15 and 16 bits a pixel
+// (TGA), floating-point colour (Radiance).
+// The decoded pixels are stb_image's 8-bit ones all the same; a 16-bit PNG names a format
+// the loaders do not write, so a texture made from it takes 32 bits.
+void describe_storage(const uint8_t* data, size_t size, Image* out) {
+    // A Radiance file holds floating-point colour, which stb_image's 8-bit pixels only
+    // approximate.
+    if (out->file_format == FileFormat::hdr) out->d3d_format = D3DFMT_A32B32G32R32F;
+    if (out->file_format == FileFormat::png && size >= 26) {
+        const uint8_t depth = data[24], colour = data[25];
+        if (colour == 3) out->layout = SourceLayout::palette;
+        else if (depth == 16 && colour == 0) out->d3d_format = D3DFMT_L16;
+        else if (depth == 16) out->d3d_format = D3DFMT_A16B16G16R16;
+    } else if (out->file_format == FileFormat::tga && size >= 18) {
+        const uint8_t type = data[2] & ~8u, bits = data[16], alpha_bits = data[17] & 0x0f;
+        if (type == 1) out->layout = SourceLayout::palette;
+        else if (type == 2 && bits == 15) out->layout = SourceLayout::x1r5g5b5;
+        else if (type == 2 && bits == 16) out->layout = alpha_bits ? SourceLayout::a1r5g5b5 : SourceLayout::x1r5g5b5;
+    }
+}
+
 DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format, Image* out, bool header_only) {
     if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return DecodeError::too_large;
     const int length = static_cast<int>(size);
@@ -151,6 +173,7 @@ DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format,
                   : channels == 2 ? SourceLayout::a8l8
                   : channels == 3 ? SourceLayout::r8g8b8
                                   : SourceLayout::a8r8g8b8;
+    describe_storage(data, size, out);
     out->pixels.clear();
     if (header_only) return DecodeError::none;
 

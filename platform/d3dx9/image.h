@@ -45,11 +45,20 @@ struct Image {
     // face's levels in order. The file's own D3DFORMAT, when it names one, or 0.
     uint32_t mip_levels = 1;
     uint32_t faces = 1;
+    // A volume DDS: its depth, halved each level as the sides are, and `more` holding its
+    // slices level by level, front first (the first slice is `pixels`).
+    uint32_t depth = 1;
+    bool volume = false;
     std::vector<std::vector<uint32_t>> more;
     uint32_t d3d_format = 0;
 
     const std::vector<uint32_t>& picture(uint32_t face, uint32_t level) const {
         const uint32_t index = face * mip_levels + level;
+        return index == 0 ? pixels : more[index - 1];
+    }
+    const std::vector<uint32_t>& slice(uint32_t level, uint32_t z) const {
+        uint32_t index = z;
+        for (uint32_t l = 0; l < level; ++l) index += depth >> l ? depth >> l : 1;
         return index == 0 ? pixels : more[index - 1];
     }
 };

@@ -26,9 +26,12 @@ namespace d3dx9 {
 
 bool fvf_layout(DWORD fvf, FvfLayout* l) {
     *l = FvfLayout{};
+    const DWORD last_beta = fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR);
     if (fvf & ~(D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
-                D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u))
+                D3DFVF_TEXCOUNT_MASK | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR | 0xFFFF0000u))
         return false;
+    // The last beta holds blend indices, in one form, and only where there are betas.
+    if (last_beta == (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR)) return false;
     switch (fvf & D3DFVF_POSITION_MASK) {
     case D3DFVF_XYZ: l->position_bytes = 12; break;
     case D3DFVF_XYZRHW:
@@ -37,8 +40,13 @@ bool fvf_layout(DWORD fvf, FvfLayout* l) {
     case D3DFVF_XYZB2: l->position_bytes = 20; break;
     case D3DFVF_XYZB3: l->position_bytes = 24; break;
     case D3DFVF_XYZB4: l->position_bytes = 28; break;
+    case D3DFVF_XYZB5: l->position_bytes = 32; break;
     default: return false;
     }
+    const DWORD position = fvf & D3DFVF_POSITION_MASK;
+    if (last_beta && (position < D3DFVF_XYZB1 || position > D3DFVF_XYZB5)) return false;
+    l->blend_indices = last_beta ? (last_beta == D3DFVF_LASTBETA_UBYTE4 ? D3DDECLTYPE_UBYTE4 : D3DDECLTYPE_D3DCOLOR)
+                                 : (position == D3DFVF_XYZB5 ? D3DDECLTYPE_FLOAT1 : D3DDECLTYPE_UNUSED);
     UINT at = l->position_bytes;
     if (fvf & D3DFVF_NORMAL) l->normal = at, at += 12;
     if (fvf & D3DFVF_PSIZE) l->psize = at, at += 4;
@@ -860,8 +868,11 @@ extern "C" HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDe
         add(0, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0);
     } else {
         add(0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
-        UINT weights = (l.position_bytes - 12) / 4;
+        // The betas are weights, but for a last one of blend indices.
+        const bool indices = l.blend_indices != D3DDECLTYPE_UNUSED;
+        const UINT weights = (l.position_bytes - 12) / 4 - (indices ? 1 : 0);
         if (weights) add(12, static_cast<BYTE>(D3DDECLTYPE_FLOAT1 + weights - 1), D3DDECLUSAGE_BLENDWEIGHT, 0);
+        if (indices) add(12 + 4 * weights, static_cast<BYTE>(l.blend_indices), D3DDECLUSAGE_BLENDINDICES, 0);
     }
     if (l.normal >= 0) add(l.normal, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0);
     if (l.psize >= 0) add(l.psize, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0);
@@ -879,7 +890,8 @@ extern "C" HRESULT WINAPI D3DXFVFFromDeclarator(CONST D3DVERTEXELEMENT9* pDeclar
     if (HRESULT fault; journal::inject("D3DXFVFFromDeclarator", &fault)) return call.ret(fault);
     if (!pDeclarator || !pFVF) return call.ret(D3DERR_INVALIDCALL);
     *pFVF = 0;
-    DWORD fvf = 0, textures = 0;
+    DWORD fvf = 0, textures = 0, weights = 0, betas_flag = 0;
+    bool indices = false;
     int n = 0;
     for (; n < MAXD3DDECLLENGTH && pDeclarator[n].Stream != 0xFF; ++n) {
         const D3DVERTEXELEMENT9& e = pDeclarator[n];
@@ -888,7 +900,13 @@ extern "C" HRESULT WINAPI D3DXFVFFromDeclarator(CONST D3DVERTEXELEMENT9* pDeclar
         case D3DDECLUSAGE_POSITIONT: fvf |= D3DFVF_XYZRHW; break;
         case D3DDECLUSAGE_BLENDWEIGHT:
             if (e.Type > D3DDECLTYPE_FLOAT4) return call.ret(D3DERR_INVALIDCALL);
-            fvf = (fvf & ~D3DFVF_POSITION_MASK) | (D3DFVF_XYZB1 + 2 * e.Type);
+            weights = e.Type + 1u;
+            break;
+        case D3DDECLUSAGE_BLENDINDICES:
+            indices = true;
+            if (e.Type == D3DDECLTYPE_UBYTE4) betas_flag = D3DFVF_LASTBETA_UBYTE4;
+            else if (e.Type == D3DDECLTYPE_D3DCOLOR) betas_flag = D3DFVF_LASTBETA_D3DCOLOR;
+            else if (e.Type != D3DDECLTYPE_FLOAT1) return call.ret(D3DERR_INVALIDCALL);
             break;
         case D3DDECLUSAGE_NORMAL: fvf |= D3DFVF_NORMAL; break;
         case D3DDECLUSAGE_PSIZE: fvf |= D3DFVF_PSIZE; break;
@@ -904,6 +922,10 @@ extern "C" HRESULT WINAPI D3DXFVFFromDeclarator(CONST D3DVERTEXELEMENT9* pDeclar
         }
     }
     fvf |= textures << D3DFVF_TEXCOUNT_SHIFT;
+    if (weights || indices) {
+        const DWORD betas = weights + (indices ? 1u : 0u);
+        fvf = (fvf & ~D3DFVF_POSITION_MASK) | (D3DFVF_XYZB1 + 2 * (betas - 1)) | betas_flag;
+    }
     // The declaration must be exactly the one this format stands for.
     D3DVERTEXELEMENT9 expected[MAX_FVF_DECL_SIZE];
     if (FAILED(D3DXDeclaratorFromFVF(fvf, expected))) return call.ret(D3DERR_INVALIDCALL);

@@ -35,6 +35,24 @@ UINT decl_type_size(BYTE type) {
     }
 }
 
+bool ray_meets_triangle(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2, const D3DXVECTOR3& pos,
+                        const D3DXVECTOR3& dir, float* u_out, float* v_out, float* dist_out) {
+    D3DXVECTOR3 e1 = p1 - p0, e2 = p2 - p0, h, q;
+    D3DXVec3Cross(&h, &dir, &e2);
+    float det = D3DXVec3Dot(&e1, &h);
+    if (det == 0.0f) return false;
+    D3DXVECTOR3 s = pos - p0;
+    float u = D3DXVec3Dot(&s, &h) / det;
+    D3DXVec3Cross(&q, &s, &e1);
+    float v = D3DXVec3Dot(&dir, &q) / det;
+    float t = D3DXVec3Dot(&e2, &q) / det;
+    if (u < 0.0f || v < 0.0f || u + v > 1.0f || t < 0.0f) return false;
+    *u_out = u;
+    *v_out = v;
+    *dist_out = t;
+    return true;
+}
+
 }  // namespace d3dx9
 
 namespace {
@@ -106,16 +124,9 @@ extern "C" BOOL WINAPI D3DXIntersectTri(CONST D3DXVECTOR3* p0, CONST D3DXVECTOR3
                                         FLOAT* pDist) {
     journal::Call call("D3DXIntersectTri");
     if (!p0 || !p1 || !p2 || !pRayPos || !pRayDir) return static_cast<BOOL>(call.ret_value(FALSE));
-    D3DXVECTOR3 e1 = *p1 - *p0, e2 = *p2 - *p0, h, q;
-    D3DXVec3Cross(&h, pRayDir, &e2);
-    float det = D3DXVec3Dot(&e1, &h);
-    if (det == 0.0f) return static_cast<BOOL>(call.ret_value(FALSE));
-    D3DXVECTOR3 s = *pRayPos - *p0;
-    float u = D3DXVec3Dot(&s, &h) / det;
-    D3DXVec3Cross(&q, &s, &e1);
-    float v = D3DXVec3Dot(pRayDir, &q) / det;
-    float t = D3DXVec3Dot(&e2, &q) / det;
-    if (u < 0.0f || v < 0.0f || u + v > 1.0f || t < 0.0f) return static_cast<BOOL>(call.ret_value(FALSE));
+    float u, v, t;
+    if (!d3dx9::ray_meets_triangle(*p0, *p1, *p2, *pRayPos, *pRayDir, &u, &v, &t))
+        return static_cast<BOOL>(call.ret_value(FALSE));
     if (pU) *pU = u;
     if (pV) *pV = v;
     if (pDist) *pDist = t;

@@ -13,6 +13,9 @@ namespace d3dx9 {
 struct FvfLayout {
     UINT size = 0;
     UINT position_bytes = 0;  // x, y, z and what follows them (rhw, w or blend weights)
+    // The type of the blend indices in the last beta (D3DFVF_LASTBETA_…, or the fifth of
+    // D3DFVF_XYZB5), or D3DDECLTYPE_UNUSED.
+    int blend_indices = D3DDECLTYPE_UNUSED;
     int normal = -1;
     int psize = -1;
     int diffuse = -1;
@@ -27,6 +30,11 @@ bool fvf_layout(DWORD fvf, FvfLayout* layout);
 
 // The bytes a vertex element of the type takes (0 for D3DDECLTYPE_UNUSED).
 UINT decl_type_size(BYTE type);
+
+// Whether the ray from pos along dir meets the triangle, from either side; the hit is
+// p0 + u (p1 - p0) + v (p2 - p0), at dist lengths of dir.
+bool ray_meets_triangle(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2, const D3DXVECTOR3& pos,
+                        const D3DXVECTOR3& dir, float* u, float* v, float* dist);
 
 // What a mesh is made of before it has buffers: `vertices` holds whole vertices of the FVF,
 // three indices a face, one attribute a face. A mesh whose vertices no FVF can say has an FVF

@@ -2,8 +2,10 @@
 // system-memory copy when it is a render target that cannot be locked) written as a BMP,
 // DIB, DDS, PNG, JPEG or TGA file. BMP and DIB hold 24 bits a pixel, without alpha, since a
 // 32-bit bitmap's fourth byte is read as unused; DDS files keep A8R8G8B8 or X8R8G8B8 texels
-// and, for a texture, all its levels; the other formats are written by stb_image_write,
-// whose definitions the device's screenshot writer compiles.
+// and, for a texture, all its levels (for a cube, every face's, for a volume every slice;
+// other formats take a cube's +x face and a volume's front slice);
+// the other formats are written by stb_image_write, whose definitions the device's screenshot
+// writer compiles.
 #include <d3dx9.h>
 #include <journal.h>
 #include <stb_image_write.h>
@@ -110,27 +112,41 @@ std::string bitmap(const Picture& p, bool file_header) {
     return out;
 }
 
-// A DDS file of the pictures, each the next mip level of the first.
-std::string dds(const std::vector<Picture>& levels) {
-    const Picture& top = levels[0];
+// The header of a DDS file of 32-bit texels: `levels` levels (0: just the one), `depth`
+// slices (0: not a volume), and the second caps word (cube faces or volume).
+std::string dds_header(uint32_t width, uint32_t height, uint32_t depth, size_t levels, bool alpha, uint32_t caps2) {
     std::string out = "DDS ";
     put32(&out, 124);
-    put32(&out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | (levels.size() > 1 ? 0x20000 : 0));
-    put32(&out, top.height);
-    put32(&out, top.width);
-    put32(&out, top.width * 4);
-    put32(&out, 0);
-    put32(&out, static_cast<uint32_t>(levels.size() > 1 ? levels.size() : 0));
+    put32(&out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | (levels > 1 ? 0x20000 : 0) | (depth ? 0x800000 : 0));
+    put32(&out, height);
+    put32(&out, width);
+    put32(&out, width * 4);
+    put32(&out, depth);
+    put32(&out, static_cast<uint32_t>(levels > 1 ? levels : 0));
     for (int i = 0; i < 11; ++i) put32(&out, 0);
     put32(&out, 32);
-    put32(&out, top.alpha ? 0x41 : 0x40);  // RGB, with alpha pixels when it has them
+    put32(&out, alpha ? 0x41 : 0x40);  // RGB, with alpha pixels when it has them
     put32(&out, 0);
     put32(&out, 32);
-    for (uint32_t mask : {0x00ff0000u, 0x0000ff00u, 0x000000ffu, top.alpha ? 0xff000000u : 0u}) put32(&out, mask);
-    put32(&out, 0x1000 | (levels.size() > 1 ? 0x400008 : 0));  // texture, and complex with mip levels
-    for (int i = 0; i < 4; ++i) put32(&out, 0);
-    for (const Picture& level : levels)
-        for (uint32_t p : level.pixels) put32(&out, top.alpha ? p : (p | 0xff000000u));
+    for (uint32_t mask : {0x00ff0000u, 0x0000ff00u, 0x000000ffu, alpha ? 0xff000000u : 0u}) put32(&out, mask);
+    // A texture, complex with mip levels, faces or slices.
+    put32(&out, 0x1000 | (levels > 1 ? 0x400008 : 0) | (caps2 ? 0x8 : 0));
+    put32(&out, caps2);
+    for (int i = 0; i < 3; ++i) put32(&out, 0);
+    return out;
+}
+
+void put_texels(std::string* out, const std::vector<Picture>& pictures, bool alpha) {
+    for (const Picture& picture : pictures)
+        for (uint32_t p : picture.pixels) put32(out, alpha ? p : (p | 0xff000000u));
+}
+
+// A DDS file of the pictures: `faces` runs (1, or the six of a cube) of pictures, every one
+// the next mip level of the one before it in its run.
+std::string dds(const std::vector<Picture>& pictures, size_t faces = 1) {
+    const Picture& top = pictures[0];
+    std::string out = dds_header(top.width, top.height, 0, pictures.size() / faces, top.alpha, faces == 6 ? 0xfe00 : 0);
+    put_texels(&out, pictures, top.alpha);
     return out;
 }
 
@@ -140,14 +156,14 @@ void write_bytes(void* context, void* data, int size) {
 
 // The file's bytes for one picture (or a chain of levels for DDS); false for a format that
 // is not written.
-bool encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Picture>& levels, std::string* out) {
+bool encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Picture>& levels, std::string* out, size_t faces = 1) {
     const Picture& p = levels[0];
     if (format == D3DXIFF_BMP || format == D3DXIFF_DIB) {
         *out = bitmap(p, format == D3DXIFF_BMP);
         return true;
     }
     if (format == D3DXIFF_DDS) {
-        *out = dds(levels);
+        *out = dds(levels, faces);
         return true;
     }
     // stb_image_write takes R, G, B, A bytes.
@@ -192,7 +208,70 @@ HRESULT save_surface(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSur
     return SUCCEEDED(hr) ? write_file(path, bytes) : hr;
 }
 
+// A cube: every face with its levels in a DDS file (+x, -x, +y, -y, +z, -z), else the top
+// level of its +x face.
+HRESULT cube_bytes(D3DXIMAGE_FILEFORMAT format, IDirect3DCubeTexture9* cube, std::string* bytes) {
+    const bool dds_file = format == D3DXIFF_DDS;
+    const DWORD count = dds_file ? cube->GetLevelCount() : 1;
+    const DWORD faces = dds_file ? 6 : 1;
+    std::vector<Picture> pictures(size_t(faces) * count);
+    for (DWORD face = 0; face < faces; ++face) {
+        for (DWORD level = 0; level < count; ++level) {
+            IDirect3DSurface9* surface = nullptr;
+            if (FAILED(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level, &surface)))
+                return D3DERR_INVALIDCALL;
+            HRESULT hr = read_surface(surface, nullptr, &pictures[size_t(face) * count + level]);
+            surface->Release();
+            if (FAILED(hr)) return hr;
+        }
+    }
+    return encode(format, pictures, bytes, faces) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+// A volume: every level's slices in a DDS file, else the front slice of its top level.
+HRESULT volume_bytes(D3DXIMAGE_FILEFORMAT format, IDirect3DVolumeTexture9* volume, std::string* bytes) {
+    const bool dds_file = format == D3DXIFF_DDS;
+    const DWORD count = dds_file ? volume->GetLevelCount() : 1;
+    std::vector<Picture> slices;
+    D3DVOLUME_DESC top = {};
+    for (DWORD level = 0; level < count; ++level) {
+        D3DVOLUME_DESC desc;
+        D3DLOCKED_BOX locked;
+        if (FAILED(volume->GetLevelDesc(level, &desc)) ||
+            FAILED(volume->LockBox(level, &locked, nullptr, D3DLOCK_READONLY)))
+            return D3DERR_INVALIDCALL;
+        if (level == 0) top = desc;
+        for (uint32_t z = 0; z < (dds_file ? desc.Depth : 1); ++z) {
+            Picture slice;
+            slice.width = desc.Width;
+            slice.height = desc.Height;
+            slice.alpha = format_has_alpha(desc.Format);
+            slice.pixels.resize(static_cast<size_t>(desc.Width) * desc.Height);
+            for (uint32_t y = 0; y < desc.Height; ++y) {
+                const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) +
+                                     static_cast<ptrdiff_t>(z) * locked.SlicePitch +
+                                     static_cast<ptrdiff_t>(y) * locked.RowPitch;
+                if (!d3dx9::read_texels(row, desc.Width, desc.Format,
+                                        slice.pixels.data() + static_cast<size_t>(y) * desc.Width)) {
+                    volume->UnlockBox(level);
+                    return D3DERR_INVALIDCALL;
+                }
+            }
+            slices.push_back(std::move(slice));
+        }
+        volume->UnlockBox(level);
+    }
+    if (!dds_file) return encode(format, slices, bytes) ? D3D_OK : D3DERR_INVALIDCALL;
+    *bytes = dds_header(top.Width, top.Height, top.Depth, count, slices[0].alpha, 0x200000);
+    put_texels(bytes, slices, slices[0].alpha);
+    return D3D_OK;
+}
+
 HRESULT texture_bytes(D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* base, std::string* bytes) {
+    if (base && base->GetType() == D3DRTYPE_VOLUMETEXTURE)
+        return volume_bytes(format, static_cast<IDirect3DVolumeTexture9*>(base), bytes);
+    if (base && base->GetType() == D3DRTYPE_CUBETEXTURE)
+        return cube_bytes(format, static_cast<IDirect3DCubeTexture9*>(base), bytes);
     if (!base || base->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
     auto* texture = static_cast<IDirect3DTexture9*>(base);
     // A DDS file keeps every level; the other formats hold the top one.

@@ -216,22 +216,34 @@ extern "C" HRESULT WINAPI D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE9 pDestSurf
     journal_memory(call, pSrcMemory);
     call.arg(static_cast<unsigned>(SrcFormat)).arg(SrcPitch).arg(Filter).arg(ColorKey);
     (void)pDestPalette;
-    (void)pSrcPalette;
     if (HRESULT fault; journal::inject("D3DXLoadSurfaceFromMemory", &fault)) return call.ret(fault);
     if (!pDestSurface || !pSrcMemory || !pSrcRect) return call.ret(D3DERR_INVALIDCALL);
     if (pSrcRect->left < 0 || pSrcRect->top < 0 || pSrcRect->right <= pSrcRect->left ||
         pSrcRect->bottom <= pSrcRect->top)
         return call.ret(D3DERR_INVALIDCALL);
-    const unsigned bytes = d3dx9::texel_bytes(SrcFormat);
+    const bool indexed = SrcFormat == D3DFMT_P8 || SrcFormat == D3DFMT_A8P8;
+    if (indexed && !pSrcPalette) return call.ret(D3DERR_INVALIDCALL);
+    const unsigned bytes = indexed ? (SrcFormat == D3DFMT_P8 ? 1 : 2) : d3dx9::texel_bytes(SrcFormat);
     if (!bytes) return call.ret(E_NOTIMPL);
     // The rectangle is read where it lies in the memory: rows from its top, texels from its left.
     const uint32_t w = pSrcRect->right - pSrcRect->left, h = pSrcRect->bottom - pSrcRect->top;
     if (SrcPitch < static_cast<uint64_t>(pSrcRect->right) * bytes) return call.ret(D3DERR_INVALIDCALL);
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     const uint8_t* base = static_cast<const uint8_t*>(pSrcMemory);
-    for (uint32_t y = 0; y < h; ++y)
-        d3dx9::read_row(base + static_cast<size_t>(pSrcRect->top + y) * SrcPitch + pSrcRect->left * bytes, w, SrcFormat,
-                        pixels.data() + static_cast<size_t>(y) * w);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* row = base + static_cast<size_t>(pSrcRect->top + y) * SrcPitch + pSrcRect->left * bytes;
+        uint32_t* out = pixels.data() + static_cast<size_t>(y) * w;
+        if (indexed) {
+            // A palette entry's flags are its alpha; A8P8's own alpha byte replaces it.
+            for (uint32_t x = 0; x < w; ++x) {
+                const PALETTEENTRY& e = pSrcPalette[row[x * bytes]];
+                const uint32_t alpha = bytes == 2 ? row[x * bytes + 1] : e.peFlags;
+                out[x] = alpha << 24 | uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
+            }
+        } else {
+            d3dx9::read_row(row, w, SrcFormat, out);
+        }
+    }
     return call.ret(load_into(pDestSurface, pDestRect, {pixels.data(), w, h}, nullptr, Filter, ColorKey));
 }
 

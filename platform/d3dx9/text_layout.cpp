@@ -10,17 +10,25 @@ namespace {
 
 bool is_break(char c) { return c == '\n' || c == '\r'; }
 
-int measure(std::string_view text, size_t begin, size_t end, const AdvanceFn& advance) {
+// The pen's advance for text[i] with the pen `x` pixels into its line: with tab stops
+// (`tab` > 0, DT_EXPANDTABS) a tab moves the pen on to the next multiple of `tab`.
+int step(std::string_view text, size_t i, int x, int tab, const AdvanceFn& advance) {
+    if (tab > 0 && text[i] == '\t') return (x / tab + 1) * tab - x;
+    return advance(static_cast<unsigned char>(text[i]));
+}
+
+// The width of text[begin, end) set from `x` pixels into its line.
+int measure(std::string_view text, size_t begin, size_t end, int x, int tab, const AdvanceFn& advance) {
     int width = 0;
     for (size_t i = begin; i < end; ++i)
-        if (!is_break(text[i])) width += advance(static_cast<unsigned char>(text[i]));
+        if (!is_break(text[i])) width += step(text, i, x + width, tab, advance);
     return width;
 }
 
 // Greedy word wrap of one paragraph: a word goes on the current line while the line,
 // with the spaces before the word, still fits in `limit`. The spaces where a line breaks
 // belong to neither line.
-void wrap_paragraph(std::string_view text, size_t begin, size_t end, int limit,
+void wrap_paragraph(std::string_view text, size_t begin, size_t end, int limit, int tab,
                     const AdvanceFn& advance, std::vector<LayoutLine>* lines) {
     size_t line_begin = begin;
     size_t line_end = begin;
@@ -32,12 +40,12 @@ void wrap_paragraph(std::string_view text, size_t begin, size_t end, int limit,
         if (word_begin == end) break;
         size_t word_end = word_begin;
         while (word_end < end && text[word_end] != ' ') ++word_end;
-        int spaces = measure(text, pos, word_begin, advance);
-        int word = measure(text, word_begin, word_end, advance);
+        int spaces = measure(text, pos, word_begin, line_width, tab, advance);
+        int word = measure(text, word_begin, word_end, line_width + spaces, tab, advance);
         if (line_end > line_begin && line_width + spaces + word > limit) {
             lines->push_back({line_begin, line_end, line_width});
             line_begin = word_begin;
-            line_width = word;
+            line_width = measure(text, word_begin, word_end, 0, tab, advance);
         } else {
             line_width += spaces + word;
         }
@@ -47,10 +55,10 @@ void wrap_paragraph(std::string_view text, size_t begin, size_t end, int limit,
     lines->push_back({line_begin, line_end, line_width});
 }
 
-void break_lines(std::string_view text, const RECT& rect, DWORD format, const AdvanceFn& advance,
+void break_lines(std::string_view text, const RECT& rect, DWORD format, int tab, const AdvanceFn& advance,
                  std::vector<LayoutLine>* lines) {
     if (format & DT_SINGLELINE) {
-        if (!text.empty()) lines->push_back({0, text.size(), measure(text, 0, text.size(), advance)});
+        if (!text.empty()) lines->push_back({0, text.size(), measure(text, 0, text.size(), 0, tab, advance)});
         return;
     }
     const bool wrap = format & DT_WORDBREAK;
@@ -60,9 +68,9 @@ void break_lines(std::string_view text, const RECT& rect, DWORD format, const Ad
         size_t end = pos;
         while (end < text.size() && !is_break(text[end])) ++end;
         if (wrap)
-            wrap_paragraph(text, pos, end, limit, advance, lines);
+            wrap_paragraph(text, pos, end, limit, tab, advance, lines);
         else
-            lines->push_back({pos, end, measure(text, pos, end, advance)});
+            lines->push_back({pos, end, measure(text, pos, end, 0, tab, advance)});
         if (end == text.size()) break;
         pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
@@ -71,11 +79,12 @@ void break_lines(std::string_view text, const RECT& rect, DWORD format, const Ad
 }  // namespace
 
 void layout_text(std::string_view text, const RECT& rect, DWORD format, int line_height,
-                 const AdvanceFn& advance, TextLayout* out) {
+                 const AdvanceFn& advance, TextLayout* out, int average_width) {
     TextLayout& layout = *out;
     layout.chars.clear();
     layout.lines.clear();
-    break_lines(text, rect, format, advance, &layout.lines);
+    const int tab = (format & DT_EXPANDTABS) ? 8 * std::max(average_width, 1) : 0;
+    break_lines(text, rect, format, tab, advance, &layout.lines);
     const std::vector<LayoutLine>& lines = layout.lines;
     layout.height = static_cast<int>(lines.size()) * line_height;
 
@@ -96,10 +105,11 @@ void layout_text(std::string_view text, const RECT& rect, DWORD format, int line
             x = rect.left + ((rect.right - rect.left - line.width) >> 1);
         if (n == 0 || x < layout.bounds.left) layout.bounds.left = x;
         if (n == 0 || x + line.width > layout.bounds.right) layout.bounds.right = x + line.width;
+        const int line_left = x;
         for (size_t i = line.begin; i < line.end; ++i) {
             if (is_break(text[i])) continue;
-            layout.chars.push_back({i, x, y});
-            x += advance(static_cast<unsigned char>(text[i]));
+            if (!(tab > 0 && text[i] == '\t')) layout.chars.push_back({i, x, y});
+            x += step(text, i, x - line_left, tab, advance);
         }
     }
     layout.result = (format & (DT_BOTTOM | DT_VCENTER)) ? top + layout.height - rect.top

@@ -1,6 +1,8 @@
 // D3DXCreateTextureFromFileA and ...ExA, D3DXGetImageInfoFromFileA, the empty textures of
-// D3DXCreateTexture with the argument corrections they share, and the fills and filters of
-// an existing texture's levels (D3DXFillTexture, D3DXFilterTexture).
+// D3DXCreateTexture, D3DXCreateCubeTexture and D3DXCreateVolumeTexture with the argument
+// corrections they share, the fills and filters of an existing texture's levels (D3DXFillTexture,
+// D3DXFillCubeTexture, D3DXFillVolumeTexture, D3DXFilterTexture) and normal maps made from
+// height maps (D3DXComputeNormalMap).
 //
 // A file is read whole, decoded into 32-bit pixels (image.h), resized to the texture's size
 // with the image filter, and each further mip level is made from the one above it with the
@@ -78,10 +80,12 @@ D3DFORMAT format_of(SourceLayout layout) {
 void describe(const Image& image, D3DXIMAGE_INFO* info) {
     info->Width = image.width;
     info->Height = image.height;
-    info->Depth = 1;
+    info->Depth = image.depth;
     info->MipLevels = image.mip_levels;
     info->Format = image.d3d_format ? static_cast<D3DFORMAT>(image.d3d_format) : format_of(image.layout);
-    info->ResourceType = image.faces == 6 ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE;
+    info->ResourceType = image.volume       ? D3DRTYPE_VOLUMETEXTURE
+                         : image.faces == 6 ? D3DRTYPE_CUBETEXTURE
+                                            : D3DRTYPE_TEXTURE;
     info->ImageFileFormat = static_cast<D3DXIMAGE_FILEFORMAT>(image.file_format);
 }
 
@@ -172,11 +176,11 @@ HRESULT fill_levels(IDirect3DTexture9* texture, const Source& source, D3DFORMAT 
 // The texture format for an image when the program leaves it to the file: the file's own
 // where a texture can have it, else 32 bits with alpha where the picture has any.
 D3DFORMAT format_for(const Image& image, D3DCOLOR color_key) {
-    const D3DFORMAT own = static_cast<D3DFORMAT>(image.d3d_format);
+    const D3DFORMAT own = image.d3d_format ? static_cast<D3DFORMAT>(image.d3d_format) : format_of(image.layout);
     const bool own_has_alpha = own == D3DFMT_A8R8G8B8 || own == D3DFMT_A1R5G5B5 || own == D3DFMT_A4R4G4B4 ||
                                own == D3DFMT_A8L8 || own == D3DFMT_A8 || own == D3DFMT_A8B8G8R8;
     // A colour key needs somewhere to put its transparency.
-    if (image.d3d_format && texel_bytes(own) != 0 && (color_key == 0 || own_has_alpha)) return own;
+    if (texel_bytes(own) != 0 && (color_key == 0 || own_has_alpha)) return own;
     return image.has_alpha || color_key != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
 }
 
@@ -214,6 +218,7 @@ HRESULT create_texture(IDirect3DDevice9* device, const FileBytes& file, UINT wid
     Image image;
     HRESULT hr = file.path ? load(file.path, &image, false) : decode(file.data, file.size, &image, false);
     if (FAILED(hr)) return hr;
+    if (image.volume) return D3DXERR_INVALIDDATA;  // a volume's slices make no one picture
     if (info) describe(image, info);
     apply_color_key(&image, color_key);
     if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
@@ -354,7 +359,7 @@ HRESULT create_cube_texture(IDirect3DDevice9* device, const FileBytes& file, UIN
     Image image;
     HRESULT hr = file.path ? load(file.path, &image, false) : decode(file.data, file.size, &image, false);
     if (FAILED(hr)) return hr;
-    if (image.faces != 6) return D3DXERR_INVALIDDATA;
+    if (image.faces != 6 || image.volume) return D3DXERR_INVALIDDATA;
     if (info) describe(image, info);
     apply_color_key(&image, color_key);
     if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
@@ -438,6 +443,24 @@ extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemory(LPDIRECT3DDEVICE
     if (journal::inject("D3DXCreateCubeTextureFromFileInMemory", &hr)) return call.obj(nullptr).ret(hr);
     hr = create_cube_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
                              D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, ppCubeTexture);
+    return call.obj(ppCubeTexture ? *ppCubeTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemoryEx(
+    LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Size, UINT MipLevels, DWORD Usage,
+    D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+    PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+    journal::Call call("D3DXCreateCubeTextureFromFileInMemoryEx");
+    call.obj(pDevice);
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize).arg(Size).arg(MipLevels).arg(Usage).arg(static_cast<unsigned>(Format));
+    call.arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter).arg(ColorKey);
+    call.raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
+    if (ppCubeTexture) *ppCubeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateCubeTextureFromFileInMemoryEx", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_cube_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, Size, MipLevels, Usage, Format, Pool, Filter,
+                             MipFilter, ColorKey, pSrcInfo, ppCubeTexture);
     return call.obj(ppCubeTexture ? *ppCubeTexture : nullptr).ret(hr);
 }
 
@@ -602,6 +625,71 @@ HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3d
     return D3D_OK;
 }
 
+// The slices of one level of a volume, front first, as 32-bit pixels.
+HRESULT read_volume_level(IDirect3DVolumeTexture9* volume, UINT level, const D3DVOLUME_DESC& desc,
+                          std::vector<uint32_t>* out) {
+    D3DLOCKED_BOX locked;
+    if (FAILED(volume->LockBox(level, &locked, nullptr, D3DLOCK_READONLY))) return D3DERR_INVALIDCALL;
+    out->resize(static_cast<size_t>(desc.Width) * desc.Height * desc.Depth);
+    for (uint32_t z = 0; z < desc.Depth; ++z)
+        for (uint32_t y = 0; y < desc.Height; ++y)
+            read_row(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(z) * locked.SlicePitch +
+                         static_cast<ptrdiff_t>(y) * locked.RowPitch,
+                     desc.Width, desc.Format, out->data() + (static_cast<size_t>(z) * desc.Height + y) * desc.Width);
+    volume->UnlockBox(level);
+    return D3D_OK;
+}
+
+// The levels of a volume below `source` made again from it: each slice of a level resampled
+// in x and y from the slices of the level above, then the slices that fall in it averaged by
+// how much of it each covers (the 2 x 2 x 2 mean when every side halves).
+HRESULT filter_volume(IDirect3DVolumeTexture9* volume, UINT source, d3dx9::Filter filter) {
+    D3DVOLUME_DESC desc;
+    if (FAILED(volume->GetLevelDesc(source, &desc)) || texel_bytes(desc.Format) == 0) return D3DERR_INVALIDCALL;
+    std::vector<uint32_t> above;
+    HRESULT hr = read_volume_level(volume, source, desc, &above);
+    if (FAILED(hr)) return hr;
+    for (UINT level = source + 1; level < volume->GetLevelCount(); ++level) {
+        D3DVOLUME_DESC next;
+        if (FAILED(volume->GetLevelDesc(level, &next)) || texel_bytes(next.Format) == 0) return D3DERR_INVALIDCALL;
+        const size_t plane = static_cast<size_t>(next.Width) * next.Height;
+        std::vector<std::vector<uint32_t>> slices(desc.Depth);
+        for (uint32_t z = 0; z < desc.Depth; ++z)
+            slices[z] = d3dx9::resample(above.data() + static_cast<size_t>(z) * desc.Width * desc.Height, desc.Width,
+                                        desc.Height, next.Width, next.Height, filter);
+        std::vector<uint32_t> below(plane * next.Depth);
+        for (uint32_t z = 0; z < next.Depth; ++z) {
+            // Source slice i spans [i * nd, (i + 1) * nd) and this one [z * sd, (z + 1) * sd).
+            const uint64_t sd = desc.Depth, nd = next.Depth;
+            for (size_t i = 0; i < plane; ++i) {
+                double sum[4] = {0, 0, 0, 0}, total = 0;
+                for (uint32_t k = 0; k < desc.Depth; ++k) {
+                    const uint64_t lo = std::max<uint64_t>(k * nd, z * sd), hi = std::min<uint64_t>((k + 1) * nd, (z + 1) * sd);
+                    if (hi <= lo) continue;
+                    const double w = static_cast<double>(hi - lo);
+                    for (int c = 0; c < 4; ++c) sum[c] += w * ((slices[k][i] >> (8 * c)) & 0xff);
+                    total += w;
+                }
+                uint32_t pixel = 0;
+                for (int c = 0; c < 4; ++c) pixel |= static_cast<uint32_t>(sum[c] / total + 0.5) << (8 * c);
+                below[static_cast<size_t>(z) * plane + i] = pixel;
+            }
+        }
+        D3DLOCKED_BOX locked;
+        if (FAILED(volume->LockBox(level, &locked, nullptr, 0))) return D3DERR_INVALIDCALL;
+        for (uint32_t z = 0; z < next.Depth; ++z)
+            for (uint32_t y = 0; y < next.Height; ++y)
+                write_row(below.data() + static_cast<size_t>(z) * plane + static_cast<size_t>(y) * next.Width, next.Width,
+                          next.Format,
+                          static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(z) * locked.SlicePitch +
+                              static_cast<ptrdiff_t>(y) * locked.RowPitch);
+        volume->UnlockBox(level);
+        above = std::move(below);
+        desc = next;
+    }
+    return D3D_OK;
+}
+
 }  // namespace
 
 extern "C" HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFunction, LPVOID pData) {
@@ -642,9 +730,15 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
     d3dx9::Filter filter;
     if (!pBaseTexture || !filter_of(Filter, D3DX_FILTER_BOX, &filter, false)) return call.ret(D3DERR_INVALIDCALL);
     const D3DRESOURCETYPE type = pBaseTexture->GetType();
-    if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE) return call.ret(D3DERR_INVALIDCALL);
+    if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE && type != D3DRTYPE_VOLUMETEXTURE)
+        return call.ret(D3DERR_INVALIDCALL);
     journal::Quiet quiet;
     const UINT source = SrcLevel == D3DX_DEFAULT ? 0 : SrcLevel;
+    if (type == D3DRTYPE_VOLUMETEXTURE) {
+        auto* volume = static_cast<IDirect3DVolumeTexture9*>(pBaseTexture);
+        if (source >= volume->GetLevelCount()) return call.ret(D3DERR_INVALIDCALL);
+        return call.ret(filter_volume(volume, source, filter));
+    }
     std::vector<D3DSURFACE_DESC> levels(pBaseTexture->GetLevelCount());
     if (source >= levels.size()) return call.ret(D3DERR_INVALIDCALL);
     if (type == D3DRTYPE_TEXTURE) {
@@ -687,8 +781,246 @@ extern "C" HRESULT WINAPI D3DXCreateCubeTexture(LPDIRECT3DDEVICE9 pDevice, UINT 
     return call.obj(*ppCubeTexture).ret(hr);
 }
 
+
+// ---- Cube and volume requirements, cube and volume fills, normal maps ------------------
+
+namespace {
+
+// A cube's size is corrected as a square texture's side is; the device must have cubes.
+HRESULT check_cube_requirements(IDirect3DDevice9* device, UINT* size, UINT* levels, DWORD usage, D3DFORMAT* format,
+                                D3DPOOL pool) {
+    if (!device) return D3DERR_INVALIDCALL;
+    D3DCAPS9 caps;
+    device->GetDeviceCaps(&caps);
+    if (!(caps.TextureCaps & D3DPTEXTURECAPS_CUBEMAP)) return D3DERR_NOTAVAILABLE;
+    UINT width = size ? *size : D3DX_DEFAULT, height = width;
+    HRESULT hr = check_requirements(device, &width, &height, levels, usage, format, pool);
+    if (SUCCEEDED(hr) && size) *size = std::min(width, height);
+    return hr;
+}
+
 // The depth is corrected as a side is (0 is 1; D3DX_DEFAULT, which names no size to follow,
 // is 1) and kept within the device's volume extent; the full chain halves the largest side.
+// Volume textures cannot be render targets or depth buffers.
+HRESULT check_volume_requirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* depth, UINT* levels,
+                                  DWORD usage, D3DFORMAT* format, D3DPOOL pool) {
+    if (!device) return D3DERR_INVALIDCALL;
+    if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+    D3DCAPS9 caps;
+    device->GetDeviceCaps(&caps);
+    if (!(caps.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP)) return D3DERR_NOTAVAILABLE;
+    UINT w = width ? *width : D3DX_DEFAULT, h = height ? *height : D3DX_DEFAULT;
+    UINT d = depth ? *depth : D3DX_DEFAULT;
+    UINT unused = D3DX_DEFAULT;
+    HRESULT hr = check_requirements(device, &w, &h, &unused, usage, format, pool);
+    if (FAILED(hr)) return hr;
+    if (d == 0 || d == D3DX_DEFAULT) d = 1;
+    w = std::min<UINT>(w, caps.MaxVolumeExtent);
+    h = std::min<UINT>(h, caps.MaxVolumeExtent);
+    d = std::min<UINT>(d, caps.MaxVolumeExtent);
+    const UINT full = d3dx9::full_mip_count(std::max(w, d), std::max(h, d));
+    UINT l = levels ? *levels : D3DX_DEFAULT;
+    l = l == 0 || l == D3DX_DEFAULT ? full : std::min(l, full);
+    if (width) *width = w;
+    if (height) *height = h;
+    if (depth) *depth = d;
+    if (levels) *levels = l;
+    return D3D_OK;
+}
+
+uint32_t pack(const D3DXVECTOR4& colour) {
+    return channel(colour.w) << 24 | channel(colour.x) << 16 | channel(colour.y) << 8 | channel(colour.z);
+}
+
+// The direction through the centre of texel (x, y) of a cube face of `size` texels, on the
+// face's plane at distance 1 (not normalised), and the span of a texel along the face.
+void cube_texel(D3DCUBEMAP_FACES face, uint32_t x, uint32_t y, uint32_t size, D3DXVECTOR3* direction,
+                D3DXVECTOR3* span) {
+    const float step = 2.0f / static_cast<float>(size);
+    const float s = (static_cast<float>(x) + 0.5f) * step - 1.0f, t = (static_cast<float>(y) + 0.5f) * step - 1.0f;
+    switch (face) {
+    case D3DCUBEMAP_FACE_POSITIVE_X: *direction = D3DXVECTOR3(1.0f, -t, -s); *span = D3DXVECTOR3(0, step, step); break;
+    case D3DCUBEMAP_FACE_NEGATIVE_X: *direction = D3DXVECTOR3(-1.0f, -t, s); *span = D3DXVECTOR3(0, step, step); break;
+    case D3DCUBEMAP_FACE_POSITIVE_Y: *direction = D3DXVECTOR3(s, 1.0f, t); *span = D3DXVECTOR3(step, 0, step); break;
+    case D3DCUBEMAP_FACE_NEGATIVE_Y: *direction = D3DXVECTOR3(s, -1.0f, -t); *span = D3DXVECTOR3(step, 0, step); break;
+    case D3DCUBEMAP_FACE_POSITIVE_Z: *direction = D3DXVECTOR3(s, -t, 1.0f); *span = D3DXVECTOR3(step, step, 0); break;
+    default: *direction = D3DXVECTOR3(-s, -t, -1.0f); *span = D3DXVECTOR3(step, step, 0); break;
+    }
+}
+
+// The height a normal map is made from: one channel of the texel, or its luminance.
+float height_of(uint32_t texel, DWORD channel_flags) {
+    const float r = static_cast<float>((texel >> 16) & 0xff) / 255.0f, g = static_cast<float>((texel >> 8) & 0xff) / 255.0f,
+                b = static_cast<float>(texel & 0xff) / 255.0f, a = static_cast<float>(texel >> 24) / 255.0f;
+    switch (channel_flags) {
+    case D3DX_CHANNEL_RED: return r;
+    case D3DX_CHANNEL_GREEN: return g;
+    case D3DX_CHANNEL_BLUE: return b;
+    case D3DX_CHANNEL_ALPHA: return a;
+    default: return r * 0.2125f + g * 0.7154f + b * 0.0721f;
+    }
+}
+
+// The neighbour of i in a row of n, off the edge wrapped or mirrored.
+uint32_t neighbour(int64_t i, uint32_t n, bool mirror) {
+    if (i >= 0 && i < n) return static_cast<uint32_t>(i);
+    if (!mirror) return static_cast<uint32_t>((i + n) % n);
+    return i < 0 ? static_cast<uint32_t>(std::min<int64_t>(-i - 1, n - 1))
+                 : static_cast<uint32_t>(std::max<int64_t>(2 * int64_t(n) - i - 1, 0));
+}
+
+}  // namespace
+
+extern "C" HRESULT WINAPI D3DXCheckCubeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pSize,
+                                                           UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
+                                                           D3DPOOL Pool) {
+    journal::Call call("D3DXCheckCubeTextureRequirements");
+    call.obj(pDevice).arg(Usage).arg(static_cast<unsigned>(Pool));
+    if (HRESULT fault; journal::inject("D3DXCheckCubeTextureRequirements", &fault)) return call.ret(fault);
+    return call.ret(check_cube_requirements(pDevice, pSize, pNumMipLevels, Usage, pFormat, Pool));
+}
+
+extern "C" HRESULT WINAPI D3DXCheckVolumeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight,
+                                                             UINT* pDepth, UINT* pNumMipLevels, DWORD Usage,
+                                                             D3DFORMAT* pFormat, D3DPOOL Pool) {
+    journal::Call call("D3DXCheckVolumeTextureRequirements");
+    call.obj(pDevice).arg(Usage).arg(static_cast<unsigned>(Pool));
+    if (HRESULT fault; journal::inject("D3DXCheckVolumeTextureRequirements", &fault)) return call.ret(fault);
+    return call.ret(check_volume_requirements(pDevice, pWidth, pHeight, pDepth, pNumMipLevels, Usage, pFormat, Pool));
+}
+
+extern "C" HRESULT WINAPI D3DXFillCubeTexture(LPDIRECT3DCUBETEXTURE9 pCubeTexture, LPD3DXFILL3D pFunction,
+                                              LPVOID pData) {
+    journal::Call call("D3DXFillCubeTexture");
+    call.obj(pCubeTexture).raw(pFunction ? "function" : "NULL");
+    HRESULT hr;
+    if (journal::inject("D3DXFillCubeTexture", &hr)) return call.ret(hr);
+    if (!pCubeTexture || !pFunction) return call.ret(D3DERR_INVALIDCALL);
+    journal::Quiet quiet;
+    const DWORD levels = pCubeTexture->GetLevelCount();
+    for (DWORD level = 0; level < levels; ++level) {
+        D3DSURFACE_DESC desc;
+        if (FAILED(pCubeTexture->GetLevelDesc(level, &desc)) || texel_bytes(desc.Format) == 0)
+            return call.ret(D3DERR_INVALIDCALL);
+        std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
+        for (int f = D3DCUBEMAP_FACE_POSITIVE_X; f <= D3DCUBEMAP_FACE_NEGATIVE_Z; ++f) {
+            const auto face = static_cast<D3DCUBEMAP_FACES>(f);
+            for (uint32_t y = 0; y < desc.Height; ++y) {
+                for (uint32_t x = 0; x < desc.Width; ++x) {
+                    D3DXVECTOR3 direction, span;
+                    cube_texel(face, x, y, desc.Width, &direction, &span);
+                    D3DXVECTOR4 colour(0.0f, 0.0f, 0.0f, 0.0f);
+                    pFunction(&colour, &direction, &span, pData);
+                    pixels[static_cast<size_t>(y) * desc.Width + x] = pack(colour);
+                }
+            }
+            D3DLOCKED_RECT locked;
+            if (FAILED(pCubeTexture->LockRect(face, level, &locked, nullptr, 0))) return call.ret(D3DERR_INVALIDCALL);
+            for (uint32_t y = 0; y < desc.Height; ++y)
+                write_row(pixels.data() + static_cast<size_t>(y) * desc.Width, desc.Width, desc.Format,
+                          static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+            pCubeTexture->UnlockRect(face, level);
+        }
+    }
+    return call.ret(D3D_OK);
+}
+
+extern "C" HRESULT WINAPI D3DXFillVolumeTexture(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture, LPD3DXFILL3D pFunction,
+                                                LPVOID pData) {
+    journal::Call call("D3DXFillVolumeTexture");
+    call.obj(pVolumeTexture).raw(pFunction ? "function" : "NULL");
+    HRESULT hr;
+    if (journal::inject("D3DXFillVolumeTexture", &hr)) return call.ret(hr);
+    if (!pVolumeTexture || !pFunction) return call.ret(D3DERR_INVALIDCALL);
+    journal::Quiet quiet;
+    const DWORD levels = pVolumeTexture->GetLevelCount();
+    for (DWORD level = 0; level < levels; ++level) {
+        D3DVOLUME_DESC desc;
+        if (FAILED(pVolumeTexture->GetLevelDesc(level, &desc)) || texel_bytes(desc.Format) == 0)
+            return call.ret(D3DERR_INVALIDCALL);
+        const D3DXVECTOR3 size(1.0f / static_cast<float>(desc.Width), 1.0f / static_cast<float>(desc.Height),
+                               1.0f / static_cast<float>(desc.Depth));
+        D3DLOCKED_BOX locked;
+        if (FAILED(pVolumeTexture->LockBox(level, &locked, nullptr, 0))) return call.ret(D3DERR_INVALIDCALL);
+        std::vector<uint32_t> row(desc.Width);
+        for (uint32_t z = 0; z < desc.Depth; ++z) {
+            for (uint32_t y = 0; y < desc.Height; ++y) {
+                for (uint32_t x = 0; x < desc.Width; ++x) {
+                    const D3DXVECTOR3 centre((static_cast<float>(x) + 0.5f) * size.x,
+                                             (static_cast<float>(y) + 0.5f) * size.y,
+                                             (static_cast<float>(z) + 0.5f) * size.z);
+                    D3DXVECTOR4 colour(0.0f, 0.0f, 0.0f, 0.0f);
+                    pFunction(&colour, &centre, &size, pData);
+                    row[x] = pack(colour);
+                }
+                write_row(row.data(), desc.Width, desc.Format,
+                          static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(z) * locked.SlicePitch +
+                              static_cast<ptrdiff_t>(y) * locked.RowPitch);
+            }
+        }
+        pVolumeTexture->UnlockBox(level);
+    }
+    return call.ret(D3D_OK);
+}
+
+// Each texel's normal is (Amplitude × (h(x - 1) - h(x + 1)), Amplitude × (h(y - 1) - h(y + 1)), 1)
+// normalised, of the heights of the source's level 0 at the same place (the source is read
+// at the size of the destination's level 0), stored as 0.5 + 0.5 × n in red, green and blue,
+// with the alpha the occlusion term (the normal's z) or opaque.
+extern "C" HRESULT WINAPI D3DXComputeNormalMap(LPDIRECT3DTEXTURE9 pTexture, LPDIRECT3DTEXTURE9 pSrcTexture,
+                                               CONST PALETTEENTRY* pSrcPalette, DWORD Flags, DWORD Channel,
+                                               FLOAT Amplitude) {
+    journal::Call call("D3DXComputeNormalMap");
+    call.obj(pTexture).obj(pSrcTexture).arg(Flags).arg(Channel).arg(Amplitude);
+    HRESULT hr;
+    if (journal::inject("D3DXComputeNormalMap", &hr)) return call.ret(hr);
+    (void)pSrcPalette;
+    const DWORD known = D3DX_NORMALMAP_MIRROR | D3DX_NORMALMAP_INVERTSIGN | D3DX_NORMALMAP_COMPUTE_OCCLUSION;
+    const DWORD channels = D3DX_CHANNEL_RED | D3DX_CHANNEL_GREEN | D3DX_CHANNEL_BLUE | D3DX_CHANNEL_ALPHA |
+                           D3DX_CHANNEL_LUMINANCE;
+    if (!pTexture || !pSrcTexture || (Flags & ~known) || Channel == 0 || (Channel & ~channels) ||
+        (Channel & (Channel - 1)))
+        return call.ret(D3DERR_INVALIDCALL);
+    journal::Quiet quiet;
+    D3DSURFACE_DESC src_desc, desc;
+    if (FAILED(pSrcTexture->GetLevelDesc(0, &src_desc)) || FAILED(pTexture->GetLevelDesc(0, &desc)) ||
+        texel_bytes(src_desc.Format) == 0 || texel_bytes(desc.Format) == 0)
+        return call.ret(D3DERR_INVALIDCALL);
+    D3DLOCKED_RECT locked;
+    if (FAILED(pSrcTexture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return call.ret(D3DERR_INVALIDCALL);
+    std::vector<uint32_t> source(static_cast<size_t>(src_desc.Width) * src_desc.Height);
+    for (uint32_t y = 0; y < src_desc.Height; ++y)
+        read_row(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, src_desc.Width,
+                 src_desc.Format, source.data() + static_cast<size_t>(y) * src_desc.Width);
+    pSrcTexture->UnlockRect(0);
+    source = d3dx9::resample(source.data(), src_desc.Width, src_desc.Height, desc.Width, desc.Height,
+                             d3dx9::Filter::point);
+    std::vector<float> heights(source.size());
+    for (size_t i = 0; i < source.size(); ++i) heights[i] = height_of(source[i], Channel);
+    const bool mirror_u = Flags & D3DX_NORMALMAP_MIRROR_U, mirror_v = Flags & D3DX_NORMALMAP_MIRROR_V;
+    const float sign = (Flags & D3DX_NORMALMAP_INVERTSIGN) ? -1.0f : 1.0f;
+    auto h = [&](int64_t x, int64_t y) {
+        return heights[static_cast<size_t>(neighbour(y, desc.Height, mirror_v)) * desc.Width +
+                       neighbour(x, desc.Width, mirror_u)];
+    };
+    std::vector<uint32_t> pixels(source.size());
+    for (uint32_t y = 0; y < desc.Height; ++y) {
+        for (uint32_t x = 0; x < desc.Width; ++x) {
+            D3DXVECTOR3 n(Amplitude * (h(int64_t(x) - 1, y) - h(int64_t(x) + 1, y)),
+                          Amplitude * (h(x, int64_t(y) - 1) - h(x, int64_t(y) + 1)), 1.0f);
+            const float length = D3DXVec3Length(&n);
+            n /= length;
+            const float alpha = (Flags & D3DX_NORMALMAP_COMPUTE_OCCLUSION) ? n.z : 1.0f;
+            n *= sign;
+            pixels[static_cast<size_t>(y) * desc.Width + x] =
+                pack(D3DXVECTOR4(0.5f + 0.5f * n.x, 0.5f + 0.5f * n.y, 0.5f + 0.5f * n.z, alpha));
+        }
+    }
+    if (FAILED(fill_level(pTexture, 0, pixels, desc.Width, desc.Height, desc.Format)))
+        return call.ret(D3DERR_INVALIDCALL);
+    return call.ret(D3D_OK);
+}
+
 extern "C" HRESULT WINAPI D3DXCreateVolumeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT Depth,
                                                   UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                                   LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
@@ -699,19 +1031,162 @@ extern "C" HRESULT WINAPI D3DXCreateVolumeTexture(LPDIRECT3DDEVICE9 pDevice, UIN
     HRESULT hr;
     if (journal::inject("D3DXCreateVolumeTexture", &hr)) return call.obj(nullptr).ret(hr);
     if (!ppVolumeTexture) return call.ret(D3DERR_INVALIDCALL);
-    // Volume textures cannot be render targets or depth buffers.
-    if (Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return call.ret(D3DERR_INVALIDCALL);
-    UINT levels = D3DX_DEFAULT;
-    hr = check_requirements(pDevice, &Width, &Height, &levels, Usage, &Format, Pool);
+    hr = check_volume_requirements(pDevice, &Width, &Height, &Depth, &MipLevels, Usage, &Format, Pool);
     if (FAILED(hr)) return call.ret(hr);
-    D3DCAPS9 caps;
-    pDevice->GetDeviceCaps(&caps);
-    if (Depth == 0 || Depth == D3DX_DEFAULT) Depth = 1;
-    Width = std::min<UINT>(Width, caps.MaxVolumeExtent);
-    Height = std::min<UINT>(Height, caps.MaxVolumeExtent);
-    Depth = std::min<UINT>(Depth, caps.MaxVolumeExtent);
-    const UINT full = d3dx9::full_mip_count(std::max(Width, Depth), std::max(Height, Depth));
-    MipLevels = MipLevels == 0 || MipLevels == D3DX_DEFAULT ? full : std::min(MipLevels, full);
     hr = pDevice->CreateVolumeTexture(Width, Height, Depth, MipLevels, Usage, Format, Pool, ppVolumeTexture, nullptr);
     return call.obj(*ppVolumeTexture).ret(hr);
+}
+
+// ---- Volume textures from files ----------------------------------------------------------
+
+namespace {
+
+// Level `level` of a volume written from `depth` slices of w x h pixels: each of its slices
+// from the nearest source slice, resampled in x and y with `filter`.
+HRESULT write_volume_level(IDirect3DVolumeTexture9* volume, UINT level, const std::vector<const uint32_t*>& slices,
+                           uint32_t w, uint32_t h, d3dx9::Filter filter) {
+    D3DVOLUME_DESC desc;
+    HRESULT hr = volume->GetLevelDesc(level, &desc);
+    if (FAILED(hr)) return hr;
+    D3DLOCKED_BOX locked;
+    if (FAILED(hr = volume->LockBox(level, &locked, nullptr, 0))) return hr;
+    const uint64_t depth = slices.size();
+    for (uint32_t z = 0; z < desc.Depth; ++z) {
+        const uint32_t from = static_cast<uint32_t>((uint64_t(2 * z + 1) * depth) / (2 * uint64_t(desc.Depth)));
+        const std::vector<uint32_t> sized = d3dx9::resample(slices[from], w, h, desc.Width, desc.Height, filter);
+        for (uint32_t y = 0; y < desc.Height; ++y)
+            write_row(sized.data() + static_cast<size_t>(y) * desc.Width, desc.Width, desc.Format,
+                      static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(z) * locked.SlicePitch +
+                          static_cast<ptrdiff_t>(y) * locked.RowPitch);
+    }
+    return volume->UnlockBox(level);
+}
+
+// A volume texture from a volume DDS file (or any other picture, as a volume of one slice):
+// the arguments corrected as D3DXCreateTextureFromFileEx corrects them, depth included; the
+// file's own levels where the sizes are the file's, the others made with the mip filter.
+HRESULT create_volume_texture(IDirect3DDevice9* device, const FileBytes& file, UINT width, UINT height, UINT depth,
+                              UINT mip_levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                              DWORD mip_filter, D3DCOLOR color_key, D3DXIMAGE_INFO* info,
+                              IDirect3DVolumeTexture9** out) {
+    d3dx9::Filter image_filter, level_filter;
+    if (!device || !(file.path || (file.data && file.size)) || !out) return D3DERR_INVALIDCALL;
+    if (!filter_of(filter, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, &image_filter, false) ||
+        !filter_of(mip_filter, D3DX_FILTER_BOX, &level_filter, true))
+        return D3DERR_INVALIDCALL;
+    if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH)
+        return D3DERR_INVALIDCALL;
+    Image image;
+    HRESULT hr = file.path ? load(file.path, &image, false) : decode(file.data, file.size, &image, false);
+    if (FAILED(hr)) return hr;
+    if (image.faces != 1) return D3DXERR_INVALIDDATA;
+    if (info) describe(image, info);
+    apply_color_key(&image, color_key);
+    if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
+    if (texel_bytes(format) == 0) return D3DERR_NOTAVAILABLE;
+    const uint32_t w = size_from(width, image.width), h = size_from(height, image.height);
+    const uint32_t d = size_from(depth, image.depth);
+    if (w > d3dx9::kMaxImageSide || h > d3dx9::kMaxImageSide || d > d3dx9::kMaxImageSide ||
+        static_cast<uint64_t>(w) * h * d > d3dx9::kMaxImagePixels)
+        return D3DERR_INVALIDCALL;
+    const uint32_t full = d3dx9::full_mip_count(std::max(w, d), std::max(h, d));
+    const uint32_t levels = mip_levels == 0 || mip_levels == D3DX_DEFAULT ? full
+                            : mip_levels == D3DX_FROM_FILE              ? std::min(image.mip_levels, full)
+                                                                        : std::min<uint32_t>(mip_levels, full);
+    IDirect3DVolumeTexture9* texture = nullptr;
+    hr = device->CreateVolumeTexture(w, h, d, levels, usage, format, pool, &texture, nullptr);
+    if (FAILED(hr)) return hr;
+    const bool staged = pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC);
+    IDirect3DVolumeTexture9* target = texture;
+    if (staged && FAILED(hr = device->CreateVolumeTexture(w, h, d, texture->GetLevelCount(), 0, format,
+                                                          D3DPOOL_SYSTEMMEM, &target, nullptr))) {
+        texture->Release();
+        return hr;
+    }
+    const bool same_size = w == image.width && h == image.height && d == image.depth;
+    const UINT from_file = same_size ? std::min<UINT>(image.mip_levels, target->GetLevelCount()) : 1;
+    for (UINT level = 0; level < from_file && SUCCEEDED(hr); ++level) {
+        std::vector<const uint32_t*> slices;
+        for (uint32_t z = 0; z < d3dx9::mip_size(image.depth, level); ++z) slices.push_back(image.slice(level, z).data());
+        hr = write_volume_level(target, level, slices, d3dx9::mip_size(image.width, level),
+                                d3dx9::mip_size(image.height, level), image_filter);
+    }
+    if (SUCCEEDED(hr) && from_file < target->GetLevelCount()) hr = filter_volume(target, from_file - 1, level_filter);
+    if (staged) {
+        if (SUCCEEDED(hr)) hr = device->UpdateTexture(target, texture);
+        target->Release();
+    }
+    if (FAILED(hr)) {
+        texture->Release();
+        return hr;
+    }
+    *out = texture;
+    return D3D_OK;
+}
+
+}  // namespace
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileInMemoryEx(
+    LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width, UINT Height, UINT Depth,
+    UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+    D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette, LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    journal::Call call("D3DXCreateVolumeTextureFromFileInMemoryEx");
+    call.obj(pDevice);
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize).arg(Width).arg(Height).arg(Depth).arg(MipLevels).arg(Usage);
+    call.arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter).arg(ColorKey);
+    call.raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateVolumeTextureFromFileInMemoryEx", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_volume_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, Width, Height, Depth, MipLevels, Usage,
+                               Format, Pool, Filter, MipFilter, ColorKey, pSrcInfo, ppVolumeTexture);
+    return call.obj(ppVolumeTexture ? *ppVolumeTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                                  UINT SrcDataSize,
+                                                                  LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    journal::Call call("D3DXCreateVolumeTextureFromFileInMemory");
+    call.obj(pDevice);
+    journal_memory(call, pSrcData);
+    call.arg(SrcDataSize);
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateVolumeTextureFromFileInMemory", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_volume_texture(pDevice, {nullptr, pSrcData, SrcDataSize}, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                               nullptr, ppVolumeTexture);
+    return call.obj(ppVolumeTexture ? *ppVolumeTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width,
+                                                             UINT Height, UINT Depth, UINT MipLevels, DWORD Usage,
+                                                             D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                                             DWORD MipFilter, D3DCOLOR ColorKey,
+                                                             D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                             LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    journal::Call call("D3DXCreateVolumeTextureFromFileExA");
+    call.obj(pDevice).str(pSrcFile).arg(Width).arg(Height).arg(Depth).arg(MipLevels).arg(Usage);
+    call.arg(static_cast<unsigned>(Format)).arg(static_cast<unsigned>(Pool)).arg(Filter).arg(MipFilter).arg(ColorKey);
+    call.raw(pSrcInfo ? "info" : "NULL").raw(pPalette ? "palette" : "NULL");
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateVolumeTextureFromFileExA", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_volume_texture(pDevice, {pSrcFile, nullptr, 0}, Width, Height, Depth, MipLevels, Usage, Format, Pool,
+                               Filter, MipFilter, ColorKey, pSrcInfo, ppVolumeTexture);
+    return call.obj(ppVolumeTexture ? *ppVolumeTexture : nullptr).ret(hr);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                           LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    journal::Call call("D3DXCreateVolumeTextureFromFileA");
+    call.obj(pDevice).str(pSrcFile);
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateVolumeTextureFromFileA", &hr)) return call.obj(nullptr).ret(hr);
+    hr = create_volume_texture(pDevice, {pSrcFile, nullptr, 0}, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                               ppVolumeTexture);
+    return call.obj(ppVolumeTexture ? *ppVolumeTexture : nullptr).ret(hr);
 }

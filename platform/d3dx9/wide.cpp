@@ -24,6 +24,21 @@ private:
 
 extern "C" {
 
+HRESULT WINAPI D3DXCreateVolumeTextureFromFileW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile,
+                                                LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    return D3DXCreateVolumeTextureFromFileA(pDevice, Path(pSrcFile).get(), ppVolumeTexture);
+}
+
+HRESULT WINAPI D3DXCreateVolumeTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, UINT Width,
+                                                  UINT Height, UINT Depth, UINT MipLevels, DWORD Usage,
+                                                  D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                  D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                  PALETTEENTRY* pPalette, LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+    return D3DXCreateVolumeTextureFromFileExA(pDevice, Path(pSrcFile).get(), Width, Height, Depth, MipLevels, Usage,
+                                              Format, Pool, Filter, MipFilter, ColorKey, pSrcInfo, pPalette,
+                                              ppVolumeTexture);
+}
+
 HRESULT WINAPI D3DXGetImageInfoFromFileW(LPCWSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
     return D3DXGetImageInfoFromFileA(Path(pSrcFile).get(), pSrcInfo);
 }

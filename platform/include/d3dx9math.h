@@ -806,6 +806,26 @@ D3DXCOLOR* WINAPI D3DXColorAdjustContrast(D3DXCOLOR* pOut, CONST D3DXCOLOR* pC, 
 // The Fresnel reflectance of unpolarised light at a surface of the given refraction index.
 FLOAT WINAPI D3DXFresnelTerm(FLOAT CosTheta, FLOAT RefractionIndex);
 
+// ---- Spherical harmonics ---------------------------------------------------------------
+// Order n has n² coefficients, that of Y(l, m) at l² + l + m; the basis is the real one with
+// the Condon-Shortley phase (Y(1, -1) = -0.4886 y, Y(1, 0) = 0.4886 z, Y(1, 1) = -0.4886 x).
+
+#define D3DXSH_MINORDER 2
+#define D3DXSH_MAXORDER 6
+
+// The basis functions at the direction pDir, which must have length 1.
+FLOAT* WINAPI D3DXSHEvalDirection(FLOAT* pOut, UINT Order, CONST D3DXVECTOR3* pDir);
+FLOAT* WINAPI D3DXSHAdd(FLOAT* pOut, UINT Order, CONST FLOAT* pA, CONST FLOAT* pB);
+FLOAT* WINAPI D3DXSHScale(FLOAT* pOut, UINT Order, CONST FLOAT* pIn, CONST FLOAT Scale);
+FLOAT WINAPI D3DXSHDot(UINT Order, CONST FLOAT* pA, CONST FLOAT* pB);
+// The function turned by Angle about z: the coefficients of a direction become those of the
+// direction as D3DXMatrixRotationZ(Angle) turns it.
+FLOAT* WINAPI D3DXSHRotateZ(FLOAT* pOut, UINT Order, FLOAT Angle, CONST FLOAT* pIn);
+// A directional light of the colour given (pGOut and pBOut may be NULL), scaled so that a
+// diffuse surface of albedo 1 facing it sends out a radiance of that colour.
+HRESULT WINAPI D3DXSHEvalDirectionalLight(UINT Order, CONST D3DXVECTOR3* pDir, FLOAT RIntensity, FLOAT GIntensity,
+                                          FLOAT BIntensity, FLOAT* pROut, FLOAT* pGOut, FLOAT* pBOut);
+
 }  // extern "C"
 
 // ---- Matrix stacks -------------------------------------------------------------------

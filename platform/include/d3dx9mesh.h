@@ -189,6 +189,22 @@ typedef struct _D3DXWELDEPSILONS {
     FLOAT TessFactor;
 } D3DXWELDEPSILONS, *LPD3DXWELDEPSILONS;
 
+// One face that a ray meets, as D3DXIntersect lists them.
+typedef struct _D3DXINTERSECTINFO {
+    DWORD FaceIndex;
+    FLOAT U;
+    FLOAT V;
+    FLOAT Dist;
+} D3DXINTERSECTINFO, *LPD3DXINTERSECTINFO;
+
+typedef enum _D3DXCLEANTYPE {
+    D3DXCLEAN_BACKFACING = 0x00000001,
+    D3DXCLEAN_BOWTIES = 0x00000002,
+    D3DXCLEAN_SKINNING = D3DXCLEAN_BACKFACING,
+    D3DXCLEAN_OPTIMIZATION = D3DXCLEAN_BACKFACING,
+    D3DXCLEAN_SIMPLIFICATION = D3DXCLEAN_BACKFACING | D3DXCLEAN_BOWTIES,
+} D3DXCLEANTYPE;
+
 extern "C" {
 
 HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF,
@@ -220,6 +236,23 @@ BOOL WINAPI D3DXSphereBoundProbe(CONST D3DXVECTOR3* pCenter, FLOAT Radius, CONST
                                  CONST D3DXVECTOR3* pRayDirection);
 BOOL WINAPI D3DXBoxBoundProbe(CONST D3DXVECTOR3* pMin, CONST D3DXVECTOR3* pMax, CONST D3DXVECTOR3* pRayPosition,
                               CONST D3DXVECTOR3* pRayDirection);
+// The face of the mesh (or of its subset AttribId) that the ray meets nearest its start, and
+// every face it meets, in face order, in ppAllHits (NULL when it meets none).
+HRESULT WINAPI D3DXIntersect(LPD3DXBASEMESH pMesh, CONST D3DXVECTOR3* pRayPos, CONST D3DXVECTOR3* pRayDir, BOOL* pHit,
+                             DWORD* pFaceIndex, FLOAT* pU, FLOAT* pV, FLOAT* pDist, LPD3DXBUFFER* ppAllHits,
+                             DWORD* pCountOfHits);
+HRESULT WINAPI D3DXIntersectSubset(LPD3DXBASEMESH pMesh, DWORD AttribId, CONST D3DXVECTOR3* pRayPos,
+                                   CONST D3DXVECTOR3* pRayDir, BOOL* pHit, DWORD* pFaceIndex, FLOAT* pU, FLOAT* pV,
+                                   FLOAT* pDist, LPD3DXBUFFER* ppAllHits, DWORD* pCountOfHits);
+// D3DXERR_INVALIDMESH for indices past the vertices, a face naming a vertex twice, neighbours
+// out of range or not naming the face back, and bowties; the reasons, one a line, in
+// ppErrorsAndWarnings (NULL when there are none).
+HRESULT WINAPI D3DXValidMesh(LPD3DXMESH pMeshIn, CONST DWORD* pAdjacency, LPD3DXBUFFER* ppErrorsAndWarnings);
+// Splits bowtie vertices (D3DXCLEAN_BOWTIES) and gives the second of two faces over the same
+// three vertices vertices of its own (D3DXCLEAN_BACKFACING); the mesh itself, with a
+// reference more, when nothing needs it.
+HRESULT WINAPI D3DXCleanMesh(D3DXCLEANTYPE CleanType, LPD3DXMESH pMeshIn, CONST DWORD* pAdjacencyIn,
+                             LPD3DXMESH* ppMeshOut, DWORD* pAdjacencyOut, LPD3DXBUFFER* ppErrorsAndWarnings);
 
 // The shapes, each of D3DFVF_XYZ | D3DFVF_NORMAL vertices in the managed pool, centred on the
 // origin, with clockwise front faces; ppAdjacency (may be NULL) receives three DWORDs a face.

@@ -68,7 +68,7 @@ HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcIn
 typedef VOID(WINAPI* LPD3DXFILL2D)(D3DXVECTOR4* pOut, CONST D3DXVECTOR2* pTexCoord, CONST D3DXVECTOR2* pTexelSize,
                                    LPVOID pData);
 HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFunction, LPVOID pData);
-// Makes each level of a texture or of each face of a cube texture below SrcLevel
+// Makes each level of a texture, of each face of a cube texture or of a volume below SrcLevel
 // (D3DX_DEFAULT: 0) again from the one above it with Filter (D3DX_DEFAULT: box). The palette
 // is not used.
 HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture, CONST PALETTEENTRY* pPalette, UINT SrcLevel,
@@ -103,6 +103,31 @@ HRESULT WINAPI D3DXCreateCubeTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCST
                                                 PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
 HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                                      LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                       UINT SrcDataSize, UINT Size, UINT MipLevels, DWORD Usage,
+                                                       D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                       D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                       PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+
+// A volume texture from a volume DDS file (any other picture is a volume of one slice), its
+// arguments corrected as D3DXCreateTextureFromFileEx corrects them, the depth too; the file's
+// levels where the sizes are the file's, the others made with the mip filter.
+HRESULT WINAPI D3DXCreateVolumeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+HRESULT WINAPI D3DXCreateVolumeTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width,
+                                                  UINT Height, UINT Depth, UINT MipLevels, DWORD Usage,
+                                                  D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                  D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                  PALETTEENTRY* pPalette, LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+HRESULT WINAPI D3DXCreateVolumeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                       UINT SrcDataSize, LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+HRESULT WINAPI D3DXCreateVolumeTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                         UINT SrcDataSize, UINT Width, UINT Height, UINT Depth,
+                                                         UINT MipLevels, DWORD Usage, D3DFORMAT Format,
+                                                         D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                         D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                         PALETTEENTRY* pPalette,
+                                                         LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
 
 }  // extern "C"
 
@@ -143,10 +168,19 @@ HRESULT WINAPI D3DXCreateCubeTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWS
                                                 DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
                                                 DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
                                                 PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+HRESULT WINAPI D3DXCreateVolumeTextureFromFileW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile,
+                                                LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+HRESULT WINAPI D3DXCreateVolumeTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, UINT Width,
+                                                  UINT Height, UINT Depth, UINT MipLevels, DWORD Usage,
+                                                  D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                  D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                  PALETTEENTRY* pPalette, LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
 
 }  // extern "C"
 
 #ifdef UNICODE
+#define D3DXCreateVolumeTextureFromFile D3DXCreateVolumeTextureFromFileW
+#define D3DXCreateVolumeTextureFromFileEx D3DXCreateVolumeTextureFromFileExW
 #define D3DXSaveSurfaceToFile D3DXSaveSurfaceToFileW
 #define D3DXSaveTextureToFile D3DXSaveTextureToFileW
 #define D3DXCreateCubeTextureFromFile D3DXCreateCubeTextureFromFileW
@@ -155,6 +189,8 @@ HRESULT WINAPI D3DXCreateCubeTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWS
 #define D3DXCreateTextureFromFile D3DXCreateTextureFromFileW
 #define D3DXCreateTextureFromFileEx D3DXCreateTextureFromFileExW
 #else
+#define D3DXCreateVolumeTextureFromFile D3DXCreateVolumeTextureFromFileA
+#define D3DXCreateVolumeTextureFromFileEx D3DXCreateVolumeTextureFromFileExA
 #define D3DXSaveSurfaceToFile D3DXSaveSurfaceToFileA
 #define D3DXSaveTextureToFile D3DXSaveTextureToFileA
 #define D3DXCreateCubeTextureFromFile D3DXCreateCubeTextureFromFileA
@@ -192,6 +228,25 @@ HRESULT WINAPI D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE9 pDestSurface, CONST
                                           CONST PALETTEENTRY* pSrcPalette, CONST RECT* pSrcRect, DWORD Filter,
                                           D3DCOLOR ColorKey);
 
+// A box of texels (pSrcBox is required; from memory, rows SrcRowPitch and slices
+// SrcSlicePitch bytes apart) into a box of a volume (all of it for NULL), converted and, where
+// the sizes differ, resampled: each slice from the nearest source slice, in x and y with the
+// filter. Palettes are not used.
+HRESULT WINAPI D3DXLoadVolumeFromMemory(LPDIRECT3DVOLUME9 pDestVolume, CONST PALETTEENTRY* pDestPalette,
+                                        CONST D3DBOX* pDestBox, LPCVOID pSrcMemory, D3DFORMAT SrcFormat,
+                                        UINT SrcRowPitch, UINT SrcSlicePitch, CONST PALETTEENTRY* pSrcPalette,
+                                        CONST D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey);
+// The top level of a file's picture (a volume DDS file's slices, or a flat picture as one
+// slice), within pSrcBox (NULL: all of it).
+HRESULT WINAPI D3DXLoadVolumeFromFileInMemory(LPDIRECT3DVOLUME9 pDestVolume, CONST PALETTEENTRY* pDestPalette,
+                                              CONST D3DBOX* pDestBox, LPCVOID pSrcData, UINT SrcDataSize,
+                                              CONST D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey,
+                                              D3DXIMAGE_INFO* pSrcInfo);
+HRESULT WINAPI D3DXLoadVolumeFromVolume(LPDIRECT3DVOLUME9 pDestVolume, CONST PALETTEENTRY* pDestPalette,
+                                        CONST D3DBOX* pDestBox, LPDIRECT3DVOLUME9 pSrcVolume,
+                                        CONST PALETTEENTRY* pSrcPalette, CONST D3DBOX* pSrcBox, DWORD Filter,
+                                        D3DCOLOR ColorKey);
+
 // D3DXSaveSurfaceToFile and D3DXSaveTextureToFile with the file's bytes in a buffer.
 HRESULT WINAPI D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
                                              LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
@@ -205,6 +260,40 @@ HRESULT WINAPI D3DXCreateCubeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Size, UINT 
 HRESULT WINAPI D3DXCreateVolumeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT Depth,
                                        UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                        LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+// The corrections those make: D3DERR_NOTAVAILABLE where the device has no cube or volume
+// textures; a depth of 0 or D3DX_DEFAULT is 1.
+HRESULT WINAPI D3DXCheckCubeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pSize, UINT* pNumMipLevels,
+                                                DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool);
+HRESULT WINAPI D3DXCheckVolumeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight,
+                                                  UINT* pDepth, UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
+                                                  D3DPOOL Pool);
+
+// Fills every level of a cube or volume texture as D3DXFillTexture does. A cube's function is
+// given the direction through the texel's centre on the face's plane at distance 1 (not
+// normalised) and the texel's span along the face; a volume's the texel's centre in texture
+// coordinates and the level's texel size.
+typedef VOID(WINAPI* LPD3DXFILL3D)(D3DXVECTOR4* pOut, CONST D3DXVECTOR3* pTexCoord, CONST D3DXVECTOR3* pTexelSize,
+                                   LPVOID pData);
+HRESULT WINAPI D3DXFillCubeTexture(LPDIRECT3DCUBETEXTURE9 pCubeTexture, LPD3DXFILL3D pFunction, LPVOID pData);
+HRESULT WINAPI D3DXFillVolumeTexture(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture, LPD3DXFILL3D pFunction, LPVOID pData);
+
+#define D3DX_CHANNEL_RED 0x00000001
+#define D3DX_CHANNEL_BLUE 0x00000002
+#define D3DX_CHANNEL_GREEN 0x00000004
+#define D3DX_CHANNEL_ALPHA 0x00000008
+#define D3DX_CHANNEL_LUMINANCE 0x00000010
+
+#define D3DX_NORMALMAP_MIRROR_U 0x00010000
+#define D3DX_NORMALMAP_MIRROR_V 0x00020000
+#define D3DX_NORMALMAP_MIRROR 0x00030000
+#define D3DX_NORMALMAP_INVERTSIGN 0x00080000
+#define D3DX_NORMALMAP_COMPUTE_OCCLUSION 0x00100000
+
+// Level 0 of pTexture made from the heights in one channel (or the luminance) of level 0 of
+// pSrcTexture: each normal from the differences of the neighbours' heights times Amplitude,
+// wrapped or mirrored at the edges, stored as 0.5 + 0.5 n in red, green and blue.
+HRESULT WINAPI D3DXComputeNormalMap(LPDIRECT3DTEXTURE9 pTexture, LPDIRECT3DTEXTURE9 pSrcTexture,
+                                    CONST PALETTEENTRY* pSrcPalette, DWORD Flags, DWORD Channel, FLOAT Amplitude);
 
 }  // extern "C"
 
