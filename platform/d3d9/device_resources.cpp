@@ -158,21 +158,36 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBa
     D3D9_INJECT(call, "IDirect3DDevice9::UpdateTexture");
     TextureStorage* source = texture_from(pSourceTexture);
     TextureStorage* dest = texture_from(pDestinationTexture);
-    // From system memory to the default pool, between textures of one shape.
+    // From system memory to the default pool, between textures of one type and format.
     if (!source || !dest || source->pool() != D3DPOOL_SYSTEMMEM || dest->pool() != D3DPOOL_DEFAULT ||
-        source->faces() != dest->faces() ||
-        source->level_count() != dest->level_count() || &source->format() != &dest->format() ||
-        source->width() != dest->width() || source->height() != dest->height() ||
+        source->faces() != dest->faces() || &source->format() != &dest->format() ||
         source->gl_target() != dest->gl_target())
         return call.ret(D3DERR_INVALIDCALL);
+    const bool source_generates = source->usage() & D3DUSAGE_AUTOGENMIPMAP;
+    const bool dest_generates = dest->usage() & D3DUSAGE_AUTOGENMIPMAP;
+    // Levels a texture makes itself are no source for levels it does not.
+    if (source_generates && !dest_generates) return call.ret(D3DERR_INVALIDCALL);
     if (dest->gl_target() == GL_TEXTURE_3D) {
         auto* from = static_cast<VolumeTexture*>(static_cast<IDirect3DVolumeTexture9*>(pSourceTexture));
         auto* to = static_cast<VolumeTexture*>(static_cast<IDirect3DVolumeTexture9*>(pDestinationTexture));
-        if (from->depth() != to->depth()) return call.ret(D3DERR_INVALIDCALL);
+        if (from->depth() != to->depth() || source->level_count() != dest->level_count() ||
+            source->width() != dest->width() || source->height() != dest->height())
+            return call.ret(D3DERR_INVALIDCALL);
         to->copy_volume_from(*from);
         return call.ret(D3D_OK);
     }
-    dest->copy_from(*source);
+    // The destination's levels are the source's from the one of the destination's size
+    // down; the source must have them all. A destination that makes its own levels takes
+    // the first of them alone and makes the rest again.
+    UINT first = 0;
+    while (first < source->level_count() && (source->level_width(first) != dest->width() ||
+                                             source->level_height(first) != dest->height()))
+        ++first;
+    const UINT count = dest_generates ? 1 : static_cast<UINT>(dest->level_count());
+    if (first + count > source->level_count()) return call.ret(D3DERR_INVALIDCALL);
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
+    dest->copy_levels_from(*source, first, count);
+    if (dest_generates) dest->generate_levels();
     return call.ret(D3D_OK);
 }
 

@@ -494,6 +494,27 @@ HRESULT Device::ValidateDevice(DWORD* pNumPasses) {
     D3D9_INJECT(call, "IDirect3DDevice9::ValidateDevice");
     if (!pNumPasses) return call.ret(D3DERR_INVALIDCALL);
     *pNumPasses = 1;
+    // What the caps leave out cannot be drawn: the stage operations of premodulation and
+    // bump mapping, and the filters beyond anisotropic.
+    auto unsupported_op = [](DWORD op) {
+        return op == D3DTOP_PREMODULATE || op == D3DTOP_BUMPENVMAP || op == D3DTOP_BUMPENVMAPLUMINANCE ||
+               op < D3DTOP_DISABLE || op > D3DTOP_LERP;
+    };
+    if (!pixel_shader_) {
+        for (DWORD stage = 0; stage < kTextureStageCount; ++stage) {
+            const DWORD* states = texture_stage_states_[stage];
+            if (states[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+            if (unsupported_op(states[D3DTSS_COLOROP])) return call.ret(D3DERR_UNSUPPORTEDCOLOROPERATION);
+            if (unsupported_op(states[D3DTSS_ALPHAOP])) return call.ret(D3DERR_UNSUPPORTEDALPHAOPERATION);
+        }
+    }
+    for (unsigned slot = 0; slot < kSamplerCount; ++slot) {
+        if (!textures_[slot]) continue;
+        const DWORD* states = sampler_states_[slot];
+        if (states[D3DSAMP_MINFILTER] > D3DTEXF_ANISOTROPIC || states[D3DSAMP_MAGFILTER] > D3DTEXF_ANISOTROPIC ||
+            states[D3DSAMP_MIPFILTER] > D3DTEXF_LINEAR)
+            return call.ret(D3DERR_UNSUPPORTEDTEXTUREFILTER);
+    }
     return call.ret(D3D_OK);
 }
 

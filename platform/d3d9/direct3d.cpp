@@ -46,7 +46,9 @@ void fill_caps(D3DCAPS9* caps) {
     std::memset(caps, 0, sizeof *caps);
     caps->DeviceType = D3DDEVTYPE_HAL;
     caps->AdapterOrdinal = D3DADAPTER_DEFAULT;
-    caps->Caps2 = D3DCAPS2_CANMANAGERESOURCE | D3DCAPS2_DYNAMICTEXTURES | D3DCAPS2_FULLSCREENGAMMA;
+    // Levels are made by the GL for the formats it can draw into (CheckDeviceFormat says
+    // which); no gamma ramp reaches the screen, so full-screen gamma is not claimed.
+    caps->Caps2 = D3DCAPS2_CANMANAGERESOURCE | D3DCAPS2_DYNAMICTEXTURES | D3DCAPS2_CANAUTOGENMIPMAP;
     caps->Caps3 = D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD | D3DCAPS3_COPY_TO_VIDMEM | D3DCAPS3_COPY_TO_SYSTEMMEM;
     caps->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
     caps->DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_EXECUTEVIDEOMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
@@ -128,6 +130,10 @@ void fill_caps(D3DCAPS9* caps) {
     caps->VS20Caps.StaticFlowControlDepth = D3DVS20_MIN_STATICFLOWCONTROLDEPTH;
     caps->PS20Caps.NumTemps = D3DPS20_MIN_NUMTEMPS;
     caps->PS20Caps.NumInstructionSlots = D3DPS20_MIN_NUMINSTRUCTIONSLOTS;
+    // What a 2.0 shader can run: every vs_2_0 loop unrolled, and ps_2_0's 64 arithmetic
+    // and 32 texture slots.
+    caps->MaxVShaderInstructionsExecuted = 65535;
+    caps->MaxPShaderInstructionsExecuted = 96;
 }
 
 Direct3D9::Direct3D9() : Object(nullptr, "IDirect3D9::AddRef", "IDirect3D9::Release") {}
@@ -230,6 +236,16 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFOR
     if (!info) return call.ret(D3DERR_NOTAVAILABLE);
     if ((Usage & D3DUSAGE_DEPTHSTENCIL) && !info->depth) return call.ret(D3DERR_NOTAVAILABLE);
     if ((Usage & D3DUSAGE_RENDERTARGET) && !info->render_target) return call.ret(D3DERR_NOTAVAILABLE);
+    // What is asked of the format beyond storing it: every format is filtered, wrapped and
+    // mipmapped, and what the device draws into is blended; there is no sRGB conversion, no
+    // vertex texture fetch in vs_2_0, no bump mapping and no displacement map.
+    if (Usage & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_QUERY_VERTEXTEXTURE |
+                 D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_DMAP))
+        return call.ret(D3DERR_NOTAVAILABLE);
+    if ((Usage & D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING) && !info->render_target)
+        return call.ret(D3DERR_NOTAVAILABLE);
+    if ((Usage & (D3DUSAGE_QUERY_FILTER | D3DUSAGE_QUERY_WRAPANDMIP)) && info->depth)
+        return call.ret(D3DERR_NOTAVAILABLE);
     // Compressed formats are textures' only, and have their levels from the program.
     const bool compressed = block_bytes(CheckFormat) != 0;
     if (compressed && (Usage & D3DUSAGE_AUTOGENMIPMAP)) return call.ret(D3DERR_NOTAVAILABLE);
@@ -253,6 +269,9 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFOR
     default:
         return call.ret(D3DERR_NOTAVAILABLE);
     }
+    // The automatic levels are a hint: a format whose levels the GL cannot draw is made
+    // with its first level alone, and the answer says so.
+    if ((Usage & D3DUSAGE_AUTOGENMIPMAP) && !generates_levels(*info)) return call.ret(D3DOK_NOAUTOGEN);
     return call.ret(D3D_OK);
 }
 

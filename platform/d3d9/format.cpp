@@ -71,4 +71,8 @@ bool is_depth_format(D3DFORMAT format) {
     return info && info->depth;
 }
 
+bool generates_levels(const FormatInfo& info) {
+    return !info.depth && info.bytes_per_pixel != 0 && info.gl_type != GL_BYTE && info.gl_type != GL_SHORT;
+}
+
 }  // namespace d3d9

@@ -25,5 +25,8 @@ const FormatInfo* format_info(D3DFORMAT format);
 // The colour formats a texture may have, and the depth formats a depth buffer may have.
 bool is_texture_format(D3DFORMAT format);
 bool is_depth_format(D3DFORMAT format);
+// Whether the GL makes a texture's lower levels from its first (D3DUSAGE_AUTOGENMIPMAP):
+// the colour formats it can draw into, which the signed ones are not.
+bool generates_levels(const FormatInfo& info);
 
 }  // namespace d3d9

@@ -55,7 +55,8 @@ HRESULT TextureStorage::check(UINT width, UINT height, UINT* levels, DWORD usage
     for (UINT size = std::max(width, height); size > 1; size >>= 1) ++full_chain;
     if (usage & D3DUSAGE_AUTOGENMIPMAP) {
         if (*levels > 1) return D3DERR_INVALIDCALL;
-        *levels = full_chain;
+        // A format whose levels the GL cannot make keeps its first alone (D3DOK_NOAUTOGEN).
+        *levels = generates_levels(*info) ? full_chain : 1;
     }
     if (*levels == 0) *levels = full_chain;
     if (*levels > full_chain) return D3DERR_INVALIDCALL;
@@ -153,7 +154,7 @@ HRESULT TextureStorage::surface_of(UINT face, UINT level, IDirect3DSurface9** su
 }
 
 void TextureStorage::generate_levels() {
-    if (!(usage_ & D3DUSAGE_AUTOGENMIPMAP) || !texture_ || !device_->make_current()) return;
+    if (!(usage_ & D3DUSAGE_AUTOGENMIPMAP) || level_count_ < 2 || !texture_ || !device_->make_current()) return;
     device_->bind_scratch_texture(texture_, gl_target());
     glGenerateMipmap(gl_target());
 }
@@ -226,11 +227,11 @@ void TextureStorage::upload(UINT face, UINT index, const RECT& rect) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-void TextureStorage::copy_from(const TextureStorage& source) {
+void TextureStorage::copy_levels_from(const TextureStorage& source, UINT first, UINT count) {
     for (UINT face = 0; face < faces_; ++face) {
-        for (UINT i = 0; i < level_count_; ++i) {
+        for (UINT i = 0; i < count; ++i) {
             Level& level = level_of(face, i);
-            level.memory = source.levels_[face * level_count_ + i].memory;
+            level.memory = source.levels_[face * source.level_count_ + first + i].memory;
             if (texture_) {
                 RECT whole = {0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
                 upload(face, i, whole);

@@ -44,8 +44,11 @@ public:
     D3DPOOL pool() const { return pool_; }
     DWORD usage() const { return usage_; }
     const FormatInfo& format() const { return *format_; }
-    // Copies every level of `source` (same shape) into this one.
-    void copy_from(const TextureStorage& source);
+    // Copies `count` levels of `source` from its level `first` into this one's from 0, of
+    // the same sizes, on every face.
+    void copy_levels_from(const TextureStorage& source, UINT first, UINT count);
+    UINT level_width(UINT level) const { return levels_[level].width; }
+    UINT level_height(UINT level) const { return levels_[level].height; }
     // Writes a rectangle of a level from rows `pitch` bytes apart in the level's own layout
     // (rows of blocks for a compressed format), and uploads it.
     void write_level(UINT face, UINT level, const RECT& rect, const BYTE* bits, INT pitch);
