@@ -95,8 +95,10 @@ unsigned env_unsigned(const char* name) {
 
 }  // namespace
 
-Device::Device(Direct3D9* d3d)
-    : Object(d3d, "IDirect3DDevice9::AddRef", "IDirect3DDevice9::Release"), d3d_(d3d) {}
+Device::Device(Direct3D9* d3d) : Object(d3d, "IDirect3DDevice9::AddRef", "IDirect3DDevice9::Release"), d3d_(d3d) {
+    for (int i = 0; i < 256; ++i)
+        gamma_ramp_.red[i] = gamma_ramp_.green[i] = gamma_ramp_.blue[i] = static_cast<WORD>(i * 257);
+}
 
 HRESULT Device::create(Direct3D9* d3d, D3DDEVTYPE type, HWND focus_window, DWORD behavior_flags,
                        D3DPRESENT_PARAMETERS* parameters, Device** result) {
@@ -393,7 +395,7 @@ HRESULT Device::GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) {
     journal::Call call("IDirect3DDevice9::GetDisplayMode");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
     D3D9_INJECT(call, "IDirect3DDevice9::GetDisplayMode");
-    if (iSwapChain != 0 || !pMode) return call.ret(D3DERR_INVALIDCALL);
+    if (iSwapChain >= swap_chain_count() || !pMode) return call.ret(D3DERR_INVALIDCALL);
     if (!Direct3D9::desktop_mode(pMode)) return call.ret(D3DERR_NOTAVAILABLE);
     return call.ret(D3D_OK);
 }
@@ -407,11 +409,21 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters
     return call.ret(D3D_OK);
 }
 
-HRESULT Device::SetCursorProperties(UINT, UINT, IDirect3DSurface9*) {
+HRESULT Device::SetCursorProperties(UINT XHotSpot, UINT YHotSpot, IDirect3DSurface9* pCursorBitmap) {
     journal::Call call("IDirect3DDevice9::SetCursorProperties");
-    call.obj(static_cast<IDirect3DDevice9*>(this));
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(XHotSpot).arg(YHotSpot).obj(pCursorBitmap);
     D3D9_INJECT(call, "IDirect3DDevice9::SetCursorProperties");
-    return call.ret(D3DERR_INVALIDCALL);
+    if (!pCursorBitmap) return call.ret(D3DERR_INVALIDCALL);
+    // An A8R8G8B8 image whose sides are powers of two smaller than the display's, with the
+    // hot spot on it. The device draws no cursor of its own: the system's stays.
+    const D3DSURFACE_DESC& desc = static_cast<Surface*>(pCursorBitmap)->desc();
+    auto power_of_two = [](UINT n) { return n != 0 && (n & (n - 1)) == 0; };
+    D3DDISPLAYMODE mode = {};
+    if (!Direct3D9::desktop_mode(&mode)) mode.Width = mode.Height = kMaxTextureSize;
+    if (desc.Format != D3DFMT_A8R8G8B8 || !power_of_two(desc.Width) || !power_of_two(desc.Height) ||
+        desc.Width >= mode.Width || desc.Height >= mode.Height || XHotSpot >= desc.Width || YHotSpot >= desc.Height)
+        return call.ret(D3DERR_INVALIDCALL);
+    return call.ret(D3D_OK);
 }
 
 void Device::SetCursorPosition(int X, int Y, DWORD Flags) {
@@ -423,16 +435,83 @@ void Device::SetCursorPosition(int X, int Y, DWORD Flags) {
 BOOL Device::ShowCursor(BOOL bShow) {
     journal::Call call("IDirect3DDevice9::ShowCursor");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(bShow);
-    // The device has no cursor of its own; it was never shown.
-    return static_cast<BOOL>(call.ret_value(FALSE));
+    // The answer is whether the device's cursor was shown before; it starts hidden.
+    const BOOL was_shown = cursor_shown_ ? TRUE : FALSE;
+    cursor_shown_ = bShow != FALSE;
+    return static_cast<BOOL>(call.ret_value(was_shown));
 }
 
-HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9** pSwapChain) {
+HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* pPresentationParameters,
+                                          IDirect3DSwapChain9** pSwapChain) {
     journal::Call call("IDirect3DDevice9::CreateAdditionalSwapChain");
     call.obj(static_cast<IDirect3DDevice9*>(this));
-    D3D9_INJECT(call, "IDirect3DDevice9::CreateAdditionalSwapChain");
-    if (pSwapChain) *pSwapChain = nullptr;
-    return call.ret(D3DERR_INVALIDCALL);
+    journal_present_parameters(call, pPresentationParameters);
+    D3D9_INJECT_OUT(call, "IDirect3DDevice9::CreateAdditionalSwapChain", pSwapChain);
+    if (!pSwapChain) return call.ret(D3DERR_INVALIDCALL);
+    *pSwapChain = nullptr;
+    if (!pPresentationParameters) return call.ret(D3DERR_INVALIDCALL);
+    D3DPRESENT_PARAMETERS p;
+    {
+        QuietJournal quiet;
+        const HWND window =
+            pPresentationParameters->hDeviceWindow ? pPresentationParameters->hDeviceWindow : creation_.hFocusWindow;
+        if (!window || !IsWindow(window)) return call.ret(D3DERR_INVALIDCALL);
+        // A device has one full-screen swap chain at most, its implicit one; the others are
+        // windows of a windowed device.
+        if (!pPresentationParameters->Windowed || !present_.Windowed) return call.ret(D3DERR_INVALIDCALL);
+        HRESULT hr = settle_present_parameters(window, *pPresentationParameters, &p);
+        if (FAILED(hr)) return call.ret(hr);
+        p.hDeviceWindow = window;
+        // The depth buffer is the device's: an additional chain makes none of its own.
+    }
+    if (!format_info(p.BackBufferFormat)->render_target) return call.ret(D3DERR_INVALIDCALL);
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
+    SwapChain* chain = new SwapChain(this, swap_chain_count(), p);
+    additional_chains_.push_back(chain);
+    journal_new_object(static_cast<IDirect3DSwapChain9*>(chain));
+    // The parameters as they were filled in, but the window as the program gave it.
+    const HWND given = pPresentationParameters->hDeviceWindow;
+    *pPresentationParameters = p;
+    pPresentationParameters->hDeviceWindow = given;
+    *pSwapChain = chain;
+    return call.ret_made(D3D_OK, static_cast<IDirect3DSwapChain9*>(chain));
+}
+
+void Device::forget_swap_chain(SwapChain* chain) {
+    additional_chains_.erase(std::remove(additional_chains_.begin(), additional_chains_.end(), chain),
+                             additional_chains_.end());
+    for (size_t i = 0; i < additional_chains_.size(); ++i) additional_chains_[i]->set_index(static_cast<UINT>(i + 1));
+}
+
+HRESULT Device::present_chain(SwapChain& chain, Surface* back_buffer, const RECT* source, const RECT* dest,
+                              HWND override_window) {
+    const D3DPRESENT_PARAMETERS& p = chain.presentation();
+    if (needs_reset_) return D3DERR_DEVICELOST;
+    if ((source || dest) && p.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+    if (source && !rect_inside(source, p.BackBufferWidth, p.BackBufferHeight)) return D3DERR_INVALIDCALL;
+    if (!make_current()) return D3DERR_DEVICELOST;
+    const HWND window = override_window ? override_window : p.hDeviceWindow;
+    set_scissor_test(false);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    dirty_ |= kDirtyScissor | kDirtyColorMask | kDirtyFramebuffer;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copy_fbos_[0]);
+    back_buffer->attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
+    const RECT s =
+        source ? *source : RECT{0, 0, static_cast<LONG>(p.BackBufferWidth), static_cast<LONG>(p.BackBufferHeight)};
+    gl_->draw_in_window(window, [&](int width, int height) {
+        const RECT d = dest ? *dest : RECT{0, 0, width, height};
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (d.left > 0 || d.top > 0 || d.right < width || d.bottom < height) {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        // The back buffer keeps Direct3D's top row first; the window's first row is its bottom.
+        const bool same_size = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
+        glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, height - d.top, d.right, height - d.bottom,
+                          GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
+    });
+    bind_render_target();
+    return D3D_OK;
 }
 
 HRESULT Device::GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) {
@@ -441,7 +520,13 @@ HRESULT Device::GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) 
     D3D9_INJECT(call, "IDirect3DDevice9::GetSwapChain");
     if (!pSwapChain) return call.ret(D3DERR_INVALIDCALL);
     *pSwapChain = nullptr;
-    if (iSwapChain != 0) return call.ret(D3DERR_INVALIDCALL);
+    if (iSwapChain >= swap_chain_count()) return call.ret(D3DERR_INVALIDCALL);
+    if (iSwapChain > 0) {
+        SwapChain* chain = additional_chains_[iSwapChain - 1];
+        chain->hold();
+        *pSwapChain = chain;
+        return call.ret(D3D_OK);
+    }
     if (!swap_chain_) {
         swap_chain_ = new SwapChain(this);
         journal_new_object(static_cast<IDirect3DSwapChain9*>(swap_chain_));
@@ -454,7 +539,7 @@ HRESULT Device::GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) 
 UINT Device::GetNumberOfSwapChains() {
     journal::Call call("IDirect3DDevice9::GetNumberOfSwapChains");
     call.obj(static_cast<IDirect3DDevice9*>(this));
-    return static_cast<UINT>(call.ret_value(1));
+    return static_cast<UINT>(call.ret_value(swap_chain_count()));
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
@@ -507,7 +592,7 @@ HRESULT Device::GetRasterStatus(UINT iSwapChain, D3DRASTER_STATUS* pRasterStatus
     journal::Call call("IDirect3DDevice9::GetRasterStatus");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
     D3D9_INJECT(call, "IDirect3DDevice9::GetRasterStatus");
-    if (iSwapChain != 0 || !pRasterStatus) return call.ret(D3DERR_INVALIDCALL);
+    if (iSwapChain >= swap_chain_count() || !pRasterStatus) return call.ret(D3DERR_INVALIDCALL);
     pRasterStatus->InVBlank = FALSE;
     pRasterStatus->ScanLine = 0;
     return call.ret(D3D_OK);
@@ -521,21 +606,19 @@ HRESULT Device::SetDialogBoxMode(BOOL bEnableDialogs) {
     return call.ret(present_.Windowed ? D3D_OK : D3DERR_INVALIDCALL);
 }
 
-void Device::SetGammaRamp(UINT iSwapChain, DWORD Flags, const D3DGAMMARAMP*) {
+void Device::SetGammaRamp(UINT iSwapChain, DWORD Flags, const D3DGAMMARAMP* pRamp) {
     journal::Call call("IDirect3DDevice9::SetGammaRamp");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain).arg(Flags);
     call.done();
+    // Kept for GetGammaRamp; the caps claim no full-screen gamma, so none reaches the screen.
+    if (pRamp && iSwapChain < swap_chain_count()) gamma_ramp_ = *pRamp;
 }
 
 void Device::GetGammaRamp(UINT iSwapChain, D3DGAMMARAMP* pRamp) {
     journal::Call call("IDirect3DDevice9::GetGammaRamp");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
     call.done();
-    if (!pRamp) return;
-    for (int i = 0; i < 256; ++i) {
-        WORD value = static_cast<WORD>(i * 257);
-        pRamp->red[i] = pRamp->green[i] = pRamp->blue[i] = value;
-    }
+    if (pRamp && iSwapChain < swap_chain_count()) *pRamp = gamma_ramp_;
 }
 
 // ---- Back buffer, scenes, clears, presentation ----------------------------------------
@@ -547,6 +630,10 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
     D3D9_INJECT(call, "IDirect3DDevice9::GetBackBuffer");
     if (!ppBackBuffer) return call.ret(D3DERR_INVALIDCALL);
     *ppBackBuffer = nullptr;
+    if (iSwapChain > 0 && iSwapChain < swap_chain_count()) {
+        QuietJournal quiet;
+        return call.ret(additional_chains_[iSwapChain - 1]->GetBackBuffer(iBackBuffer, Type, ppBackBuffer));
+    }
     // All back buffers of a chain are one framebuffer here, which Present never flips.
     if (iSwapChain != 0 || iBackBuffer >= present_.BackBufferCount || Type > D3DBACKBUFFER_TYPE_RIGHT)
         return call.ret(D3DERR_INVALIDCALL);
@@ -795,11 +882,59 @@ void Device::leave_window_framebuffer() {
     bind_render_target();
 }
 
-HRESULT Device::GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9*) {
+HRESULT Device::GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9* pDestSurface) {
     journal::Call call("IDirect3DDevice9::GetFrontBufferData");
-    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
+    call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain).obj(pDestSurface);
     D3D9_INJECT(call, "IDirect3DDevice9::GetFrontBufferData");
-    return call.ret(D3DERR_INVALIDCALL);
+    if (iSwapChain >= swap_chain_count() || !pDestSurface) return call.ret(D3DERR_INVALIDCALL);
+    Surface* dest = static_cast<Surface*>(pDestSurface);
+    const D3DSURFACE_DESC& desc = dest->desc();
+    // An A8R8G8B8 surface in system memory of the desktop's size (in a window) or of the
+    // screen's, the back buffer's (full screen).
+    D3DDISPLAYMODE mode = {};
+    if (present_.Windowed) {
+        if (!Direct3D9::desktop_mode(&mode)) return call.ret(D3DERR_INVALIDCALL);
+    } else {
+        mode.Width = present_.BackBufferWidth;
+        mode.Height = present_.BackBufferHeight;
+    }
+    if (desc.Format != D3DFMT_A8R8G8B8 || (desc.Pool != D3DPOOL_SYSTEMMEM && desc.Pool != D3DPOOL_SCRATCH) ||
+        !dest->bits() || desc.Width != mode.Width || desc.Height != mode.Height)
+        return call.ret(D3DERR_INVALIDCALL);
+    if (!make_current()) return call.ret(D3DERR_DEVICELOST);
+    HWND window = window_;
+    if (iSwapChain > 0) window = additional_chains_[iSwapChain - 1]->presentation().hDeviceWindow;
+    // What the screen shows: black but for the window's client area, which holds what was
+    // presented last, at its place on the screen.
+    BYTE* bits = dest->bits();
+    const INT pitch = dest->pitch();
+    for (UINT y = 0; y < desc.Height; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(y) * pitch);
+        std::fill(row, row + desc.Width, 0xff000000u);
+    }
+    POINT origin = {0, 0};
+    int width = 0, height = 0;
+    {
+        QuietJournal quiet;
+        if (present_.Windowed) ClientToScreen(window, &origin);
+    }
+    std::vector<uint32_t> front;
+    if (gl_->read_front_buffer(window, &width, &height, &front)) {
+        for (int y = 0; y < height; ++y) {
+            const LONG sy = origin.y + y;
+            if (sy < 0 || sy >= static_cast<LONG>(desc.Height)) continue;
+            uint32_t* row = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(sy) * pitch);
+            // The GL's rows run bottom up.
+            const uint32_t* from = front.data() + static_cast<size_t>(height - 1 - y) * width;
+            for (int x = 0; x < width; ++x) {
+                const LONG sx = origin.x + x;
+                if (sx >= 0 && sx < static_cast<LONG>(desc.Width)) row[sx] = from[x] | 0xff000000u;
+            }
+        }
+    }
+    dirty_ |= kDirtyFramebuffer;
+    bind_render_target();
+    return call.ret(D3D_OK);
 }
 
 HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,

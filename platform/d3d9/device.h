@@ -180,6 +180,13 @@ public:
     void read_back_buffer(const RECT& rect, void* bits, INT pitch);
     // Reads back the whole of a surface that can be drawn into, in its own format's layout.
     void read_surface(Surface* surface, void* bits, INT pitch);
+    // The swap chains: the implicit one and the additional ones alive now.
+    UINT swap_chain_count() const { return 1 + static_cast<UINT>(additional_chains_.size()); }
+    // An additional swap chain that is going away; the ones after it move down an index.
+    void forget_swap_chain(SwapChain* chain);
+    // Shows an additional chain's back buffer in its window (or the one given).
+    HRESULT present_chain(SwapChain& chain, Surface* back_buffer, const RECT* source, const RECT* dest,
+                          HWND override_window);
 
 private:
     explicit Device(Direct3D9* d3d);
@@ -476,6 +483,10 @@ private:
     Query* occlusion_query_ = nullptr;
     // Swap chain 0, made the first time GetSwapChain asks for it.
     SwapChain* swap_chain_ = nullptr;
+    // The chains CreateAdditionalSwapChain made, by index from 1; each is the program's.
+    std::vector<SwapChain*> additional_chains_;
+    D3DGAMMARAMP gamma_ramp_ = {};
+    bool cursor_shown_ = false;
 };
 
 }  // namespace d3d9

@@ -180,8 +180,8 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBa
     // down; the source must have them all. A destination that makes its own levels takes
     // the first of them alone and makes the rest again.
     UINT first = 0;
-    while (first < source->level_count() && (source->level_width(first) != dest->width() ||
-                                             source->level_height(first) != dest->height()))
+    while (first < source->level_count() &&
+           (source->level_width(first) != dest->width() || source->level_height(first) != dest->height()))
         ++first;
     const UINT count = dest_generates ? 1 : static_cast<UINT>(dest->level_count());
     if (first + count > source->level_count()) return call.ret(D3DERR_INVALIDCALL);

@@ -242,8 +242,7 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFOR
     if (Usage & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_QUERY_VERTEXTEXTURE |
                  D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_DMAP))
         return call.ret(D3DERR_NOTAVAILABLE);
-    if ((Usage & D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING) && !info->render_target)
-        return call.ret(D3DERR_NOTAVAILABLE);
+    if ((Usage & D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING) && !info->render_target) return call.ret(D3DERR_NOTAVAILABLE);
     if ((Usage & (D3DUSAGE_QUERY_FILTER | D3DUSAGE_QUERY_WRAPANDMIP)) && info->depth)
         return call.ret(D3DERR_NOTAVAILABLE);
     // Compressed formats are textures' only, and have their levels from the program.

@@ -130,6 +130,50 @@ void GlContext::drawable_size(int* width, int* height) const {
     }
 }
 
+bool GlContext::draw_in_window(HWND window, const std::function<void(int, int)>& draw) {
+    SDL_Window* target = window == impl_->handle ? impl_->window : win32::sdl_window(window);
+    if (!target || !make_current()) return false;
+    if (target != impl_->window && SDL_GL_MakeCurrent(target, impl_->context) != 0) {
+        SDL_GL_MakeCurrent(impl_->window, impl_->context);
+        return false;
+    }
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(target, &width, &height);
+    draw(width, height);
+    SDL_GL_SwapWindow(target);
+    if (target != impl_->window) SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    return true;
+}
+
+bool GlContext::read_front_buffer(HWND window, int* width, int* height, std::vector<uint32_t>* pixels) {
+    bool done = false;
+    SDL_Window* target = window == impl_->handle ? impl_->window : win32::sdl_window(window);
+    if (!target || !make_current()) return false;
+    if (target != impl_->window && SDL_GL_MakeCurrent(target, impl_->context) != 0) {
+        SDL_GL_MakeCurrent(impl_->window, impl_->context);
+        return false;
+    }
+    SDL_GL_GetDrawableSize(target, width, height);
+    if (*width > 0 && *height > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        while (glGetError() != GL_NO_ERROR) {}
+        GLint previous = GL_BACK;
+        glGetIntegerv(GL_READ_BUFFER, &previous);
+        // A surface that refuses its front buffer (an offscreen driver's) holds what it
+        // showed last in the buffer it reads by default.
+        glReadBuffer(GL_FRONT);
+        if (glGetError() != GL_NO_ERROR) glReadBuffer(static_cast<GLenum>(previous));
+        pixels->resize(static_cast<size_t>(*width) * *height);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(0, 0, *width, *height, GL_BGRA, GL_UNSIGNED_BYTE, pixels->data());
+        done = glGetError() == GL_NO_ERROR;
+        glReadBuffer(static_cast<GLenum>(previous));
+    }
+    if (target != impl_->window) SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    return done;
+}
+
 int GlContext::depth_bits() const {
     int bits = 0;
     if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &bits) != 0) return 0;

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace d3d9 {
 
@@ -32,6 +35,14 @@ public:
     // the brush's colour: the owner paints the window's framebuffer with it.
     using EraseHandler = void (*)(void* owner, float red, float green, float blue);
     void set_erase_handler(EraseHandler handler, void* owner);
+
+    // Draws into another window's own framebuffer through this context: `draw` runs with
+    // framebuffer 0 being that window's (of the size given), the window is swapped, and the
+    // context goes back to its own window. False when the window has no surface to draw on.
+    bool draw_in_window(HWND window, const std::function<void(int width, int height)>& draw);
+    // What a window (this context's own, or another) shows now: its front buffer as
+    // B, G, R, A bytes, bottom row first. False when it cannot be read.
+    bool read_front_buffer(HWND window, int* width, int* height, std::vector<uint32_t>* pixels);
 
     struct Impl;
 

@@ -1,0 +1,422 @@
+// What conformance tests check of the device beyond its stored state: what the format
+// queries promise and creation then keeps, the gamma ramp and the cursor, the front
+// buffer, additional swap chains, ValidateDevice, and the levels UpdateTexture matches.
+#include "fixture.h"
+
+#include <cstring>
+
+namespace {
+
+HRESULT check_format(IDirect3D9* d3d, DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format) {
+    return d3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, usage, type, format);
+}
+
+TEST_F(D3D9, FormatQueriesAnswerOnlyForWhatTheDeviceDoes) {
+    make_device();
+    const struct {
+        DWORD usage;
+        D3DRESOURCETYPE type;
+        D3DFORMAT format;
+        HRESULT expected;
+    } cases[] = {
+        {D3DUSAGE_QUERY_FILTER, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3D_OK},
+        {D3DUSAGE_QUERY_FILTER, D3DRTYPE_TEXTURE, D3DFMT_A32B32G32R32F, D3D_OK},
+        {D3DUSAGE_QUERY_WRAPANDMIP, D3DRTYPE_TEXTURE, D3DFMT_L8, D3D_OK},
+        {D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_TEXTURE, D3DFMT_A16B16G16R16F,
+         D3D_OK},
+        {D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_SURFACE, D3DFMT_R32F, D3D_OK},
+        {D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_TEXTURE, D3DFMT_L8, D3DERR_NOTAVAILABLE},
+        // vs_2_0 fetches no textures, and nothing converts sRGB or bumps.
+        {D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, D3DFMT_R32F, D3DERR_NOTAVAILABLE},
+        {D3DUSAGE_QUERY_SRGBREAD, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE},
+        {D3DUSAGE_QUERY_SRGBWRITE, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE},
+        {D3DUSAGE_QUERY_LEGACYBUMPMAP, D3DRTYPE_TEXTURE, D3DFMT_V8U8, D3DERR_NOTAVAILABLE},
+        {D3DUSAGE_DMAP, D3DRTYPE_TEXTURE, D3DFMT_L8, D3DERR_NOTAVAILABLE},
+        {D3DUSAGE_QUERY_FILTER, D3DRTYPE_SURFACE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+        // Automatic levels are a hint: a format the GL cannot make them for says so.
+        {D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3D_OK},
+        {D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_CUBETEXTURE, D3DFMT_R5G6B5, D3D_OK},
+        {D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A16B16G16R16F, D3D_OK},
+        {D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE, D3DFMT_V8U8, D3DOK_NOAUTOGEN},
+        {D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE, D3DFMT_Q8W8V8U8, D3DOK_NOAUTOGEN},
+        {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X8, D3D_OK},
+        {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D32, D3D_OK},
+        {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+        {0, D3DRTYPE_TEXTURE, static_cast<D3DFORMAT>(0x12345), D3DERR_NOTAVAILABLE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "usage " << c.usage << " type " << c.type << " format "
+                                        << c.format);
+        EXPECT_EQ(check_format(d3d, c.usage, c.type, c.format), c.expected);
+    }
+
+    // The caps say the device makes levels, and creation keeps to the answers: a texture
+    // of a format without them has its first level alone.
+    D3DCAPS9 caps = {};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_TRUE(caps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP);
+    EXPECT_FALSE(caps.Caps2 & D3DCAPS2_FULLSCREENGAMMA);  // no ramp reaches the screen
+    EXPECT_GE(caps.MaxVShaderInstructionsExecuted, 65535u);
+    EXPECT_GE(caps.MaxPShaderInstructionsExecuted, 96u);
+    const struct {
+        D3DFORMAT format;
+        DWORD levels;
+    } made[] = {{D3DFMT_A8R8G8B8, 1}, {D3DFMT_V8U8, 1}, {D3DFMT_L8, 1}};
+    for (const auto& m : made) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(
+            device->CreateTexture(16, 16, 0, D3DUSAGE_AUTOGENMIPMAP, m.format, D3DPOOL_MANAGED, &texture, nullptr),
+            D3D_OK)
+            << m.format;
+        EXPECT_EQ(texture->GetLevelCount(), m.levels) << m.format;
+        D3DSURFACE_DESC desc = {};
+        EXPECT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, 16u);
+        // The lock of the first level works, and its unlock remakes what lies below.
+        D3DLOCKED_RECT locked = {};
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+        EXPECT_EQ(texture->LockRect(1, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+        texture->Release();
+    }
+}
+
+TEST_F(D3D9, TheGammaRampReadsBackWhatWasSetAndTheCursorItsVisibility) {
+    make_device();
+    D3DGAMMARAMP ramp = {};
+    device->GetGammaRamp(0, &ramp);
+    EXPECT_EQ(ramp.red[0], 0u);
+    EXPECT_EQ(ramp.green[128], 128u * 257u);
+    EXPECT_EQ(ramp.blue[255], 0xffffu);
+    for (int i = 0; i < 256; ++i) {
+        ramp.red[i] = static_cast<WORD>(65535 - i * 257);
+        ramp.green[i] = static_cast<WORD>(i * 100);
+        ramp.blue[i] = 7;
+    }
+    device->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &ramp);
+    D3DGAMMARAMP read = {};
+    device->GetGammaRamp(0, &read);
+    EXPECT_EQ(std::memcmp(&read, &ramp, sizeof ramp), 0);
+    // A chain the device lacks leaves the ramp and the answer alone.
+    D3DGAMMARAMP other = {};
+    device->SetGammaRamp(1, 0, &other);
+    device->GetGammaRamp(1, &other);
+    EXPECT_EQ(other.blue[3], 0u);
+    device->GetGammaRamp(0, &read);
+    EXPECT_EQ(read.blue[3], 7u);
+
+    // ShowCursor answers what the cursor was before.
+    EXPECT_FALSE(device->ShowCursor(TRUE));
+    EXPECT_TRUE(device->ShowCursor(TRUE));
+    EXPECT_TRUE(device->ShowCursor(FALSE));
+    EXPECT_FALSE(device->ShowCursor(FALSE));
+
+    const struct {
+        UINT width, height;
+        D3DFORMAT format;
+        UINT hot_x, hot_y;
+        HRESULT expected;
+    } cursors[] = {
+        {32, 32, D3DFMT_A8R8G8B8, 0, 0, D3D_OK},
+        {16, 32, D3DFMT_A8R8G8B8, 15, 31, D3D_OK},
+        {32, 32, D3DFMT_X8R8G8B8, 0, 0, D3DERR_INVALIDCALL},
+        {24, 24, D3DFMT_A8R8G8B8, 0, 0, D3DERR_INVALIDCALL},
+        {32, 32, D3DFMT_A8R8G8B8, 32, 0, D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cursors) {
+        IDirect3DSurface9* bitmap = nullptr;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(c.width, c.height, c.format, D3DPOOL_SCRATCH, &bitmap, nullptr),
+                  D3D_OK);
+        EXPECT_EQ(device->SetCursorProperties(c.hot_x, c.hot_y, bitmap), c.expected)
+            << c.width << "x" << c.height << " " << c.format << " at " << c.hot_x << "," << c.hot_y;
+        bitmap->Release();
+    }
+    EXPECT_EQ(device->SetCursorProperties(0, 0, nullptr), D3DERR_INVALIDCALL);
+    device->SetCursorPosition(10, 10, D3DCURSOR_IMMEDIATE_UPDATE);
+}
+
+// A system-memory A8R8G8B8 surface of the desktop's size, which the front buffer fills.
+IDirect3DSurface9* desktop_surface(IDirect3D9* d3d, IDirect3DDevice9* device, D3DFORMAT format = D3DFMT_A8R8G8B8,
+                                   D3DPOOL pool = D3DPOOL_SYSTEMMEM, UINT shrink = 0) {
+    D3DDISPLAYMODE mode = {};
+    d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
+    IDirect3DSurface9* surface = nullptr;
+    device->CreateOffscreenPlainSurface(mode.Width - shrink, mode.Height, format, pool, &surface, nullptr);
+    return surface;
+}
+
+D3DCOLOR surface_pixel(IDirect3DSurface9* surface, int x, int y) {
+    D3DLOCKED_RECT locked = {};
+    if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return 0xdeadbeef;
+    const D3DCOLOR value =
+        reinterpret_cast<const D3DCOLOR*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x];
+    surface->UnlockRect();
+    return value;
+}
+
+TEST_F(D3D9, TheFrontBufferHoldsWhatWasPresentedAtTheWindowsPlaceOnTheDesktop) {
+    make_device();
+    IDirect3DSurface9* front = desktop_surface(d3d, device);
+    ASSERT_NE(front, nullptr);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(device->GetFrontBufferData(0, front), D3D_OK);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    EXPECT_TRUE(near_color(surface_pixel(front, origin.x + 1, origin.y + 1), 0xffff0000))
+        << std::hex << surface_pixel(front, origin.x + 1, origin.y + 1);
+    EXPECT_TRUE(near_color(surface_pixel(front, origin.x + kWidth - 1, origin.y + kHeight - 1), 0xffff0000));
+    // Outside the window the desktop is black here, and opaque.
+    EXPECT_EQ(surface_pixel(front, origin.x + kWidth + 2, origin.y + 2), 0xff000000u);
+
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_EQ(device->GetSwapChain(0, &chain), D3D_OK);
+    EXPECT_EQ(chain->GetFrontBufferData(front), D3D_OK);
+    chain->Release();
+
+    IDirect3DSurface9* narrow = desktop_surface(d3d, device, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, 1);
+    IDirect3DSurface9* opaque = desktop_surface(d3d, device, D3DFMT_X8R8G8B8);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(
+        device->CreateRenderTarget(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &target, nullptr),
+        D3D_OK);
+    const struct {
+        const char* what;
+        HRESULT result;
+    } refused[] = {
+        {"no surface", device->GetFrontBufferData(0, nullptr)},
+        {"swap chain 1", device->GetFrontBufferData(1, front)},
+        {"narrower than the desktop", device->GetFrontBufferData(0, narrow)},
+        {"X8R8G8B8", device->GetFrontBufferData(0, opaque)},
+        {"a render target", device->GetFrontBufferData(0, target)},
+    };
+    for (const auto& r : refused) EXPECT_EQ(r.result, D3DERR_INVALIDCALL) << r.what;
+    target->Release();
+    opaque->Release();
+    narrow->Release();
+    front->Release();
+}
+
+TEST_F(D3D9, AdditionalSwapChainsHaveTheirOwnBackBuffersAndWindows) {
+    make_device();
+    auto device_count = [&] {
+        device->AddRef();
+        return device->Release();
+    };
+    const ULONG alone = device_count();
+    auto second = std::make_unique<TestWindow>(32, 24);
+    D3DPRESENT_PARAMETERS p = {};
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    p.hDeviceWindow = second->handle;
+    p.EnableAutoDepthStencil = TRUE;  // ignored: the depth buffer is the device's
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+
+    // What CreateDevice refuses, and a second full-screen chain.
+    D3DPRESENT_PARAMETERS bad = p;
+    bad.BackBufferCount = 4;
+    IDirect3DSwapChain9* chain = reinterpret_cast<IDirect3DSwapChain9*>(1);
+    EXPECT_EQ(device->CreateAdditionalSwapChain(&bad, &chain), D3DERR_INVALIDCALL);
+    EXPECT_EQ(chain, nullptr);
+    bad = p;
+    bad.Windowed = FALSE;
+    bad.BackBufferWidth = 32;
+    bad.BackBufferHeight = 24;
+    bad.BackBufferFormat = D3DFMT_X8R8G8B8;
+    EXPECT_EQ(device->CreateAdditionalSwapChain(&bad, &chain), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateAdditionalSwapChain(nullptr, &chain), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateAdditionalSwapChain(&p, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetNumberOfSwapChains(), 1u);
+
+    ASSERT_EQ(device->CreateAdditionalSwapChain(&p, &chain), D3D_OK);
+    // The parameters come back filled in: one back buffer of the client area, its format.
+    EXPECT_EQ(p.BackBufferCount, 1u);
+    EXPECT_EQ(p.BackBufferWidth, 32u);
+    EXPECT_EQ(p.BackBufferHeight, 24u);
+    EXPECT_EQ(p.BackBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(device->GetNumberOfSwapChains(), 2u);
+    EXPECT_EQ(device_count(), alone + 1);
+    IDirect3DSwapChain9* again = nullptr;
+    ASSERT_EQ(device->GetSwapChain(1, &again), D3D_OK);
+    EXPECT_EQ(again, chain);
+    EXPECT_EQ(again->Release(), 1u);
+    EXPECT_EQ(device->GetSwapChain(2, &again), D3DERR_INVALIDCALL);
+    D3DPRESENT_PARAMETERS kept = {};
+    ASSERT_EQ(chain->GetPresentParameters(&kept), D3D_OK);
+    EXPECT_EQ(kept.BackBufferWidth, 32u);
+    EXPECT_EQ(kept.hDeviceWindow, second->handle);
+
+    // Its back buffer is a surface of its size that counts its own references, the same
+    // through the chain and through the device.
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* through_device = nullptr;
+    ASSERT_EQ(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(device->GetBackBuffer(1, 0, D3DBACKBUFFER_TYPE_MONO, &through_device), D3D_OK);
+    EXPECT_EQ(back, through_device);
+    EXPECT_EQ(through_device->Release(), 1u);
+    EXPECT_EQ(chain->GetBackBuffer(1, D3DBACKBUFFER_TYPE_MONO, &through_device), D3DERR_INVALIDCALL);
+    D3DSURFACE_DESC desc = {};
+    ASSERT_EQ(back->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 32u);
+    EXPECT_EQ(desc.Usage, static_cast<DWORD>(D3DUSAGE_RENDERTARGET));
+    EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
+
+    // Drawn into and presented, it shows in the chain's window and not the device's.
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(32, 24, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff00ff00, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr, 0), D3D_OK);
+    IDirect3DSurface9* front = desktop_surface(d3d, device);
+    ASSERT_NE(front, nullptr);
+    POINT origin = {0, 0};
+    ClientToScreen(second->handle, &origin);
+    ASSERT_EQ(chain->GetFrontBufferData(front), D3D_OK);
+    EXPECT_TRUE(near_color(surface_pixel(front, origin.x + 16, origin.y + 12), 0xff00ff00))
+        << std::hex << surface_pixel(front, origin.x + 16, origin.y + 12);
+    origin = {0, 0};
+    ClientToScreen(window, &origin);
+    ASSERT_EQ(device->GetFrontBufferData(0, front), D3D_OK);
+    EXPECT_TRUE(near_color(surface_pixel(front, origin.x + kWidth - 2, origin.y + kHeight - 2), 0xff0000ff))
+        << std::hex << surface_pixel(front, origin.x + kWidth - 2, origin.y + kHeight - 2);
+    front->Release();
+    // Only the copy swap effect presents part of a back buffer.
+    RECT part = {0, 0, 8, 8};
+    EXPECT_EQ(chain->Present(&part, nullptr, nullptr, nullptr, 0), D3DERR_INVALIDCALL);
+
+    // A Reset waits for the program to let go of the chain, as of the default pool.
+    IDirect3DSurface9* own_back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &own_back), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, own_back), D3D_OK);
+    own_back->Release();
+    depth->Release();
+    back->Release();
+    D3DPRESENT_PARAMETERS reset = parameters();
+    EXPECT_EQ(device->Reset(&reset), D3DERR_INVALIDCALL);
+    EXPECT_EQ(chain->Release(), 0u);
+    EXPECT_EQ(device->GetNumberOfSwapChains(), 1u);
+    EXPECT_EQ(device_count(), alone);
+    reset = parameters();
+    EXPECT_EQ(device->Reset(&reset), D3D_OK);
+}
+
+TEST_F(D3D9, ValidateDeviceRefusesWhatTheCapsLeaveOut) {
+    make_device();
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    const struct {
+        const char* what;
+        DWORD stage;
+        D3DTEXTURESTAGESTATETYPE type;
+        DWORD value;
+        HRESULT expected;
+    } cases[] = {
+        {"the default stages", 0, D3DTSS_COLOROP, D3DTOP_MODULATE, D3D_OK},
+        {"every supported operation", 0, D3DTSS_COLOROP, D3DTOP_LERP, D3D_OK},
+        {"bump mapping", 0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP, D3DERR_UNSUPPORTEDCOLOROPERATION},
+        {"luminance bump mapping", 0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAPLUMINANCE, D3DERR_UNSUPPORTEDCOLOROPERATION},
+        {"premodulated alpha", 0, D3DTSS_ALPHAOP, D3DTOP_PREMODULATE, D3DERR_UNSUPPORTEDALPHAOPERATION},
+        {"an operation past the last", 0, D3DTSS_COLOROP, 27, D3DERR_UNSUPPORTEDCOLOROPERATION},
+        {"a stage after a disabled one", 2, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP, D3D_OK},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(device->SetTextureStageState(c.stage, c.type, c.value), D3D_OK);
+        DWORD passes = 0;
+        EXPECT_EQ(device->ValidateDevice(&passes), c.expected) << c.what;
+        EXPECT_EQ(passes, 1u) << c.what;
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    }
+    // Filters beyond anisotropic, on a sampler with a texture.
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_GAUSSIANQUAD), D3D_OK);
+    DWORD passes = 0;
+    EXPECT_EQ(device->ValidateDevice(&passes), D3DERR_UNSUPPORTEDTEXTUREFILTER);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC), D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_PYRAMIDALQUAD), D3D_OK);  // no texture there
+    EXPECT_EQ(device->ValidateDevice(&passes), D3D_OK);
+    EXPECT_EQ(device->ValidateDevice(nullptr), D3DERR_INVALIDCALL);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(D3D9, UpdateTextureMatchesTheDestinationsLevelsToTheSourcesOfTheirSizes) {
+    make_device();
+    // Each source level filled with its own number.
+    IDirect3DTexture9* source = nullptr;
+    ASSERT_EQ(device->CreateTexture(32, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr), D3D_OK);
+    ASSERT_EQ(source->GetLevelCount(), 6u);
+    for (UINT level = 0; level < 6; ++level) {
+        D3DLOCKED_RECT locked = {};
+        D3DSURFACE_DESC desc = {};
+        source->GetLevelDesc(level, &desc);
+        ASSERT_EQ(source->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x)
+                reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
+                    0xff000000 + level;
+        source->UnlockRect(level);
+    }
+    IDirect3DTexture9* few = nullptr;  // three levels from 32x16
+    ASSERT_EQ(device->CreateTexture(32, 16, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &few, nullptr), D3D_OK);
+    IDirect3DTexture9* generating = nullptr;
+    ASSERT_EQ(device->CreateTexture(32, 16, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &generating,
+                                    nullptr),
+              D3D_OK);
+    const struct {
+        const char* what;
+        IDirect3DTexture9* from;
+        UINT width, height, levels;
+        DWORD usage;
+        HRESULT expected;
+        DWORD first_value;  // what the destination's first level holds after
+    } cases[] = {
+        {"the whole chain", source, 32, 16, 0, D3DUSAGE_DYNAMIC, D3D_OK, 0},
+        {"the last level alone", source, 1, 1, 1, D3DUSAGE_DYNAMIC, D3D_OK, 5},
+        {"the last two", source, 2, 1, 2, D3DUSAGE_DYNAMIC, D3D_OK, 4},
+        {"three from 4x2", source, 4, 2, 3, D3DUSAGE_DYNAMIC, D3D_OK, 3},
+        {"the first three", source, 32, 16, 3, D3DUSAGE_DYNAMIC, D3D_OK, 0},
+        {"a source with fewer levels", few, 32, 16, 0, D3DUSAGE_DYNAMIC, D3DERR_INVALIDCALL, 0},
+        {"a size the source lacks", source, 24, 16, 1, D3DUSAGE_DYNAMIC, D3DERR_INVALIDCALL, 0},
+        {"a destination that makes its levels", source, 8, 4, 0, D3DUSAGE_AUTOGENMIPMAP, D3D_OK, 2},
+    };
+    for (const auto& c : cases) {
+        IDirect3DTexture9* dest = nullptr;
+        ASSERT_EQ(device->CreateTexture(c.width, c.height, c.levels, c.usage, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dest,
+                                        nullptr),
+                  D3D_OK)
+            << c.what;
+        EXPECT_EQ(device->UpdateTexture(c.from, dest), c.expected) << c.what;
+        if (c.expected == D3D_OK && (c.usage & D3DUSAGE_DYNAMIC)) {
+            D3DLOCKED_RECT locked = {};
+            ASSERT_EQ(dest->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            EXPECT_EQ(*static_cast<const D3DCOLOR*>(locked.pBits), 0xff000000 + c.first_value) << c.what;
+            dest->UnlockRect(0);
+            const DWORD last = dest->GetLevelCount() - 1;
+            ASSERT_EQ(dest->LockRect(last, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            EXPECT_EQ(*static_cast<const D3DCOLOR*>(locked.pBits), 0xff000000 + c.first_value + last) << c.what;
+            dest->UnlockRect(last);
+        }
+        dest->Release();
+    }
+    // Levels a texture makes itself are no source for a texture that does not make them.
+    IDirect3DTexture9* generated_source = nullptr;
+    IDirect3DTexture9* dest = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                    &generated_source, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dest, nullptr), D3D_OK);
+    EXPECT_EQ(device->UpdateTexture(generated_source, dest), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->UpdateTexture(generated_source, generating), D3DERR_INVALIDCALL);  // managed
+    dest->Release();
+    generated_source->Release();
+    generating->Release();
+    few->Release();
+    source->Release();
+}
+
+}  // namespace
