@@ -947,8 +947,10 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT F
     *ppSurface = nullptr;
     if (pSharedHandle || Width == 0 || Height == 0 || Width > kMaxTextureSize || Height > kMaxTextureSize)
         return call.ret(D3DERR_INVALIDCALL);
-    // Offscreen plain surfaces live in system memory here; the managed pool has none.
-    if (Pool != D3DPOOL_SYSTEMMEM && Pool != D3DPOOL_SCRATCH) return call.ret(D3DERR_INVALIDCALL);
+    // The managed pool has none. Those of the default pool live in memory too: they are
+    // locked, filled and copied from there, never drawn into or sampled.
+    if (Pool != D3DPOOL_DEFAULT && Pool != D3DPOOL_SYSTEMMEM && Pool != D3DPOOL_SCRATCH)
+        return call.ret(D3DERR_INVALIDCALL);
     const FormatInfo* info = format_info(Format);
     // Compressed formats are for textures alone here (CheckDeviceFormat says so).
     if (!info || info->depth || block_bytes(Format)) return call.ret(D3DERR_INVALIDCALL);

@@ -212,6 +212,9 @@ private:
     // are the window's, bottom row first.
     bool bind_surface(GLenum target, Surface* surface);
     void release_targets();
+    // Copies a rectangle of a surface in memory into one of a surface the device draws
+    // into, scaled to the rectangle `d` with `filter`.
+    void copy_from_memory(Surface* source, const RECT& s, Surface* dest, const RECT& d, GLenum filter);
     bool target_has_alpha() const;
     // Whether a target of this format keeps alpha (X8R8G8B8 and the like keep 1).
     static bool format_has_alpha(D3DFORMAT format);

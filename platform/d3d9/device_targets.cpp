@@ -23,6 +23,48 @@ namespace {
 
 Surface* surface_from(IDirect3DSurface9* surface) { return static_cast<Surface*>(surface); }
 
+// A colour in the layout of a pixel of `format`, in `bytes` bytes; false for a format
+// that ColorFill cannot write.
+bool pack_color(D3DCOLOR color, D3DFORMAT format, uint64_t* value, unsigned* bytes) {
+    const unsigned a = color >> 24, r = (color >> 16) & 0xff, g = (color >> 8) & 0xff, b = color & 0xff;
+    auto bits = [](unsigned channel, unsigned width) { return (channel * ((1u << width) - 1) + 127) / 255; };
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        *value = color;
+        *bytes = 4;
+        return true;
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+        *value = (a << 24) | (b << 16) | (g << 8) | r;
+        *bytes = 4;
+        return true;
+    case D3DFMT_R5G6B5:
+        *value = (bits(r, 5) << 11) | (bits(g, 6) << 5) | bits(b, 5);
+        *bytes = 2;
+        return true;
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_X1R5G5B5:
+        *value = (bits(a, 1) << 15) | (bits(r, 5) << 10) | (bits(g, 5) << 5) | bits(b, 5);
+        *bytes = 2;
+        return true;
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+        *value = (bits(a, 4) << 12) | (bits(r, 4) << 8) | (bits(g, 4) << 4) | bits(b, 4);
+        *bytes = 2;
+        return true;
+    case D3DFMT_A2R10G10B10:
+        *value = (bits(a, 2) << 30) | (bits(r, 10) << 20) | (bits(g, 10) << 10) | bits(b, 10);
+        *bytes = 4;
+        return true;
+    case D3DFMT_A8:
+        *value = a;
+        *bytes = 1;
+        return true;
+    default: return false;
+    }
+}
+
 // A rectangle of a surface, or all of it for none; false when it does not lie inside.
 bool rect_or_all(const RECT* rect, const D3DSURFACE_DESC& desc, RECT* out) {
     if (!rect_inside(rect, desc.Width, desc.Height)) return false;
@@ -117,6 +159,35 @@ void Device::read_surface(Surface* surface, void* bits, INT pitch) {
                  info->gl_type, bits);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     dirty_ |= kDirtyFramebuffer;
+}
+
+void Device::copy_from_memory(Surface* source, const RECT& s, Surface* dest, const RECT& d, GLenum filter) {
+    const FormatInfo* info = format_info(source->desc().Format);
+    const GLsizei width = s.right - s.left, height = s.bottom - s.top;
+    const BYTE* first = source->bits() + static_cast<size_t>(s.top) * source->pitch() +
+                        static_cast<size_t>(s.left) * info->bytes_per_pixel;
+    GLuint staging = 0;
+    glGenTextures(1, &staging);
+    bind_scratch_texture(staging);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, source->pitch() / static_cast<GLint>(info->bytes_per_pixel));
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(info->internal_format), width, height, 0, info->gl_format,
+                 info->gl_type, first);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copy_fbos_[0]);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, staging, 0);
+    const D3DSURFACE_DESC& dd = dest->desc();
+    const bool flipped = bind_surface(GL_DRAW_FRAMEBUFFER, dest);
+    const GLint y0 = flipped ? static_cast<GLint>(dd.Height) - d.top : d.top;
+    const GLint y1 = flipped ? static_cast<GLint>(dd.Height) - d.bottom : d.bottom;
+    set_scissor_test(false);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(0, 0, width, height, d.left, y0, d.right, y1, GL_COLOR_BUFFER_BIT, filter);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glDeleteTextures(1, &staging);
+    dirty_ |= kDirtyFramebuffer | kDirtyScissor | kDirtyColorMask;
+    if (TextureStorage* texture = dest->texture(); texture && (texture->usage() & D3DUSAGE_AUTOGENMIPMAP))
+        texture->generate_levels();
 }
 
 // ---- Setting the targets --------------------------------------------------------------
@@ -278,15 +349,34 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     if (Filter != D3DTEXF_NONE && Filter != D3DTEXF_POINT && Filter != D3DTEXF_LINEAR)
         return call.ret(D3DERR_INVALIDCALL);
     // Between surfaces of the default pool that the device draws into (render targets and
-    // their textures' levels, or two depth buffers); no copy into a texture that is not a
-    // render target.
+    // their textures' levels, or two depth buffers), or from a plain surface of the default
+    // pool into one of those or, unstretched, into another plain surface of its format; no
+    // copy into a texture that is not a render target.
     if (sd.Pool != D3DPOOL_DEFAULT || dd.Pool != D3DPOOL_DEFAULT) return call.ret(D3DERR_INVALIDCALL);
     const bool depth = source->is_depth_stencil();
+    const bool from_plain = source->kind() == Surface::Kind::OffscreenPlain;
+    const bool to_plain = dest->kind() == Surface::Kind::OffscreenPlain;
     if (depth != dest->is_depth_stencil()) return call.ret(D3DERR_INVALIDCALL);
-    if (!depth && (!source->is_render_target() || !dest->is_render_target())) return call.ret(D3DERR_INVALIDCALL);
+    if (!depth && ((!source->is_render_target() && !from_plain) || (!dest->is_render_target() && !to_plain) ||
+                   (to_plain && !from_plain)))
+        return call.ret(D3DERR_INVALIDCALL);
     RECT s, d;
     if (!rect_or_all(pSourceRect, sd, &s) || !rect_or_all(pDestRect, dd, &d)) return call.ret(D3DERR_INVALIDCALL);
     const bool stretched = s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top;
+    if (to_plain) {
+        if (stretched || sd.Format != dd.Format) return call.ret(D3DERR_INVALIDCALL);
+        const unsigned bytes = format_info(sd.Format)->bytes_per_pixel;
+        for (LONG row = 0; row < s.bottom - s.top; ++row)
+            std::memmove(dest->bits() + static_cast<size_t>(d.top + row) * dest->pitch() + d.left * bytes,
+                         source->bits() + static_cast<size_t>(s.top + row) * source->pitch() + s.left * bytes,
+                         static_cast<size_t>(s.right - s.left) * bytes);
+        return call.ret(D3D_OK);
+    }
+    if (from_plain) {
+        if (!make_current()) return call.ret(D3DERR_DEVICELOST);
+        copy_from_memory(source, s, dest, d, Filter == D3DTEXF_LINEAR && stretched ? GL_LINEAR : GL_NEAREST);
+        return call.ret(D3D_OK);
+    }
     // Depth buffers go whole, of one size and format, outside a scene.
     if (depth && (pSourceRect || pDestRect || stretched || sd.Format != dd.Format || in_scene_))
         return call.ret(D3DERR_INVALIDCALL);
@@ -323,9 +413,20 @@ HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOL
     Surface* surface = surface_from(pSurface);
     const D3DSURFACE_DESC& desc = surface->desc();
     // Render targets, their textures' levels and plain surfaces of the default pool only.
-    if (desc.Pool != D3DPOOL_DEFAULT || !surface->is_render_target()) return call.ret(D3DERR_INVALIDCALL);
+    const bool plain = surface->kind() == Surface::Kind::OffscreenPlain;
+    if (desc.Pool != D3DPOOL_DEFAULT || (!surface->is_render_target() && !plain)) return call.ret(D3DERR_INVALIDCALL);
     RECT r;
     if (!rect_or_all(pRect, desc, &r)) return call.ret(D3DERR_INVALIDCALL);
+    if (plain) {
+        uint64_t value = 0;
+        unsigned bytes = 0;
+        if (!pack_color(color, desc.Format, &value, &bytes)) return call.ret(D3DERR_INVALIDCALL);
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            BYTE* row = surface->bits() + static_cast<size_t>(y) * surface->pitch();
+            for (LONG x = r.left; x < r.right; ++x) std::memcpy(row + static_cast<size_t>(x) * bytes, &value, bytes);
+        }
+        return call.ret(D3D_OK);
+    }
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
     const bool flipped = bind_surface(GL_DRAW_FRAMEBUFFER, surface);
     set_scissor_test(true);
@@ -397,27 +498,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
     // Into something the device draws into: through a texture of the rectangle, copied
     // across by the framebuffers as StretchRect copies.
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);
-    GLuint staging = 0;
-    glGenTextures(1, &staging);
-    bind_scratch_texture(staging);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, source->pitch() / static_cast<GLint>(info->bytes_per_pixel));
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(info->internal_format), width, height, 0, info->gl_format,
-                 info->gl_type, first);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, copy_fbos_[0]);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, staging, 0);
-    const bool flipped = bind_surface(GL_DRAW_FRAMEBUFFER, dest);
-    const GLint y0 = flipped ? static_cast<GLint>(dd.Height) - d.top : d.top;
-    const GLint y1 = flipped ? static_cast<GLint>(dd.Height) - d.bottom : d.bottom;
-    set_scissor_test(false);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBlitFramebuffer(0, 0, width, height, d.left, y0, d.right, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glDeleteTextures(1, &staging);
-    dirty_ |= kDirtyFramebuffer | kDirtyScissor | kDirtyColorMask;
-    if (TextureStorage* texture = dest->texture(); texture && (texture->usage() & D3DUSAGE_AUTOGENMIPMAP))
-        texture->generate_levels();
+    copy_from_memory(source, s, dest, d, GL_NEAREST);
     return call.ret(D3D_OK);
 }
 

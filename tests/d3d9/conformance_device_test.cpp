@@ -419,4 +419,89 @@ TEST_F(D3D9, UpdateTextureMatchesTheDestinationsLevelsToTheSourcesOfTheirSizes) 
     source->Release();
 }
 
+TEST_F(D3D9, PlainSurfacesOfTheDefaultPoolAreLockedFilledAndStretchedFrom) {
+    make_device();
+    IDirect3DSurface9* plain = nullptr;
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &plain, nullptr),
+              D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr), D3D_OK);
+    D3DSURFACE_DESC desc = {};
+    ASSERT_EQ(plain->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
+    EXPECT_EQ(desc.Usage, 0u);
+    // Left half red by a lock, right half green by ColorFill.
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(plain->LockRect(&locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 64);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = 0xffff0000;
+    ASSERT_EQ(plain->UnlockRect(), D3D_OK);
+    RECT right = {8, 0, 16, 16};
+    ASSERT_EQ(device->ColorFill(plain, &right, 0xff00ff00), D3D_OK);
+    RECT outside = {8, 0, 17, 16};
+    EXPECT_EQ(device->ColorFill(plain, &outside, 0xff00ff00), D3DERR_INVALIDCALL);
+
+    // Stretched over the whole back buffer.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(device->StretchRect(plain, nullptr, back, nullptr, D3DTEXF_POINT), D3D_OK);
+    const auto pixels = read_back();
+    EXPECT_TRUE(near_color(pixel(pixels, 4, 4), 0xff0000)) << std::hex << pixel(pixels, 4, 4);
+    EXPECT_TRUE(near_color(pixel(pixels, kWidth - 4, kHeight - 4), 0x00ff00))
+        << std::hex << pixel(pixels, kWidth - 4, kHeight - 4);
+
+    // Into another plain surface of its format only unstretched; never out of a target.
+    IDirect3DSurface9* other = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &other, nullptr), D3D_OK);
+    RECT corner = {0, 0, 4, 4};
+    RECT at = {12, 12, 16, 16};
+    EXPECT_EQ(device->StretchRect(plain, &corner, other, &at, D3DTEXF_NONE), D3D_OK);
+    ASSERT_EQ(other->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(reinterpret_cast<const D3DCOLOR*>(static_cast<const BYTE*>(locked.pBits) + 13 * locked.Pitch)[13],
+              0xffff0000u);
+    other->UnlockRect();
+    RECT wide = {0, 0, 8, 4};
+    EXPECT_EQ(device->StretchRect(plain, &wide, other, &at, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->StretchRect(back, nullptr, other, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+    EXPECT_EQ(device->GetRenderTargetData(plain, copy), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetRenderTarget(0, plain), D3DERR_INVALIDCALL);
+
+    // ColorFill writes each format's own layout.
+    const struct {
+        D3DFORMAT format;
+        D3DCOLOR color;
+        uint32_t expected;
+        unsigned bytes;
+    } fills[] = {
+        {D3DFMT_R5G6B5, 0xffff0000, 0xf800, 2},   {D3DFMT_A1R5G5B5, 0x8000ff00, 0x83e0, 2},
+        {D3DFMT_A4R4G4B4, 0x440000ff, 0x400f, 2}, {D3DFMT_A8B8G8R8, 0x11223344, 0x11443322, 4},
+        {D3DFMT_A8, 0x7f000000, 0x7f, 1},
+    };
+    for (const auto& f : fills) {
+        IDirect3DSurface9* surface = nullptr;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, f.format, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK)
+            << f.format;
+        EXPECT_EQ(device->ColorFill(surface, nullptr, f.color), D3D_OK) << f.format;
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        uint32_t value = 0;
+        std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + 3 * locked.Pitch + 3 * f.bytes, f.bytes);
+        EXPECT_EQ(value, f.expected) << f.format;
+        surface->UnlockRect();
+        surface->Release();
+    }
+
+    // A Reset waits for the program to let go of them, as of every default-pool resource.
+    copy->Release();
+    back->Release();
+    D3DPRESENT_PARAMETERS reset = parameters();
+    EXPECT_EQ(device->Reset(&reset), D3DERR_INVALIDCALL);
+    other->Release();
+    plain->Release();
+    reset = parameters();
+    EXPECT_EQ(device->Reset(&reset), D3D_OK);
+}
+
 }  // namespace
