@@ -46,6 +46,14 @@ HRESULT check_present_parameters(const D3DPRESENT_PARAMETERS& p) {
         if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) return D3DERR_INVALIDCALL;
         if (p.BackBufferFormat != D3DFMT_X8R8G8B8 && p.BackBufferFormat != D3DFMT_A8R8G8B8)
             return D3DERR_INVALIDCALL;
+        // The default rate, or one of the rates the modes list (the size itself is free: the
+        // back buffer is scaled to the screen).
+        if (p.FullScreen_RefreshRateInHz != D3DPRESENT_RATE_DEFAULT) {
+            bool listed = false;
+            for (const D3DDISPLAYMODE& mode : Direct3D9::display_modes())
+                listed |= mode.RefreshRate == p.FullScreen_RefreshRateInHz;
+            if (!listed) return D3DERR_INVALIDCALL;
+        }
     }
     switch (p.PresentationInterval) {
     case D3DPRESENT_INTERVAL_DEFAULT:

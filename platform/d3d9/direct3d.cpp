@@ -11,9 +11,11 @@
 #include "gl_context.h"
 #include "volume.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace d3d9 {
 
@@ -173,7 +175,10 @@ HRESULT Direct3D9::GetAdapterIdentifier(UINT Adapter, DWORD Flags, D3DADAPTER_ID
     call.obj(this).arg(Adapter).arg(Flags);
     D3D9_INJECT(call, "IDirect3D9::GetAdapterIdentifier");
     if (Adapter != D3DADAPTER_DEFAULT || !pIdentifier) return call.ret(D3DERR_INVALIDCALL);
+    if (Flags & ~(D3DENUM_WHQL_LEVEL | D3DENUM_NO_DRIVERVERSION)) return call.ret(D3DERR_INVALIDCALL);
     std::memset(pIdentifier, 0, sizeof *pIdentifier);
+    // One identifier for the one driver and adapter, the same on every run.
+    pIdentifier->DeviceIdentifier = {0x6f727664, 0x3364, 0x3969, {0x9f, 0x6a, 0x4f, 0x70, 0x65, 0x6e, 0x47, 0x4c}};
     std::strcpy(pIdentifier->Driver, "orv_d3d9");
     std::strcpy(pIdentifier->Description, "Direct3D 9 over OpenGL 3.3");
     std::strcpy(pIdentifier->DeviceName, "\\\\.\\DISPLAY1");
@@ -182,11 +187,34 @@ HRESULT Direct3D9::GetAdapterIdentifier(UINT Adapter, DWORD Flags, D3DADAPTER_ID
     return call.ret(D3D_OK);
 }
 
+std::vector<D3DDISPLAYMODE> Direct3D9::display_modes() {
+    std::vector<D3DDISPLAYMODE> modes;
+    D3DDISPLAYMODE desktop;
+    if (!desktop_mode(&desktop)) return modes;
+    // The common sizes that fit the desktop, and the desktop's own, smallest first, all at
+    // the desktop's rate: a full-screen device scales its back buffer to the screen.
+    static const UINT kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 720},
+                                     {1280, 800},  {1280, 960},  {1280, 1024}, {1360, 768},  {1366, 768},
+                                     {1440, 900},  {1600, 900},  {1600, 1200}, {1680, 1050}, {1920, 1080},
+                                     {1920, 1200}, {2560, 1440}, {2560, 1600}, {3840, 2160}};
+    for (const auto& size : kSizes)
+        if (size[0] <= desktop.Width && size[1] <= desktop.Height)
+            modes.push_back({size[0], size[1], desktop.RefreshRate, D3DFMT_X8R8G8B8});
+    bool listed = false;
+    for (const D3DDISPLAYMODE& mode : modes) listed |= mode.Width == desktop.Width && mode.Height == desktop.Height;
+    if (!listed) {
+        auto at = std::find_if(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& m) {
+            return m.Width > desktop.Width || (m.Width == desktop.Width && m.Height > desktop.Height);
+        });
+        modes.insert(at, desktop);
+    }
+    return modes;
+}
+
 UINT Direct3D9::GetAdapterModeCount(UINT Adapter, D3DFORMAT Format) {
     journal::Call call("IDirect3D9::GetAdapterModeCount");
     call.obj(this).arg(Adapter).arg(static_cast<unsigned>(Format));
-    D3DDISPLAYMODE mode;
-    UINT count = Adapter == D3DADAPTER_DEFAULT && is_display_format(Format) && desktop_mode(&mode) ? 1 : 0;
+    UINT count = Adapter == D3DADAPTER_DEFAULT && is_display_format(Format) ? display_modes().size() : 0;
     return static_cast<UINT>(call.ret_value(count));
 }
 
@@ -196,7 +224,9 @@ HRESULT Direct3D9::EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT Mode, D
     D3D9_INJECT(call, "IDirect3D9::EnumAdapterModes");
     if (Adapter != D3DADAPTER_DEFAULT || !pMode) return call.ret(D3DERR_INVALIDCALL);
     if (!is_display_format(Format)) return call.ret(D3DERR_NOTAVAILABLE);
-    if (Mode != 0 || !desktop_mode(pMode)) return call.ret(D3DERR_INVALIDCALL);
+    const std::vector<D3DDISPLAYMODE> modes = display_modes();
+    if (Mode >= modes.size()) return call.ret(D3DERR_INVALIDCALL);
+    *pMode = modes[Mode];
     return call.ret(D3D_OK);
 }
 

@@ -3,6 +3,8 @@
 
 #include "object.h"
 
+#include <vector>
+
 namespace d3d9 {
 
 // The largest width and height of a texture, a surface and a back buffer: the caps'
@@ -44,6 +46,8 @@ public:
 
     // The desktop's mode; the desktop format is always D3DFMT_X8R8G8B8.
     static bool desktop_mode(D3DDISPLAYMODE* mode);
+    // The modes EnumAdapterModes lists, in its order.
+    static std::vector<D3DDISPLAYMODE> display_modes();
 
 private:
     ~Direct3D9() override = default;

@@ -134,9 +134,19 @@ HRESULT Surface::GetContainer(REFIID riid, void** ppContainer) {
     call.obj(static_cast<IDirect3DSurface9*>(this));
     D3D9_INJECT_OUT(call, "IDirect3DSurface9::GetContainer", ppContainer);
     if (!ppContainer) return call.ret(D3DERR_INVALIDCALL);
-    // A texture's level answers for its texture; every other surface for its device.
+    // A texture's level answers for its texture, a back buffer for its swap chain, and
+    // every other surface for its device.
     QuietJournal quiet;
     if (texture_) return call.ret(texture_->base_interface()->QueryInterface(riid, ppContainer));
+    if (swap_chain_) return call.ret(swap_chain_->QueryInterface(riid, ppContainer));
+    if (kind_ == Kind::BackBuffer) {
+        IDirect3DSwapChain9* chain = nullptr;
+        HRESULT hr = device_->GetSwapChain(0, &chain);
+        if (FAILED(hr)) return call.ret(hr);
+        hr = chain->QueryInterface(riid, ppContainer);
+        chain->Release();
+        return call.ret(hr);
+    }
     return call.ret(device_->QueryInterface(riid, ppContainer));
 }
 

@@ -68,6 +68,9 @@ public:
     void unbind_use();
     // A reference for the program, counted where AddRef counts it.
     void hold() { container_ ? container_->retain() : retain(); }
+    // The additional swap chain whose back buffer this is, GetContainer's answer; nullptr
+    // once the chain is gone.
+    void set_swap_chain(IDirect3DSwapChain9* chain) { swap_chain_ = chain; }
     // Attaches the surface's GL image to the framebuffer bound at `target`.
     void attach(GLenum target, GLenum attachment) const;
     GLuint gl_texture() const;
@@ -91,6 +94,7 @@ private:
     std::vector<BYTE> memory_;  // offscreen plain surfaces, and back-buffer read-backs
     INT pitch_ = 0;
     bool locked_ = false;
+    IDirect3DSwapChain9* swap_chain_ = nullptr;
 };
 
 // Whether a rectangle lies inside a width × height surface; a null one stands for all of it.

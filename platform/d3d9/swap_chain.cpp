@@ -26,6 +26,7 @@ SwapChain::SwapChain(Device* device, UINT index, const D3DPRESENT_PARAMETERS& pa
         // Kept by the chain, with references of the program's own, as the device's back buffer.
         surface->bind();
         surface->drop();
+        surface->set_swap_chain(this);
         back_buffers_.push_back(surface);
     }
 }
@@ -33,7 +34,10 @@ SwapChain::SwapChain(Device* device, UINT index, const D3DPRESENT_PARAMETERS& pa
 SwapChain::~SwapChain() {
     if (index_ > 0) device_->forget_swap_chain(this);
     // A back buffer the program still holds lives on until it lets go.
-    for (Surface* surface : back_buffers_) surface->unbind();
+    for (Surface* surface : back_buffers_) {
+        surface->set_swap_chain(nullptr);
+        surface->unbind();
+    }
 }
 
 HRESULT SwapChain::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,

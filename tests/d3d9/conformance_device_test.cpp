@@ -504,4 +504,79 @@ TEST_F(D3D9, PlainSurfacesOfTheDefaultPoolAreLockedFilledAndStretchedFrom) {
     EXPECT_EQ(device->Reset(&reset), D3D_OK);
 }
 
+TEST_F(D3D9, TheAdapterListsItsModesSmallestFirstAndFullScreenTakesOnlyTheirRates) {
+    D3DDISPLAYMODE desktop = {};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop), D3D_OK);
+    const UINT count = d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
+    ASSERT_GE(count, 1u);
+    bool desktop_listed = false;
+    D3DDISPLAYMODE previous = {};
+    for (UINT i = 0; i < count; ++i) {
+        D3DDISPLAYMODE mode = {};
+        ASSERT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode), D3D_OK);
+        EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
+        EXPECT_EQ(mode.RefreshRate, desktop.RefreshRate);
+        EXPECT_LE(mode.Width, desktop.Width);
+        EXPECT_LE(mode.Height, desktop.Height);
+        EXPECT_TRUE(mode.Width > previous.Width || (mode.Width == previous.Width && mode.Height > previous.Height))
+            << i;
+        desktop_listed |= mode.Width == desktop.Width && mode.Height == desktop.Height;
+        previous = mode;
+    }
+    EXPECT_TRUE(desktop_listed);
+
+    D3DADAPTER_IDENTIFIER9 identifier = {};
+    EXPECT_EQ(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &identifier), D3D_OK);
+    EXPECT_NE(identifier.DeviceIdentifier, GUID{});
+    EXPECT_NE(identifier.Description[0], '\0');
+    EXPECT_EQ(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, D3DENUM_WHQL_LEVEL, &identifier), D3D_OK);
+    EXPECT_EQ(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0x100, &identifier), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetAdapterIdentifier(1, 0, &identifier), D3DERR_INVALIDCALL);
+
+    // A full-screen rate must be the default or one the modes list.
+    D3DPRESENT_PARAMETERS p = parameters();
+    p.Windowed = FALSE;
+    p.BackBufferWidth = previous.Width;
+    p.BackBufferHeight = previous.Height;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.FullScreen_RefreshRateInHz = desktop.RefreshRate + 1;
+    EXPECT_EQ(create_device(p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device, nullptr);
+}
+
+TEST_F(D3D9, ABackBuffersContainerIsItsSwapChain) {
+    make_device();
+    IDirect3DSwapChain9* implicit = nullptr;
+    ASSERT_EQ(device->GetSwapChain(0, &implicit), D3D_OK);
+    auto second = std::make_unique<TestWindow>(16, 16);
+    D3DPRESENT_PARAMETERS p = {};
+    p.SwapEffect = D3DSWAPEFFECT_COPY;
+    p.Windowed = TRUE;
+    p.hDeviceWindow = second->handle;
+    IDirect3DSwapChain9* additional = nullptr;
+    ASSERT_EQ(device->CreateAdditionalSwapChain(&p, &additional), D3D_OK);
+    for (IDirect3DSwapChain9* chain : {implicit, additional}) {
+        IDirect3DSurface9* back = nullptr;
+        ASSERT_EQ(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        void* container = nullptr;
+        ASSERT_EQ(back->GetContainer(IID_IDirect3DSwapChain9, &container), D3D_OK);
+        EXPECT_EQ(container, chain);
+        EXPECT_EQ(chain->Release(), 1u) << "GetContainer adds a reference to the chain";
+        container = &container;
+        EXPECT_EQ(back->GetContainer(IID_IDirect3DDevice9, &container), E_NOINTERFACE);
+        EXPECT_EQ(container, nullptr);
+        back->Release();
+    }
+    // A back buffer held past its chain answers for the device.
+    IDirect3DSurface9* held = nullptr;
+    ASSERT_EQ(additional->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &held), D3D_OK);
+    EXPECT_EQ(additional->Release(), 0u);
+    void* container = nullptr;
+    ASSERT_EQ(held->GetContainer(IID_IDirect3DDevice9, &container), D3D_OK);
+    EXPECT_EQ(container, device);
+    device->Release();
+    EXPECT_EQ(held->Release(), 0u);
+    EXPECT_EQ(implicit->Release(), 0u);
+}
+
 }  // namespace
