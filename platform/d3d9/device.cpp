@@ -93,6 +93,17 @@ HRESULT settle_present_parameters(HWND window, const D3DPRESENT_PARAMETERS& in, 
     return D3D_OK;
 }
 
+}  // namespace
+
+bool Device::dialogs_allowed(const D3DPRESENT_PARAMETERS& p, DWORD behavior_flags) {
+    const bool gdi_format = p.BackBufferFormat == D3DFMT_X8R8G8B8 || p.BackBufferFormat == D3DFMT_R5G6B5 ||
+                            p.BackBufferFormat == D3DFMT_X1R5G5B5;
+    return gdi_format && p.MultiSampleType == D3DMULTISAMPLE_NONE && p.SwapEffect == D3DSWAPEFFECT_DISCARD &&
+           (p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) && !(behavior_flags & D3DCREATE_ADAPTERGROUP_DEVICE);
+}
+
+namespace {
+
 unsigned env_unsigned(const char* name) {
     const char* text = std::getenv(name);
     if (!text || !*text) return 0;
@@ -573,6 +584,7 @@ HRESULT Device::reset(D3DPRESENT_PARAMETERS& parameters) {
         HRESULT hr = settle_present_parameters(window, parameters, &p);
         if (FAILED(hr)) return hr;
     }
+    if (dialog_box_mode_ && !p.Windowed && !dialogs_allowed(p, creation_.BehaviorFlags)) return D3DERR_INVALIDCALL;
     // What lives in the default pool cannot outlive a Reset (the device's own surfaces among
     // it, which the Reset replaces), nor can state blocks: the program must let go of them all.
     if (holds_objects_lost_on_reset()) return D3DERR_INVALIDCALL;
@@ -610,8 +622,12 @@ HRESULT Device::SetDialogBoxMode(BOOL bEnableDialogs) {
     journal::Call call("IDirect3DDevice9::SetDialogBoxMode");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(bEnableDialogs);
     D3D9_INJECT(call, "IDirect3DDevice9::SetDialogBoxMode");
-    // Dialogs need a lockable back buffer and full-screen presentation.
-    return call.ret(present_.Windowed ? D3D_OK : D3DERR_INVALIDCALL);
+    // Dialogs need a back buffer GDI can draw on, outside a scene. In a window they change
+    // nothing, but a Reset to full screen is then held to the same rules.
+    if (bEnableDialogs && (in_scene_ || !dialogs_allowed(present_, creation_.BehaviorFlags)))
+        return call.ret(D3DERR_INVALIDCALL);
+    dialog_box_mode_ = bEnableDialogs != FALSE;
+    return call.ret(D3D_OK);
 }
 
 void Device::SetGammaRamp(UINT iSwapChain, DWORD Flags, const D3DGAMMARAMP* pRamp) {

@@ -490,6 +490,10 @@ private:
     std::vector<SwapChain*> additional_chains_;
     D3DGAMMARAMP gamma_ramp_ = {};
     bool cursor_shown_ = false;
+    // SetDialogBoxMode: whether the presentation parameters allow GDI dialogs, and whether
+    // the program asked for them.
+    static bool dialogs_allowed(const D3DPRESENT_PARAMETERS& p, DWORD behavior_flags);
+    bool dialog_box_mode_ = false;
 };
 
 }  // namespace d3d9

@@ -258,6 +258,11 @@ HRESULT Device::SetStreamSourceFreq(UINT StreamNumber, UINT Setting) {
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(StreamNumber).arg(Setting);
     D3D9_INJECT(call, "IDirect3DDevice9::SetStreamSourceFreq");
     if (StreamNumber >= kStreamCount) return call.ret(D3DERR_INVALIDCALL);
+    // A divider of 0, data both indexed and per instance, and instance data on stream 0 are
+    // refused whatever the device.
+    const bool indexed = Setting & D3DSTREAMSOURCE_INDEXEDDATA, instanced = Setting & D3DSTREAMSOURCE_INSTANCEDATA;
+    if ((Setting & 0x3fffffff) == 0 || (indexed && instanced) || (instanced && StreamNumber == 0))
+        return call.ret(D3DERR_INVALIDCALL);
     if (recording_) {
         recording_->record_stream_frequency(StreamNumber, Setting);
         return call.ret(D3D_OK);

@@ -579,4 +579,63 @@ TEST_F(D3D9, ABackBuffersContainerIsItsSwapChain) {
     EXPECT_EQ(implicit->Release(), 0u);
 }
 
+TEST_F(D3D9, DialogBoxesNeedABackBufferGdiCanDrawOnOutsideAScene) {
+    const struct {
+        const char* what;
+        void (*change)(D3DPRESENT_PARAMETERS*);
+        HRESULT expected;
+    } cases[] = {
+        {"a lockable X8R8G8B8 back buffer", [](D3DPRESENT_PARAMETERS*) {}, D3D_OK},
+        {"not lockable", [](D3DPRESENT_PARAMETERS* p) { p->Flags = 0; }, D3DERR_INVALIDCALL},
+        {"an A8R8G8B8 back buffer", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferFormat = D3DFMT_A8R8G8B8; },
+         D3DERR_INVALIDCALL},
+        {"the copy swap effect", [](D3DPRESENT_PARAMETERS* p) { p->SwapEffect = D3DSWAPEFFECT_COPY; },
+         D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cases) {
+        D3DPRESENT_PARAMETERS p = parameters();
+        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        c.change(&p);
+        ASSERT_EQ(create_device(p), D3D_OK) << c.what;
+        EXPECT_EQ(device->SetDialogBoxMode(TRUE), c.expected) << c.what;
+        // Turning them off is always allowed; inside a scene nothing is turned on.
+        EXPECT_EQ(device->SetDialogBoxMode(FALSE), D3D_OK) << c.what;
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        EXPECT_EQ(device->SetDialogBoxMode(TRUE), D3DERR_INVALIDCALL) << c.what;
+        device->EndScene();
+        EXPECT_EQ(device->Release(), 0u);
+        device = nullptr;
+    }
+}
+
+TEST_F(D3D9, StreamFrequenciesRefuseAZeroDividerAndInstanceDataOnStreamZero) {
+    make_device();
+    const struct {
+        UINT stream, setting;
+        HRESULT expected;
+    } cases[] = {
+        {0, 1, D3D_OK},
+        {0, D3DSTREAMSOURCE_INDEXEDDATA | 4, D3D_OK},
+        {1, D3DSTREAMSOURCE_INSTANCEDATA | 1, D3D_OK},
+        {3, 2, D3D_OK},
+        {0, 0, D3DERR_INVALIDCALL},
+        {1, D3DSTREAMSOURCE_INDEXEDDATA, D3DERR_INVALIDCALL},
+        {0, D3DSTREAMSOURCE_INSTANCEDATA | 1, D3DERR_INVALIDCALL},
+        {1, D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA | 1, D3DERR_INVALIDCALL},
+        {16, 1, D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(device->SetStreamSourceFreq(c.stream, c.setting), c.expected)
+            << c.stream << " " << std::hex << c.setting;
+        if (c.expected != D3D_OK || c.stream >= 16) continue;
+        UINT setting = 0;
+        EXPECT_EQ(device->GetStreamSourceFreq(c.stream, &setting), D3D_OK);
+        EXPECT_EQ(setting, c.setting);
+    }
+    // A refused setting leaves the one before.
+    UINT setting = 0;
+    EXPECT_EQ(device->GetStreamSourceFreq(0, &setting), D3D_OK);
+    EXPECT_EQ(setting, D3DSTREAMSOURCE_INDEXEDDATA | 4u);
+}
+
 }  // namespace
