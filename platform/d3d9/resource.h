@@ -74,6 +74,12 @@ const char* journal_name(Method method) {
     return names[static_cast<size_t>(method)].c_str();
 }
 
+// A lock may not both discard what it covers and promise to leave it as it is. (D3DLOCK_DISCARD
+// on a texture that is not dynamic is no error: there is nothing it could discard.)
+inline bool lock_flags_conflict(DWORD flags) {
+    return (flags & (D3DLOCK_DISCARD | D3DLOCK_READONLY)) == (D3DLOCK_DISCARD | D3DLOCK_READONLY);
+}
+
 // The bodies that need the device or no template: GetDevice's, and the private data a
 // resource keeps (copies of the program's bytes, or an IUnknown it holds a reference on).
 HRESULT get_device(journal::Call& call, Device* device, IDirect3DDevice9** out);

@@ -163,7 +163,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
     journal::Call call("IDirect3DSurface9::LockRect");
     call.obj(static_cast<IDirect3DSurface9*>(this)).arg(Flags);
     D3D9_INJECT(call, "IDirect3DSurface9::LockRect");
-    if (!pLockedRect || locked_ || !rect_inside(pRect, desc_.Width, desc_.Height))
+    if (!pLockedRect || locked_ || !rect_inside(pRect, desc_.Width, desc_.Height) || lock_flags_conflict(Flags))
         return call.ret(D3DERR_INVALIDCALL);
     switch (kind_) {
     case Kind::TextureLevel:

@@ -162,7 +162,8 @@ void TextureStorage::generate_levels() {
 HRESULT TextureStorage::lock_level(UINT face, UINT index, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (!locked || face >= faces_ || index >= level_count_) return D3DERR_INVALIDCALL;
     Level& level = level_of(face, index);
-    if (level.locked || !rect_inside(rect, level.width, level.height)) return D3DERR_INVALIDCALL;
+    if (level.locked || !rect_inside(rect, level.width, level.height) || lock_flags_conflict(flags))
+        return D3DERR_INVALIDCALL;
     // A default-pool texture is lockable only when it was made dynamic.
     if (pool_ == D3DPOOL_DEFAULT && !(usage_ & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
     if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && index > 0) return D3DERR_INVALIDCALL;

@@ -152,7 +152,7 @@ HRESULT VolumeTexture::create(Device* device, UINT width, UINT height, UINT dept
 HRESULT VolumeTexture::lock_box(UINT index, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) {
     if (!locked || index >= level_count_) return D3DERR_INVALIDCALL;
     Slices& level = slices_[index];
-    if (level.locked) return D3DERR_INVALIDCALL;
+    if (level.locked || lock_flags_conflict(flags)) return D3DERR_INVALIDCALL;
     if (box && (box->Left >= box->Right || box->Top >= box->Bottom || box->Front >= box->Back ||
                 box->Right > level.width || box->Bottom > level.height || box->Back > level.depth))
         return D3DERR_INVALIDCALL;

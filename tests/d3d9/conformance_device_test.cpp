@@ -638,4 +638,92 @@ TEST_F(D3D9, StreamFrequenciesRefuseAZeroDividerAndInstanceDataOnStreamZero) {
     EXPECT_EQ(setting, D3DSTREAMSOURCE_INDEXEDDATA | 4u);
 }
 
+TEST_F(D3D9, LocksCheckTheirFlagsAndRectanglesAndHandOutTheFormatsPitch) {
+    make_device();
+    const struct {
+        D3DFORMAT format;
+        INT pitch;  // of a level 13 texels wide
+    } pitches[] = {
+        {D3DFMT_A8R8G8B8, 52}, {D3DFMT_R5G6B5, 26},         {D3DFMT_L8, 13},   {D3DFMT_A8L8, 26},
+        {D3DFMT_A8, 13},       {D3DFMT_A32B32G32R32F, 208}, {D3DFMT_DXT1, 32}, {D3DFMT_DXT5, 64},
+    };
+    for (const auto& p : pitches) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(13, 8, 1, 0, p.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK) << p.format;
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        EXPECT_EQ(locked.Pitch, p.pitch) << p.format;
+        texture->UnlockRect(0);
+        texture->Release();
+    }
+
+    const struct {
+        D3DPOOL pool;
+        DWORD usage;
+    } kinds[] = {
+        {D3DPOOL_MANAGED, 0},
+        {D3DPOOL_SYSTEMMEM, 0},
+        {D3DPOOL_SCRATCH, 0},
+        {D3DPOOL_DEFAULT, D3DUSAGE_DYNAMIC},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(testing::Message() << "pool " << k.pool << " usage " << k.usage);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(16, 16, 2, k.usage, D3DFMT_A8R8G8B8, k.pool, &texture, nullptr), D3D_OK);
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(1, &level), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        const RECT inside = {4, 4, 8, 8}, past = {4, 4, 17, 8}, empty = {4, 4, 4, 8}, turned = {8, 4, 4, 8};
+        const struct {
+            const char* what;
+            const RECT* rect;
+            DWORD flags;
+            HRESULT expected;
+        } locks[] = {
+            {"all of it", nullptr, 0, D3D_OK},
+            {"read only", nullptr, D3DLOCK_READONLY, D3D_OK},
+            {"discarded", nullptr, D3DLOCK_DISCARD, D3D_OK},
+            {"a rectangle", &inside, D3DLOCK_NOSYSLOCK, D3D_OK},
+            {"discarded yet read only", nullptr, D3DLOCK_DISCARD | D3DLOCK_READONLY, D3DERR_INVALIDCALL},
+            {"past the edge", &past, 0, D3DERR_INVALIDCALL},
+            {"empty", &empty, 0, D3DERR_INVALIDCALL},
+            {"turned round", &turned, 0, D3DERR_INVALIDCALL},
+        };
+        for (const auto& l : locks) {
+            EXPECT_EQ(texture->LockRect(0, &locked, l.rect, l.flags), l.expected) << l.what;
+            if (l.expected != D3D_OK) continue;
+            if (l.rect) {
+                // The bits start at the rectangle's first texel.
+                D3DLOCKED_RECT whole = {};
+                texture->UnlockRect(0);
+                ASSERT_EQ(texture->LockRect(0, &whole, nullptr, D3DLOCK_READONLY), D3D_OK);
+                EXPECT_EQ(static_cast<BYTE*>(locked.pBits) - static_cast<BYTE*>(whole.pBits), 4 * 64 + 4 * 4);
+            }
+            EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL) << l.what << ", twice";
+            EXPECT_EQ(texture->UnlockRect(0), D3D_OK) << l.what;
+        }
+        EXPECT_EQ(texture->UnlockRect(0), D3DERR_INVALIDCALL);
+        EXPECT_EQ(texture->LockRect(2, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+        // A level locked through its surface is locked for the texture too.
+        ASSERT_EQ(level->LockRect(&locked, nullptr, 0), D3D_OK);
+        EXPECT_EQ(locked.Pitch, 32);
+        EXPECT_EQ(texture->LockRect(1, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+        EXPECT_EQ(texture->UnlockRect(1), D3D_OK);
+        EXPECT_EQ(level->UnlockRect(), D3DERR_INVALIDCALL);
+        level->Release();
+        texture->Release();
+    }
+    // Plain surfaces keep the same rules.
+    IDirect3DSurface9* plain = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &plain, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked = {};
+    EXPECT_EQ(plain->LockRect(&locked, nullptr, D3DLOCK_DISCARD | D3DLOCK_READONLY), D3DERR_INVALIDCALL);
+    EXPECT_EQ(plain->UnlockRect(), D3DERR_INVALIDCALL);
+    ASSERT_EQ(plain->LockRect(&locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 16);
+    EXPECT_EQ(plain->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(plain->UnlockRect(), D3D_OK);
+    plain->Release();
+}
+
 }  // namespace
