@@ -17,6 +17,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -494,6 +495,8 @@ private:
     // the program asked for them.
     static bool dialogs_allowed(const D3DPRESENT_PARAMETERS& p, DWORD behavior_flags);
     bool dialog_box_mode_ = false;
+    // SetPaletteEntries, by palette number.
+    std::map<UINT, std::array<PALETTEENTRY, 256>> palettes_;
 };
 
 }  // namespace d3d9

@@ -518,18 +518,28 @@ HRESULT Device::ValidateDevice(DWORD* pNumPasses) {
     return call.ret(D3D_OK);
 }
 
-HRESULT Device::SetPaletteEntries(UINT PaletteNumber, const PALETTEENTRY*) {
+HRESULT Device::SetPaletteEntries(UINT PaletteNumber, const PALETTEENTRY* pEntries) {
     journal::Call call("IDirect3DDevice9::SetPaletteEntries");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(PaletteNumber);
+    journal_memory(call, pEntries);
     D3D9_INJECT(call, "IDirect3DDevice9::SetPaletteEntries");
-    return call.ret(D3DERR_INVALIDCALL);
+    if (!pEntries) return call.ret(D3DERR_INVALIDCALL);
+    // Palettes are kept for GetPaletteEntries; no palettized format is offered. Without
+    // D3DPTEXTURECAPS_ALPHAPALETTE every entry is opaque.
+    for (int i = 0; i < 256; ++i)
+        if (pEntries[i].peFlags != 0xff) return call.ret(D3DERR_INVALIDCALL);
+    std::memcpy(palettes_[PaletteNumber].data(), pEntries, 256 * sizeof(PALETTEENTRY));
+    return call.ret(D3D_OK);
 }
 
-HRESULT Device::GetPaletteEntries(UINT PaletteNumber, PALETTEENTRY*) {
+HRESULT Device::GetPaletteEntries(UINT PaletteNumber, PALETTEENTRY* pEntries) {
     journal::Call call("IDirect3DDevice9::GetPaletteEntries");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(PaletteNumber);
     D3D9_INJECT(call, "IDirect3DDevice9::GetPaletteEntries");
-    return call.ret(D3DERR_INVALIDCALL);
+    auto palette = palettes_.find(PaletteNumber);
+    if (!pEntries || palette == palettes_.end()) return call.ret(D3DERR_INVALIDCALL);
+    std::memcpy(pEntries, palette->second.data(), 256 * sizeof(PALETTEENTRY));
+    return call.ret(D3D_OK);
 }
 
 HRESULT Device::SetCurrentTexturePalette(UINT PaletteNumber) {

@@ -726,4 +726,32 @@ TEST_F(D3D9, LocksCheckTheirFlagsAndRectanglesAndHandOutTheFormatsPitch) {
     plain->Release();
 }
 
+TEST_F(D3D9, PalettesKeepOpaqueEntriesOnly) {
+    make_device();
+    D3DCAPS9 caps = {};
+    device->GetDeviceCaps(&caps);
+    ASSERT_FALSE(caps.TextureCaps & D3DPTEXTURECAPS_ALPHAPALETTE);
+    PALETTEENTRY palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0xff};
+    PALETTEENTRY read[256] = {};
+    EXPECT_EQ(device->GetPaletteEntries(3, read), D3DERR_INVALIDCALL);  // never set
+    ASSERT_EQ(device->SetPaletteEntries(3, palette), D3D_OK);
+    ASSERT_EQ(device->GetPaletteEntries(3, read), D3D_OK);
+    EXPECT_EQ(std::memcmp(read, palette, sizeof palette), 0);
+    // Without alpha palettes in the caps an entry that is not opaque is refused, and the
+    // palette stays as it was.
+    palette[200].peFlags = 0x80;
+    EXPECT_EQ(device->SetPaletteEntries(3, palette), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetPaletteEntries(4, palette), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetPaletteEntries(4, read), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->GetPaletteEntries(3, read), D3D_OK);
+    EXPECT_EQ(read[200].peFlags, 0xff);
+    EXPECT_EQ(device->SetPaletteEntries(3, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetPaletteEntries(3, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetCurrentTexturePalette(3), D3D_OK);
+    UINT current = 0;
+    EXPECT_EQ(device->GetCurrentTexturePalette(&current), D3D_OK);
+    EXPECT_EQ(current, 3u);
+}
+
 }  // namespace
