@@ -265,6 +265,16 @@ HRESULT Device::make_back_buffer(std::string* error) {
         depth_stencil_surface_ =
             Surface::make_device_surface(this, Surface::Kind::DepthStencil, desc, depth_stencil_);
     }
+    // The other back buffers are surfaces of their own that draws may go to; Present shows
+    // the first.
+    desc.Format = present_.BackBufferFormat;
+    desc.Usage = D3DUSAGE_RENDERTARGET;
+    for (UINT i = 1; i < present_.BackBufferCount; ++i) {
+        Surface* surface = Surface::make_render_target(this, desc, back_buffer_lockable());
+        surface->bind();
+        surface->drop();
+        more_back_buffers_.push_back(surface);
+    }
     render_target_ = back_buffer_;
     depth_target_ = depth_stencil_surface_;
     if (!complete) {
@@ -288,6 +298,8 @@ void Device::release_back_buffer() {
     delete back_buffer_;
     delete depth_stencil_surface_;
     back_buffer_ = depth_stencil_surface_ = nullptr;
+    for (Surface* surface : more_back_buffers_) surface->unbind();
+    more_back_buffers_.clear();
     glDeleteFramebuffers(1, &screenshot_fbo_);
     glDeleteRenderbuffers(1, &screenshot_color_);
     glDeleteFramebuffers(1, &back_buffer_fbo_);
@@ -317,6 +329,7 @@ Device::~Device() {
         release_targets();
         delete back_buffer_;
         delete depth_stencil_surface_;
+        for (Surface* surface : more_back_buffers_) surface->unbind();
         delete gl_;
     }
 }
@@ -658,11 +671,11 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
         QuietJournal quiet;
         return call.ret(additional_chains_[iSwapChain - 1]->GetBackBuffer(iBackBuffer, Type, ppBackBuffer));
     }
-    // All back buffers of a chain are one framebuffer here, which Present never flips.
     if (iSwapChain != 0 || iBackBuffer >= present_.BackBufferCount || Type > D3DBACKBUFFER_TYPE_RIGHT)
         return call.ret(D3DERR_INVALIDCALL);
-    back_buffer_->hold();
-    *ppBackBuffer = back_buffer_;
+    Surface* surface = iBackBuffer == 0 ? back_buffer_ : more_back_buffers_[iBackBuffer - 1];
+    surface->hold();
+    *ppBackBuffer = surface;
     return call.ret(D3D_OK);
 }
 

@@ -17,6 +17,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -181,6 +182,11 @@ public:
     void read_back_buffer(const RECT& rect, void* bits, INT pitch);
     // Reads back the whole of a surface that can be drawn into, in its own format's layout.
     void read_surface(Surface* surface, void* bits, INT pitch);
+    // Whether a surface is one of the implicit swap chain's back buffers.
+    bool is_back_buffer(const Surface* surface) const {
+        return surface == back_buffer_ ||
+               std::find(more_back_buffers_.begin(), more_back_buffers_.end(), surface) != more_back_buffers_.end();
+    }
     // The swap chains: the implicit one and the additional ones alive now.
     UINT swap_chain_count() const { return 1 + static_cast<UINT>(additional_chains_.size()); }
     // An additional swap chain that is going away; the ones after it move down an index.
@@ -289,6 +295,8 @@ private:
     bool depth_stencil_has_stencil_ = false;  // of the depth buffer set now
     Surface* back_buffer_ = nullptr;
     Surface* depth_stencil_surface_ = nullptr;
+    // The implicit swap chain's back buffers after the first, render targets of its size.
+    std::vector<Surface*> more_back_buffers_;
     // The surfaces draws go to (SetRenderTarget, SetDepthStencilSurface), and the
     // framebuffer that holds them when they are not the back buffer's pair; the other two
     // framebuffers serve copies between surfaces.

@@ -139,7 +139,7 @@ HRESULT Surface::GetContainer(REFIID riid, void** ppContainer) {
     QuietJournal quiet;
     if (texture_) return call.ret(texture_->base_interface()->QueryInterface(riid, ppContainer));
     if (swap_chain_) return call.ret(swap_chain_->QueryInterface(riid, ppContainer));
-    if (kind_ == Kind::BackBuffer) {
+    if (device_->is_back_buffer(this)) {
         IDirect3DSwapChain9* chain = nullptr;
         HRESULT hr = device_->GetSwapChain(0, &chain);
         if (FAILED(hr)) return call.ret(hr);

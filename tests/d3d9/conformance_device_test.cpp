@@ -754,4 +754,55 @@ TEST_F(D3D9, PalettesKeepOpaqueEntriesOnly) {
     EXPECT_EQ(current, 3u);
 }
 
+TEST_F(D3D9, EachBackBufferIsASurfaceOfItsOwn) {
+    D3DPRESENT_PARAMETERS p = parameters();
+    p.BackBufferCount = 3;
+    p.SwapEffect = D3DSWAPEFFECT_FLIP;
+    ASSERT_EQ(create_device(p), D3D_OK);
+    auto device_count = [&] {
+        device->AddRef();
+        return device->Release();
+    };
+    const ULONG alone = device_count();
+    IDirect3DSurface9* backs[3] = {};
+    for (UINT i = 0; i < 3; ++i) {
+        ASSERT_EQ(device->GetBackBuffer(0, i, D3DBACKBUFFER_TYPE_MONO, &backs[i]), D3D_OK) << i;
+        for (UINT j = 0; j < i; ++j) EXPECT_NE(backs[i], backs[j]) << i << " " << j;
+        D3DSURFACE_DESC desc = {};
+        ASSERT_EQ(backs[i]->GetDesc(&desc), D3D_OK);
+        EXPECT_EQ(desc.Width, static_cast<UINT>(kWidth));
+        EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+        EXPECT_EQ(desc.Usage, static_cast<DWORD>(D3DUSAGE_RENDERTARGET));
+        void* container = nullptr;
+        ASSERT_EQ(backs[i]->GetContainer(IID_IDirect3DSwapChain9, &container), D3D_OK);
+        static_cast<IDirect3DSwapChain9*>(container)->Release();
+    }
+    EXPECT_EQ(device_count(), alone + 3);  // each back buffer held holds the device
+    IDirect3DSurface9* past = reinterpret_cast<IDirect3DSurface9*>(1);
+    EXPECT_EQ(device->GetBackBuffer(0, 3, D3DBACKBUFFER_TYPE_MONO, &past), D3DERR_INVALIDCALL);
+    EXPECT_EQ(past, nullptr);
+
+    // The third is drawn into on its own.
+    ASSERT_EQ(device->SetRenderTarget(0, backs[2]), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff123456, 1.0f, 0), D3D_OK);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(backs[2], copy), D3D_OK);
+    EXPECT_EQ(surface_pixel(copy, 3, 3) & 0xffffff, 0x123456u);
+    ASSERT_EQ(device->SetRenderTarget(0, backs[0]), D3D_OK);
+    copy->Release();
+
+    D3DPRESENT_PARAMETERS reset = p;
+    EXPECT_EQ(device->Reset(&reset), D3DERR_INVALIDCALL);  // the program holds them
+    for (IDirect3DSurface9* back : backs) EXPECT_EQ(back->Release(), 0u);
+    EXPECT_EQ(device_count(), alone);
+    reset = p;
+    reset.BackBufferCount = 2;
+    ASSERT_EQ(device->Reset(&reset), D3D_OK);
+    EXPECT_EQ(device->GetBackBuffer(0, 1, D3DBACKBUFFER_TYPE_MONO, &backs[1]), D3D_OK);
+    EXPECT_EQ(device->GetBackBuffer(0, 2, D3DBACKBUFFER_TYPE_MONO, &backs[2]), D3DERR_INVALIDCALL);
+    backs[1]->Release();
+}
+
 }  // namespace
