@@ -417,6 +417,7 @@ private:
         GLboolean normalized = GL_FALSE;
         GLsizei stride = 0;
         uintptr_t offset = 0;
+        bool repeated = false;  // a stride of 0: every vertex reads the first
         bool operator==(const AttributePointer&) const = default;
     };
     static constexpr unsigned kAttributeCount = 16;

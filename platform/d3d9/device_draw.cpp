@@ -743,15 +743,24 @@ bool Device::set_up_vertex_input() {
             base = static_cast<uintptr_t>(stream.buffer->gl_offset()) + stream.offset -
                    static_cast<uintptr_t>(vertex_shift_) * stream.stride;
         }
-        if (!pointer.buffer) return false;
+        if (!pointer.buffer) {
+            // A stream with no buffer reads as an element the declaration lacks.
+            glVertexAttrib4f(location, 0.0f, 0.0f, 0.0f, 1.0f);
+            continue;
+        }
         pointer.size = element->format.size;
         pointer.type = element->format.type;
         pointer.normalized = element->format.normalized;
         pointer.offset = base + e.Offset;
+        // A stride of 0 gives every vertex the stream's first; the GL's 0 would mean packed,
+        // so the attribute advances per instance instead, and a draw has one instance.
+        pointer.repeated = pointer.stride == 0;
         if (!(pointer == attribute_pointers_[location])) {
             bind_array_buffer(pointer.buffer);
             glVertexAttribPointer(location, pointer.size, pointer.type, pointer.normalized, pointer.stride,
                                   reinterpret_cast<const void*>(pointer.offset));
+            if (pointer.repeated != attribute_pointers_[location].repeated)
+                glVertexAttribDivisor(location, pointer.repeated ? 0xffffffffu : 0u);
             attribute_pointers_[location] = pointer;
         }
         if (!(attributes_enabled_ & (1u << location))) {
@@ -774,7 +783,12 @@ bool Device::set_up_vertex_input() {
 void Device::forget_buffer(GLuint buffer) {
     if (array_buffer_ == buffer) array_buffer_ = 0;
     for (AttributePointer& pointer : attribute_pointers_)
-        if (pointer.buffer == buffer) pointer = AttributePointer{};
+        if (pointer.buffer == buffer) {
+            // The divisor stays as the GL has it.
+            const bool repeated = pointer.repeated;
+            pointer = AttributePointer{};
+            pointer.repeated = repeated;
+        }
 }
 
 void Device::apply_sampler(unsigned slot) {

@@ -805,4 +805,65 @@ TEST_F(D3D9, EachBackBufferIsASurfaceOfItsOwn) {
     backs[1]->Release();
 }
 
+TEST_F(D3D9, AStreamOfStrideZeroRepeatsItsFirstVertexAndAMissingOneDrawsAllTheSame) {
+    make_device();
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITIONT, 0},
+        {1, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        D3DDECL_END(),
+    };
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    const float w = static_cast<float>(kWidth), h = static_cast<float>(kHeight);
+    const float quad[][4] = {{0, 0, 0.5f, 1}, {w, 0, 0.5f, 1}, {0, h, 0.5f, 1}, {w, h, 0.5f, 1}};
+    IDirect3DVertexBuffer9* positions = nullptr;
+    IDirect3DVertexBuffer9* colour = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, 0, 0, D3DPOOL_MANAGED, &positions, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateVertexBuffer(16, 0, 0, D3DPOOL_MANAGED, &colour, nullptr), D3D_OK);
+    void* bits = nullptr;
+    ASSERT_EQ(positions->Lock(0, 0, &bits, 0), D3D_OK);
+    std::memcpy(bits, quad, sizeof quad);
+    positions->Unlock();
+    const D3DCOLOR colours[4] = {0xff00ff00, 0xffff0000, 0xffff0000, 0xffff0000};
+    ASSERT_EQ(colour->Lock(0, 0, &bits, 0), D3D_OK);
+    std::memcpy(bits, colours, sizeof colours);
+    colour->Unlock();
+    device->SetVertexDeclaration(declaration);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetStreamSource(0, positions, 0, 16);
+    auto draw = [&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff0000ff, 1.0f, 0);
+        device->BeginScene();
+        const HRESULT hr = device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        device->EndScene();
+        return hr;
+    };
+    // Every vertex takes the one colour of a stream of stride 0.
+    device->SetStreamSource(1, colour, 0, 0);
+    ASSERT_EQ(draw(), D3D_OK);
+    auto pixels = read_back();
+    EXPECT_TRUE(near_color(pixel(pixels, 2, 2), 0x00ff00)) << std::hex << pixel(pixels, 2, 2);
+    EXPECT_TRUE(near_color(pixel(pixels, kWidth - 2, kHeight - 2), 0x00ff00))
+        << std::hex << pixel(pixels, kWidth - 2, kHeight - 2);
+    // With its stride back, each vertex has its own again.
+    device->SetStreamSource(1, colour, 0, 4);
+    ASSERT_EQ(draw(), D3D_OK);
+    pixels = read_back();
+    EXPECT_TRUE(near_color(pixel(pixels, kWidth - 2, kHeight - 2), 0xff0000))
+        << std::hex << pixel(pixels, kWidth - 2, kHeight - 2);
+    // A stream left empty draws as if its elements were missing: the draw is made alike.
+    device->SetStreamSource(1, nullptr, 0, 0);
+    ASSERT_EQ(draw(), D3D_OK);
+    pixels = read_back();
+    EXPECT_NE(pixel(pixels, kWidth / 2, kHeight / 2), 0x0000ffu);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetVertexDeclaration(nullptr);
+    colour->Release();
+    positions->Release();
+    declaration->Release();
+}
+
 }  // namespace
