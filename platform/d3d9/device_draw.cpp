@@ -807,6 +807,18 @@ void Device::apply_sampler(unsigned slot) {
     glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, as_float(s[D3DSAMP_MIPMAPLODBIAS]));
     // D3DSAMP_MAXMIPLEVEL names the most detailed level a draw may use.
     glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[D3DSAMP_MAXMIPLEVEL]));
+    // Anisotropic minification takes D3DSAMP_MAXANISOTROPY samples at most (the caps' 16),
+    // where the GL offers it; elsewhere it is the linear filter it also is.
+    static const bool anisotropic = epoxy_gl_version() >= 46 ||
+                                    epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    if (anisotropic) {
+        const DWORD samples = s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ? s[D3DSAMP_MAXANISOTROPY] : 1;
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            static_cast<float>(samples < 1    ? 1
+                                               : samples > 16 ? 16
+                                                              : samples));
+    }
 }
 
 void Device::apply_render_states() {
