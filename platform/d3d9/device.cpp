@@ -12,6 +12,7 @@
 #include "swap_chain.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -626,8 +627,21 @@ HRESULT Device::GetRasterStatus(UINT iSwapChain, D3DRASTER_STATUS* pRasterStatus
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(iSwapChain);
     D3D9_INJECT(call, "IDirect3DDevice9::GetRasterStatus");
     if (iSwapChain >= swap_chain_count() || !pRasterStatus) return call.ret(D3DERR_INVALIDCALL);
-    pRasterStatus->InVBlank = FALSE;
-    pRasterStatus->ScanLine = 0;
+    // No scan line can be read from the GL: one is worked out from the time, for a display of
+    // the desktop's height and rate with a vertical blank of a twentieth of its lines, so that a
+    // program waiting for the blank sees it come round. The clock is the real one even when
+    // ORV_CLOCK_MS stops the program's.
+    D3DDISPLAYMODE mode = {};
+    if (!Direct3D9::desktop_mode(&mode) || mode.Height == 0) mode.Height = 768;
+    const UINT rate = mode.RefreshRate ? mode.RefreshRate : 60;
+    const uint64_t lines = mode.Height + mode.Height / 20 + 1;
+    const uint64_t now = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    const uint64_t period = 1000000000ull / rate;
+    const uint64_t line = now % period * lines / period;
+    pRasterStatus->InVBlank = line >= mode.Height ? TRUE : FALSE;
+    pRasterStatus->ScanLine = pRasterStatus->InVBlank ? 0 : static_cast<UINT>(line);
     return call.ret(D3D_OK);
 }
 

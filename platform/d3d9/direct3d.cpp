@@ -48,6 +48,7 @@ void fill_caps(D3DCAPS9* caps) {
     std::memset(caps, 0, sizeof *caps);
     caps->DeviceType = D3DDEVTYPE_HAL;
     caps->AdapterOrdinal = D3DADAPTER_DEFAULT;
+    caps->Caps = D3DCAPS_READ_SCANLINE;  // worked out from the time (GetRasterStatus)
     // Levels are made by the GL for the formats it can draw into (CheckDeviceFormat says
     // which); no gamma ramp reaches the screen, so full-screen gamma is not claimed.
     caps->Caps2 = D3DCAPS2_CANMANAGERESOURCE | D3DCAPS2_DYNAMICTEXTURES | D3DCAPS2_CANAUTOGENMIPMAP;

@@ -866,4 +866,24 @@ TEST_F(D3D9, AStreamOfStrideZeroRepeatsItsFirstVertexAndAMissingOneDrawsAllTheSa
     declaration->Release();
 }
 
+TEST_F(D3D9, TheRasterStatusIsALineOfTheDisplayOrTheBlank) {
+    make_device();
+    D3DCAPS9 caps = {};
+    device->GetDeviceCaps(&caps);
+    EXPECT_TRUE(caps.Caps & D3DCAPS_READ_SCANLINE);
+    D3DDISPLAYMODE mode = {};
+    ASSERT_EQ(device->GetDisplayMode(0, &mode), D3D_OK);
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_EQ(device->GetSwapChain(0, &chain), D3D_OK);
+    for (int i = 0; i < 200; ++i) {
+        D3DRASTER_STATUS status = {TRUE, 12345};
+        ASSERT_EQ(i % 2 ? chain->GetRasterStatus(&status) : device->GetRasterStatus(0, &status), D3D_OK);
+        EXPECT_LT(status.ScanLine, mode.Height);
+        if (status.InVBlank) {
+            EXPECT_EQ(status.ScanLine, 0u);
+        }
+    }
+    chain->Release();
+}
+
 }  // namespace
