@@ -2,8 +2,10 @@
 // queries promise and creation then keeps, the gamma ramp and the cursor, the front
 // buffer, additional swap chains, ValidateDevice, and the levels UpdateTexture matches.
 #include "fixture.h"
+#include "shaders.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -884,6 +886,105 @@ TEST_F(D3D9, TheRasterStatusIsALineOfTheDisplayOrTheBlank) {
         }
     }
     chain->Release();
+}
+
+ULONG count_of(IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+TEST_F(D3D9, BindingsHoldNoReferenceAndEveryGetterAddsOne) {
+    make_device();
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DCubeTexture9* cube = nullptr;
+    IDirect3DVolumeTexture9* volume = nullptr;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    IDirect3DVertexShader9* vertex_shader = nullptr;
+    IDirect3DPixelShader9* pixel_shader = nullptr;
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateVolumeTexture(4, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
+    const std::vector<DWORD> vs = assemble(kPassVertexShader), ps = assemble(kConstantPixelShader);
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), &vertex_shader), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), &pixel_shader), D3D_OK);
+    ASSERT_EQ(device->CreateVertexDeclaration(kClipVertexElements, &declaration), D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateDepthStencilSurface(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+              D3D_OK);
+    const struct {
+        const char* what;
+        IUnknown* object;
+        std::function<HRESULT()> set;
+        std::function<HRESULT(IUnknown**)> get;
+        std::function<HRESULT()> unset;
+    } bindings[] = {
+        {"texture", texture, [&] { return device->SetTexture(3, texture); },
+         [&](IUnknown** out) { return device->GetTexture(3, reinterpret_cast<IDirect3DBaseTexture9**>(out)); },
+         [&] { return device->SetTexture(3, nullptr); }},
+        {"cube texture", cube, [&] { return device->SetTexture(D3DVERTEXTEXTURESAMPLER1, cube); },
+         [&](IUnknown** out) {
+             return device->GetTexture(D3DVERTEXTEXTURESAMPLER1, reinterpret_cast<IDirect3DBaseTexture9**>(out));
+         },
+         [&] { return device->SetTexture(D3DVERTEXTEXTURESAMPLER1, nullptr); }},
+        {"volume texture", volume, [&] { return device->SetTexture(15, volume); },
+         [&](IUnknown** out) { return device->GetTexture(15, reinterpret_cast<IDirect3DBaseTexture9**>(out)); },
+         [&] { return device->SetTexture(15, nullptr); }},
+        {"vertex buffer", vertices, [&] { return device->SetStreamSource(2, vertices, 8, 24); },
+         [&](IUnknown** out) {
+             UINT offset = 0, stride = 0;
+             HRESULT hr = device->GetStreamSource(2, reinterpret_cast<IDirect3DVertexBuffer9**>(out), &offset, &stride);
+             if (*out) {
+                 EXPECT_EQ(offset, 8u);
+                 EXPECT_EQ(stride, 24u);
+             }
+             return hr;
+         },
+         [&] { return device->SetStreamSource(2, nullptr, 0, 0); }},
+        {"index buffer", indices, [&] { return device->SetIndices(indices); },
+         [&](IUnknown** out) { return device->GetIndices(reinterpret_cast<IDirect3DIndexBuffer9**>(out)); },
+         [&] { return device->SetIndices(nullptr); }},
+        {"vertex shader", vertex_shader, [&] { return device->SetVertexShader(vertex_shader); },
+         [&](IUnknown** out) { return device->GetVertexShader(reinterpret_cast<IDirect3DVertexShader9**>(out)); },
+         [&] { return device->SetVertexShader(nullptr); }},
+        {"pixel shader", pixel_shader, [&] { return device->SetPixelShader(pixel_shader); },
+         [&](IUnknown** out) { return device->GetPixelShader(reinterpret_cast<IDirect3DPixelShader9**>(out)); },
+         [&] { return device->SetPixelShader(nullptr); }},
+        {"declaration", declaration, [&] { return device->SetVertexDeclaration(declaration); },
+         [&](IUnknown** out) {
+             return device->GetVertexDeclaration(reinterpret_cast<IDirect3DVertexDeclaration9**>(out));
+         },
+         [&] { return device->SetVertexDeclaration(nullptr); }},
+        {"render target", target, [&] { return device->SetRenderTarget(1, target); },
+         [&](IUnknown** out) { return device->GetRenderTarget(1, reinterpret_cast<IDirect3DSurface9**>(out)); },
+         [&] { return device->SetRenderTarget(1, nullptr); }},
+        {"depth buffer", depth, [&] { return device->SetDepthStencilSurface(depth); },
+         [&](IUnknown** out) { return device->GetDepthStencilSurface(reinterpret_cast<IDirect3DSurface9**>(out)); },
+         [&] { return device->SetDepthStencilSurface(nullptr); }},
+    };
+    for (const auto& b : bindings) {
+        const ULONG before = count_of(b.object);
+        EXPECT_EQ(before, 1u) << b.what;
+        ASSERT_EQ(b.set(), D3D_OK) << b.what;
+        EXPECT_EQ(count_of(b.object), before) << b.what << ": a binding is no reference";
+        IUnknown* got = nullptr;
+        ASSERT_EQ(b.get(&got), D3D_OK) << b.what;
+        EXPECT_EQ(got, b.object) << b.what;
+        EXPECT_EQ(count_of(b.object), before + 1) << b.what << ": the getter adds one";
+        got->Release();
+        EXPECT_EQ(b.unset(), D3D_OK) << b.what;
+        got = b.object;
+        const HRESULT empty = b.get(&got);
+        EXPECT_TRUE(empty == D3D_OK || empty == D3DERR_NOTFOUND) << b.what;
+        EXPECT_EQ(got, nullptr) << b.what;
+    }
+    for (const auto& b : bindings) EXPECT_EQ(b.object->Release(), 0u) << b.what;
 }
 
 }  // namespace
