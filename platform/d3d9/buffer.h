@@ -25,6 +25,7 @@ public:
     // Where the buffer's bytes start in gl_buffer().
     GLintptr gl_offset() const { return gl_offset_; }
     UINT size() const { return static_cast<UINT>(memory_.size()); }
+    uint64_t memory_bytes() const { return memory_.size(); }
     // The bytes a draw reads, for drawing from memory (index ranges of DrawIndexedPrimitiveUP).
     const BYTE* bytes() const { return memory_.data(); }
 

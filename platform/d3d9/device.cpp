@@ -395,7 +395,12 @@ HRESULT Device::TestCooperativeLevel() {
 UINT Device::GetAvailableTextureMem() {
     journal::Call call("IDirect3DDevice9::GetAvailableTextureMem");
     call.obj(static_cast<IDirect3DDevice9*>(this));
-    return static_cast<UINT>(call.ret_value(512u << 20));
+    // An adapter of 512 MB, less what the program's resources of the default pool take,
+    // rounded to the nearest megabyte as Direct3D rounds it.
+    constexpr uint64_t kVideoMemory = 512ull << 20;
+    const uint64_t used = owned_video_bytes();
+    const uint64_t left = used < kVideoMemory ? kVideoMemory - used : 0;
+    return static_cast<UINT>(call.ret_value(static_cast<UINT>((left + (1u << 19)) >> 20 << 20)));
 }
 
 HRESULT Device::EvictManagedResources() {

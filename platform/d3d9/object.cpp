@@ -73,6 +73,13 @@ bool ObjectCore::holds_objects_lost_on_reset() const {
     return false;
 }
 
+uint64_t ObjectCore::owned_video_bytes() const {
+    uint64_t bytes = 0;
+    for (const ObjectCore* object : live_set())
+        if (object->owner_ == this) bytes += object->video_bytes();
+    return bytes;
+}
+
 ULONG ObjectCore::add_ref(const void* self) {
     journal::Call call(add_ref_name_);
     call.obj(self);

@@ -11,6 +11,7 @@
 
 #include <journal.h>
 
+#include <cstdint>
 #include <initializer_list>
 
 namespace d3d9 {
@@ -40,6 +41,8 @@ public:
     // Whether the program still references an object made from this one that a device
     // Reset cannot outlive (a resource in D3DPOOL_DEFAULT).
     bool holds_objects_lost_on_reset() const;
+    // The bytes of video memory the objects made from this one take (those of the default pool).
+    uint64_t owned_video_bytes() const;
 
 protected:
     ObjectCore(ObjectCore* owner, const char* add_ref_name, const char* release_name);
@@ -47,6 +50,7 @@ protected:
     // The pointer the program holds, by which the journal names the object.
     virtual const void* program_pointer() const = 0;
     virtual bool lost_on_reset() const { return false; }
+    virtual uint64_t video_bytes() const { return 0; }
     ULONG add_ref(const void* self);
     ULONG release(const void* self);
 

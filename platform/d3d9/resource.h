@@ -198,6 +198,11 @@ public:
 protected:
     using DeviceChild<Derived, I>::DeviceChild;
     bool lost_on_reset() const override { return static_cast<const Derived*>(this)->pool() == D3DPOOL_DEFAULT; }
+    // Derived has memory_bytes(): what it would take of video memory in the default pool.
+    uint64_t video_bytes() const override {
+        const Derived* self = static_cast<const Derived*>(this);
+        return self->pool() == D3DPOOL_DEFAULT ? self->memory_bytes() : 0;
+    }
 
 private:
     PrivateData private_data_;

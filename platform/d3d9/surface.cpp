@@ -81,6 +81,11 @@ Surface::~Surface() {
     }
 }
 
+uint64_t Surface::memory_bytes() const {
+    if (texture_ || device_surface_) return 0;
+    return static_cast<uint64_t>(desc_.Width) * desc_.Height * format_info(desc_.Format)->bytes_per_pixel;
+}
+
 BYTE* Surface::bits() {
     if (kind_ == Kind::TextureLevel) return texture_->level_bits(face_, level_);
     return memory_.empty() ? nullptr : memory_.data();

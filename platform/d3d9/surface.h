@@ -52,6 +52,9 @@ public:
     Kind kind() const { return kind_; }
     const D3DSURFACE_DESC& desc() const { return desc_; }
     D3DPOOL pool() const { return desc_.Pool; }
+    // A level's bytes are its texture's, and the device's own surfaces are counted as the
+    // device's: only a surface of its own takes memory of its own.
+    uint64_t memory_bytes() const;
     // The system-memory bytes of an offscreen plain surface or of a level of a texture in
     // system memory; nullptr for a surface that has none.
     BYTE* bits();

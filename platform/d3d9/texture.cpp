@@ -135,6 +135,14 @@ HRESULT TextureStorage::set_autogen_filter(D3DTEXTUREFILTERTYPE filter) {
     return D3D_OK;
 }
 
+uint64_t TextureStorage::memory_bytes() const {
+    uint64_t bytes = 0;
+    const bool blocks = block_bytes(format_->format) != 0;
+    for (const Level& level : levels_)
+        bytes += static_cast<uint64_t>(level.pitch) * (blocks ? (level.height + 3) / 4 : level.height);
+    return bytes;
+}
+
 DWORD TextureStorage::shown_level_count() const {
     // A texture that makes its own levels shows the program only the first.
     return (usage_ & D3DUSAGE_AUTOGENMIPMAP) ? 1 : static_cast<DWORD>(level_count_);

@@ -62,6 +62,8 @@ public:
     DWORD set_lod(DWORD lod);
     DWORD lod() const { return lod_; }
     DWORD shown_level_count() const;
+    // The bytes every level of every face takes.
+    virtual uint64_t memory_bytes() const;
     HRESULT set_autogen_filter(D3DTEXTUREFILTERTYPE filter);
     D3DTEXTUREFILTERTYPE autogen_filter() const { return autogen_filter_; }
 

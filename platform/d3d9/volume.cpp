@@ -149,6 +149,12 @@ HRESULT VolumeTexture::create(Device* device, UINT width, UINT height, UINT dept
     return D3D_OK;
 }
 
+uint64_t VolumeTexture::memory_bytes() const {
+    uint64_t bytes = 0;
+    for (const Slices& level : slices_) bytes += static_cast<uint64_t>(level.slice_pitch) * level.depth;
+    return bytes;
+}
+
 HRESULT VolumeTexture::lock_box(UINT index, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) {
     if (!locked || index >= level_count_) return D3DERR_INVALIDCALL;
     Slices& level = slices_[index];

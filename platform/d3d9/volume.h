@@ -61,6 +61,7 @@ public:
     HRESULT lock_box(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags);
     HRESULT unlock_box(UINT level);
     UINT depth() const { return depth_; }
+    uint64_t memory_bytes() const override;
     // Copies every level of `source` (same shape) into this one, as UpdateTexture does.
     void copy_volume_from(const VolumeTexture& source);
 

@@ -987,4 +987,33 @@ TEST_F(D3D9, BindingsHoldNoReferenceAndEveryGetterAddsOne) {
     for (const auto& b : bindings) EXPECT_EQ(b.object->Release(), 0u) << b.what;
 }
 
+TEST_F(D3D9, TheAvailableTextureMemoryShrinksByWhatTheDefaultPoolHolds) {
+    make_device();
+    const UINT start = device->GetAvailableTextureMem();
+    constexpr UINT kMegabyte = 1u << 20;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+    EXPECT_EQ(device->GetAvailableTextureMem(), start - 4 * kMegabyte);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(512, 512, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+              D3D_OK);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(2 * kMegabyte, 0, 0, D3DPOOL_DEFAULT, &buffer, nullptr), D3D_OK);
+    EXPECT_EQ(device->GetAvailableTextureMem(), start - 7 * kMegabyte);
+    // What lives elsewhere takes none.
+    IDirect3DTexture9* managed = nullptr;
+    ASSERT_EQ(device->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+    IDirect3DSurface9* plain = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(1024, 1024, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device->GetAvailableTextureMem(), start - 7 * kMegabyte);
+    plain->Release();
+    managed->Release();
+    buffer->Release();
+    target->Release();
+    EXPECT_EQ(device->GetAvailableTextureMem(), start - 4 * kMegabyte);
+    texture->Release();
+    EXPECT_EQ(device->GetAvailableTextureMem(), start);
+}
+
 }  // namespace
