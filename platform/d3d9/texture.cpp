@@ -149,13 +149,14 @@ DWORD TextureStorage::shown_level_count() const {
 }
 
 HRESULT TextureStorage::level_desc(UINT level, D3DSURFACE_DESC* desc) const {
-    if (!desc || level >= level_count_) return D3DERR_INVALIDCALL;
+    // The levels a texture makes itself are out of the program's reach.
+    if (!desc || level >= shown_level_count()) return D3DERR_INVALIDCALL;
     *desc = levels_[level].surface->desc();
     return D3D_OK;
 }
 
 HRESULT TextureStorage::surface_of(UINT face, UINT level, IDirect3DSurface9** surface) {
-    if (!surface || face >= faces_ || level >= level_count_) return D3DERR_INVALIDCALL;
+    if (!surface || face >= faces_ || level >= shown_level_count()) return D3DERR_INVALIDCALL;
     retain();
     *surface = level_of(face, level).surface;
     return D3D_OK;

@@ -78,7 +78,11 @@ TEST_F(D3D9, FormatQueriesAnswerOnlyForWhatTheDeviceDoes) {
         D3DLOCKED_RECT locked = {};
         EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
         EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+        // The levels below are the device's alone.
         EXPECT_EQ(texture->LockRect(1, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+        EXPECT_EQ(texture->GetLevelDesc(1, &desc), D3DERR_INVALIDCALL);
+        IDirect3DSurface9* level = reinterpret_cast<IDirect3DSurface9*>(1);
+        EXPECT_EQ(texture->GetSurfaceLevel(1, &level), D3DERR_INVALIDCALL);
         texture->Release();
     }
 }
