@@ -815,6 +815,35 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         screenshot_taken_ = true;
         dirty_ |= kDirtyFramebuffer;
     }
+    if (hDestWindowOverride && hDestWindowOverride != window_) {
+        // Another window shows the frame: the back buffer moves out of the device's window
+        // for good (its picture with it), and is scaled into that window's client area.
+        if (window_is_back_buffer_) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back_buffer_fbo_);
+            glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            leave_window_framebuffer();
+        }
+        const RECT source =
+            pSourceRect ? *pSourceRect : RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_fbo_);
+        gl_->draw_in_window(hDestWindowOverride, [&](int to_width, int to_height) {
+            const RECT d = pDestRect ? *pDestRect : RECT{0, 0, to_width, to_height};
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            if (d.left > 0 || d.top > 0 || d.right < to_width || d.bottom < to_height) {
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            const bool same_size =
+                source.right - source.left == d.right - d.left && source.bottom - source.top == d.bottom - d.top;
+            glBlitFramebuffer(source.left, source.top, source.right, source.bottom, d.left, to_height - d.top, d.right,
+                              to_height - d.bottom, GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
+        });
+        dirty_ |= kDirtyFramebuffer;
+        bind_render_target();
+        after_present();
+        return call.ret(D3D_OK);
+    }
     int window_width = 0, window_height = 0;
     gl_->drawable_size(&window_width, &window_height);
     if (window_is_back_buffer_) {

@@ -1020,4 +1020,44 @@ TEST_F(D3D9, TheAvailableTextureMemoryShrinksByWhatTheDefaultPoolHolds) {
     EXPECT_EQ(device->GetAvailableTextureMem(), start);
 }
 
+TEST_F(D3D9, PresentShowsTheFrameInTheWindowItIsGiven) {
+    make_device();
+    auto second = std::make_unique<TestWindow>(32, 24);
+    // A chain of the second window, to read what that window shows.
+    D3DPRESENT_PARAMETERS p = {};
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    p.hDeviceWindow = second->handle;
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_EQ(device->CreateAdditionalSwapChain(&p, &chain), D3D_OK);
+    IDirect3DSurface9* front = desktop_surface(d3d, device);
+    ASSERT_NE(front, nullptr);
+    auto shown = [&](HWND in, IDirect3DSwapChain9* by) {
+        POINT origin = {0, 0};
+        ClientToScreen(in, &origin);
+        EXPECT_EQ(by->GetFrontBufferData(front), D3D_OK);
+        return surface_pixel(front, origin.x + 10, origin.y + 10);
+    };
+    IDirect3DSwapChain9* implicit = nullptr;
+    ASSERT_EQ(device->GetSwapChain(0, &implicit), D3D_OK);
+
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffff00ff, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, second->handle, nullptr), D3D_OK);
+    EXPECT_TRUE(near_color(shown(second->handle, chain), 0xffff00ff)) << std::hex << shown(second->handle, chain);
+    // The device's own window takes the next frame as before.
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffffff00, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_TRUE(near_color(shown(window, implicit), 0xffffff00)) << std::hex << shown(window, implicit);
+    EXPECT_TRUE(near_color(shown(second->handle, chain), 0xffff00ff));
+    // And what is drawn after still lands in the back buffer, read back the right way up.
+    D3DRECT top = {0, 0, kWidth, 4};
+    ASSERT_EQ(device->Clear(1, &top, D3DCLEAR_TARGET, 0xff00ffff, 1.0f, 0), D3D_OK);
+    const auto pixels = read_back();
+    EXPECT_TRUE(near_color(pixel(pixels, 5, 1), 0x00ffff)) << std::hex << pixel(pixels, 5, 1);
+    EXPECT_TRUE(near_color(pixel(pixels, 5, kHeight - 2), 0xffff00)) << std::hex << pixel(pixels, 5, kHeight - 2);
+    implicit->Release();
+    front->Release();
+    chain->Release();
+}
+
 }  // namespace
