@@ -375,6 +375,42 @@ void Device::read_back_buffer(const RECT& rect, void* bits, INT pitch) {
     }
 }
 
+void Device::write_back_buffer(const void* bits, INT pitch) {
+    if (!make_current()) return;
+    const GLsizei width = static_cast<GLsizei>(present_.BackBufferWidth);
+    const GLsizei height = static_cast<GLsizei>(present_.BackBufferHeight);
+    // An X8R8G8B8 back buffer keeps alpha at 1 whatever the program left in the X byte.
+    std::vector<uint32_t> opaque;
+    if (present_.BackBufferFormat != D3DFMT_A8R8G8B8) {
+        opaque.resize(static_cast<size_t>(width) * height);
+        for (GLsizei y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(bits) + y * pitch);
+            for (GLsizei x = 0; x < width; ++x) opaque[static_cast<size_t>(y) * width + x] = row[x] | 0xff000000u;
+        }
+        bits = opaque.data();
+        pitch = width * 4;
+    }
+    GLuint staging = 0;
+    glGenTextures(1, &staging);
+    bind_scratch_texture(staging);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bits);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copy_fbos_[0]);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, staging, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back_buffer_framebuffer());
+    set_scissor_test(false);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The window's rows run bottom up.
+    glBlitFramebuffer(0, 0, width, height, 0, window_is_back_buffer_ ? height : 0, width,
+                      window_is_back_buffer_ ? 0 : height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glDeleteTextures(1, &staging);
+    dirty_ |= kDirtyFramebuffer | kDirtyScissor | kDirtyColorMask;
+    bind_render_target();
+}
+
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
     journal::Call call("IDirect3DDevice9::QueryInterface");
     call.obj(static_cast<IDirect3DDevice9*>(this));

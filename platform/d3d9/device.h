@@ -180,6 +180,8 @@ public:
     void forget_programs(uint64_t shader_serial);
     // Reads back a rectangle of the back buffer as D3DFMT_A8R8G8B8 rows, top row first.
     void read_back_buffer(const RECT& rect, void* bits, INT pitch);
+    // Writes the whole back buffer from D3DFMT_A8R8G8B8 rows, top row first.
+    void write_back_buffer(const void* bits, INT pitch);
     // Reads back the whole of a surface that can be drawn into, in its own format's layout.
     void read_surface(Surface* surface, void* bits, INT pitch);
     // Whether a surface is one of the implicit swap chain's back buffers.

@@ -183,6 +183,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
         memory_.resize(static_cast<size_t>(pitch_) * desc_.Height);
         RECT all = {0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
         device_->read_back_buffer(all, memory_.data(), pitch_);
+        read_only_ = Flags & D3DLOCK_READONLY;
         break;
     }
     case Kind::RenderTarget: {
@@ -212,6 +213,8 @@ HRESULT Surface::UnlockRect() {
     if (kind_ == Kind::TextureLevel) return call.ret(texture_->unlock_level(face_, level_));
     if (!locked_) return call.ret(D3DERR_INVALIDCALL);
     locked_ = false;
+    // What the program wrote into a lockable back buffer goes back to it.
+    if (kind_ == Kind::BackBuffer && !read_only_) device_->write_back_buffer(memory_.data(), pitch_);
     if (kind_ == Kind::RenderTarget && !read_only_ && device_->make_current()) {
         const FormatInfo* info = format_info(desc_.Format);
         device_->bind_scratch_texture(own_texture_);

@@ -1060,4 +1060,38 @@ TEST_F(D3D9, PresentShowsTheFrameInTheWindowItIsGiven) {
     chain->Release();
 }
 
+TEST_F(D3D9, WhatIsWrittenIntoALockableBackBufferIsDrawnAndPresented) {
+    D3DPRESENT_PARAMETERS p = parameters();
+    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    ASSERT_EQ(create_device(p), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    // A software renderer's frame: the top rows red, one pixel lower down green.
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(back->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = 0x00ff0000;
+    reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + 30 * locked.Pitch)[20] = 0x0000ff00;
+    ASSERT_EQ(back->UnlockRect(), D3D_OK);
+    auto pixels = read_back();
+    EXPECT_EQ(pixel(pixels, 5, 2), 0xff0000u);
+    EXPECT_EQ(pixel(pixels, 20, 30), 0x00ff00u);
+    EXPECT_EQ(pixel(pixels, 21, 30), 0u);
+    // A lock that only reads leaves it as it is.
+    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const D3DCOLOR*>(locked.pBits)[3] & 0xffffff, 0xff0000u);
+    static_cast<D3DCOLOR*>(locked.pBits)[3] = 0;
+    ASSERT_EQ(back->UnlockRect(), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    IDirect3DSurface9* front = desktop_surface(d3d, device);
+    ASSERT_EQ(device->GetFrontBufferData(0, front), D3D_OK);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    EXPECT_EQ(surface_pixel(front, origin.x + 3, origin.y), 0xffff0000u);
+    front->Release();
+    back->Release();
+}
+
 }  // namespace
