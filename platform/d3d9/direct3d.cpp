@@ -278,7 +278,7 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFOR
         return call.ret(D3DERR_NOTAVAILABLE);
     // Compressed formats are textures' only, and have their levels from the program.
     const bool compressed = block_bytes(CheckFormat) != 0;
-    if (compressed && (Usage & D3DUSAGE_AUTOGENMIPMAP)) return call.ret(D3DERR_NOTAVAILABLE);
+    bool makes_levels = generates_levels(*info);
     switch (RType) {
     case D3DRTYPE_SURFACE:
         if (compressed) return call.ret(D3DERR_NOTAVAILABLE);
@@ -287,11 +287,11 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFOR
     case D3DRTYPE_CUBETEXTURE:
         if (info->depth) return call.ret(D3DERR_NOTAVAILABLE);
         break;
-    // Volumes are sampled only: no targets, no automatic levels, no blocks.
+    // Volumes are sampled only: no targets, no blocks, and their levels are the program's.
     case D3DRTYPE_VOLUMETEXTURE:
     case D3DRTYPE_VOLUME:
-        if (info->depth || compressed || (Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP)))
-            return call.ret(D3DERR_NOTAVAILABLE);
+        if (info->depth || compressed || (Usage & D3DUSAGE_RENDERTARGET)) return call.ret(D3DERR_NOTAVAILABLE);
+        makes_levels = false;
         break;
     case D3DRTYPE_VERTEXBUFFER:
     case D3DRTYPE_INDEXBUFFER:
@@ -299,9 +299,10 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFOR
     default:
         return call.ret(D3DERR_NOTAVAILABLE);
     }
-    // The automatic levels are a hint: a format whose levels the GL cannot draw is made
-    // with its first level alone, and the answer says so.
-    if ((Usage & D3DUSAGE_AUTOGENMIPMAP) && !generates_levels(*info)) return call.ret(D3DOK_NOAUTOGEN);
+    // The automatic levels are a hint, never an error: a texture whose levels the GL cannot
+    // make (compressed, signed, a volume) is made with its first level alone, and the answer
+    // says so.
+    if ((Usage & D3DUSAGE_AUTOGENMIPMAP) && !makes_levels) return call.ret(D3DOK_NOAUTOGEN);
     return call.ret(D3D_OK);
 }
 

@@ -48,8 +48,6 @@ HRESULT TextureStorage::check(UINT width, UINT height, UINT* levels, DWORD usage
     if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || !info->render_target || (usage & D3DUSAGE_DYNAMIC)))
         return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
-    // Compressed levels are not made by the device (CheckDeviceFormat says so).
-    if (block_bytes(format) && (usage & D3DUSAGE_AUTOGENMIPMAP)) return D3DERR_INVALIDCALL;
 
     UINT full_chain = 1;
     for (UINT size = std::max(width, height); size > 1; size >>= 1) ++full_chain;

@@ -94,11 +94,13 @@ VolumeTexture::~VolumeTexture() {
 
 HRESULT VolumeTexture::create(Device* device, UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
                               D3DFORMAT format, D3DPOOL pool, VolumeTexture** result) {
-    const DWORD known_usage = D3DUSAGE_DYNAMIC | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_WRITEONLY;
+    const DWORD known_usage =
+        D3DUSAGE_DYNAMIC | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_WRITEONLY | D3DUSAGE_AUTOGENMIPMAP;
     if (width == 0 || height == 0 || depth == 0 || width > kMaxExtent || height > kMaxExtent || depth > kMaxExtent)
         return D3DERR_INVALIDCALL;
-    // No render targets, depth buffers or automatic levels among volumes (CheckDeviceFormat
-    // says so), and no compressed volumes.
+    // No render targets or depth buffers among volumes (CheckDeviceFormat says so), and no
+    // compressed volumes. Automatic levels are a hint a volume does not take: it has its
+    // first level alone (D3DOK_NOAUTOGEN).
     if (usage & ~known_usage) return D3DERR_INVALIDCALL;
     if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
     const FormatInfo* info = format_info(format);
@@ -106,6 +108,10 @@ HRESULT VolumeTexture::create(Device* device, UINT width, UINT height, UINT dept
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
     UINT full_chain = 1;
     for (UINT size = std::max({width, height, depth}); size > 1; size >>= 1) ++full_chain;
+    if (usage & D3DUSAGE_AUTOGENMIPMAP) {
+        if (levels > 1) return D3DERR_INVALIDCALL;
+        levels = 1;
+    }
     if (levels == 0) levels = full_chain;
     if (levels > full_chain) return D3DERR_INVALIDCALL;
 

@@ -58,7 +58,7 @@ TEST_F(Compressed, TheDeviceReportsDxtFormatsForTexturesOnly) {
         {D3DUSAGE_DYNAMIC, D3DRTYPE_TEXTURE, D3D_OK},
         {0, D3DRTYPE_CUBETEXTURE, D3D_OK},
         {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DERR_NOTAVAILABLE},
-        {D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE, D3DERR_NOTAVAILABLE},
+        {D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE, D3DOK_NOAUTOGEN},  // a hint the device does not take
         {0, D3DRTYPE_SURFACE, D3DERR_NOTAVAILABLE},
         {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DERR_NOTAVAILABLE},
     };
@@ -73,8 +73,10 @@ TEST_F(Compressed, TheDeviceReportsDxtFormatsForTexturesOnly) {
         IDirect3DTexture9* texture = nullptr;
         EXPECT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture, NULL),
                   D3DERR_INVALIDCALL);
-        EXPECT_EQ(device->CreateTexture(8, 8, 0, D3DUSAGE_AUTOGENMIPMAP, format, D3DPOOL_MANAGED, &texture, NULL),
-                  D3DERR_INVALIDCALL);
+        ASSERT_EQ(device->CreateTexture(8, 8, 0, D3DUSAGE_AUTOGENMIPMAP, format, D3DPOOL_MANAGED, &texture, NULL),
+                  D3D_OK);
+        EXPECT_EQ(texture->GetLevelCount(), 1u);
+        texture->Release();
         IDirect3DSurface9* surface = nullptr;
         EXPECT_EQ(device->CreateOffscreenPlainSurface(8, 8, format, D3DPOOL_SYSTEMMEM, &surface, NULL),
                   D3DERR_INVALIDCALL);

@@ -77,7 +77,7 @@ TEST_F(Volumes, TheDeviceReportsVolumesThatAreSampledOnly) {
         {0, D3DFMT_A8R8G8B8, D3D_OK},
         {D3DUSAGE_DYNAMIC, D3DFMT_L8, D3D_OK},
         {D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE},
-        {D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE},
+        {D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DOK_NOAUTOGEN},  // made with its first level alone
         {0, D3DFMT_DXT1, D3DERR_NOTAVAILABLE},
         {0, D3DFMT_D16, D3DERR_NOTAVAILABLE},
     };
@@ -90,8 +90,11 @@ TEST_F(Volumes, TheDeviceReportsVolumesThatAreSampledOnly) {
         IDirect3DVolumeTexture9* volume = nullptr;
         const D3DPOOL pool = c.usage & D3DUSAGE_DYNAMIC ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
         const HRESULT made = device->CreateVolumeTexture(4, 4, 4, 1, c.usage, c.format, pool, &volume, nullptr);
-        EXPECT_EQ(made, c.expected == D3D_OK ? D3D_OK : D3DERR_INVALIDCALL);
-        if (volume) volume->Release();
+        EXPECT_EQ(made, SUCCEEDED(c.expected) ? D3D_OK : D3DERR_INVALIDCALL);
+        if (volume) {
+            EXPECT_EQ(volume->GetLevelCount(), 1u);
+            volume->Release();
+        }
     }
     IDirect3DVolumeTexture9* volume = nullptr;
     EXPECT_EQ(device->CreateVolumeTexture(512, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr),
