@@ -127,7 +127,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
     journal::Call call("IDirect3DDevice9::SetRenderState");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State)).arg(Value);
     D3D9_INJECT(call, "IDirect3DDevice9::SetRenderState");
-    if (!render_state_valid(State)) return call.ret(D3DERR_INVALIDCALL);
+    if (State >= kRenderStateCount) return call.ret(D3DERR_INVALIDCALL);
     if (recording_) {
         recording_->record_render_state(State, Value);
         return call.ret(D3D_OK);
@@ -142,7 +142,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
     journal::Call call("IDirect3DDevice9::GetRenderState");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(static_cast<unsigned>(State));
     D3D9_INJECT(call, "IDirect3DDevice9::GetRenderState");
-    if (!pValue || !render_state_valid(State)) return call.ret(D3DERR_INVALIDCALL);
+    if (!pValue || State >= kRenderStateCount) return call.ret(D3DERR_INVALIDCALL);
     *pValue = render_states_[State];
     return call.ret(D3D_OK);
 }
@@ -178,7 +178,8 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
     journal::Call call("IDirect3DDevice9::SetTextureStageState");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).arg(static_cast<unsigned>(Type)).arg(Value);
     D3D9_INJECT(call, "IDirect3DDevice9::SetTextureStageState");
-    if (Stage >= kTextureStageCount || !texture_stage_state_valid(Type)) return call.ret(D3DERR_INVALIDCALL);
+    Stage = clamp_stage(Stage);
+    Type = static_cast<D3DTEXTURESTAGESTATETYPE>(clamp_stage_type(Type));
     if (recording_) {
         recording_->record_texture_stage_state(Stage, Type, Value);
         return call.ret(D3D_OK);
@@ -197,9 +198,8 @@ HRESULT Device::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
     journal::Call call("IDirect3DDevice9::GetTextureStageState");
     call.obj(static_cast<IDirect3DDevice9*>(this)).arg(Stage).arg(static_cast<unsigned>(Type));
     D3D9_INJECT(call, "IDirect3DDevice9::GetTextureStageState");
-    if (!pValue || Stage >= kTextureStageCount || !texture_stage_state_valid(Type))
-        return call.ret(D3DERR_INVALIDCALL);
-    *pValue = texture_stage_states_[Stage][Type];
+    if (!pValue) return call.ret(D3DERR_INVALIDCALL);
+    *pValue = texture_stage_states_[clamp_stage(Stage)][clamp_stage_type(Type)];
     return call.ret(D3D_OK);
 }
 

@@ -6,7 +6,9 @@
 
 namespace d3d9 {
 
-constexpr unsigned kRenderStateCount = 210;  // D3DRS_BLENDOPALPHA + 1
+// Every state number below 256 is kept, as Direct3D 9 keeps it, those it does not name
+// included; the named ones end at D3DRS_BLENDOPALPHA (209).
+constexpr unsigned kRenderStateCount = 256;
 constexpr unsigned kSamplerStateCount = 14;  // D3DSAMP_DMAPOFFSET + 1
 constexpr unsigned kTextureStageCount = 8;
 constexpr unsigned kTextureStageStateCount = 33;  // D3DTSS_CONSTANT + 1
@@ -19,6 +21,7 @@ constexpr unsigned kPixelConstantsF = 224;
 constexpr unsigned kConstantsI = 16;
 constexpr unsigned kConstantsB = 16;
 
+// Whether a state number is one Direct3D 9 names (and a state block of all state holds).
 bool render_state_valid(DWORD state);
 // Fills states[0 … kRenderStateCount) with the defaults; D3DRS_ZENABLE is true only when
 // the device has an automatic depth buffer.
@@ -30,6 +33,11 @@ bool sampler_state_valid(DWORD type);
 void default_sampler_states(DWORD* states);
 
 bool texture_stage_state_valid(DWORD type);
+// Direct3D 9 takes any stage and type, keeping those past the last in the last.
+inline DWORD clamp_stage(DWORD stage) { return stage < kTextureStageCount ? stage : kTextureStageCount - 1; }
+inline DWORD clamp_stage_type(DWORD type) {
+    return type < kTextureStageStateCount ? type : kTextureStageStateCount - 1;
+}
 void default_texture_stage_states(DWORD stage, DWORD* states);
 
 }  // namespace d3d9

@@ -1096,4 +1096,27 @@ TEST_F(D3D9, WhatIsWrittenIntoALockableBackBufferIsDrawnAndPresented) {
     back->Release();
 }
 
+TEST_F(D3D9, StagesAndStageStatesPastTheLastAreTheLast) {
+    make_device();
+    // Any stage and type is taken, and one past the last stage (7) or type (D3DTSS_CONSTANT)
+    // is that last one.
+    EXPECT_EQ(device->SetTextureStageState(13000, static_cast<D3DTEXTURESTAGESTATETYPE>(99), 1), D3D_OK);
+    EXPECT_EQ(device->SetTextureStageState(13000, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2), D3D_OK);
+    DWORD value = 0;
+    EXPECT_EQ(device->GetTextureStageState(7, D3DTSS_TEXTURETRANSFORMFLAGS, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTTFF_COUNT2));
+    EXPECT_EQ(device->GetTextureStageState(7, D3DTSS_CONSTANT, &value), D3D_OK);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(device->GetTextureStageState(9, static_cast<D3DTEXTURESTAGESTATETYPE>(40), &value), D3D_OK);
+    EXPECT_EQ(value, 1u);
+    // The numbers Direct3D 9 no longer names are kept as any other.
+    EXPECT_EQ(device->SetTextureStageState(2, static_cast<D3DTEXTURESTAGESTATETYPE>(13), 5), D3D_OK);
+    EXPECT_EQ(device->GetTextureStageState(2, static_cast<D3DTEXTURESTAGESTATETYPE>(13), &value), D3D_OK);
+    EXPECT_EQ(value, 5u);
+    EXPECT_EQ(device->GetTextureStageState(0, D3DTSS_COLOROP, nullptr), D3DERR_INVALIDCALL);
+    // Stage 6 is its own.
+    EXPECT_EQ(device->GetTextureStageState(6, D3DTSS_TEXTURETRANSFORMFLAGS, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTTFF_DISABLE));
+}
+
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(D3D9, DepthTestStartsOffWithoutAnAutomaticDepthBuffer) {
     EXPECT_EQ(value, static_cast<DWORD>(D3DZB_FALSE));
 }
 
-TEST_F(D3D9, RenderStatesKeepWhatIsSetAndRefuseUnknownStates) {
+TEST_F(D3D9, RenderStatesKeepWhatIsSetUpToState255AndRefuseStatesPastIt) {
     make_device();
     EXPECT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
     EXPECT_EQ(device->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
@@ -69,9 +69,18 @@ TEST_F(D3D9, RenderStatesKeepWhatIsSetAndRefuseUnknownStates) {
     EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_NONE));
     device->GetRenderState(D3DRS_LIGHTING, &value);
     EXPECT_EQ(value, static_cast<DWORD>(FALSE));
-    for (DWORD unknown : {0u, 6u, 10u, 138u, 196u, 210u, 100000u}) {
-        EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(unknown), 1), D3DERR_INVALIDCALL) << unknown;
-        EXPECT_EQ(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(unknown), &value), D3DERR_INVALIDCALL);
+    // Numbers Direct3D 9 does not name are kept all the same, from 0, up to 255.
+    for (DWORD unnamed : {0u, 6u, 10u, 138u, 196u, 210u, 255u}) {
+        value = 7;
+        EXPECT_EQ(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(unnamed), &value), D3D_OK) << unnamed;
+        EXPECT_EQ(value, 0u) << unnamed;
+        EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(unnamed), 1 + unnamed), D3D_OK) << unnamed;
+        EXPECT_EQ(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(unnamed), &value), D3D_OK);
+        EXPECT_EQ(value, 1 + unnamed);
+    }
+    for (DWORD past : {256u, 100000u}) {
+        EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(past), 1), D3DERR_INVALIDCALL) << past;
+        EXPECT_EQ(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(past), &value), D3DERR_INVALIDCALL);
     }
     EXPECT_EQ(device->GetRenderState(D3DRS_ZENABLE, nullptr), D3DERR_INVALIDCALL);
 }
@@ -110,7 +119,9 @@ TEST_F(D3D9, SamplerAndStageStatesStartAtTheirDefaults) {
     EXPECT_EQ(value, static_cast<DWORD>(D3DTOP_DISABLE));
     device->GetTextureStageState(5, D3DTSS_TEXCOORDINDEX, &value);
     EXPECT_EQ(value, 5u);
-    EXPECT_EQ(device->GetTextureStageState(8, D3DTSS_COLOROP, &value), D3DERR_INVALIDCALL);
+    // A stage past the last is the last.
+    EXPECT_EQ(device->GetTextureStageState(8, D3DTSS_TEXCOORDINDEX, &value), D3D_OK);
+    EXPECT_EQ(value, 7u);
 }
 
 }  // namespace
