@@ -509,10 +509,14 @@ HRESULT Device::ValidateDevice(DWORD* pNumPasses) {
         }
     }
     for (unsigned slot = 0; slot < kSamplerCount; ++slot) {
-        if (!textures_[slot]) continue;
         const DWORD* states = sampler_states_[slot];
-        if (states[D3DSAMP_MINFILTER] > D3DTEXF_ANISOTROPIC || states[D3DSAMP_MAGFILTER] > D3DTEXF_ANISOTROPIC ||
-            states[D3DSAMP_MIPFILTER] > D3DTEXF_LINEAR)
+        // No filter at all is no way to minify or magnify, texture or none; the filters past
+        // anisotropic count where a texture is sampled.
+        const bool none = states[D3DSAMP_MINFILTER] == D3DTEXF_NONE || states[D3DSAMP_MAGFILTER] == D3DTEXF_NONE;
+        const bool unknown = states[D3DSAMP_MINFILTER] > D3DTEXF_ANISOTROPIC ||
+                             states[D3DSAMP_MAGFILTER] > D3DTEXF_ANISOTROPIC ||
+                             states[D3DSAMP_MIPFILTER] > D3DTEXF_LINEAR;
+        if ((slot < kPixelSamplerCount && none) || (textures_[slot] && unknown))
             return call.ret(D3DERR_UNSUPPORTEDTEXTUREFILTER);
     }
     return call.ret(D3D_OK);

@@ -347,6 +347,11 @@ TEST_F(D3D9, ValidateDeviceRefusesWhatTheCapsLeaveOut) {
     ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC), D3D_OK);
     ASSERT_EQ(device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_PYRAMIDALQUAD), D3D_OK);  // no texture there
     EXPECT_EQ(device->ValidateDevice(&passes), D3D_OK);
+    // No filter at all is refused with a texture or without.
+    ASSERT_EQ(device->SetSamplerState(2, D3DSAMP_MAGFILTER, D3DTEXF_NONE), D3D_OK);
+    EXPECT_EQ(device->ValidateDevice(&passes), D3DERR_UNSUPPORTEDTEXTUREFILTER);
+    ASSERT_EQ(device->SetSamplerState(2, D3DSAMP_MAGFILTER, D3DTEXF_POINT), D3D_OK);
+    EXPECT_EQ(device->ValidateDevice(&passes), D3D_OK);
     EXPECT_EQ(device->ValidateDevice(nullptr), D3DERR_INVALIDCALL);
     device->SetTexture(0, nullptr);
     texture->Release();
