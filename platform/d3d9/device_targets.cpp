@@ -455,9 +455,10 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
     Surface* dest = surface_from(pDestinationSurface);
     const D3DSURFACE_DESC& sd = source->desc();
     const D3DSURFACE_DESC& dd = dest->desc();
-    // From system memory into the default pool, of one format that is not a depth format.
+    // From system memory into the default pool, of one format that is not a depth format,
+    // neither surface locked.
     if (sd.Pool != D3DPOOL_SYSTEMMEM || dd.Pool != D3DPOOL_DEFAULT || !source->bits() || sd.Format != dd.Format ||
-        source->is_depth_stencil() || dest->is_depth_stencil())
+        source->is_depth_stencil() || dest->is_depth_stencil() || source->is_locked() || dest->is_locked())
         return call.ret(D3DERR_INVALIDCALL);
     RECT s;
     if (!rect_or_all(pSourceRect, sd, &s) || s.left >= s.right || s.top >= s.bottom)

@@ -86,6 +86,8 @@ uint64_t Surface::memory_bytes() const {
     return static_cast<uint64_t>(desc_.Width) * desc_.Height * format_info(desc_.Format)->bytes_per_pixel;
 }
 
+bool Surface::is_locked() const { return texture_ ? texture_->level_locked(face_, level_) : locked_; }
+
 BYTE* Surface::bits() {
     if (kind_ == Kind::TextureLevel) return texture_->level_bits(face_, level_);
     return memory_.empty() ? nullptr : memory_.data();

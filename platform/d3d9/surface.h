@@ -60,6 +60,8 @@ public:
     BYTE* bits();
     INT pitch() const;
     bool is_device_surface() const { return device_surface_; }
+    // Whether a lock of the surface (or of its level through its texture) is open.
+    bool is_locked() const;
     bool is_render_target() const { return desc_.Usage & D3DUSAGE_RENDERTARGET; }
     bool is_depth_stencil() const { return desc_.Usage & D3DUSAGE_DEPTHSTENCIL; }
     TextureStorage* texture() const { return texture_; }

@@ -48,6 +48,7 @@ public:
     // the same sizes, on every face.
     void copy_levels_from(const TextureStorage& source, UINT first, UINT count);
     UINT level_width(UINT level) const { return levels_[level].width; }
+    bool level_locked(UINT face, UINT level) const { return levels_[face * level_count_ + level].locked; }
     UINT level_height(UINT level) const { return levels_[level].height; }
     // Writes a rectangle of a level from rows `pitch` bytes apart in the level's own layout
     // (rows of blocks for a compressed format), and uploads it.

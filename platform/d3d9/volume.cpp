@@ -105,7 +105,8 @@ HRESULT VolumeTexture::create(Device* device, UINT width, UINT height, UINT dept
     if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
     const FormatInfo* info = format_info(format);
     if (!info || info->depth || block_bytes(format)) return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+    // Dynamic volumes are neither managed nor scratch.
+    if ((usage & D3DUSAGE_DYNAMIC) && (pool == D3DPOOL_MANAGED || pool == D3DPOOL_SCRATCH)) return D3DERR_INVALIDCALL;
     UINT full_chain = 1;
     for (UINT size = std::max({width, height, depth}); size > 1; size >>= 1) ++full_chain;
     if (usage & D3DUSAGE_AUTOGENMIPMAP) {

@@ -416,6 +416,24 @@ TEST_F(D3D9, UpdateTextureMatchesTheDestinationsLevelsToTheSourcesOfTheirSizes) 
         }
         dest->Release();
     }
+    // A level locked in the source is no bar to UpdateTexture, but is to UpdateSurface.
+    {
+        IDirect3DTexture9* dest = nullptr;
+        ASSERT_EQ(device->CreateTexture(32, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dest, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(source->LockRect(1, &locked, nullptr, 0), D3D_OK);
+        EXPECT_EQ(device->UpdateTexture(source, dest), D3D_OK);
+        IDirect3DSurface9* from = nullptr;
+        IDirect3DSurface9* to = nullptr;
+        ASSERT_EQ(source->GetSurfaceLevel(1, &from), D3D_OK);
+        ASSERT_EQ(dest->GetSurfaceLevel(1, &to), D3D_OK);
+        EXPECT_EQ(device->UpdateSurface(from, nullptr, to, nullptr), D3DERR_INVALIDCALL);
+        source->UnlockRect(1);
+        EXPECT_EQ(device->UpdateSurface(from, nullptr, to, nullptr), D3D_OK);
+        to->Release();
+        from->Release();
+        dest->Release();
+    }
     // Levels a texture makes itself are no source for a texture that does not make them.
     IDirect3DTexture9* generated_source = nullptr;
     IDirect3DTexture9* dest = nullptr;
@@ -726,6 +744,15 @@ TEST_F(D3D9, LocksCheckTheirFlagsAndRectanglesAndHandOutTheFormatsPitch) {
         level->Release();
         texture->Release();
     }
+    // A dynamic volume lives in the default or system pool, not the scratch one.
+    IDirect3DVolumeTexture9* volume = nullptr;
+    EXPECT_EQ(
+        device->CreateVolumeTexture(4, 4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &volume, nullptr),
+        D3DERR_INVALIDCALL);
+    ASSERT_EQ(
+        device->CreateVolumeTexture(4, 4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &volume, nullptr),
+        D3D_OK);
+    volume->Release();
     // Plain surfaces keep the same rules.
     IDirect3DSurface9* plain = nullptr;
     ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &plain, nullptr), D3D_OK);
