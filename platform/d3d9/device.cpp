@@ -788,9 +788,12 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         glClearStencil(static_cast<GLint>(Stencil & 0xff));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    // A clear covers the viewport, or each given rectangle inside it.
-    const LONG vx0 = static_cast<LONG>(viewport_.X), vy0 = static_cast<LONG>(viewport_.Y);
-    const LONG vx1 = vx0 + static_cast<LONG>(viewport_.Width), vy1 = vy0 + static_cast<LONG>(viewport_.Height);
+    // A clear covers the viewport, or each given rectangle inside it, within the target.
+    const LONG target_right = static_cast<LONG>(target_width()), target_bottom = static_cast<LONG>(target_height());
+    const LONG vx0 = std::min(static_cast<LONG>(viewport_.X), target_right);
+    const LONG vy0 = std::min(static_cast<LONG>(viewport_.Y), target_bottom);
+    const LONG vx1 = static_cast<LONG>(std::min<uint64_t>(uint64_t{viewport_.X} + viewport_.Width, target_right));
+    const LONG vy1 = static_cast<LONG>(std::min<uint64_t>(uint64_t{viewport_.Y} + viewport_.Height, target_bottom));
     // The whole target needs no rectangle to cut it to.
     const bool whole = Count == 0 && vx0 == 0 && vy0 == 0 && vx1 == static_cast<LONG>(target_width()) &&
                        vy1 == static_cast<LONG>(target_height());

@@ -212,11 +212,9 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
     }
     D3D9_INJECT(call, "IDirect3DDevice9::SetViewport");
     if (!pViewport) return call.ret(D3DERR_INVALIDCALL);
+    // Direct3D 9 takes any viewport, one reaching past the render target too (Direct3D 8
+    // refused those); what lies outside the target is not drawn.
     const D3DVIEWPORT9& v = *pViewport;
-    // The viewport must lie inside the render target.
-    if (v.Width == 0 || v.Height == 0 || v.X >= target_width() || v.Y >= target_height() ||
-        v.Width > target_width() - v.X || v.Height > target_height() - v.Y)
-        return call.ret(D3DERR_INVALIDCALL);
     if (recording_) {
         recording_->record_viewport(v);
         return call.ret(D3D_OK);

@@ -213,10 +213,26 @@ TEST_F(D3D9, ClearRejectsWhatTheDeviceLacks) {
         EXPECT_EQ(device->Clear(c.count, c.rects, c.flags, 0, 1.0f, 0), c.expected) << c.flags;
 }
 
-TEST_F(D3D9, SetViewportKeepsInsideTheBackBuffer) {
+TEST_F(D3D9, SetViewportTakesViewportsPastTheBackBufferAndClearsOnlyInsideIt) {
     make_device();
+    // Direct3D 9, unlike 8, does not check the viewport against the target.
     D3DVIEWPORT9 outside = {32, 0, 40, 10, 0.0f, 1.0f};
-    EXPECT_EQ(device->SetViewport(&outside), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetViewport(&outside), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 all = {0, 0, kWidth, kHeight, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&all), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->SetViewport(&outside), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0), D3D_OK);
+    std::vector<D3DCOLOR> pixels = read_back();
+    EXPECT_EQ(pixel(pixels, 31, 0), 0x0000ffu);
+    EXPECT_EQ(pixel(pixels, 32, 0), 0xff0000u);
+    EXPECT_EQ(pixel(pixels, kWidth - 1, 9), 0xff0000u);
+    EXPECT_EQ(pixel(pixels, kWidth - 1, 10), 0x0000ffu);
+    D3DVIEWPORT9 far = {1000, 1000, 10, 10, 0.0f, 1.0f};
+    EXPECT_EQ(device->SetViewport(&far), D3D_OK);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(pixel(read_back(), 40, 5), 0xff0000u);
     EXPECT_EQ(device->SetViewport(nullptr), D3DERR_INVALIDCALL);
     D3DVIEWPORT9 inside = {32, 0, 32, 10, 0.25f, 0.5f}, read = {};
     EXPECT_EQ(device->SetViewport(&inside), D3D_OK);

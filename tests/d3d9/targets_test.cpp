@@ -268,10 +268,17 @@ TEST_F(Targets, RenderTargetCallsCheckTheirArguments) {
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(made_texture, nullptr);
-    // A viewport must fit the target set now.
+    // A viewport wider than the target set now is taken as Direct3D 9 takes it, and the
+    // next target set puts the viewport back to its own size.
     ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
     D3DVIEWPORT9 wide = {0, 0, 16, 8, 0.0f, 1.0f};
-    EXPECT_EQ(device->SetViewport(&wide), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetViewport(&wide), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+    D3DVIEWPORT9 read = {};
+    EXPECT_EQ(device->GetViewport(&read), D3D_OK);
+    D3DSURFACE_DESC desc = {};
+    target->GetDesc(&desc);
+    EXPECT_EQ(read.Width, desc.Width);
     level->Release();
     texture->Release();
     depth->Release();
