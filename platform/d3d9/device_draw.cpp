@@ -1134,6 +1134,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVer
     D3D9_INJECT(call, "IDirect3DDevice9::DrawIndexedPrimitive");
     if (PrimitiveType < D3DPT_POINTLIST || PrimitiveType > D3DPT_TRIANGLEFAN || !indices_)
         return call.ret(D3DERR_INVALIDCALL);
+    // A draw of no vertices is skipped as Direct3D skips it, whatever its primitive count.
+    if (NumVertices == 0) return call.ret(in_scene_ ? D3D_OK : D3DERR_INVALIDCALL);
     const UINT count = vertex_count(PrimitiveType, primCount);
     const UINT size = indices_->index_size();
     if (static_cast<uint64_t>(startIndex + count) * size > indices_->size()) return call.ret(D3DERR_INVALIDCALL);
@@ -1196,6 +1198,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
     streams_[0].offset = streams_[0].stride = 0;
     if (rebind<IndexBuffer>(indices_, nullptr)) dirty_ |= kDirtyIndices;
     if (!in_scene_ || !declaration_) return call.ret(prepare_draw());
+    if (NumVertices == 0) return call.ret(D3D_OK);
     const UINT count = vertex_count(PrimitiveType, PrimitiveCount);
     const UINT size = IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2;
     if (!make_current()) return call.ret(D3DERR_DEVICELOST);

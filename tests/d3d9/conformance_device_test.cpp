@@ -1151,4 +1151,39 @@ TEST_F(D3D9, StagesAndStageStatesPastTheLastAreTheLast) {
     EXPECT_EQ(value, static_cast<DWORD>(D3DTTFF_DISABLE));
 }
 
+TEST_F(D3D9, ADrawOfNoVerticesOrNoPrimitivesDrawsNothingAndSucceeds) {
+    make_device();
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(kClipVertexElements, &declaration), D3D_OK);
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ClipVertex), 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
+    device->SetVertexDeclaration(declaration);
+    device->SetStreamSource(0, vertices, 0, sizeof(ClipVertex));
+    device->SetIndices(indices);
+    const WORD index_data[6] = {0, 1, 2, 2, 1, 3};
+    const ClipVertex quad[4] = {};
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0), D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 0), D3D_OK);
+    // A count that wrapped round below zero draws nothing when the vertices are none.
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 0, 0, 0xfffffffcu), D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 0, 0xfffffffcu, index_data, D3DFMT_INDEX16, quad,
+                                             sizeof quad[0]),
+              D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, quad, sizeof quad[0]), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    // Outside a scene even those fail.
+    device->SetStreamSource(0, vertices, 0, sizeof(ClipVertex));
+    device->SetIndices(indices);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 0, 0, 1), D3DERR_INVALIDCALL);
+    device->SetIndices(nullptr);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetVertexDeclaration(nullptr);
+    indices->Release();
+    vertices->Release();
+    declaration->Release();
+}
+
 }  // namespace
