@@ -341,7 +341,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     journal_rect(call, pDestRect);
     call.arg(static_cast<unsigned>(Filter));
     D3D9_INJECT(call, "IDirect3DDevice9::StretchRect");
-    if (!pSourceSurface || !pDestSurface || pSourceSurface == pDestSurface) return call.ret(D3DERR_INVALIDCALL);
+    if (!pSourceSurface || !pDestSurface) return call.ret(D3DERR_INVALIDCALL);
     Surface* source = surface_from(pSourceSurface);
     Surface* dest = surface_from(pDestSurface);
     const D3DSURFACE_DESC& sd = source->desc();
@@ -363,6 +363,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     RECT s, d;
     if (!rect_or_all(pSourceRect, sd, &s) || !rect_or_all(pDestRect, dd, &d)) return call.ret(D3DERR_INVALIDCALL);
     const bool stretched = s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top;
+    // A surface copies within itself only unstretched.
+    if (source == dest && stretched) return call.ret(D3DERR_INVALIDCALL);
     if (to_plain) {
         if (stretched || sd.Format != dd.Format) return call.ret(D3DERR_INVALIDCALL);
         const unsigned bytes = format_info(sd.Format)->bytes_per_pixel;

@@ -494,6 +494,13 @@ TEST_F(D3D9, PlainSurfacesOfTheDefaultPoolAreLockedFilledAndStretchedFrom) {
     other->UnlockRect();
     RECT wide = {0, 0, 8, 4};
     EXPECT_EQ(device->StretchRect(plain, &wide, other, &at, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    // A surface copies a rectangle within itself when the copy is not stretched.
+    EXPECT_EQ(device->StretchRect(plain, &corner, plain, &at, D3DTEXF_NONE), D3D_OK);
+    EXPECT_EQ(device->StretchRect(plain, &wide, plain, &at, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    const RECT left_side = {0, 0, 8, 8}, right_side = {kWidth - 8, 0, kWidth, 8};
+    EXPECT_EQ(device->StretchRect(back, &left_side, back, &right_side, D3DTEXF_NONE), D3D_OK);
+    EXPECT_TRUE(near_color(pixel(read_back(), kWidth - 4, 4), 0xff0000))
+        << std::hex << pixel(read_back(), kWidth - 4, 4);
     EXPECT_EQ(device->StretchRect(back, nullptr, other, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     IDirect3DSurface9* copy = nullptr;
     ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);

@@ -227,6 +227,7 @@ TEST_F(Targets, RenderTargetCallsCheckTheirArguments) {
     IDirect3DSurface9* made = nullptr;
     IDirect3DTexture9* made_texture = nullptr;
     const RECT outside = {4, 4, 12, 12};
+    const RECT corner = {0, 0, 2, 2};
     struct Case {
         const char* what;
         HRESULT got, expected;
@@ -239,17 +240,19 @@ TEST_F(Targets, RenderTargetCallsCheckTheirArguments) {
         {"a depth buffer as a target", device->SetRenderTarget(0, depth), D3DERR_INVALIDCALL},
         {"a target as a depth buffer", device->SetDepthStencilSurface(target), D3DERR_INVALIDCALL},
         {"a render-target texture outside the default pool",
-         device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made_texture, nullptr),
+         device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made_texture,
+                               nullptr),
          D3DERR_INVALIDCALL},
         {"a render target of a format no target has",
-         device->CreateRenderTarget(8, 8, D3DFMT_L8, D3DMULTISAMPLE_NONE, 0, FALSE, &made, nullptr), D3DERR_INVALIDCALL},
+         device->CreateRenderTarget(8, 8, D3DFMT_L8, D3DMULTISAMPLE_NONE, 0, FALSE, &made, nullptr),
+         D3DERR_INVALIDCALL},
         {"a depth buffer of a colour format",
          device->CreateDepthStencilSurface(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &made, nullptr),
          D3DERR_INVALIDCALL},
-        {"GetRenderTargetData into a surface of another size",
-         device->GetRenderTargetData(back_buffer, plain), D3DERR_INVALIDCALL},
+        {"GetRenderTargetData into a surface of another size", device->GetRenderTargetData(back_buffer, plain),
+         D3DERR_INVALIDCALL},
         {"GetRenderTargetData from a plain surface", device->GetRenderTargetData(plain, plain), D3DERR_INVALIDCALL},
-        {"StretchRect onto itself", device->StretchRect(target, nullptr, target, nullptr, D3DTEXF_NONE),
+        {"StretchRect onto itself, stretched", device->StretchRect(target, &corner, target, nullptr, D3DTEXF_NONE),
          D3DERR_INVALIDCALL},
         {"StretchRect into system memory", device->StretchRect(target, nullptr, plain, nullptr, D3DTEXF_NONE),
          D3DERR_INVALIDCALL},
@@ -257,8 +260,8 @@ TEST_F(Targets, RenderTargetCallsCheckTheirArguments) {
          D3DERR_INVALIDCALL},
         {"StretchRect with an anisotropic filter",
          device->StretchRect(target, nullptr, back_buffer, nullptr, D3DTEXF_ANISOTROPIC), D3DERR_INVALIDCALL},
-        {"StretchRect from outside the source", device->StretchRect(target, &outside, back_buffer, nullptr, D3DTEXF_NONE),
-         D3DERR_INVALIDCALL},
+        {"StretchRect from outside the source",
+         device->StretchRect(target, &outside, back_buffer, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL},
         {"StretchRect from colour to depth", device->StretchRect(target, nullptr, depth, nullptr, D3DTEXF_NONE),
          D3DERR_INVALIDCALL},
         {"ColorFill in system memory", device->ColorFill(plain, nullptr, 0), D3DERR_INVALIDCALL},
