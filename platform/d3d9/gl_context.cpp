@@ -111,10 +111,11 @@ void GlContext::set_erase_handler(EraseHandler handler, void* owner) {
 
 bool GlContext::set_swap_interval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
-void GlContext::drawable_size(int* width, int* height) const {
-    *width = *height = 0;
-    if (!impl_->window) return;
-    SDL_GL_GetDrawableSize(impl_->window, width, height);
+namespace {
+
+// The size of what a window shows, the window being the one the context draws on now.
+void surface_size(SDL_Window* window, int* width, int* height) {
+    SDL_GL_GetDrawableSize(window, width, height);
     // SDL's offscreen windows draw into an EGL pbuffer made at the window's first size, which
     // a resize does not remake, though SDL reports the new size: the pbuffer's is the truth.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -130,6 +131,13 @@ void GlContext::drawable_size(int* width, int* height) const {
     }
 }
 
+}  // namespace
+
+void GlContext::drawable_size(int* width, int* height) const {
+    *width = *height = 0;
+    if (impl_->window) surface_size(impl_->window, width, height);
+}
+
 bool GlContext::draw_in_window(HWND window, const std::function<void(int, int)>& draw) {
     SDL_Window* target = window == impl_->handle ? impl_->window : win32::sdl_window(window);
     if (!target || !make_current()) return false;
@@ -138,7 +146,7 @@ bool GlContext::draw_in_window(HWND window, const std::function<void(int, int)>&
         return false;
     }
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(target, &width, &height);
+    surface_size(target, &width, &height);
     draw(width, height);
     SDL_GL_SwapWindow(target);
     if (target != impl_->window) SDL_GL_MakeCurrent(impl_->window, impl_->context);
@@ -153,7 +161,7 @@ bool GlContext::read_front_buffer(HWND window, int* width, int* height, std::vec
         SDL_GL_MakeCurrent(impl_->window, impl_->context);
         return false;
     }
-    SDL_GL_GetDrawableSize(target, width, height);
+    surface_size(target, width, height);
     if (*width > 0 && *height > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         while (glGetError() != GL_NO_ERROR) {}
