@@ -180,6 +180,7 @@ struct Var {
     bool global = false;
     bool param = false;
     bool assigned = false;  // a uniform global the shader writes (compatibility mode)
+    bool is_shared = false;  // an effect's global kept in the effect pool
     std::string semantic;
     char reg_set = 0;  // 'c', 's', 'i', 'b' from register()
     int reg_index = -1;
@@ -211,7 +212,7 @@ struct Function {
 // state-value word (CCW, SrcAlpha, True; "Red|Green" for words joined by |), a string,
 // `compile <profile> <entry>(<args>)`, a `<name>` reference, NULL, or anything else.
 struct FxValue {
-    enum Kind { Number, Word, String, Compile, Reference, Null, Other };
+    enum Kind { Number, Word, String, Compile, Reference, Null, Other, Asm };
     Kind kind = Other;
     std::vector<double> numbers;
     std::string text;     // Word, String; Compile: the entry; Reference: the name
@@ -219,6 +220,10 @@ struct FxValue {
     int args = 0;         // Compile: the arguments given to the entry
     Pos pos;
     std::vector<std::string> arg_texts;  // Compile: each argument's tokens, joined by spaces
+    // An expression the effect evaluates when the pass is applied: (int)(Cutoff * 255),
+    // (Shaders[Index]); for <Shaders[Index]>, the index, the array's name being text. Asm: the
+    // block's assembly, a line of it for each line of the source.
+    std::shared_ptr<Expr> expr;
 };
 
 // The characters of a string literal as the parser keeps it (adjacent strings joined, each
@@ -258,6 +263,16 @@ struct Effect {
     std::map<const Var*, std::vector<FxState>> sampler_states;    // samplers' state blocks
     // VertexShader and PixelShader variables by name, with the value they are initialised to.
     std::map<std::string, FxValue> shaders;
+    // The same variables, arrays too, in source order: after is the order of the global
+    // declared before each (0 before all).
+    struct ShaderVar {
+        std::string name;
+        bool pixel = false;
+        int elements = 0;  // 0: not an array
+        std::vector<FxValue> values;
+        int after = 0;
+    };
+    std::vector<ShaderVar> shader_vars;
 };
 
 struct Program {

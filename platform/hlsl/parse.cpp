@@ -37,6 +37,7 @@ struct SyntaxError {};
 struct Qualifiers {
     bool is_static = false, is_const = false, is_uniform = false, is_extern = false;
     bool in = false, out = false, row_major = false, column_major = false;
+    bool is_shared = false;
     bool any = false;
 };
 
@@ -133,6 +134,7 @@ private:
     Type array_dims(Type t, bool implicit = false);
     std::vector<FxAnnotation> annotations();
     void skip_braces();
+    std::string asm_text(size_t from, size_t to) const;
     bool is_word(const char* word, int k = 0) const;
     bool is_object_name(int k = 0) const;
     bool is_technique() const;
@@ -279,6 +281,7 @@ Qualifiers Parser::qualifiers() {
         else if (w == "const") q.is_const = true;
         else if (w == "uniform") q.is_uniform = true;
         else if (w == "extern") q.is_extern = true;
+        else if (w == "shared") q.is_shared = true;
         else if (w == "row_major") q.row_major = true;
         else if (w == "column_major") q.column_major = true;
         else if (w == "in") q.in = true;
@@ -611,6 +614,7 @@ void Parser::apply(Var* v, const Qualifiers& q) {
     v->is_const = q.is_const;
     v->is_uniform = q.is_uniform;
     v->is_extern = q.is_extern;
+    v->is_shared = q.is_shared;
     v->row_major = packing(q, v->type, v->name, v->pos);
     v->column_major = !v->row_major && (q.column_major || v->type.packing == 2);
     if (q.in || q.out) {
@@ -873,12 +877,15 @@ FxValue Parser::state_value() {
         v.arg_texts = std::move(call.arg_texts);
     } else if (is_word("asm")) {
         ++i_;
+        const size_t from = i_ + 1;
         skip_braces();
+        v.kind = FxValue::Asm;
+        v.text = asm_text(from, i_ - 1);
     } else if (accept("<")) {
         v.kind = FxValue::Reference;
         v.text = ident();
         if (accept("[")) {
-            expr();
+            v.expr = expr();
             expect("]");
             v.kind = FxValue::Other;  // an element of an array of objects
         }
@@ -908,8 +915,28 @@ FxValue Parser::state_value() {
     } else {
         auto e = assign();
         fx_value_of(*e, v);
+        if (v.kind == FxValue::Other) v.expr = std::move(e);
     }
     return v;
+}
+
+// The assembly of an asm block's tokens [from, to) laid out as written: a line for each line,
+// words apart where they were apart, and the assembler's ; comments dropped.
+std::string Parser::asm_text(size_t from, size_t to) const {
+    std::string out;
+    bool comment = false;
+    for (size_t k = from; k < to; ++k) {
+        const Token& t = tok_[k];
+        if (t.bol && !out.empty()) {
+            out += "\n";
+            comment = false;
+        }
+        if (t.text == ";") comment = true;
+        if (comment) continue;
+        if (t.space && !out.empty() && out.back() != '\n') out += " ";
+        out += t.text;
+    }
+    return out + "\n";
 }
 
 // state-call = ident "(" (state-value ("," state-value)*)? ")"
@@ -942,18 +969,32 @@ FxValue Parser::state_call() {
 //                     ("," ...)* ";"
 void Parser::state_object_decl() {
     const bool shader = is_word("vertexshader") || is_word("pixelshader");
+    const bool pixel = is_word("pixelshader");
     ++i_;
     do {
-        std::string name = ident();
+        Effect::ShaderVar var;
+        var.name = ident();
+        var.pixel = pixel;
+        var.after = order_;
         const bool array = is("[");
-        array_dims(scalar_type(Type::Float));
+        Type t = array_dims(scalar_type(Type::Float));
+        if (array) var.elements = t.length;
         annotations();
         if (is("{")) {
             state_block();
         } else if (accept("=")) {
-            FxValue v = state_value();
-            if (shader && !array) prog_.effect.shaders[name] = std::move(v);
+            if (array && accept("{")) {  // { compile vs_2_0 VS(1), compile vs_2_0 VS(2) }
+                while (!accept("}")) {
+                    var.values.push_back(state_value());
+                    if (!is("}")) expect(",");
+                }
+            } else {
+                FxValue v = state_value();
+                if (shader && !array) prog_.effect.shaders[var.name] = v;
+                var.values.push_back(std::move(v));
+            }
         }
+        if (shader) prog_.effect.shader_vars.push_back(std::move(var));
     } while (accept(","));
     expect(";");
 }
