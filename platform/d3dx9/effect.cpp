@@ -10,6 +10,7 @@
 // Device work of the effect's methods is the object's own: it runs under journal::Quiet.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -50,6 +51,8 @@ struct Param {
     Param* owner = nullptr;
     size_t offset = 0;
     std::vector<Param*> children;
+    int shader = -1;       // a shader variable (an element of an array of them): its shader; -1 NULL
+    bool shared = false;   // kept in the effect pool with the other effects' parameter of its name
     float* at() { return owner ? owner->value.data() + offset : value.data(); }
     size_t count() const { return desc.Bytes / 4; }
     void touch() { (owner ? owner : this)->dirty = true; }
@@ -72,6 +75,23 @@ struct SamplerStates {
     std::vector<std::pair<D3DSAMPLERSTATETYPE, DWORD>> states;
 };
 
+enum class Kind;
+
+// A state a pass sets from the parameters as it is applied: its value an expression over them
+// (AlphaRef = (int)(Cutoff * 255)), or an object state (a transform, a light's or the
+// material's member, shader constants) given numbers, a parameter or an expression.
+struct Computed {
+    enum Where { Render, Sampler, Stage, Transform, Light, LightEnable, Material, VsFloat, PsFloat, VsInt, PsInt,
+                 VsBool, PsBool };
+    Where where = Render;
+    DWORD index = 0;  // stage, sampler, light, transform type, first register
+    DWORD state = 0;  // render, sampler or stage state; light or material member; registers (0: the value's)
+    Kind kind{};
+    std::vector<float> numbers;
+    Param* param = nullptr;
+    std::shared_ptr<hlsl::Expr> expr;
+};
+
 struct Pass {
     std::string name;
     std::vector<Param*> annotations;
@@ -82,6 +102,12 @@ struct Pass {
     std::vector<std::pair<DWORD, std::pair<D3DSAMPLERSTATETYPE, DWORD>>> sampler_states;     // MinFilter[n] = …
     std::vector<std::pair<DWORD, std::pair<D3DTEXTURESTAGESTATETYPE, DWORD>>> stage_states;  // ColorOp[n] = …
     std::vector<std::pair<DWORD, Param*>> samplers;  // Sampler[n] = (s): s's texture and states at stage n
+    std::vector<Computed> computed;
+    // VertexShader = (Shaders[Index]): the array and the index, evaluated as the pass is applied.
+    Param* vs_array = nullptr;
+    Param* ps_array = nullptr;
+    std::shared_ptr<hlsl::Expr> vs_index, ps_index;
+    bool runnable = true;  // false: a shader's profile is above what the device runs
 };
 
 // The values of a parameter block, each with the node it was set through.
@@ -127,7 +153,10 @@ enum class Kind {
     TextureArg,
     TransformFlags,
     Fog,
-    Color
+    Color,
+    LightType,
+    MaterialSource,
+    TexCoordIndex
 };
 
 const std::map<std::string, DWORD>& words_of(Kind kind) {
@@ -231,6 +260,15 @@ const std::map<std::string, DWORD>& words_of(Kind kind) {
           {"alphareplicate", D3DTA_ALPHAREPLICATE}}},
         {Kind::Fog, {{"none", D3DFOG_NONE}, {"exp", D3DFOG_EXP}, {"exp2", D3DFOG_EXP2}, {"linear", D3DFOG_LINEAR}}},
         {Kind::Color, {}},
+        {Kind::LightType,
+         {{"point", D3DLIGHT_POINT}, {"spot", D3DLIGHT_SPOT}, {"directional", D3DLIGHT_DIRECTIONAL}}},
+        {Kind::MaterialSource, {{"material", D3DMCS_MATERIAL}, {"color1", D3DMCS_COLOR1}, {"color2", D3DMCS_COLOR2}}},
+        {Kind::TexCoordIndex,
+         {{"passthru", D3DTSS_TCI_PASSTHRU},
+          {"cameraspacenormal", D3DTSS_TCI_CAMERASPACENORMAL},
+          {"cameraspaceposition", D3DTSS_TCI_CAMERASPACEPOSITION},
+          {"cameraspacereflectionvector", D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR},
+          {"spheremap", D3DTSS_TCI_SPHEREMAP}}},
         {Kind::TransformFlags,
          {{"disable", D3DTTFF_DISABLE},
           {"count1", D3DTTFF_COUNT1},
@@ -295,6 +333,44 @@ const std::map<std::string, RenderStateName>& render_states() {
         {"slopescaledepthbias", {D3DRS_SLOPESCALEDEPTHBIAS, Kind::Float}},
         {"pointsize", {D3DRS_POINTSIZE, Kind::Float}},
         {"pointspriteenable", {D3DRS_POINTSPRITEENABLE, Kind::Bool}},
+        {"pointscaleenable", {D3DRS_POINTSCALEENABLE, Kind::Bool}},
+        {"pointsize_min", {D3DRS_POINTSIZE_MIN, Kind::Float}},
+        {"pointsize_max", {D3DRS_POINTSIZE_MAX, Kind::Float}},
+        {"pointscale_a", {D3DRS_POINTSCALE_A, Kind::Float}},
+        {"pointscale_b", {D3DRS_POINTSCALE_B, Kind::Float}},
+        {"pointscale_c", {D3DRS_POINTSCALE_C, Kind::Float}},
+        {"twosidedstencilmode", {D3DRS_TWOSIDEDSTENCILMODE, Kind::Bool}},
+        {"ccw_stencilfail", {D3DRS_CCW_STENCILFAIL, Kind::StencilOp}},
+        {"ccw_stencilzfail", {D3DRS_CCW_STENCILZFAIL, Kind::StencilOp}},
+        {"ccw_stencilpass", {D3DRS_CCW_STENCILPASS, Kind::StencilOp}},
+        {"ccw_stencilfunc", {D3DRS_CCW_STENCILFUNC, Kind::Cmp}},
+        {"colorwriteenable1", {D3DRS_COLORWRITEENABLE1, Kind::ColorMask}},
+        {"colorwriteenable2", {D3DRS_COLORWRITEENABLE2, Kind::ColorMask}},
+        {"colorwriteenable3", {D3DRS_COLORWRITEENABLE3, Kind::ColorMask}},
+        {"srgbwriteenable", {D3DRS_SRGBWRITEENABLE, Kind::Bool}},
+        {"lastpixel", {D3DRS_LASTPIXEL, Kind::Bool}},
+        {"clipping", {D3DRS_CLIPPING, Kind::Bool}},
+        {"clipplaneenable", {D3DRS_CLIPPLANEENABLE, Kind::Dword}},
+        {"colorvertex", {D3DRS_COLORVERTEX, Kind::Bool}},
+        {"localviewer", {D3DRS_LOCALVIEWER, Kind::Bool}},
+        {"diffusematerialsource", {D3DRS_DIFFUSEMATERIALSOURCE, Kind::MaterialSource}},
+        {"specularmaterialsource", {D3DRS_SPECULARMATERIALSOURCE, Kind::MaterialSource}},
+        {"ambientmaterialsource", {D3DRS_AMBIENTMATERIALSOURCE, Kind::MaterialSource}},
+        {"emissivematerialsource", {D3DRS_EMISSIVEMATERIALSOURCE, Kind::MaterialSource}},
+        {"vertexblend", {D3DRS_VERTEXBLEND, Kind::Dword}},
+        {"indexedvertexblendenable", {D3DRS_INDEXEDVERTEXBLENDENABLE, Kind::Bool}},
+        {"tweenfactor", {D3DRS_TWEENFACTOR, Kind::Float}},
+        {"multisampleantialias", {D3DRS_MULTISAMPLEANTIALIAS, Kind::Bool}},
+        {"multisamplemask", {D3DRS_MULTISAMPLEMASK, Kind::Dword}},
+        {"antialiasedlineenable", {D3DRS_ANTIALIASEDLINEENABLE, Kind::Bool}},
+        {"wrap0", {D3DRS_WRAP0, Kind::Dword}},
+        {"wrap1", {D3DRS_WRAP1, Kind::Dword}},
+        {"wrap2", {D3DRS_WRAP2, Kind::Dword}},
+        {"wrap3", {D3DRS_WRAP3, Kind::Dword}},
+        {"wrap4", {D3DRS_WRAP4, Kind::Dword}},
+        {"wrap5", {D3DRS_WRAP5, Kind::Dword}},
+        {"wrap6", {D3DRS_WRAP6, Kind::Dword}},
+        {"wrap7", {D3DRS_WRAP7, Kind::Dword}},
     };
     return names;
 }
@@ -315,7 +391,14 @@ const std::map<std::string, StageStateName>& stage_state_names() {
         {"alphaarg1", {D3DTSS_ALPHAARG1, Kind::TextureArg}},
         {"alphaarg2", {D3DTSS_ALPHAARG2, Kind::TextureArg}},
         {"resultarg", {D3DTSS_RESULTARG, Kind::TextureArg}},
-        {"texcoordindex", {D3DTSS_TEXCOORDINDEX, Kind::Dword}},
+        {"texcoordindex", {D3DTSS_TEXCOORDINDEX, Kind::TexCoordIndex}},
+        {"bumpenvmat00", {D3DTSS_BUMPENVMAT00, Kind::Float}},
+        {"bumpenvmat01", {D3DTSS_BUMPENVMAT01, Kind::Float}},
+        {"bumpenvmat10", {D3DTSS_BUMPENVMAT10, Kind::Float}},
+        {"bumpenvmat11", {D3DTSS_BUMPENVMAT11, Kind::Float}},
+        {"bumpenvlscale", {D3DTSS_BUMPENVLSCALE, Kind::Float}},
+        {"bumpenvloffset", {D3DTSS_BUMPENVLOFFSET, Kind::Float}},
+        {"constant", {D3DTSS_CONSTANT, Kind::Color}},
         {"texturetransformflags", {D3DTSS_TEXTURETRANSFORMFLAGS, Kind::TransformFlags}},
     };
     return names;
@@ -367,7 +450,9 @@ bool state_value(const hlsl::FxValue& v, Kind kind, DWORD* out) {
         if (it == words.end()) return false;
         value |= it->second;
         if (bar == std::string::npos) break;
-        if (kind != Kind::ColorMask && kind != Kind::TextureArg && kind != Kind::TransformFlags) return false;
+        if (kind != Kind::ColorMask && kind != Kind::TextureArg && kind != Kind::TransformFlags &&
+            kind != Kind::TexCoordIndex)
+            return false;
         start = bar + 1;
     }
     *out = value;
@@ -522,6 +607,42 @@ public:
         }
         for (Param* p : params_)
             if (p->numeric() || p->desc.Class == D3DXPC_STRUCT) add_children(p, p->var->type, p->var->row_major, p, 0);
+        // VertexShader and PixelShader variables, arrays of them too, are parameters in their place
+        // among the others; their shaders are compiled once all the numeric ones are known.
+        std::vector<std::pair<Param*, const hlsl::Effect::ShaderVar*>> shader_vars;
+        for (const hlsl::Effect::ShaderVar& sv : prog.effect.shader_vars) {
+            if (skipped.count(sv.name)) continue;
+            auto p = std::make_unique<Param>();
+            p->name = sv.name;
+            p->desc.Class = D3DXPC_OBJECT;
+            p->desc.Type = sv.pixel ? D3DXPT_PIXELSHADER : D3DXPT_VERTEXSHADER;
+            p->desc.Elements = static_cast<UINT>(std::max(sv.elements, 0));
+            p->desc.Bytes = static_cast<UINT>(sizeof(void*) * std::max<UINT>(p->desc.Elements, 1));
+            Param* raw = keep(std::move(p));
+            size_t at = 0;
+            while (at < params_.size() && (!params_[at]->var || params_[at]->var->order <= sv.after)) ++at;
+            params_.insert(params_.begin() + static_cast<std::ptrdiff_t>(at), raw);
+            for (UINT e = 0; e < raw->desc.Elements; ++e) {
+                auto child = std::make_unique<Param>();
+                child->name = raw->name;
+                child->owner = raw;
+                child->desc = raw->desc;
+                child->desc.Elements = 0;
+                child->desc.Bytes = sizeof(void*);
+                raw->children.push_back(keep(std::move(child)));
+            }
+            shader_vars.push_back({raw, &sv});
+        }
+        for (auto& [param, sv] : shader_vars) {
+            std::vector<Param*> slots = param->children;
+            if (slots.empty()) slots.push_back(param);
+            for (size_t e = 0; e < slots.size() && e < sv->values.size(); ++e) {
+                int made = shader_value(sv->values[e], !sv->pixel, source, file, defines, include, flags, messages,
+                                        failure, where);
+                if (made == kFailed) return false;
+                slots[e]->shader = made;
+            }
+        }
         // The samplers' states, checked once here.
         for (Param* p : params_) {
             auto it = prog.effect.sampler_states.find(p->var);
@@ -626,8 +747,10 @@ public:
         if (!p || !desc) return call.ret(D3DERR_INVALIDCALL);
         desc->Name = p->name.empty() ? nullptr : p->name.c_str();
         desc->Annotations = static_cast<UINT>(p->annotations.size());
-        desc->pVertexShaderFunction = p->vs >= 0 && !not_cloneable_ ? shaders_[p->vs]->code.data() : nullptr;
-        desc->pPixelShaderFunction = p->ps >= 0 && !not_cloneable_ ? shaders_[p->ps]->code.data() : nullptr;
+        // A shader picked from an array is the one its index gives now.
+        const int vs = p->sets_vs ? pick(*p, true) : kNull, ps = p->sets_ps ? pick(*p, false) : kNull;
+        desc->pVertexShaderFunction = vs >= 0 && !not_cloneable_ ? shaders_[vs]->code.data() : nullptr;
+        desc->pPixelShaderFunction = ps >= 0 && !not_cloneable_ ? shaders_[ps]->code.data() : nullptr;
         return call.ret(D3D_OK);
     }
 
@@ -1062,8 +1185,34 @@ public:
         return call.ret(D3D_OK);
     }
 
-    HRESULT GetPixelShader(D3DXHANDLE, LPDIRECT3DPIXELSHADER9*) override { return E_NOTIMPL; }
-    HRESULT GetVertexShader(D3DXHANDLE, LPDIRECT3DVERTEXSHADER9*) override { return E_NOTIMPL; }
+    HRESULT GetPixelShader(D3DXHANDLE h, LPDIRECT3DPIXELSHADER9* shader) override {
+        journal::Call call("ID3DXEffect::GetPixelShader");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetPixelShader", &f)) return call.ret(f);
+        Param* p = find_param(h);
+        if (!p || !shader || p->desc.Type != D3DXPT_PIXELSHADER || p->desc.Elements > 0)
+            return call.ret(D3DERR_INVALIDCALL);
+        *shader = p->shader >= 0 ? shaders_[p->shader]->ps : nullptr;
+        if (*shader) {
+            journal::Quiet quiet;
+            (*shader)->AddRef();
+        }
+        return call.ret(D3D_OK);
+    }
+    HRESULT GetVertexShader(D3DXHANDLE h, LPDIRECT3DVERTEXSHADER9* shader) override {
+        journal::Call call("ID3DXEffect::GetVertexShader");
+        call.obj(this).str(name_of(h));
+        if (HRESULT f; journal::inject("ID3DXEffect::GetVertexShader", &f)) return call.ret(f);
+        Param* p = find_param(h);
+        if (!p || !shader || p->desc.Type != D3DXPT_VERTEXSHADER || p->desc.Elements > 0)
+            return call.ret(D3DERR_INVALIDCALL);
+        *shader = p->shader >= 0 ? shaders_[p->shader]->vs : nullptr;
+        if (*shader) {
+            journal::Quiet quiet;
+            (*shader)->AddRef();
+        }
+        return call.ret(D3D_OK);
+    }
     // Every element of an array is sent whatever range is set: the range is checked and kept
     // nowhere, since a shader reads the registers the whole array was given.
     HRESULT SetArrayRange(D3DXHANDLE h, UINT start, UINT stop) override {
@@ -1108,10 +1257,17 @@ public:
         journal::Call call("ID3DXEffect::ValidateTechnique");
         call.obj(this).str(name_of(h));
         if (HRESULT f; journal::inject("ID3DXEffect::ValidateTechnique", &f)) return call.ret(f);
-        return call.ret(find_technique(h) ? D3D_OK : D3DERR_INVALIDCALL);
+        Technique* t = find_technique(h);
+        return call.ret(t && runnable(*t) ? D3D_OK : D3DERR_INVALIDCALL);
     }
 
-    // Every technique that was made runs on this device: the next one is the next in the file.
+    static bool runnable(const Technique& t) {
+        for (const Pass* p : t.passes)
+            if (!p->runnable) return false;
+        return true;
+    }
+
+    // The next technique in the file, after h, whose shaders this device runs.
     HRESULT FindNextValidTechnique(D3DXHANDLE h, D3DXHANDLE* next) override {
         journal::Call call("ID3DXEffect::FindNextValidTechnique");
         call.obj(this).str(name_of(h));
@@ -1124,6 +1280,7 @@ public:
             while (techniques_[k].get() != t) ++k;
             ++k;
         }
+        while (k < techniques_.size() && !runnable(*techniques_[k])) ++k;
         *next = k < techniques_.size() ? handle(techniques_[k].get()) : nullptr;
         return call.ret(D3D_OK);
     }
@@ -1136,8 +1293,9 @@ public:
         BOOL used = FALSE;
         if (p && t)
             for (Pass* pass : t->passes) {
-                for (int s : {pass->vs, pass->ps}) {
-                    if (s < 0) continue;
+                for (const Computed& c : pass->computed) used |= c.param == p;
+                for (Param* array : {pass->vs_array, pass->ps_array}) used |= array == p;
+                for (int s : shaders_of(*pass)) {
                     for (auto& c : shaders_[s]->constants) used |= c.first == p;
                     for (auto& c : shaders_[s]->samplers)
                         used |=
@@ -1166,7 +1324,10 @@ public:
         call.obj(this).arg(index);
         if (HRESULT f; journal::inject("ID3DXEffect::BeginPass", &f)) return call.ret(f);
         if (!begun_ || pass_ || index >= technique_->passes.size()) return call.ret(D3DERR_INVALIDCALL);
-        pass_ = technique_->passes[index];
+        Pass* pass = technique_->passes[index];
+        if ((pass->vs_array && pick(*pass, true) == kFailed) || (pass->ps_array && pick(*pass, false) == kFailed))
+            return call.ret(D3DERR_INVALIDCALL);
+        pass_ = pass;
         journal::Quiet quiet;
         apply(*pass_);
         upload(true);
@@ -1179,6 +1340,7 @@ public:
         if (HRESULT f; journal::inject("ID3DXEffect::CommitChanges", &f)) return call.ret(f);
         if (!pass_) return call.ret(D3D_OK);
         journal::Quiet quiet;
+        apply_computed(*pass_);
         upload(false);
         return call.ret(D3D_OK);
     }
@@ -1375,6 +1537,417 @@ private:
         if (manager_) manager_->Release();
     }
 
+    // ---- states computed from the parameters ---------------------------------------------
+
+    // An expression of a state's value over the parameters' values and the state's words;
+    // false when it names anything else.
+    bool eval(const hlsl::Expr& e, Kind kind, double* out) {
+        using hlsl::Ex;
+        double a = 0, b = 0, c = 0;
+        auto arg = [&](size_t k, double* v) { return k < e.args.size() && eval(*e.args[k], kind, v); };
+        switch (e.kind) {
+        case Ex::Literal:
+            if (e.type.base == hlsl::Type::String) return false;
+            *out = e.value;
+            return true;
+        case Ex::Ident: {
+            if (Param* p = find_param(e.op.c_str()); p && p->numeric() && p->count() > 0) {
+                *out = p->at()[0];
+                return true;
+            }
+            const auto& words = words_of(kind);
+            auto it = words.find(lower(e.op));
+            if (it != words.end()) {
+                *out = it->second;
+                return true;
+            }
+            if (lower(e.op) == "true" || lower(e.op) == "false") {
+                *out = lower(e.op) == "true";
+                return true;
+            }
+            return false;
+        }
+        case Ex::Index: {  // an element of a numeric array parameter
+            if (e.args.size() != 2 || e.args[0]->kind != Ex::Ident || !arg(1, &b)) return false;
+            Param* p = find_param(e.args[0]->op.c_str());
+            if (!p || !p->numeric() || b < 0 || static_cast<size_t>(b) >= p->children.size()) return false;
+            *out = p->children[static_cast<size_t>(b)]->at()[0];
+            return true;
+        }
+        case Ex::Unary:
+            if (!arg(0, &a)) return false;
+            if (e.op == "-") *out = -a;
+            else if (e.op == "+") *out = a;
+            else if (e.op == "!") *out = a == 0;
+            else if (e.op == "~") *out = static_cast<double>(~static_cast<DWORD>(static_cast<long long>(a)));
+            else return false;
+            return true;
+        case Ex::Cast:
+        case Ex::Construct:
+        case Ex::Call: {
+            if (e.kind != Ex::Cast && e.args.size() == 2 && (e.op == "min" || e.op == "max")) {
+                if (!arg(0, &a) || !arg(1, &b)) return false;
+                *out = e.op == "min" ? std::min(a, b) : std::max(a, b);
+                return true;
+            }
+            if (e.args.size() != 1 || !arg(0, &a)) return false;
+            const hlsl::Type::Base base = e.type.base;
+            const std::string& f = e.op;
+            if (e.kind == Ex::Cast ? base == hlsl::Type::Int : f == "int" || f == "uint" || f == "dword") *out = std::trunc(a);
+            else if (e.kind == Ex::Cast ? base == hlsl::Type::Bool : f == "bool") *out = a != 0;
+            else if (e.kind == Ex::Cast || f == "float" || f == "half" || f == "double") *out = a;
+            else if (f == "abs") *out = std::fabs(a);
+            else if (f == "floor") *out = std::floor(a);
+            else if (f == "ceil") *out = std::ceil(a);
+            else if (f == "saturate") *out = std::min(std::max(a, 0.0), 1.0);
+            else return false;
+            return true;
+        }
+        case Ex::Ternary:
+            if (!arg(0, &a) || !arg(1, &b) || !arg(2, &c)) return false;
+            *out = a != 0 ? b : c;
+            return true;
+        case Ex::Binary: {
+            if (!arg(0, &a) || !arg(1, &b)) return false;
+            const long long x = static_cast<long long>(a), y = static_cast<long long>(b);
+            const std::string& op = e.op;
+            if (op == "+") *out = a + b;
+            else if (op == "-") *out = a - b;
+            else if (op == "*") *out = a * b;
+            else if (op == "/") *out = b != 0 ? a / b : 0;
+            else if (op == "%") *out = b != 0 ? std::fmod(a, b) : 0;
+            else if (op == "<") *out = a < b;
+            else if (op == ">") *out = a > b;
+            else if (op == "<=") *out = a <= b;
+            else if (op == ">=") *out = a >= b;
+            else if (op == "==") *out = a == b;
+            else if (op == "!=") *out = a != b;
+            else if (op == "&&") *out = a != 0 && b != 0;
+            else if (op == "||") *out = a != 0 || b != 0;
+            else if (op == "|") *out = static_cast<double>(x | y);
+            else if (op == "&") *out = static_cast<double>(x & y);
+            else if (op == "^") *out = static_cast<double>(x ^ y);
+            else if (op == "<<") *out = static_cast<double>(x << (y & 31));
+            else if (op == ">>") *out = static_cast<double>(x >> (y & 31));
+            else return false;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // The value of a computed state now: the numbers, the parameter's (in logical order) or
+    // the expression's.
+    std::vector<float> values_of(const Computed& c) {
+        if (c.param) return std::vector<float>(c.param->at(), c.param->at() + c.param->count());
+        if (c.expr) {
+            double v = 0;
+            eval(*c.expr, c.kind, &v);
+            return {static_cast<float>(v)};
+        }
+        return c.numbers;
+    }
+
+    static DWORD dword_of(Kind kind, const std::vector<float>& v) {
+        const float first = v.empty() ? 0.0f : v[0];
+        if (kind == Kind::Color && v.size() >= 4) {
+            auto byte = [](float c) { return static_cast<DWORD>(std::min(std::max(c, 0.0f), 1.0f) * 255.0f + 0.5f); };
+            return byte(v[3]) << 24 | byte(v[0]) << 16 | byte(v[1]) << 8 | byte(v[2]);
+        }
+        if (kind == Kind::Float) {
+            DWORD bits;
+            std::memcpy(&bits, &first, 4);
+            return bits;
+        }
+        if (kind == Kind::Bool) return first != 0.0f;
+        return static_cast<DWORD>(static_cast<long long>(first));
+    }
+
+    // A state's value when it is not a constant of the file: an expression, or a numeric
+    // parameter named as <Name> or (Name). False when the value is anything else.
+    bool computed(Pass& pass, Computed::Where where, const hlsl::FxState& st, DWORD state, Kind kind) {
+        Computed c;
+        c.where = where;
+        c.index = static_cast<DWORD>(std::max(st.index, 0));
+        c.state = state;
+        c.kind = kind;
+        if (!source_of(st.value, kind, &c) || (!c.param && !c.expr)) return false;
+        pass.computed.push_back(std::move(c));
+        return true;
+    }
+
+    bool source_of(const hlsl::FxValue& v, Kind kind, Computed* c) {
+        if (v.kind == hlsl::FxValue::Word || v.kind == hlsl::FxValue::Reference) {
+            Param* p = find_param(v.text.c_str());
+            if (p && p->numeric()) {
+                c->param = p;
+                return true;
+            }
+            DWORD word = 0;
+            if (v.kind == hlsl::FxValue::Reference || !state_value(v, kind, &word)) return false;
+            c->numbers = {static_cast<float>(word)};
+            return true;
+        }
+        if (v.kind == hlsl::FxValue::Number) {
+            for (double n : v.numbers) c->numbers.push_back(static_cast<float>(n));
+            return true;
+        }
+        double probe;
+        if (v.kind == hlsl::FxValue::Other && v.expr && v.text.empty() && eval(*v.expr, kind, &probe)) {
+            c->expr = v.expr;
+            return true;
+        }
+        return false;
+    }
+
+    // Transforms, lights, the material and shader constants: 1 when the state is one and was
+    // read, 0 when it is none of them, -1 (with the message) when its value does not suit it.
+    template <class Where>
+    int object_state(Pass& pass, const hlsl::FxState& st, const std::string& name, std::string* messages,
+                     const Where& where) {
+        struct Name {
+            Computed::Where where;
+            DWORD state;
+            Kind kind;
+        };
+        using C = Computed;
+        static const std::map<std::string, Name> names = {
+            {"worldtransform", {C::Transform, D3DTS_WORLDMATRIX(0), Kind::Float}},
+            {"viewtransform", {C::Transform, D3DTS_VIEW, Kind::Float}},
+            {"projectiontransform", {C::Transform, D3DTS_PROJECTION, Kind::Float}},
+            {"texturetransform", {C::Transform, D3DTS_TEXTURE0, Kind::Float}},
+            {"lightenable", {C::LightEnable, 0, Kind::Bool}},
+            {"lighttype", {C::Light, 0, Kind::LightType}},
+            {"lightdiffuse", {C::Light, 1, Kind::Float}},
+            {"lightspecular", {C::Light, 2, Kind::Float}},
+            {"lightambient", {C::Light, 3, Kind::Float}},
+            {"lightposition", {C::Light, 4, Kind::Float}},
+            {"lightdirection", {C::Light, 5, Kind::Float}},
+            {"lightrange", {C::Light, 6, Kind::Float}},
+            {"lightfalloff", {C::Light, 7, Kind::Float}},
+            {"lightattenuation0", {C::Light, 8, Kind::Float}},
+            {"lightattenuation1", {C::Light, 9, Kind::Float}},
+            {"lightattenuation2", {C::Light, 10, Kind::Float}},
+            {"lighttheta", {C::Light, 11, Kind::Float}},
+            {"lightphi", {C::Light, 12, Kind::Float}},
+            {"materialdiffuse", {C::Material, 0, Kind::Float}},
+            {"materialambient", {C::Material, 1, Kind::Float}},
+            {"materialspecular", {C::Material, 2, Kind::Float}},
+            {"materialemissive", {C::Material, 3, Kind::Float}},
+            {"materialpower", {C::Material, 4, Kind::Float}},
+            {"vertexshaderconstant", {C::VsFloat, 0, Kind::Float}},
+            {"vertexshaderconstantf", {C::VsFloat, 0, Kind::Float}},
+            {"vertexshaderconstant1", {C::VsFloat, 1, Kind::Float}},
+            {"vertexshaderconstant2", {C::VsFloat, 2, Kind::Float}},
+            {"vertexshaderconstant3", {C::VsFloat, 3, Kind::Float}},
+            {"vertexshaderconstant4", {C::VsFloat, 4, Kind::Float}},
+            {"vertexshaderconstanti", {C::VsInt, 0, Kind::Dword}},
+            {"vertexshaderconstantb", {C::VsBool, 0, Kind::Bool}},
+            {"pixelshaderconstant", {C::PsFloat, 0, Kind::Float}},
+            {"pixelshaderconstantf", {C::PsFloat, 0, Kind::Float}},
+            {"pixelshaderconstant1", {C::PsFloat, 1, Kind::Float}},
+            {"pixelshaderconstant2", {C::PsFloat, 2, Kind::Float}},
+            {"pixelshaderconstant3", {C::PsFloat, 3, Kind::Float}},
+            {"pixelshaderconstant4", {C::PsFloat, 4, Kind::Float}},
+            {"pixelshaderconstanti", {C::PsInt, 0, Kind::Dword}},
+            {"pixelshaderconstantb", {C::PsBool, 0, Kind::Bool}},
+        };
+        auto it = names.find(name);
+        if (it == names.end()) return 0;
+        Computed c;
+        c.where = it->second.where;
+        c.state = it->second.state;
+        c.kind = it->second.kind;
+        c.index = static_cast<DWORD>(std::max(st.index, 0));
+        if (c.where == C::Transform && c.state != D3DTS_VIEW && c.state != D3DTS_PROJECTION) {
+            c.state += c.index;
+            c.index = 0;
+        }
+        if (!source_of(st.value, c.kind, &c)) {
+            *messages += where(st.value.pos) + "error X3000: invalid value for state '" + st.name + "'\n";
+            return -1;
+        }
+        pass.computed.push_back(std::move(c));
+        return 1;
+    }
+
+    // A parameter's value as shader constant registers take it: one register an element of a
+    // vector, a row of a row-major matrix, a column of a column-major one; numbers as given.
+    std::vector<float> registers_of(const Computed& c) {
+        std::vector<float> out;
+        if (!c.param) {
+            out = values_of(c);
+        } else {
+            const Param& p = *c.param;
+            const UINT rows = std::max<UINT>(p.desc.Rows, 1), cols = std::max<UINT>(p.desc.Columns, 1);
+            const UINT per = rows * cols, elements = std::max<UINT>(p.desc.Elements, 1);
+            const float* v = const_cast<Param&>(p).at();
+            for (UINT e = 0; e < elements; ++e) {
+                const float* m = v + e * per;
+                if (p.desc.Class == D3DXPC_MATRIX_COLUMNS) {
+                    for (UINT cc = 0; cc < cols; ++cc)
+                        for (UINT r = 0; r < 4; ++r) out.push_back(r < rows ? m[r * cols + cc] : 0.0f);
+                } else if (p.desc.Class == D3DXPC_MATRIX_ROWS) {
+                    for (UINT r = 0; r < rows; ++r)
+                        for (UINT cc = 0; cc < 4; ++cc) out.push_back(cc < cols ? m[r * cols + cc] : 0.0f);
+                } else {
+                    for (UINT k = 0; k < 4; ++k) out.push_back(k < per ? m[k] : 0.0f);
+                }
+            }
+        }
+        out.resize((out.size() + 3) / 4 * 4, 0.0f);
+        if (c.state) out.resize(4 * c.state, 0.0f);
+        return out;
+    }
+
+    // Sets the pass's computed states with the parameters' values of now.
+    void apply_computed(const Pass& pass) {
+        std::map<DWORD, D3DLIGHT9> lights;
+        bool material_read = false;
+        D3DMATERIAL9 material{};
+        auto color = [](const std::vector<float>& v) {
+            return D3DCOLORVALUE{v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, v.size() > 2 ? v[2] : 0,
+                                 v.size() > 3 ? v[3] : 0};
+        };
+        auto vector = [](const std::vector<float>& v) {
+            return D3DVECTOR{v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, v.size() > 2 ? v[2] : 0};
+        };
+        for (const Computed& c : pass.computed) {
+            const std::vector<float> v = values_of(c);
+            const float first = v.empty() ? 0.0f : v[0];
+            switch (c.where) {
+            case Computed::Render:
+                sink_.SetRenderState(static_cast<D3DRENDERSTATETYPE>(c.state), dword_of(c.kind, v));
+                break;
+            case Computed::Sampler:
+                sink_.SetSamplerState(c.index, static_cast<D3DSAMPLERSTATETYPE>(c.state), dword_of(c.kind, v));
+                break;
+            case Computed::Stage:
+                sink_.SetTextureStageState(c.index, static_cast<D3DTEXTURESTAGESTATETYPE>(c.state),
+                                           dword_of(c.kind, v));
+                break;
+            case Computed::Transform: {
+                D3DXMATRIX m;
+                D3DXMatrixIdentity(&m);
+                const UINT cols = c.param && c.param->desc.Columns ? c.param->desc.Columns : 4;
+                for (size_t k = 0; k < v.size() && k / cols < 4; ++k)
+                    if (k % cols < 4) m.m[k / cols][k % cols] = v[k];
+                sink_.SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(c.state), &m);
+                break;
+            }
+            case Computed::Light: {
+                auto [at, added] = lights.try_emplace(c.index);
+                D3DLIGHT9& l = at->second;
+                if (added && FAILED(device_->GetLight(c.index, &l))) {
+                    l = D3DLIGHT9{};
+                    l.Type = D3DLIGHT_DIRECTIONAL;
+                    l.Diffuse = {1, 1, 1, 0};
+                    l.Direction = {0, 0, 1};
+                }
+                switch (c.state) {
+                case 0: l.Type = static_cast<D3DLIGHTTYPE>(static_cast<int>(first)); break;
+                case 1: l.Diffuse = color(v); break;
+                case 2: l.Specular = color(v); break;
+                case 3: l.Ambient = color(v); break;
+                case 4: l.Position = vector(v); break;
+                case 5: l.Direction = vector(v); break;
+                case 6: l.Range = first; break;
+                case 7: l.Falloff = first; break;
+                case 8: l.Attenuation0 = first; break;
+                case 9: l.Attenuation1 = first; break;
+                case 10: l.Attenuation2 = first; break;
+                case 11: l.Theta = first; break;
+                default: l.Phi = first; break;
+                }
+                break;
+            }
+            case Computed::LightEnable:
+                sink_.LightEnable(c.index, first != 0.0f);
+                break;
+            case Computed::Material:
+                if (!material_read) device_->GetMaterial(&material);
+                material_read = true;
+                switch (c.state) {
+                case 0: material.Diffuse = color(v); break;
+                case 1: material.Ambient = color(v); break;
+                case 2: material.Specular = color(v); break;
+                case 3: material.Emissive = color(v); break;
+                default: material.Power = first; break;
+                }
+                break;
+            case Computed::VsFloat:
+            case Computed::PsFloat: {
+                const std::vector<float> regs = registers_of(c);
+                const UINT count = static_cast<UINT>(regs.size() / 4);
+                if (c.where == Computed::VsFloat) sink_.SetVertexShaderConstantF(c.index, regs.data(), count);
+                else sink_.SetPixelShaderConstantF(c.index, regs.data(), count);
+                break;
+            }
+            case Computed::VsInt:
+            case Computed::PsInt: {
+                std::vector<int> n(v.begin(), v.end());
+                n.resize((n.size() + 3) / 4 * 4, 0);
+                const UINT count = static_cast<UINT>(n.size() / 4);
+                if (c.where == Computed::VsInt) sink_.SetVertexShaderConstantI(c.index, n.data(), count);
+                else sink_.SetPixelShaderConstantI(c.index, n.data(), count);
+                break;
+            }
+            case Computed::VsBool:
+            case Computed::PsBool: {
+                std::vector<BOOL> b;
+                for (float f : v) b.push_back(f != 0.0f);
+                const UINT count = static_cast<UINT>(b.size());
+                if (c.where == Computed::VsBool) sink_.SetVertexShaderConstantB(c.index, b.data(), count);
+                else sink_.SetPixelShaderConstantB(c.index, b.data(), count);
+                break;
+            }
+            }
+        }
+        for (auto& [index, light] : lights) sink_.SetLight(index, &light);
+        if (material_read) sink_.SetMaterial(&material);
+    }
+
+    // Where a shader value leads: a shader index, kNull, kFailed (the messages say why) or
+    // kUnrunnable (a profile the device does not run: the pass is kept but is not valid).
+    static constexpr int kNull = -1, kFailed = -2, kUnrunnable = -3;
+    template <class Where>
+    int shader_value(const hlsl::FxValue& given, bool vertex, const std::string& source, const char* file,
+                     const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags, std::string* messages,
+                     HRESULT* failure, const Where& where) {
+        const hlsl::FxValue* value = &given;
+        // VertexShader = (TransformVS) or <TransformVS>: a shader variable's value.
+        if (value->kind == hlsl::FxValue::Word || value->kind == hlsl::FxValue::Reference) {
+            if (Param* p = find_param(value->text.c_str());
+                p && p->desc.Type == (vertex ? D3DXPT_VERTEXSHADER : D3DXPT_PIXELSHADER) && p->desc.Elements == 0)
+                return p->shader;
+            auto var = program_->effect.shaders.find(value->text);
+            if (var != program_->effect.shaders.end()) value = &var->second;
+        }
+        if (value->kind == hlsl::FxValue::Null ||
+            (value->kind == hlsl::FxValue::Number && value->numbers.size() == 1 && value->numbers[0] == 0))
+            return kNull;
+        if (value->kind == hlsl::FxValue::Asm) return assembled(value->text, vertex, where(value->pos), messages, failure);
+        if (value->kind != hlsl::FxValue::Compile) {
+            *messages += where(value->pos) + "error X3000: '" + (vertex ? "VertexShader" : "PixelShader") +
+                         "': only 'compile <profile> <entry>()', asm, a shader variable or NULL is supported\n";
+            return kFailed;
+        }
+        std::string entry = value->text, entry_source = source;
+        if (value->args != 0 && !bind_arguments(*value, &entry, &entry_source)) {
+            *messages += where(value->pos) + "error X3000: '" + value->text +
+                         "': these arguments cannot be bound to the entry's parameters\n";
+            return kFailed;
+        }
+        const bool vertex_profile = value->profile.rfind("vs_", 0) == 0;
+        if (vertex_profile != vertex) {
+            *messages += where(value->pos) + "error X3000: '" + value->profile + "' cannot compile a " +
+                         (vertex ? "vertex" : "pixel") + " shader\n";
+            return kFailed;
+        }
+        return shader(value->profile, entry, entry_source, file, defines, include, flags, messages, failure);
+    }
+
     template <class Where>
     bool pass_state(Pass& pass, const hlsl::FxState& st, const std::string& source, const char* file,
                     const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags, std::string* messages,
@@ -1383,37 +1956,44 @@ private:
         if (name == "vertexshader" || name == "pixelshader") {
             const bool vertex = name == "vertexshader";
             (vertex ? pass.sets_vs : pass.sets_ps) = true;
-            // VertexShader = (TransformVS) or <TransformVS>: a shader variable's value.
-            const hlsl::FxValue* value = &st.value;
-            if (value->kind == hlsl::FxValue::Word || value->kind == hlsl::FxValue::Reference) {
-                auto var = program_->effect.shaders.find(value->text);
-                if (var != program_->effect.shaders.end()) value = &var->second;
+            // VertexShader = (Shaders[Index]) or <Shaders[Index]>.
+            std::string array;
+            std::shared_ptr<hlsl::Expr> index;
+            const hlsl::FxValue& v = st.value;
+            if (v.kind == hlsl::FxValue::Other && v.expr && v.expr->kind == hlsl::Ex::Index &&
+                v.expr->args.size() == 2 && v.expr->args[0]->kind == hlsl::Ex::Ident) {
+                array = v.expr->args[0]->op;
+                index = std::shared_ptr<hlsl::Expr>(v.expr, v.expr->args[1].get());
+            } else if (v.kind == hlsl::FxValue::Other && v.expr && !v.text.empty()) {
+                array = v.text;
+                index = v.expr;
             }
-            if (value->kind == hlsl::FxValue::Null ||
-                (value->kind == hlsl::FxValue::Number && value->numbers.size() == 1 && value->numbers[0] == 0))
+            if (!array.empty()) {
+                Param* p = find_param(array.c_str());
+                double probe;
+                if (!p || p->desc.Type != (vertex ? D3DXPT_VERTEXSHADER : D3DXPT_PIXELSHADER) ||
+                    p->desc.Elements == 0 || !eval(*index, Kind::Dword, &probe)) {
+                    *messages += where(v.pos) + "error X3000: '" + array +
+                                 "[...]': the index must be an expression over parameters into an array of " +
+                                 (vertex ? "vertex" : "pixel") + " shaders\n";
+                    return false;
+                }
+                (vertex ? pass.vs_array : pass.ps_array) = p;
+                (vertex ? pass.vs_index : pass.ps_index) = index;
+                for (Param* e : p->children) pass.runnable = pass.runnable && e->shader != kUnrunnable;
                 return true;
-            if (value->kind != hlsl::FxValue::Compile) {
-                *messages += where(value->pos) + "error X3000: '" + st.name +
-                             "': only 'compile <profile> <entry>()' or NULL is supported\n";
-                return false;
             }
-            std::string entry = value->text, entry_source = source;
-            if (value->args != 0 && !bind_arguments(*value, &entry, &entry_source)) {
-                *messages += where(value->pos) + "error X3000: '" + value->text +
-                             "': these arguments cannot be bound to the entry's parameters\n";
-                return false;
+            int index_made =
+                shader_value(v, vertex, source, file, defines, include, flags, messages, failure, where);
+            if (index_made == kFailed) return false;
+            if (index_made == kUnrunnable) {
+                pass.runnable = false;
+                index_made = kNull;
             }
-            const bool vertex_profile = value->profile.rfind("vs_", 0) == 0;
-            if (vertex_profile != vertex) {
-                *messages += where(value->pos) + "error X3000: '" + value->profile + "' cannot compile a " +
-                             (vertex ? "vertex" : "pixel") + " shader\n";
-                return false;
-            }
-            int index = shader(value->profile, entry, entry_source, file, defines, include, flags, messages, failure);
-            if (index < 0) return false;
-            (vertex ? pass.vs : pass.ps) = index;
+            (vertex ? pass.vs : pass.ps) = index_made;
             return true;
         }
+        if (int made = object_state(pass, st, name, messages, where); made != 0) return made > 0;
         if (name == "texture") {
             Param* t = st.value.kind == hlsl::FxValue::Reference || st.value.kind == hlsl::FxValue::Word
                            ? find_param(st.value.text.c_str())
@@ -1439,6 +2019,7 @@ private:
         DWORD value = 0;
         auto ts = stage_state_names().find(name);
         if (ts != stage_state_names().end()) {
+            if (computed(pass, Computed::Stage, st, ts->second.state, ts->second.kind)) return true;
             if (!state_value(st.value, ts->second.kind, &value)) {
                 *messages += where(st.value.pos) + "error X3000: invalid value for state '" + st.name + "'\n";
                 return false;
@@ -1448,6 +2029,7 @@ private:
         }
         auto rs = render_states().find(name);
         if (rs != render_states().end()) {
+            if (computed(pass, Computed::Render, st, rs->second.state, rs->second.kind)) return true;
             if (!state_value(st.value, rs->second.kind, &value)) {
                 *messages += where(st.value.pos) + "error X3000: invalid value for state '" + st.name + "'\n";
                 return false;
@@ -1457,6 +2039,7 @@ private:
         }
         auto ss = sampler_state_names().find(name);
         if (ss != sampler_state_names().end()) {
+            if (computed(pass, Computed::Sampler, st, ss->second.state, ss->second.kind)) return true;
             if (!state_value(st.value, ss->second.kind, &value)) {
                 *messages += where(st.value.pos) + "error X3000: invalid value for state '" + st.name + "'\n";
                 return false;
@@ -1578,32 +2161,82 @@ private:
             hr = compile_shader(source, file ? file : "memory", defines, include, entry.c_str(), profile.c_str(),
                                 compile_flags, &code, &errors, file);
         }
+        std::string text = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+        if (errors) errors->Release();
+        // Profiles D3DX compiles for devices above shader model 2: the technique that uses one is
+        // made, and is not valid on this device.
+        static const std::set<std::string> beyond = {"vs_3_0", "ps_3_0", "vs_3_sw", "ps_3_sw", "vs_2_sw",
+                                                     "ps_2_sw", "vs_2_a", "ps_2_a", "ps_2_b"};
+        if (FAILED(hr) && beyond.count(profile) && text.find("X3504") != std::string::npos) return kUnrunnable;
+        *messages += text;
+        if (FAILED(hr)) {
+            *failure = hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : D3DXERR_INVALIDDATA;
+            return kFailed;
+        }
+        const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+        std::vector<DWORD> words(tokens, tokens + code->GetBufferSize() / 4);
+        code->Release();
+        return adopt(std::move(words), profile, entry, true, failure);
+    }
+
+    // An asm { } block assembled: its first instruction says which kind of shader it is.
+    int assembled(const std::string& text, bool vertex, const std::string& where, std::string* messages,
+                  HRESULT* failure) {
+        for (size_t k = 0; k < shaders_.size(); ++k)
+            if (shaders_[k]->profile == "asm" && shaders_[k]->entry == text) return static_cast<int>(k);
+        size_t first = text.find_first_not_of(" \t\n");
+        const bool vertex_code = first != std::string::npos && (text[first] == 'v' || text[first] == 'V');
+        if (vertex_code != vertex) {
+            *messages += where + "error X3000: the asm block does not hold a " + (vertex ? "vertex" : "pixel") +
+                         " shader\n";
+            return kFailed;
+        }
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        HRESULT hr;
+        {
+            journal::Quiet quiet;
+            hr = D3DXAssembleShader(text.c_str(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, &code,
+                                    &errors);
+        }
         if (errors) {
-            *messages += static_cast<const char*>(errors->GetBufferPointer());
+            *messages += where + static_cast<const char*>(errors->GetBufferPointer());
             errors->Release();
         }
         if (FAILED(hr)) {
             *failure = hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : D3DXERR_INVALIDDATA;
-            return -1;
+            return kFailed;
         }
+        const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+        std::vector<DWORD> words(tokens, tokens + code->GetBufferSize() / 4);
+        code->Release();
+        return adopt(std::move(words), "asm", text, false, failure);
+    }
+
+    // A shader's code made on the device; with its table, the parameters it reads.
+    int adopt(std::vector<DWORD> words, const std::string& profile, const std::string& entry, bool table,
+              HRESULT* failure) {
         auto s = std::make_unique<Shader>();
         s->profile = profile;
         s->entry = entry;
-        const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
-        s->code.assign(tokens, tokens + code->GetBufferSize() / 4);
-        code->Release();
-        hr = profile.rfind("vs_", 0) == 0 ? device_->CreateVertexShader(s->code.data(), &s->vs)
-                                          : device_->CreatePixelShader(s->code.data(), &s->ps);
+        s->code = std::move(words);
+        const bool vertex = (s->code.empty() ? 0 : s->code[0] >> 16) == 0xfffe;
+        HRESULT hr = vertex ? device_->CreateVertexShader(s->code.data(), &s->vs)
+                            : device_->CreatePixelShader(s->code.data(), &s->ps);
         if (FAILED(hr)) {
             *failure = hr;
-            return -1;
+            return kFailed;
+        }
+        if (!table) {
+            shaders_.push_back(std::move(s));
+            return static_cast<int>(shaders_.size() - 1);
         }
         {
             journal::Quiet quiet;
             if (FAILED(new_constant_table(s->code.data(), &s->table))) {
                 *failure = D3DXERR_INVALIDDATA;
                 shaders_.push_back(std::move(s));
-                return -1;
+                return kFailed;
             }
             D3DXCONSTANTTABLE_DESC td;
             s->table->GetDesc(&td);
@@ -1624,10 +2257,36 @@ private:
 
     // ---- state ------------------------------------------------------------------------
 
+    // The shader a pass sets from an array, by its index's value now; kFailed when the index is
+    // outside the array. Without an array, the pass's own.
+    int pick(const Pass& pass, bool vertex) {
+        Param* array = vertex ? pass.vs_array : pass.ps_array;
+        if (!array) return vertex ? pass.vs : pass.ps;
+        double index = 0;
+        eval(*(vertex ? pass.vs_index : pass.ps_index), Kind::Dword, &index);
+        if (index < 0 || index >= static_cast<double>(array->children.size())) return kFailed;
+        const int s = array->children[static_cast<size_t>(index)]->shader;
+        return s == kUnrunnable ? kNull : s;
+    }
+
+    // Every shader a pass may set.
+    std::vector<int> shaders_of(const Pass& pass) const {
+        std::vector<int> out;
+        for (int s : {pass.vs, pass.ps})
+            if (s >= 0) out.push_back(s);
+        for (Param* array : {pass.vs_array, pass.ps_array})
+            if (array)
+                for (Param* e : array->children)
+                    if (e->shader >= 0) out.push_back(e->shader);
+        return out;
+    }
+
     // Sets what the pass names: its shaders, render states, textures and sampler states.
     void apply(const Pass& pass) {
-        if (pass.sets_vs) sink_.SetVertexShader(pass.vs >= 0 ? shaders_[pass.vs]->vs : nullptr);
-        if (pass.sets_ps) sink_.SetPixelShader(pass.ps >= 0 ? shaders_[pass.ps]->ps : nullptr);
+        vs_now_ = pass.sets_vs ? pick(pass, true) : kNull;
+        ps_now_ = pass.sets_ps ? pick(pass, false) : kNull;
+        if (pass.sets_vs) sink_.SetVertexShader(vs_now_ >= 0 ? shaders_[vs_now_]->vs : nullptr);
+        if (pass.sets_ps) sink_.SetPixelShader(ps_now_ >= 0 ? shaders_[ps_now_]->ps : nullptr);
         for (auto& [state, value] : pass.render_states) sink_.SetRenderState(state, value);
         for (auto& [stage, param] : pass.textures) sink_.SetTexture(stage, param->texture);
         for (auto& [stage, sv] : pass.sampler_states) sink_.SetSamplerState(stage, sv.first, sv.second);
@@ -1638,11 +2297,12 @@ private:
             if (it->second.texture) sink_.SetTexture(stage, it->second.texture->texture);
             for (auto& [state, value] : it->second.states) sink_.SetSamplerState(stage, state, value);
         }
+        apply_computed(pass);
     }
 
     // Sends the parameters to every shader of the current pass: all of them, or those set since.
     void upload(bool all) {
-        for (int s : {pass_->vs, pass_->ps}) {
+        for (int s : {vs_now_, ps_now_}) {
             if (s < 0) continue;
             Shader& sh = *shaders_[s];
             for (auto& [p, h] : sh.constants)
@@ -1671,6 +2331,11 @@ private:
         std::map<std::pair<DWORD, D3DSAMPLERSTATETYPE>, DWORD> sampler_states;
         std::map<DWORD, IDirect3DBaseTexture9*> textures;
         std::map<std::pair<DWORD, D3DTEXTURESTAGESTATETYPE>, DWORD> stage_states;
+        std::map<D3DTRANSFORMSTATETYPE, D3DMATRIX> transforms;
+        std::map<DWORD, D3DLIGHT9> lights;  // those the device had
+        std::map<DWORD, BOOL> light_enables;
+        bool material = false;
+        D3DMATERIAL9 material_value{};
     };
 
     void save() {
@@ -1696,10 +2361,48 @@ private:
             for (auto& [stage, sv] : pass->stage_states)
                 if (!saved_.stage_states.count({stage, sv.first}))
                     device_->GetTextureStageState(stage, sv.first, &saved_.stage_states[{stage, sv.first}]);
+            for (const Computed& c : pass->computed) {
+                switch (c.where) {
+                case Computed::Render: {
+                    auto state = static_cast<D3DRENDERSTATETYPE>(c.state);
+                    if (!saved_.render_states.count(state)) device_->GetRenderState(state, &saved_.render_states[state]);
+                    break;
+                }
+                case Computed::Sampler:
+                    sampler_list.push_back({c.index, static_cast<D3DSAMPLERSTATETYPE>(c.state)});
+                    break;
+                case Computed::Stage: {
+                    std::pair<DWORD, D3DTEXTURESTAGESTATETYPE> key{c.index, static_cast<D3DTEXTURESTAGESTATETYPE>(c.state)};
+                    if (!saved_.stage_states.count(key))
+                        device_->GetTextureStageState(key.first, key.second, &saved_.stage_states[key]);
+                    break;
+                }
+                case Computed::Transform: {
+                    auto state = static_cast<D3DTRANSFORMSTATETYPE>(c.state);
+                    if (!saved_.transforms.count(state)) device_->GetTransform(state, &saved_.transforms[state]);
+                    break;
+                }
+                case Computed::Light:
+                    if (D3DLIGHT9 l; !saved_.lights.count(c.index) && SUCCEEDED(device_->GetLight(c.index, &l)))
+                        saved_.lights[c.index] = l;
+                    break;
+                case Computed::LightEnable:
+                    if (BOOL on = FALSE; !saved_.light_enables.count(c.index)) {
+                        device_->GetLightEnable(c.index, &on);
+                        saved_.light_enables[c.index] = on;
+                    }
+                    break;
+                case Computed::Material:
+                    if (!saved_.material) device_->GetMaterial(&saved_.material_value);
+                    saved_.material = true;
+                    break;
+                default:  // shader constants belong to the shaders, which set theirs at every pass
+                    break;
+                }
+            }
             std::vector<std::pair<DWORD, Param*>> bound = pass->samplers;
-            for (int s : {pass->vs, pass->ps})
-                if (s >= 0)
-                    for (auto& [p, reg] : shaders_[s]->samplers) bound.push_back({reg, p});
+            for (int s : shaders_of(*pass))
+                for (auto& [p, reg] : shaders_[s]->samplers) bound.push_back({reg, p});
             for (auto& [reg, p] : bound) {
                 auto it = sampler_states_.find(p);
                 if (it == sampler_states_.end()) continue;
@@ -1727,6 +2430,10 @@ private:
             sink_.SetTexture(stage, texture);
             if (texture) texture->Release();
         }
+        for (auto& [state, m] : saved_.transforms) sink_.SetTransform(state, &m);
+        for (auto& [index, light] : saved_.lights) sink_.SetLight(index, &light);
+        for (auto& [index, on] : saved_.light_enables) sink_.LightEnable(index, on);
+        if (saved_.material) sink_.SetMaterial(&saved_.material_value);
         saved_ = Saved{};
     }
 
@@ -1996,6 +2703,7 @@ private:
     std::map<std::string, std::string> bound_;  // entry calls with arguments -> the entry compiled for each
     Technique* technique_ = nullptr;
     Pass* pass_ = nullptr;
+    int vs_now_ = kNull, ps_now_ = kNull;  // the shaders the current pass set
     bool begun_ = false;
     DWORD begin_flags_ = 0;
     Saved saved_;

@@ -642,16 +642,16 @@ TEST_F(Effect, CompileArgumentsBindTheEntrysUniformParameters) {
     ASSERT_EQ(effect->SetTechnique("Full"), D3D_OK);
     draw();
     EXPECT_TRUE(near_color(read_back()[24 * kWidth + 32], 0x00ff00)) << std::hex << read_back()[24 * kWidth + 32];
-    // The uniform parameters given in the pass are no parameters of the effect.
+    // The uniform parameters given in the pass are no parameters of the effect; the shader
+    // variable is one.
     D3DXEFFECT_DESC desc;
     ASSERT_EQ(effect->GetDesc(&desc), D3D_OK);
-    EXPECT_EQ(desc.Parameters, 2u);
+    EXPECT_EQ(desc.Parameters, 3u);
 }
 
 // The effect files of the compiler's corpus: those written for Direct3D 9's effects are made;
-// those that need what is not offered (shader constants set as states, Direct3D 10 sampler
-// states) are
-// refused with the state named, rather than drawn without it.
+// those that need what is not offered (Direct3D 10 sampler states) are refused with the state
+// named, rather than drawn without it.
 TEST_F(Effect, CorpusEffectFilesAreMadeOrRefusedWithTheStateNamed) {
     struct Case {
         const char* file;
@@ -662,7 +662,7 @@ TEST_F(Effect, CorpusEffectFilesAreMadeOrRefusedWithTheStateNamed) {
     const Case cases[] = {
         {"bloom.fx", D3D_OK, 1, ""},
         {"lit_mesh.fx", D3D_OK, 3, ""},
-        {"fixed_states.fx", D3DERR_INVALIDCALL, 0, "(65,9): error X3000: 'VertexShaderConstant4'"},
+        {"fixed_states.fx", D3D_OK, 2, ""},
         {"terrain10.fx", D3DERR_INVALIDCALL, 0, "(28,5): error X3000: 'Filter'"},
     };
     for (const Case& c : cases) {
