@@ -549,8 +549,34 @@ std::unique_ptr<Param> annotation(const hlsl::FxAnnotation& a) {
     return p;
 }
 
+class Effect;
+
+// What the effects made with one pool share: the value of each shared parameter, by name, as
+// the last of them set it, and the effects that have one.
+class Pool final : public Unknown<ID3DXEffectPool> {
+public:
+    Pool() : Unknown<ID3DXEffectPool>("ID3DXEffectPool", IID_ID3DXEffectPool) {}
+    struct Value {
+        D3DXPARAMETER_TYPE type = D3DXPT_VOID;
+        UINT bytes = 0;
+        std::vector<float> floats;
+        std::string text;
+        IDirect3DBaseTexture9* texture = nullptr;  // a reference of the pool's
+    };
+    std::map<std::string, Value> values;
+    std::vector<Effect*> members;
+
+private:
+    ~Pool() override {
+        journal::Quiet quiet;
+        for (auto& [name, v] : values)
+            if (v.texture) v.texture->Release();
+    }
+};
+
 HRESULT create(IDirect3DDevice9* device, const std::string& source, const char* file, const D3DXMACRO* defines,
-               ID3DXInclude* include, const char* skip, DWORD flags, ID3DXEffect** effect, ID3DXBuffer** errors);
+               ID3DXInclude* include, const char* skip, DWORD flags, ID3DXEffect** effect, ID3DXBuffer** errors,
+               Pool* pool = nullptr);
 
 // What an effect was made from, so that it can be made again on a device.
 struct Origin {
@@ -1231,7 +1257,11 @@ public:
         call.obj(this);
         if (HRESULT f; journal::inject("ID3DXEffect::GetPool", &f)) return call.ret(f);
         if (!pool) return call.ret(D3DERR_INVALIDCALL);
-        *pool = nullptr;
+        if (pool_) {
+            journal::Quiet quiet;
+            pool_->AddRef();
+        }
+        *pool = pool_;
         return call.ret(D3D_OK);
     }
 
@@ -1519,6 +1549,35 @@ public:
         }
         touched(p);
         return call.ret(D3D_OK);
+    }
+
+    // Takes the pool's values for the shared parameters another effect of the pool has, and
+    // gives it the others'; false when one is declared there with another type or size.
+    bool join(Pool* pool, const std::string& file_name, std::string* messages, HRESULT* failure) {
+        for (Param* p : params_) {
+            if (!p->var || !p->var->is_shared) continue;
+            p->shared = true;
+            p->desc.Flags |= D3DX_PARAMETER_SHARED;
+            auto it = pool->values.find(p->name);
+            if (it == pool->values.end()) {
+                Pool::Value& v = pool->values[p->name];
+                v.type = p->desc.Type;
+                v.bytes = p->desc.Bytes;
+                publish(pool, p);
+                continue;
+            }
+            if (it->second.type != p->desc.Type || it->second.bytes != p->desc.Bytes) {
+                *messages += file_name + ": error X3000: shared parameter '" + p->name +
+                             "' is declared with another type in an effect of the pool\n";
+                *failure = D3DXERR_INVALIDDATA;
+                return false;
+            }
+            receive(p, it->second);
+        }
+        pool->AddRef();
+        pool_ = pool;
+        pool->members.push_back(this);
+        return true;
     }
 
     bool not_cloneable_ = false;
@@ -2567,6 +2626,40 @@ private:
     void touched(Param* p) {
         p->touch();
         if (recording_ && std::find(recorded_.begin(), recorded_.end(), p) == recorded_.end()) recorded_.push_back(p);
+        Param* top = p->owner ? p->owner : p;
+        if (top->shared && pool_) {
+            publish(pool_, top);
+            for (Effect* other : pool_->members)
+                if (other != this) other->receive_named(top->name, pool_->values[top->name]);
+        }
+    }
+
+    // The pool's value of a shared parameter becomes p's.
+    static void publish(Pool* pool, Param* p) {
+        Pool::Value& v = pool->values[p->name];
+        v.floats = p->value;
+        v.text = p->text;
+        if (v.texture != p->texture) {
+            journal::Quiet quiet;
+            if (p->texture) p->texture->AddRef();
+            if (v.texture) v.texture->Release();
+            v.texture = p->texture;
+        }
+    }
+    void receive_named(const std::string& name, const Pool::Value& v) {
+        for (Param* p : params_)
+            if (p->shared && p->name == name) receive(p, v);
+    }
+    void receive(Param* p, const Pool::Value& v) {
+        if (v.floats.size() == p->value.size()) p->value = v.floats;
+        p->text = v.text;
+        if (p->texture != v.texture) {
+            journal::Quiet quiet;
+            if (v.texture) v.texture->AddRef();
+            if (p->texture) p->texture->Release();
+            p->texture = v.texture;
+        }
+        p->dirty = true;
     }
 
     Block* find_block(D3DXHANDLE h) {
@@ -2708,6 +2801,7 @@ private:
     DWORD begin_flags_ = 0;
     Saved saved_;
     ID3DXEffectStateManager* manager_ = nullptr;
+    Pool* pool_ = nullptr;
     bool recording_ = false;
     std::vector<Param*> recorded_;  // set since BeginParameterBlock, in order
     std::vector<std::unique_ptr<Block>> blocks_;
@@ -2718,7 +2812,8 @@ private:
 ID3DXBuffer* text_buffer(const std::string& text) { return new_buffer(text.c_str(), text.size() + 1); }
 
 HRESULT create(IDirect3DDevice9* device, const std::string& source, const char* file, const D3DXMACRO* defines,
-               ID3DXInclude* include, const char* skip, DWORD flags, ID3DXEffect** effect, ID3DXBuffer** errors) {
+               ID3DXInclude* include, const char* skip, DWORD flags, ID3DXEffect** effect, ID3DXBuffer** errors,
+               Pool* pool) {
     const std::string name = file ? file : "memory";
     hlsl::Options o;
     o.flags = flags;
@@ -2740,7 +2835,8 @@ HRESULT create(IDirect3DDevice9* device, const std::string& source, const char* 
         messages = diag.text;
         e = new Effect(device);
         e->not_cloneable_ = (flags & D3DXFX_NOT_CLONEABLE) != 0;
-        if (!e->build(source, name, file, program, defines, include, flags, skip ? skip : "", &messages, &failure)) {
+        if (!e->build(source, name, file, program, defines, include, flags, skip ? skip : "", &messages, &failure) ||
+            (pool && !e->join(pool, name, &messages, &failure))) {
             journal::Quiet quiet;
             e->Release();
             if (errors && !messages.empty()) *errors = text_buffer(messages);
@@ -2779,7 +2875,8 @@ extern "C" HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pS
     if (journal::inject("D3DXCreateEffect", &hr)) return call.ret(hr);
     if (!pDevice || !pSrcData || !SrcDataLen || !ppEffect) return call.ret(D3DERR_INVALIDCALL);
     const std::string source(static_cast<const char*>(pSrcData), SrcDataLen);
-    hr = d3dx9::create(pDevice, source, nullptr, pDefines, pInclude, nullptr, Flags, ppEffect, ppCompilationErrors);
+    hr = d3dx9::create(pDevice, source, nullptr, pDefines, pInclude, nullptr, Flags, ppEffect, ppCompilationErrors,
+                       static_cast<d3dx9::Pool*>(pPool));
     call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
     return call.ret_made(hr, *ppEffect);
 }
@@ -2804,7 +2901,7 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileExA(LPDIRECT3DDEVICE9 pDevice,
         return call.ret(D3DXERR_INVALIDDATA);
     }
     hr = d3dx9::create(pDevice, source, pSrcFile, pDefines, pInclude, pSkipConstants, Flags, ppEffect,
-                       ppCompilationErrors);
+                       ppCompilationErrors, static_cast<d3dx9::Pool*>(pPool));
     call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
     return call.ret_made(hr, *ppEffect);
 }
@@ -2828,7 +2925,20 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, L
         call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
         return call.ret(D3DXERR_INVALIDDATA);
     }
-    hr = d3dx9::create(pDevice, source, pSrcFile, pDefines, pInclude, nullptr, Flags, ppEffect, ppCompilationErrors);
+    hr = d3dx9::create(pDevice, source, pSrcFile, pDefines, pInclude, nullptr, Flags, ppEffect, ppCompilationErrors,
+                       static_cast<d3dx9::Pool*>(pPool));
     call.obj(ppCompilationErrors ? *ppCompilationErrors : nullptr);
     return call.ret_made(hr, *ppEffect);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateEffectPool(LPD3DXEFFECTPOOL* ppPool) {
+    journal::Call call("D3DXCreateEffectPool");
+    if (ppPool) *ppPool = nullptr;
+    HRESULT hr;
+    if (journal::inject("D3DXCreateEffectPool", &hr)) return call.ret(hr);
+    if (!ppPool) return call.ret(D3DERR_INVALIDCALL);
+    d3dx9::Pool* pool = new (std::nothrow) d3dx9::Pool();
+    if (!pool) return call.ret(E_OUTOFMEMORY);
+    *ppPool = pool;
+    return call.ret_made(D3D_OK, pool);
 }

@@ -265,6 +265,9 @@ extern "C" {
 // Compiles an effect's shaders and reads its techniques for the device. On failure the
 // result is negative, the effect NULL and the error buffer (when asked for) holds the
 // messages; an effect with warnings only is made, with their text in the buffer.
+// A pool for effects to share their `shared` parameters through: every effect made with it sees
+// the values the others set.
+HRESULT WINAPI D3DXCreateEffectPool(LPD3DXEFFECTPOOL* ppPool);
 HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen, CONST D3DXMACRO* pDefines,
                                 LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
                                 LPD3DXBUFFER* ppCompilationErrors);
