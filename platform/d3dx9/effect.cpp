@@ -1291,6 +1291,14 @@ public:
         return call.ret(t && runnable(*t) ? D3D_OK : D3DERR_INVALIDCALL);
     }
 
+    // Whether an expression of a state reads the parameter.
+    bool mentions(const hlsl::Expr& e, const Param* p) {
+        if (e.kind == hlsl::Ex::Ident && find_param(e.op.c_str()) == p) return true;
+        for (const auto& a : e.args)
+            if (a && mentions(*a, p)) return true;
+        return false;
+    }
+
     static bool runnable(const Technique& t) {
         for (const Pass* p : t.passes)
             if (!p->runnable) return false;
@@ -1323,8 +1331,9 @@ public:
         BOOL used = FALSE;
         if (p && t)
             for (Pass* pass : t->passes) {
-                for (const Computed& c : pass->computed) used |= c.param == p;
+                for (const Computed& c : pass->computed) used |= c.param == p || (c.expr && mentions(*c.expr, p));
                 for (Param* array : {pass->vs_array, pass->ps_array}) used |= array == p;
+                for (auto& index : {pass->vs_index, pass->ps_index}) used |= index && mentions(*index, p);
                 for (int s : shaders_of(*pass)) {
                     for (auto& c : shaders_[s]->constants) used |= c.first == p;
                     for (auto& c : shaders_[s]->samplers)
@@ -1594,6 +1603,11 @@ private:
             if (s->table) s->table->Release();
         }
         if (manager_) manager_->Release();
+        if (pool_) {
+            auto& m = pool_->members;
+            m.erase(std::remove(m.begin(), m.end(), this), m.end());
+            pool_->Release();
+        }
     }
 
     // ---- states computed from the parameters ---------------------------------------------
