@@ -414,7 +414,7 @@ const std::map<std::string, SamplerStateName>& sampler_state_names() {
         {"minfilter", {D3DSAMP_MINFILTER, Kind::Filter}},    {"magfilter", {D3DSAMP_MAGFILTER, Kind::Filter}},
         {"mipfilter", {D3DSAMP_MIPFILTER, Kind::Filter}},    {"addressu", {D3DSAMP_ADDRESSU, Kind::Address}},
         {"addressv", {D3DSAMP_ADDRESSV, Kind::Address}},     {"addressw", {D3DSAMP_ADDRESSW, Kind::Address}},
-        {"bordercolor", {D3DSAMP_BORDERCOLOR, Kind::Dword}}, {"maxanisotropy", {D3DSAMP_MAXANISOTROPY, Kind::Dword}},
+        {"bordercolor", {D3DSAMP_BORDERCOLOR, Kind::Color}}, {"maxanisotropy", {D3DSAMP_MAXANISOTROPY, Kind::Dword}},
         {"maxmiplevel", {D3DSAMP_MAXMIPLEVEL, Kind::Dword}}, {"mipmaplodbias", {D3DSAMP_MIPMAPLODBIAS, Kind::Float}},
         {"srgbtexture", {D3DSAMP_SRGBTEXTURE, Kind::Bool}},
     };
@@ -457,6 +457,12 @@ bool state_value(const hlsl::FxValue& v, Kind kind, DWORD* out) {
     }
     *out = value;
     return true;
+}
+
+// NULL, null or 0: no shader, no texture.
+bool is_null(const hlsl::FxValue& v) {
+    return v.kind == hlsl::FxValue::Null || (v.kind == hlsl::FxValue::Word && lower(v.text) == "null") ||
+           (v.kind == hlsl::FxValue::Number && v.numbers.size() == 1 && v.numbers[0] == 0);
 }
 
 // The numbers of a global's initial value, in order, when it is written with literals only.
@@ -1997,9 +2003,7 @@ private:
             auto var = program_->effect.shaders.find(value->text);
             if (var != program_->effect.shaders.end()) value = &var->second;
         }
-        if (value->kind == hlsl::FxValue::Null ||
-            (value->kind == hlsl::FxValue::Number && value->numbers.size() == 1 && value->numbers[0] == 0))
-            return kNull;
+        if (is_null(*value)) return kNull;
         if (value->kind == hlsl::FxValue::Asm) return assembled(value->text, vertex, where(value->pos), messages, failure);
         if (value->kind != hlsl::FxValue::Compile) {
             *messages += where(value->pos) + "error X3000: '" + (vertex ? "VertexShader" : "PixelShader") +
@@ -2068,6 +2072,11 @@ private:
         }
         if (int made = object_state(pass, st, name, messages, where); made != 0) return made > 0;
         if (name == "texture") {
+            // Texture[1] = NULL: the stage is left without a texture.
+            if (is_null(st.value)) {
+                pass.textures.push_back({static_cast<DWORD>(std::max(st.index, 0)), nullptr});
+                return true;
+            }
             Param* t = st.value.kind == hlsl::FxValue::Reference || st.value.kind == hlsl::FxValue::Word
                            ? find_param(st.value.text.c_str())
                            : nullptr;
@@ -2361,7 +2370,7 @@ private:
         if (pass.sets_vs) sink_.SetVertexShader(vs_now_ >= 0 ? shaders_[vs_now_]->vs : nullptr);
         if (pass.sets_ps) sink_.SetPixelShader(ps_now_ >= 0 ? shaders_[ps_now_]->ps : nullptr);
         for (auto& [state, value] : pass.render_states) sink_.SetRenderState(state, value);
-        for (auto& [stage, param] : pass.textures) sink_.SetTexture(stage, param->texture);
+        for (auto& [stage, param] : pass.textures) sink_.SetTexture(stage, param ? param->texture : nullptr);
         for (auto& [stage, sv] : pass.sampler_states) sink_.SetSamplerState(stage, sv.first, sv.second);
         for (auto& [stage, sv] : pass.stage_states) sink_.SetTextureStageState(stage, sv.first, sv.second);
         for (auto& [stage, sampler] : pass.samplers) {
@@ -2391,7 +2400,7 @@ private:
             }
         }
         for (auto& [stage, param] : pass_->textures)
-            if (!all && param->dirty) sink_.SetTexture(stage, param->texture);
+            if (!all && param && param->dirty) sink_.SetTexture(stage, param->texture);
         for (Param* p : params_) p->dirty = false;
     }
 

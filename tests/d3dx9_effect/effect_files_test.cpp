@@ -126,6 +126,7 @@ TEST_F(EffectFile, EveryFileIsMadeWithItsTechniquesAndTheFirstValidOneIsFound) {
         {"pool_opaque.fx", 1, "Opaque"},          {"pool_pulse.fx", 1, "Pulse"},
         {"postprocess.fx", 2, "BrightPass"},      {"shadow_volume.fx", 3, "ShadowVolumeTwoSided"},
         {"skinning.fx", 1, "t0"},                 {"toon.fx", 1, "Toon"},
+        {"lightmap.fx", 2, "LightMapped"},        {"engine_material.fx", 2, "TwoLights"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -669,6 +670,64 @@ TEST_F(EffectFile, ALaterPassKeepsTheStatesAnEarlierOneSet) {
     if (back) back->Release();
     if (front) front->Release();
     EXPECT_EQ(render_state(D3DRS_ALPHABLENDENABLE), static_cast<DWORD>(FALSE));
+}
+
+// Two texture stages set by the pass; Texture[1] = NULL leaves the second stage empty.
+TEST_F(EffectFile, LightMapStagesModulateAndANullTextureEmptiesAStage) {
+    ASSERT_EQ(load("lightmap.fx"), D3D_OK) << messages;
+    IDirect3DTexture9* base = texture(0xffff8040);
+    ASSERT_EQ(effect->SetTexture("BaseMap", base), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("LightMap", texture(0xff808080)), D3D_OK);
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0x804020, 3)) << std::hex << pixel(read_back(), 32, 24);
+    ASSERT_EQ(effect->SetTechnique("BaseOnly"), D3D_OK);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+    IDirect3DBaseTexture9* bound = base;
+    device->GetTexture(1, &bound);
+    EXPECT_EQ(bound, nullptr);
+    ASSERT_EQ(effect->EndPass(), D3D_OK);
+    ASSERT_EQ(effect->End(), D3D_OK);
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0xff8040, 3)) << std::hex << pixel(read_back(), 32, 24);
+}
+
+// An array of light structs set member by member through paths, the loop's count given by
+// the technique's compile arguments, and states computed from the material's parameters.
+TEST_F(EffectFile, AnEngineMaterialLightsByItsStructsAndBiasesByItsParameters) {
+    ASSERT_EQ(load("engine_material.fx"), D3D_OK) << messages;
+    identity("WorldViewProj");
+    identity("World");
+    const float far_away[3] = {0, 0, -1000};
+    const D3DXVECTOR4 red(0.5f, 0, 0, 1), green(0, 0.5f, 0, 1);
+    for (const char* light : {"Lights[0]", "Lights[1]"}) {
+        const std::string at(light);
+        ASSERT_EQ(effect->SetFloatArray((at + ".Position").c_str(), far_away, 3), D3D_OK);
+        ASSERT_EQ(effect->SetFloat((at + ".Range").c_str(), 1e6f), D3D_OK);
+    }
+    ASSERT_EQ(effect->SetVector("Lights[0].Color", &red), D3D_OK);
+    ASSERT_EQ(effect->SetVector(effect->GetParameterByName(effect->GetParameterElement("Lights", 1), "Color"), &green),
+              D3D_OK);
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0x808000, 3)) << std::hex << pixel(read_back(), 32, 24);
+    ASSERT_EQ(effect->SetTechnique("OneLight"), D3D_OK);
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0x800000, 3)) << std::hex << pixel(read_back(), 32, 24);
+    EXPECT_EQ(effect->GetParameterBySemantic(nullptr, "LIGHTS"), effect->GetParameterByName(nullptr, "Lights"));
+
+    ASSERT_EQ(effect->SetTechnique("TwoLights"), D3D_OK);
+    ASSERT_EQ(effect->SetFloat("DecalBias", 3.0f), D3D_OK);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+    EXPECT_EQ(render_state(D3DRS_FOGCOLOR), 0xff4080bfu);
+    const DWORD bias = render_state(D3DRS_DEPTHBIAS), slope = render_state(D3DRS_SLOPESCALEDEPTHBIAS);
+    float bias_value, slope_value;
+    std::memcpy(&bias_value, &bias, 4);
+    std::memcpy(&slope_value, &slope, 4);
+    EXPECT_FLOAT_EQ(bias_value, -0.0015f);
+    EXPECT_EQ(slope_value, 2.0f);
+    ASSERT_EQ(effect->EndPass(), D3D_OK);
+    ASSERT_EQ(effect->End(), D3D_OK);
+    EXPECT_TRUE(effect->IsParameterUsed("FogTint", "TwoLights"));
+    EXPECT_FALSE(effect->IsParameterUsed("FogTint", "OneLight"));
 }
 
 }  // namespace
