@@ -1513,7 +1513,8 @@ public:
             }
         return call.ret(D3D_OK);
     }
-    // The copy is the file made again on the device, with this effect's values and technique.
+    // The copy is the file made again on the device, in this effect's pool, with this effect's
+    // values and technique.
     // Textures belong to a device: the copy holds them only when it is on the same one.
     HRESULT CloneEffect(LPDIRECT3DDEVICE9 device, LPD3DXEFFECT* out) override {
         journal::Call call("ID3DXEffect::CloneEffect");
@@ -1527,7 +1528,7 @@ public:
         defines.push_back({nullptr, nullptr});
         ID3DXEffect* made = nullptr;
         HRESULT hr = create(device, origin_.source, origin_.from_file ? origin_.file.c_str() : nullptr, defines.data(),
-                            origin_.include, origin_.skip.c_str(), origin_.flags, &made, nullptr);
+                            origin_.include, origin_.skip.c_str(), origin_.flags, &made, nullptr, pool_);
         if (FAILED(hr)) return call.ret_made(hr, nullptr);
         Effect* copy = static_cast<Effect*>(made);
         for (size_t k = 0; k < owned_.size() && k < copy->owned_.size(); ++k) {

@@ -477,6 +477,15 @@ TEST_F(EffectFile, SharedParametersOfAPoolAreSeenByEveryEffectOfIt) {
     ASSERT_EQ(third->GetFloat("Speed", &speed), D3D_OK);
     EXPECT_EQ(speed, 1.0f);
     EXPECT_EQ(third->Release(), 0u);
+
+    // A clone is made in its effect's pool.
+    ID3DXEffect* clone = nullptr;
+    ASSERT_EQ(pulse->CloneEffect(device, &clone), D3D_OK);
+    const D3DXVECTOR4 red(1, 0, 0, 1);
+    ASSERT_EQ(clone->SetVector("SunColor", &red), D3D_OK);
+    ASSERT_EQ(effect->GetVector("SunColor", &seen), D3D_OK);
+    EXPECT_EQ(seen.x, 1.0f);
+    EXPECT_EQ(clone->Release(), 0u);
     EXPECT_EQ(pulse->Release(), 0u);
     EXPECT_EQ(effect->Release(), 0u);
     effect = nullptr;
@@ -728,6 +737,55 @@ TEST_F(EffectFile, AnEngineMaterialLightsByItsStructsAndBiasesByItsParameters) {
     ASSERT_EQ(effect->End(), D3D_OK);
     EXPECT_TRUE(effect->IsParameterUsed("FogTint", "TwoLights"));
     EXPECT_FALSE(effect->IsParameterUsed("FogTint", "OneLight"));
+}
+
+// What Begin saves, by its flags: without the shader state the pass's shaders stay after End,
+// without the sampler state its sampler states do, and the render states come back either way.
+TEST_F(EffectFile, BeginsFlagsLeaveOutTheShaderOrSamplerStateFromWhatEndPutsBack) {
+    ASSERT_EQ(load("postprocess.fx"), D3D_OK) << messages;
+    ASSERT_EQ(effect->SetTexture("SceneTexture", texture(0xff000000)), D3D_OK);
+    D3DXPASS_DESC pass;
+    ASSERT_EQ(effect->GetPassDesc(effect->GetPass("BrightPass", 0), &pass), D3D_OK);
+    ID3DXConstantTable* table = nullptr;
+    ASSERT_EQ(D3DXGetShaderConstantTable(pass.pPixelShaderFunction, &table), D3D_OK);
+    const UINT sampler = table->GetSamplerIndex("SceneSampler");
+    table->Release();
+    for (DWORD flags : {static_cast<DWORD>(D3DXFX_DONOTSAVESHADERSTATE), static_cast<DWORD>(D3DXFX_DONOTSAVESAMPLERSTATE)}) {
+        SCOPED_TRACE(flags);
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+        device->SetSamplerState(sampler, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, flags), D3D_OK);
+        ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+        ASSERT_EQ(effect->EndPass(), D3D_OK);
+        ASSERT_EQ(effect->End(), D3D_OK);
+        IDirect3DPixelShader9* ps = nullptr;
+        device->GetPixelShader(&ps);
+        EXPECT_EQ(ps != nullptr, flags == D3DXFX_DONOTSAVESHADERSTATE);
+        if (ps) ps->Release();
+        DWORD address = 0;
+        device->GetSamplerState(sampler, D3DSAMP_ADDRESSU, &address);
+        EXPECT_EQ(address, static_cast<DWORD>(flags == D3DXFX_DONOTSAVESAMPLERSTATE ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP));
+        EXPECT_EQ(render_state(D3DRS_ZWRITEENABLE), static_cast<DWORD>(TRUE));
+    }
+}
+
+// A program's reset: the effect is told before and after, and draws as before with the values
+// it was given.
+TEST_F(EffectFile, AnEffectDrawsAsBeforeAcrossADeviceReset) {
+    ASSERT_EQ(load("fallback.fx"), D3D_OK) << messages;
+    ASSERT_EQ(effect->SetTechnique("Medium_SM2"), D3D_OK);
+    identity("WorldViewProj");
+    const D3DXVECTOR4 yellow(1, 1, 0, 1);
+    ASSERT_EQ(effect->SetVector("Color", &yellow), D3D_OK);
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0xffff00));
+    ASSERT_EQ(effect->OnLostDevice(), D3D_OK);
+    D3DPRESENT_PARAMETERS p = parameters();
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    ASSERT_EQ(effect->OnResetDevice(), D3D_OK);
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0xffff00));
 }
 
 }  // namespace
