@@ -73,6 +73,7 @@ struct Shader {
 struct SamplerStates {
     Param* texture = nullptr;
     std::vector<std::pair<D3DSAMPLERSTATETYPE, DWORD>> states;
+    std::vector<struct Computed> computed;  // MipMapLodBias = <Bias>: set from the parameters
 };
 
 enum class Kind;
@@ -700,6 +701,14 @@ public:
                     *messages +=
                         where(st.pos) + "error X3000: '" + st.name + "': unknown or unsupported sampler state\n";
                     return false;
+                }
+                Computed c;
+                c.where = Computed::Sampler;
+                c.state = ss->second.state;
+                c.kind = ss->second.kind;
+                if (source_of(st.value, c.kind, &c) && (c.param || c.expr)) {
+                    s.computed.push_back(std::move(c));
+                    continue;
                 }
                 if (!state_value(st.value, ss->second.kind, &value)) {
                     *messages +=
@@ -1343,8 +1352,13 @@ public:
                 for (int s : shaders_of(*pass)) {
                     for (auto& c : shaders_[s]->constants) used |= c.first == p;
                     for (auto& c : shaders_[s]->samplers)
-                        used |=
-                            c.first == p || (sampler_states_.count(c.first) && sampler_states_[c.first].texture == p);
+                        used |= c.first == p || (sampler_states_.count(c.first) &&
+                                                 (sampler_states_[c.first].texture == p ||
+                                                  std::any_of(sampler_states_[c.first].computed.begin(),
+                                                              sampler_states_[c.first].computed.end(),
+                                                              [&](const Computed& k) {
+                                                                  return k.param == p || (k.expr && mentions(*k.expr, p));
+                                                              })));
                 }
                 for (auto& tex : pass->textures) used |= tex.second == p;
             }
@@ -2378,9 +2392,16 @@ private:
             auto it = sampler_states_.find(sampler);
             if (it == sampler_states_.end()) continue;
             if (it->second.texture) sink_.SetTexture(stage, it->second.texture->texture);
-            for (auto& [state, value] : it->second.states) sink_.SetSamplerState(stage, state, value);
+            set_sampler(stage, it->second);
         }
         apply_computed(pass);
+    }
+
+    // A sampler's states at a register: those the file gives, then those from the parameters.
+    void set_sampler(DWORD reg, const SamplerStates& s) {
+        for (auto& [state, value] : s.states) sink_.SetSamplerState(reg, state, value);
+        for (const Computed& c : s.computed)
+            sink_.SetSamplerState(reg, static_cast<D3DSAMPLERSTATETYPE>(c.state), dword_of(c.kind, values_of(c)));
     }
 
     // Sends the parameters to every shader of the current pass: all of them, or those set since.
@@ -2397,7 +2418,7 @@ private:
                 if (it->second.texture && (all || it->second.texture->dirty))
                     sink_.SetTexture(reg, it->second.texture->texture);
                 if (all)
-                    for (auto& [state, value] : it->second.states) sink_.SetSamplerState(reg, state, value);
+                    set_sampler(reg, it->second);
             }
         }
         for (auto& [stage, param] : pass_->textures)
@@ -2491,6 +2512,8 @@ private:
                 if (it == sampler_states_.end()) continue;
                 if (it->second.texture) texture_list.push_back(reg);
                 for (auto& sv : it->second.states) sampler_list.push_back({reg, sv.first});
+                for (auto& c : it->second.computed)
+                    sampler_list.push_back({reg, static_cast<D3DSAMPLERSTATETYPE>(c.state)});
             }
             if (!samplers) continue;
             for (auto& key : sampler_list)

@@ -192,6 +192,27 @@ TEST_F(EffectFile, StateExpressionsFollowTheParametersTheyRead) {
     ASSERT_EQ(effect->End(), D3D_OK);
     EXPECT_EQ(render_state(D3DRS_ALPHAREF), 7u);
 
+    // The sampler's states from the parameters, at the register the shader reads it from.
+    D3DXPASS_DESC pass;
+    ASSERT_EQ(effect->GetPassDesc(effect->GetPass("Leaves", 0), &pass), D3D_OK);
+    ID3DXConstantTable* table = nullptr;
+    ASSERT_EQ(D3DXGetShaderConstantTable(pass.pPixelShaderFunction, &table), D3D_OK);
+    const UINT sampler = table->GetSamplerIndex("LeafSampler");
+    table->Release();
+    ASSERT_EQ(effect->SetInt("Quality", 4), D3D_OK);
+    ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+    DWORD anisotropy = 0, bias = 0;
+    device->GetSamplerState(sampler, D3DSAMP_MAXANISOTROPY, &anisotropy);
+    device->GetSamplerState(sampler, D3DSAMP_MIPMAPLODBIAS, &bias);
+    EXPECT_EQ(anisotropy, 16u);
+    float bias_value;
+    std::memcpy(&bias_value, &bias, 4);
+    EXPECT_EQ(bias_value, -0.5f);
+    ASSERT_EQ(effect->EndPass(), D3D_OK);
+    ASSERT_EQ(effect->End(), D3D_OK);
+    EXPECT_TRUE(effect->IsParameterUsed("Quality", "Leaves"));
+
     // A parameter read only by a state's expression is used by the technique.
     EXPECT_TRUE(effect->IsParameterUsed("Cutoff", "Leaves"));
     EXPECT_TRUE(effect->IsParameterUsed("WindStrength", "Leaves"));
@@ -786,6 +807,31 @@ TEST_F(EffectFile, AnEffectDrawsAsBeforeAcrossADeviceReset) {
     ASSERT_EQ(device->Reset(&p), D3D_OK);
     ASSERT_EQ(effect->OnResetDevice(), D3D_OK);
     EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0xffff00));
+}
+
+// <Shaders[Mode]>, the other spelling of an element of a shader array, drawn.
+TEST_F(EffectFile, AReferenceToAnArrayElementPicksItsPixelShader) {
+    const char* const kModes = R"(
+float4x4 WorldViewProj;
+int Mode = 0;
+float4 VS(float4 p : POSITION) : POSITION { return mul(p, WorldViewProj); }
+float4 PS(uniform float3 c) : COLOR { return float4(c, 1); }
+PixelShader Modes[3] = { compile ps_2_0 PS(float3(1, 0, 0)), compile ps_2_0 PS(float3(0, 1, 0)), NULL };
+technique T { pass P {
+    VertexShader = compile vs_2_0 VS();
+    PixelShader = <Modes[Mode]>;
+    ZEnable = false;
+    CullMode = None;
+} }
+)";
+    ASSERT_EQ(make(kModes), D3D_OK) << messages;
+    identity("WorldViewProj");
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0xff0000)) << std::hex << pixel(read_back(), 32, 24);
+    ASSERT_EQ(effect->SetInt("Mode", 1), D3D_OK);
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0x00ff00)) << std::hex << pixel(read_back(), 32, 24);
+    IDirect3DPixelShader9* none = reinterpret_cast<IDirect3DPixelShader9*>(1);
+    ASSERT_EQ(effect->GetPixelShader(effect->GetParameterElement("Modes", 2), &none), D3D_OK);
+    EXPECT_EQ(none, nullptr);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@ float4x4 WorldViewProj : WORLDVIEWPROJECTION;
 float Cutoff < string UIName = "Alpha cut-off"; float UIMin = 0; float UIMax = 1; > = 0.5;
 float WindStrength = 0.0;
 float Time : TIME;
+int Quality < string UIName = "Texture quality"; int UIMin = 0; int UIMax = 4; > = 2;
+float LodBias = -0.5;
 
 texture LeafTexture < string ResourceName = "leaves.tga"; >;
 sampler2D LeafSampler = sampler_state {
     Texture = <LeafTexture>;
     MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
     AddressU = Clamp; AddressV = Clamp;
+    MaxAnisotropy = Quality * 4;
+    MipMapLodBias = <LodBias>;
 };
 
 void LeafVS(in float4 pos : POSITION, in float2 uv : TEXCOORD0,
