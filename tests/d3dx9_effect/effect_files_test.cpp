@@ -510,6 +510,21 @@ TEST_F(EffectFile, SharedParametersOfAPoolAreSeenByEveryEffectOfIt) {
     EXPECT_EQ(pulse->Release(), 0u);
     EXPECT_EQ(effect->Release(), 0u);
     effect = nullptr;
+
+    // The pool keeps its values when its effects are gone; a shared parameter declared with
+    // another type than the one it holds is refused.
+    const char* const kOther = "shared float4x4 ViewProjection; technique T { pass P { } }";
+    const char* const kClash = "shared float3 SunColor; technique T { pass P { } }";
+    ID3DXEffect* clash = nullptr;
+    EXPECT_EQ(D3DXCreateEffect(device, kOther, static_cast<UINT>(std::strlen(kOther)), nullptr, nullptr, 0, pool,
+                               &clash, nullptr),
+              D3D_OK);
+    if (clash) clash->Release();
+    clash = nullptr;
+    EXPECT_EQ(D3DXCreateEffect(device, kClash, static_cast<UINT>(std::strlen(kClash)), nullptr, nullptr, 0, pool,
+                               &clash, nullptr),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(clash, nullptr);
     EXPECT_EQ(pool->Release(), 0u);
 }
 
