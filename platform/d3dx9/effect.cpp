@@ -466,24 +466,81 @@ bool is_null(const hlsl::FxValue& v) {
            (v.kind == hlsl::FxValue::Number && v.numbers.size() == 1 && v.numbers[0] == 0);
 }
 
-// The numbers of a global's initial value, in order, when it is written with literals only.
-bool literal_numbers(const hlsl::Expr* e, std::vector<float>* out) {
+// The numbers of a global's initial value, in order, as the compiler folds it: literals, lists
+// and constructors of them, casts, signs and arithmetic, and other globals' initial values by
+// name (static consts, as `1.0 / TextureSize`). integer says whether every number is an
+// integer's, for HLSL divides integers as integers. False for anything else.
+bool constant_numbers(const hlsl::Expr* e, const hlsl::Program& prog, std::vector<float>* out, bool* integer,
+                      int depth = 0) {
     using hlsl::Ex;
-    if (!e) return false;
-    if (e->kind == Ex::Literal && e->type.base != hlsl::Type::String) {
+    if (!e || depth > 32) return false;
+    switch (e->kind) {
+    case Ex::Literal:
+        if (e->type.base == hlsl::Type::String) return false;
         out->push_back(static_cast<float>(e->value));
+        *integer = e->type.base == hlsl::Type::Int || e->type.base == hlsl::Type::Bool;
+        return true;
+    case Ex::InitList:
+    case Ex::Construct: {
+        bool all = true;
+        for (const auto& a : e->args) {
+            bool one = false;
+            if (!constant_numbers(a.get(), prog, out, &one, depth + 1)) return false;
+            all = all && one;
+        }
+        *integer = all && e->kind == Ex::InitList;
         return true;
     }
-    if (e->kind == Ex::Unary && e->op == "-" && e->args.size() == 1 && e->args[0]->kind == Ex::Literal) {
-        out->push_back(-static_cast<float>(e->args[0]->value));
+    case Ex::Cast: {
+        if (e->args.size() != 1) return false;
+        const size_t from = out->size();
+        if (!constant_numbers(e->args[0].get(), prog, out, integer, depth + 1)) return false;
+        const hlsl::Type::Base base = e->type.base == hlsl::Type::Array && e->type.elem ? e->type.elem->base : e->type.base;
+        for (size_t k = from; k < out->size(); ++k) {
+            if (base == hlsl::Type::Int) (*out)[k] = std::trunc((*out)[k]);
+            if (base == hlsl::Type::Bool) (*out)[k] = (*out)[k] != 0.0f ? 1.0f : 0.0f;
+        }
+        *integer = base == hlsl::Type::Int || base == hlsl::Type::Bool;
         return true;
     }
-    if (e->kind == Ex::InitList || e->kind == Ex::Construct) {
-        for (const auto& a : e->args)
-            if (!literal_numbers(a.get(), out)) return false;
+    case Ex::Ident:
+        for (const hlsl::Var* g : prog.globals)
+            if (g->name == e->op && g->init) {
+                if (!constant_numbers(g->init.get(), prog, out, integer, depth + 1)) return false;
+                const hlsl::Type& t = g->type;
+                *integer = t.base == hlsl::Type::Int || t.base == hlsl::Type::Bool;
+                return true;
+            }
+        return false;
+    case Ex::Unary: {
+        if (e->args.size() != 1 || (e->op != "-" && e->op != "+")) return false;
+        const size_t from = out->size();
+        if (!constant_numbers(e->args[0].get(), prog, out, integer, depth + 1)) return false;
+        if (e->op == "-")
+            for (size_t k = from; k < out->size(); ++k) (*out)[k] = -(*out)[k];
         return true;
     }
-    return false;
+    case Ex::Binary: {
+        if (e->args.size() != 2 || (e->op != "+" && e->op != "-" && e->op != "*" && e->op != "/")) return false;
+        std::vector<float> x, y;
+        bool xi = false, yi = false;
+        if (!constant_numbers(e->args[0].get(), prog, &x, &xi, depth + 1) ||
+            !constant_numbers(e->args[1].get(), prog, &y, &yi, depth + 1))
+            return false;
+        if (x.size() != y.size() && x.size() != 1 && y.size() != 1) return false;
+        const size_t n = std::max(x.size(), y.size());
+        *integer = xi && yi;
+        for (size_t k = 0; k < n; ++k) {
+            const double a = x[x.size() == 1 ? 0 : k], b = y[y.size() == 1 ? 0 : k];
+            double r = e->op == "+" ? a + b : e->op == "-" ? a - b : e->op == "*" ? a * b : b != 0 ? a / b : 0;
+            if (*integer && e->op == "/") r = std::trunc(r);
+            out->push_back(static_cast<float>(r));
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 D3DXPARAMETER_TYPE object_type(const hlsl::Type& t) {
@@ -627,8 +684,13 @@ public:
             if (p->numeric() || p->desc.Class == D3DXPC_STRUCT) {
                 p->value.assign(p->desc.Bytes / 4, 0.0f);
                 std::vector<float> init;
-                if (literal_numbers(v->init.get(), &init))
+                bool integer = false;
+                if (constant_numbers(v->init.get(), prog, &init, &integer)) {
+                    // float4 Ambient = 0.1: a scalar gives every component.
+                    if (init.size() == 1 && p->desc.Elements == 0) init.assign(p->value.size(), init[0]);
                     std::copy_n(init.begin(), std::min(init.size(), p->value.size()), p->value.begin());
+                    for (float& f : p->value) f = convert(*p, f);
+                }
             }
             if (p->desc.Type == D3DXPT_STRING && v->init && v->init->kind == hlsl::Ex::Literal)
                 p->text = hlsl::string_text(v->init->op);

@@ -849,4 +849,47 @@ technique T { pass P {
     EXPECT_EQ(none, nullptr);
 }
 
+// Initial values written as constant expressions are folded as the compiler folds them: a
+// scalar fills a vector, integers divide as integers, static consts are read by name.
+TEST_F(EffectFile, InitialValuesAreTheConstantExpressionsFolded) {
+    const char* const kFolded = R"(
+static const float Size = 512;
+float2 Texel = {1.0 / Size, 2.0 / Size};
+float4 Ambient = 0.25;
+int Half = 7 / 2;
+float Scale = (float)7 / 2;
+float4 Doubled = float4(0.25, 0.125, 0, 0.5) * 2;
+float Negative = -(1 + 2);
+float4x4 WorldViewProj;
+float4 VS(float4 p : POSITION) : POSITION { return mul(p, WorldViewProj); }
+float4 PS() : COLOR { return Ambient + Doubled * 0; }
+technique T { pass P {
+    VertexShader = compile vs_2_0 VS();
+    PixelShader = compile ps_2_0 PS();
+    ZEnable = false;
+    CullMode = None;
+} }
+)";
+    ASSERT_EQ(make(kFolded), D3D_OK) << messages;
+    float texel[2] = {};
+    ASSERT_EQ(effect->GetFloatArray("Texel", texel, 2), D3D_OK);
+    EXPECT_EQ(texel[0], 1.0f / 512);
+    EXPECT_EQ(texel[1], 2.0f / 512);
+    D3DXVECTOR4 v;
+    ASSERT_EQ(effect->GetVector("Ambient", &v), D3D_OK);
+    EXPECT_EQ(v, D3DXVECTOR4(0.25f, 0.25f, 0.25f, 0.25f));
+    ASSERT_EQ(effect->GetVector("Doubled", &v), D3D_OK);
+    EXPECT_EQ(v, D3DXVECTOR4(0.5f, 0.25f, 0, 1));
+    INT half = 0;
+    ASSERT_EQ(effect->GetInt("Half", &half), D3D_OK);
+    EXPECT_EQ(half, 3);
+    FLOAT f = 0;
+    ASSERT_EQ(effect->GetFloat("Scale", &f), D3D_OK);
+    EXPECT_EQ(f, 3.5f);
+    ASSERT_EQ(effect->GetFloat("Negative", &f), D3D_OK);
+    EXPECT_EQ(f, -3.0f);
+    identity("WorldViewProj");
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0x404040)) << std::hex << pixel(read_back(), 32, 24);
+}
+
 }  // namespace
