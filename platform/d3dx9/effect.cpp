@@ -2315,13 +2315,22 @@ private:
         ID3DXBuffer* errors = nullptr;
         const DWORD compile_flags = flags & ~static_cast<DWORD>(D3DXFX_NOT_CLONEABLE | D3DXFX_LARGEADDRESSAWARE);
         HRESULT hr;
-        {
+        auto compile = [&](const char* target) {
             journal::Quiet quiet;
-            hr = compile_shader(source, file ? file : "memory", defines, include, entry.c_str(), profile.c_str(),
+            hr = compile_shader(source, file ? file : "memory", defines, include, entry.c_str(), target,
                                 compile_flags, &code, &errors, file);
-        }
+        };
+        compile(profile.c_str());
         std::string text = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
         if (errors) errors->Release();
+        errors = nullptr;
+        // Old files' vs_1_1 vertex shaders, which D3DX compiles and every shader model 2 device
+        // runs, run here as vs_2_0: the same program with the newer version's registers.
+        if (FAILED(hr) && profile == "vs_1_1" && text.find("X3504") != std::string::npos) {
+            compile("vs_2_0");
+            text = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+            if (errors) errors->Release();
+        }
         // Profiles D3DX compiles for devices above shader model 2: the technique that uses one is
         // made, and is not valid on this device.
         static const std::set<std::string> beyond = {"vs_3_0", "ps_3_0", "vs_3_sw", "ps_3_sw", "vs_2_sw",

@@ -892,4 +892,27 @@ technique T { pass P {
     EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0x404040)) << std::hex << pixel(read_back(), 32, 24);
 }
 
+// An old file's vs_1_1 vertex shader is made and drawn (as vs_2_0 here).
+TEST_F(EffectFile, AFirstModelVertexShaderOfAnOldFileDraws) {
+    const char* const kOld = R"(
+float4x4 WorldViewProj;
+float4 Diffuse = {0, 0, 1, 1};
+struct VsOut { float4 pos : POSITION; float4 color : COLOR0; };
+VsOut VS(float4 p : POSITION) { VsOut o; o.pos = mul(p, WorldViewProj); o.color = Diffuse; return o; }
+technique OldCard { pass P0 {
+    VertexShader = compile vs_1_1 VS();
+    PixelShader = NULL;
+    Lighting = false;
+    ColorOp[0] = SelectArg1;
+    ColorArg1[0] = Diffuse;
+    ZEnable = false;
+    CullMode = None;
+} }
+)";
+    ASSERT_EQ(make(kOld), D3D_OK) << messages;
+    EXPECT_EQ(effect->ValidateTechnique("OldCard"), D3D_OK);
+    identity("WorldViewProj");
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0x0000ff)) << std::hex << pixel(read_back(), 32, 24);
+}
+
 }  // namespace
