@@ -127,6 +127,7 @@ TEST_F(EffectFile, EveryFileIsMadeWithItsTechniquesAndTheFirstValidOneIsFound) {
         {"postprocess.fx", 2, "BrightPass"},      {"shadow_volume.fx", 3, "ShadowVolumeTwoSided"},
         {"skinning.fx", 1, "t0"},                 {"toon.fx", 1, "Toon"},
         {"lightmap.fx", 2, "LightMapped"},        {"engine_material.fx", 2, "TwoLights"},
+        {"legacy_asm.fx", 1, "Legacy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -913,6 +914,19 @@ technique OldCard { pass P0 {
     EXPECT_EQ(effect->ValidateTechnique("OldCard"), D3D_OK);
     identity("WorldViewProj");
     EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0x0000ff)) << std::hex << pixel(read_back(), 32, 24);
+}
+
+// First-model assembly with both kinds of comment, its constant from the parameter.
+TEST_F(EffectFile, FirstModelAssemblyDrawsTheColourThePassGivesIt) {
+    ASSERT_EQ(load("legacy_asm.fx"), D3D_OK) << messages;
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0xff0000)) << std::hex << pixel(read_back(), 32, 24);
+    const D3DXVECTOR4 teal(0, 0.5f, 0.5f, 1);
+    ASSERT_EQ(effect->SetVector("Tint", &teal), D3D_OK);
+    EXPECT_TRUE(near_color(pixel(draw(), 32, 24), 0x008080)) << std::hex << pixel(read_back(), 32, 24);
+    D3DXPASS_DESC pass;
+    ASSERT_EQ(effect->GetPassDesc(effect->GetPass("Legacy", 0), &pass), D3D_OK);
+    ASSERT_NE(pass.pVertexShaderFunction, nullptr);
+    EXPECT_EQ(pass.pVertexShaderFunction[0], 0xfffe0101u);
 }
 
 }  // namespace
