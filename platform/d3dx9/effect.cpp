@@ -157,7 +157,9 @@ enum class Kind {
     Color,
     LightType,
     MaterialSource,
-    TexCoordIndex
+    TexCoordIndex,
+    Wrap,
+    VertexBlend
 };
 
 const std::map<std::string, DWORD>& words_of(Kind kind) {
@@ -264,6 +266,21 @@ const std::map<std::string, DWORD>& words_of(Kind kind) {
         {Kind::LightType,
          {{"point", D3DLIGHT_POINT}, {"spot", D3DLIGHT_SPOT}, {"directional", D3DLIGHT_DIRECTIONAL}}},
         {Kind::MaterialSource, {{"material", D3DMCS_MATERIAL}, {"color1", D3DMCS_COLOR1}, {"color2", D3DMCS_COLOR2}}},
+        {Kind::Wrap,
+         {{"u", D3DWRAP_U},
+          {"v", D3DWRAP_V},
+          {"w", D3DWRAP_W},
+          {"coord0", D3DWRAPCOORD_0},
+          {"coord1", D3DWRAPCOORD_1},
+          {"coord2", D3DWRAPCOORD_2},
+          {"coord3", D3DWRAPCOORD_3}}},
+        {Kind::VertexBlend,
+         {{"disable", D3DVBF_DISABLE},
+          {"1weights", D3DVBF_1WEIGHTS},
+          {"2weights", D3DVBF_2WEIGHTS},
+          {"3weights", D3DVBF_3WEIGHTS},
+          {"tweening", D3DVBF_TWEENING},
+          {"0weights", D3DVBF_0WEIGHTS}}},
         {Kind::TexCoordIndex,
          {{"passthru", D3DTSS_TCI_PASSTHRU},
           {"cameraspacenormal", D3DTSS_TCI_CAMERASPACENORMAL},
@@ -358,20 +375,20 @@ const std::map<std::string, RenderStateName>& render_states() {
         {"specularmaterialsource", {D3DRS_SPECULARMATERIALSOURCE, Kind::MaterialSource}},
         {"ambientmaterialsource", {D3DRS_AMBIENTMATERIALSOURCE, Kind::MaterialSource}},
         {"emissivematerialsource", {D3DRS_EMISSIVEMATERIALSOURCE, Kind::MaterialSource}},
-        {"vertexblend", {D3DRS_VERTEXBLEND, Kind::Dword}},
+        {"vertexblend", {D3DRS_VERTEXBLEND, Kind::VertexBlend}},
         {"indexedvertexblendenable", {D3DRS_INDEXEDVERTEXBLENDENABLE, Kind::Bool}},
         {"tweenfactor", {D3DRS_TWEENFACTOR, Kind::Float}},
         {"multisampleantialias", {D3DRS_MULTISAMPLEANTIALIAS, Kind::Bool}},
         {"multisamplemask", {D3DRS_MULTISAMPLEMASK, Kind::Dword}},
         {"antialiasedlineenable", {D3DRS_ANTIALIASEDLINEENABLE, Kind::Bool}},
-        {"wrap0", {D3DRS_WRAP0, Kind::Dword}},
-        {"wrap1", {D3DRS_WRAP1, Kind::Dword}},
-        {"wrap2", {D3DRS_WRAP2, Kind::Dword}},
-        {"wrap3", {D3DRS_WRAP3, Kind::Dword}},
-        {"wrap4", {D3DRS_WRAP4, Kind::Dword}},
-        {"wrap5", {D3DRS_WRAP5, Kind::Dword}},
-        {"wrap6", {D3DRS_WRAP6, Kind::Dword}},
-        {"wrap7", {D3DRS_WRAP7, Kind::Dword}},
+        {"wrap0", {D3DRS_WRAP0, Kind::Wrap}},
+        {"wrap1", {D3DRS_WRAP1, Kind::Wrap}},
+        {"wrap2", {D3DRS_WRAP2, Kind::Wrap}},
+        {"wrap3", {D3DRS_WRAP3, Kind::Wrap}},
+        {"wrap4", {D3DRS_WRAP4, Kind::Wrap}},
+        {"wrap5", {D3DRS_WRAP5, Kind::Wrap}},
+        {"wrap6", {D3DRS_WRAP6, Kind::Wrap}},
+        {"wrap7", {D3DRS_WRAP7, Kind::Wrap}},
     };
     return names;
 }
@@ -452,7 +469,7 @@ bool state_value(const hlsl::FxValue& v, Kind kind, DWORD* out) {
         value |= it->second;
         if (bar == std::string::npos) break;
         if (kind != Kind::ColorMask && kind != Kind::TextureArg && kind != Kind::TransformFlags &&
-            kind != Kind::TexCoordIndex)
+            kind != Kind::TexCoordIndex && kind != Kind::Wrap)
             return false;
         start = bar + 1;
     }

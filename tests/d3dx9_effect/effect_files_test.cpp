@@ -127,7 +127,7 @@ TEST_F(EffectFile, EveryFileIsMadeWithItsTechniquesAndTheFirstValidOneIsFound) {
         {"postprocess.fx", 2, "BrightPass"},      {"shadow_volume.fx", 3, "ShadowVolumeTwoSided"},
         {"skinning.fx", 1, "t0"},                 {"toon.fx", 1, "Toon"},
         {"lightmap.fx", 2, "LightMapped"},        {"engine_material.fx", 2, "TwoLights"},
-        {"legacy_asm.fx", 1, "Legacy"},
+        {"legacy_asm.fx", 1, "Legacy"},           {"particles.fx", 1, "Sprites"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -927,6 +927,33 @@ TEST_F(EffectFile, FirstModelAssemblyDrawsTheColourThePassGivesIt) {
     ASSERT_EQ(effect->GetPassDesc(effect->GetPass("Legacy", 0), &pass), D3D_OK);
     ASSERT_NE(pass.pVertexShaderFunction, nullptr);
     EXPECT_EQ(pass.pVertexShaderFunction[0], 0xfffe0101u);
+}
+
+// Point sprites: the size from the parameter, the point, wrap, fog and material-source states
+// with their words.
+TEST_F(EffectFile, PointSpriteStatesTakeTheirWordsAndTheSizeParameter) {
+    ASSERT_EQ(load("particles.fx"), D3D_OK) << messages;
+    ASSERT_EQ(effect->SetFloat("ParticleSize", 12.0f), D3D_OK);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+    auto as_float = [](DWORD d) {
+        float f;
+        std::memcpy(&f, &d, 4);
+        return f;
+    };
+    EXPECT_EQ(as_float(render_state(D3DRS_POINTSIZE)), 12.0f);
+    EXPECT_EQ(as_float(render_state(D3DRS_POINTSIZE_MAX)), 64.0f);
+    EXPECT_EQ(as_float(render_state(D3DRS_POINTSCALE_C)), 1.0f);
+    EXPECT_EQ(render_state(D3DRS_POINTSPRITEENABLE), static_cast<DWORD>(TRUE));
+    EXPECT_EQ(render_state(D3DRS_WRAP0), static_cast<DWORD>(D3DWRAP_U | D3DWRAP_V));
+    EXPECT_EQ(render_state(D3DRS_FOGVERTEXMODE), static_cast<DWORD>(D3DFOG_LINEAR));
+    EXPECT_EQ(render_state(D3DRS_DIFFUSEMATERIALSOURCE), static_cast<DWORD>(D3DMCS_COLOR1));
+    EXPECT_EQ(render_state(D3DRS_VERTEXBLEND), static_cast<DWORD>(D3DVBF_DISABLE));
+    EXPECT_EQ(render_state(D3DRS_DESTBLEND), static_cast<DWORD>(D3DBLEND_ONE));
+    ASSERT_EQ(effect->EndPass(), D3D_OK);
+    ASSERT_EQ(effect->End(), D3D_OK);
+    EXPECT_EQ(render_state(D3DRS_POINTSPRITEENABLE), static_cast<DWORD>(FALSE));
 }
 
 }  // namespace
