@@ -1463,6 +1463,8 @@ public:
         if (HRESULT f; journal::inject("ID3DXEffect::BeginPass", &f)) return call.ret(f);
         if (!begun_ || pass_ || index >= technique_->passes.size()) return call.ret(D3DERR_INVALIDCALL);
         Pass* pass = technique_->passes[index];
+        // A pass whose shaders the device cannot run is not drawn with others in their place.
+        if (!pass->runnable) return call.ret(D3DERR_INVALIDCALL);
         if ((pass->vs_array && pick(*pass, true) == kFailed) || (pass->ps_array && pick(*pass, false) == kFailed))
             return call.ret(D3DERR_INVALIDCALL);
         pass_ = pass;

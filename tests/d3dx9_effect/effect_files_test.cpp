@@ -157,6 +157,11 @@ TEST_F(EffectFile, TechniquesBeyondTheDeviceAreSkippedForTheirFallbacks) {
     EXPECT_EQ(next, effect->GetTechniqueByName("Low_FixedFunction"));
     ASSERT_EQ(effect->FindNextValidTechnique(next, &next), D3D_OK);
     EXPECT_EQ(next, nullptr);
+    // Begun anyway, its pass is not drawn with other shaders in place of its own.
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+    EXPECT_EQ(effect->BeginPass(0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(effect->End(), D3D_OK);
 
     ASSERT_EQ(effect->SetTechnique("Low_FixedFunction"), D3D_OK);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
