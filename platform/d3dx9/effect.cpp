@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -2100,7 +2101,18 @@ private:
             if (var != program_->effect.shaders.end()) value = &var->second;
         }
         if (is_null(*value)) return kNull;
-        if (value->kind == hlsl::FxValue::Asm) return assembled(value->text, vertex, where(value->pos), messages, failure);
+        if (value->kind == hlsl::FxValue::Asm) {
+            // The assembler names its lines "memory(n)": they become the file's.
+            auto at = [&](int n) {
+                hlsl::Pos p = value->pos;
+                if (n > 0) {
+                    p.line += n - 1;
+                    p.col = 1;
+                }
+                return where(p);
+            };
+            return assembled(value->text, vertex, at, messages, failure);
+        }
         if (value->kind != hlsl::FxValue::Compile) {
             *messages += where(value->pos) + "error X3000: '" + (vertex ? "VertexShader" : "PixelShader") +
                          "': only 'compile <profile> <entry>()', asm, a shader variable or NULL is supported\n";
@@ -2367,8 +2379,9 @@ private:
     }
 
     // An asm { } block assembled: its first instruction says which kind of shader it is.
-    int assembled(const std::string& text, bool vertex, const std::string& where, std::string* messages,
-                  HRESULT* failure) {
+    template <class At>
+    int assembled(const std::string& text, bool vertex, const At& at, std::string* messages, HRESULT* failure) {
+        const std::string where = at(0);
         for (size_t k = 0; k < shaders_.size(); ++k)
             if (shaders_[k]->profile == "asm" && shaders_[k]->entry == text) return static_cast<int>(k);
         size_t first = text.find_first_not_of(" \t\n");
@@ -2387,8 +2400,24 @@ private:
                                     &errors);
         }
         if (errors) {
-            *messages += where + static_cast<const char*>(errors->GetBufferPointer());
+            std::string text_of = static_cast<const char*>(errors->GetBufferPointer());
             errors->Release();
+            for (size_t start = 0; start < text_of.size();) {
+                size_t end = text_of.find('\n', start);
+                if (end == std::string::npos) end = text_of.size();
+                std::string line = text_of.substr(start, end - start);
+                int n = 0;
+                char rest = 0;
+                if (line.rfind("memory(", 0) == 0 && std::sscanf(line.c_str(), "memory(%d%c", &n, &rest) == 2 &&
+                    rest == ')') {
+                    const size_t colon = line.find("): ");
+                    line = at(n) + (colon == std::string::npos ? line : line.substr(colon + 3));
+                } else if (!line.empty()) {
+                    line = where + line;
+                }
+                if (!line.empty()) *messages += line + "\n";
+                start = end + 1;
+            }
         }
         if (FAILED(hr)) {
             *failure = hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : D3DXERR_INVALIDDATA;

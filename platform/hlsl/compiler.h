@@ -222,7 +222,7 @@ struct FxValue {
     std::vector<std::string> arg_texts;  // Compile: each argument's tokens, joined by spaces
     // An expression the effect evaluates when the pass is applied: (int)(Cutoff * 255),
     // (Shaders[Index]); for <Shaders[Index]>, the index, the array's name being text. Asm: the
-    // block's assembly, a line of it for each line of the source.
+    // block's assembly, its line n being line n of the source from the asm keyword's.
     std::shared_ptr<Expr> expr;
 };
 

@@ -134,7 +134,7 @@ private:
     Type array_dims(Type t, bool implicit = false);
     std::vector<FxAnnotation> annotations();
     void skip_braces();
-    std::string asm_text(size_t from, size_t to) const;
+    std::string asm_text(size_t from, size_t to, int line) const;
     bool is_word(const char* word, int k = 0) const;
     bool is_object_name(int k = 0) const;
     bool is_technique() const;
@@ -880,7 +880,7 @@ FxValue Parser::state_value() {
         const size_t from = i_ + 1;
         skip_braces();
         v.kind = FxValue::Asm;
-        v.text = asm_text(from, i_ - 1);
+        v.text = asm_text(from, i_ - 1, v.pos.line);
     } else if (accept("<")) {
         v.kind = FxValue::Reference;
         v.text = ident();
@@ -920,14 +920,15 @@ FxValue Parser::state_value() {
     return v;
 }
 
-// The assembly of an asm block's tokens [from, to) laid out as written: a line for each line,
-// words apart where they were apart, and the assembler's ; comments dropped.
-std::string Parser::asm_text(size_t from, size_t to) const {
+// The assembly of an asm block's tokens [from, to) laid out as written: line n of it is line
+// n of the source counting from the asm keyword's (line), words apart where they were apart,
+// and the assembler's ; comments dropped.
+std::string Parser::asm_text(size_t from, size_t to, int line) const {
     std::string out;
     bool comment = false;
     for (size_t k = from; k < to; ++k) {
         const Token& t = tok_[k];
-        if (t.bol && !out.empty()) {
+        for (; line < t.pos.line; ++line) {
             out += "\n";
             comment = false;
         }

@@ -243,7 +243,8 @@ technique T { pass P {
 } }
 )";
     EXPECT_EQ(make(kBadAsm), D3DXERR_INVALIDDATA);
-    EXPECT_NE(messages.find("error"), std::string::npos) << messages;
+    // The assembler's message, at the line of the file it is on.
+    EXPECT_EQ(messages.rfind("memory(3,1): error X", 0), 0u) << messages;
 }
 
 // VertexShader = (vsArray[CurNumBones]): the shader is the element the int parameter picks
