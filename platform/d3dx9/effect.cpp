@@ -105,6 +105,7 @@ struct Pass {
     std::vector<std::pair<DWORD, std::pair<D3DTEXTURESTAGESTATETYPE, DWORD>>> stage_states;  // ColorOp[n] = …
     std::vector<std::pair<DWORD, Param*>> samplers;  // Sampler[n] = (s): s's texture and states at stage n
     std::vector<Computed> computed;
+    std::vector<Param*> shader_params;  // the shader variables it names
     // VertexShader = (Shaders[Index]): the array and the index, evaluated as the pass is applied.
     Param* vs_array = nullptr;
     Param* ps_array = nullptr;
@@ -1441,6 +1442,9 @@ public:
                                                               })));
                 }
                 for (auto& tex : pass->textures) used |= tex.second == p;
+                for (Param* named : pass->shader_params) used |= named == p;
+                for (auto& [stage, sampler] : pass->samplers)
+                    used |= sampler == p || (sampler_states_.count(sampler) && sampler_states_[sampler].texture == p);
             }
         return static_cast<BOOL>(call.ret_value(used));
     }
@@ -2168,6 +2172,10 @@ private:
                 for (Param* e : p->children) pass.runnable = pass.runnable && e->shader != kUnrunnable;
                 return true;
             }
+            if (v.kind == hlsl::FxValue::Word || v.kind == hlsl::FxValue::Reference)
+                if (Param* p = find_param(v.text.c_str());
+                    p && (p->desc.Type == D3DXPT_VERTEXSHADER || p->desc.Type == D3DXPT_PIXELSHADER))
+                    pass.shader_params.push_back(p);
             int index_made =
                 shader_value(v, vertex, source, file, defines, include, flags, messages, failure, where);
             if (index_made == kFailed) return false;

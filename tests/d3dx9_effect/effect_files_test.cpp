@@ -322,6 +322,8 @@ TEST_F(EffectFile, PassesSetTheShadersOfTheVariablesTheyName) {
     ASSERT_EQ(effect->End(), D3D_OK);
     outline->Release();
     bands->Release();
+    EXPECT_TRUE(effect->IsParameterUsed("OutlineShader", "Toon"));
+    EXPECT_TRUE(effect->IsParameterUsed("OutlineWidth", "Toon"));
 
     // The technique's and the passes' annotations.
     INT count = 0;
