@@ -1747,6 +1747,17 @@ private:
             }
             return false;
         }
+        case Ex::Member: {  // one component of a vector parameter: Color.a
+            static const std::string xyzw = "xyzw", rgba = "rgba";
+            if (e.args.size() != 1 || e.args[0]->kind != Ex::Ident || e.op.size() != 1) return false;
+            Param* p = find_param(e.args[0]->op.c_str());
+            size_t k = xyzw.find(e.op[0]);
+            if (k == std::string::npos) k = rgba.find(e.op[0]);
+            if (!p || !p->numeric() || p->desc.Class != D3DXPC_VECTOR || p->desc.Elements > 0 || k >= p->count())
+                return false;
+            *out = p->at()[k];
+            return true;
+        }
         case Ex::Index: {  // an element of a numeric array parameter
             if (e.args.size() != 2 || e.args[0]->kind != Ex::Ident || !arg(1, &b)) return false;
             Param* p = find_param(e.args[0]->op.c_str());

@@ -711,6 +711,9 @@ TEST_F(EffectFile, ALaterPassKeepsTheStatesAnEarlierOneSet) {
     IDirect3DPixelShader9* back = nullptr;
     device->GetPixelShader(&back);
     EXPECT_EQ(render_state(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_CW));
+    // The alpha test from a component of the colour parameter.
+    EXPECT_EQ(render_state(D3DRS_ALPHATESTENABLE), static_cast<DWORD>(TRUE));
+    EXPECT_EQ(render_state(D3DRS_ALPHAREF), 31u);
     ASSERT_EQ(effect->EndPass(), D3D_OK);
     ASSERT_EQ(effect->BeginPass(1), D3D_OK);
     IDirect3DPixelShader9* front = nullptr;

@@ -19,6 +19,9 @@ technique Glass
         SrcBlend = SrcAlpha;
         DestBlend = InvSrcAlpha;
         BlendOp = Add;
+        AlphaTestEnable = GlassColor.a < 1;
+        AlphaRef = (int)(GlassColor.a * 0.25 * 255);
+        AlphaFunc = Greater;
     }
     pass FrontFaces
     {
