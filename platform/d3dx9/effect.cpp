@@ -713,6 +713,19 @@ public:
             }
             if (p->desc.Type == D3DXPT_STRING && v->init && v->init->kind == hlsl::Ex::Literal)
                 p->text = hlsl::string_text(v->init->op);
+            // string Names[2] = {"a", "b"}: each element a string parameter of its own.
+            if (p->desc.Type == D3DXPT_STRING && p->desc.Elements > 0) {
+                auto texts = prog.effect.strings.find(v);
+                for (UINT e = 0; e < p->desc.Elements; ++e) {
+                    auto child = std::make_unique<Param>();
+                    child->name = p->name;
+                    child->desc = p->desc;
+                    child->desc.Elements = 0;
+                    child->desc.Bytes = sizeof(LPCSTR);
+                    if (texts != prog.effect.strings.end() && e < texts->second.size()) child->text = texts->second[e];
+                    p->children.push_back(keep(std::move(child)));
+                }
+            }
             auto notes = prog.effect.annotations.find(v);
             if (notes != prog.effect.annotations.end())
                 for (const auto& a : notes->second) p->annotations.push_back(keep(annotation(a)));

@@ -273,6 +273,8 @@ struct Effect {
         int after = 0;
     };
     std::vector<ShaderVar> shader_vars;
+    // The strings of arrays of strings, which the shaders never see.
+    std::map<const Var*, std::vector<std::string>> strings;
 };
 
 struct Program {

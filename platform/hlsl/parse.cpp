@@ -1082,6 +1082,8 @@ void Parser::object_init(Var* v, const Type& leaf) {
     for (const auto& e : init->args)
         if (!fits(e.get())) return;  // the checker says what is wrong
     if (static_cast<int>(init->args.size()) != v->type.length) return;
+    if (leaf.base == Type::String)
+        for (const auto& e : init->args) prog_.effect.strings[v].push_back(string_text(e->op));
     v->init.reset();
 }
 

@@ -628,6 +628,12 @@ TEST_F(EffectFile, PostProcessValuesAndSpellingsAndTheBlurDrawn) {
     ASSERT_EQ(effect->SetString("Label", "glow"), D3D_OK);
     ASSERT_EQ(effect->GetString("Label", &label), D3D_OK);
     EXPECT_STREQ(label, "glow");
+    LPCSTR name = nullptr;
+    ASSERT_EQ(effect->GetString(effect->GetParameterElement("PassNames", 1), &name), D3D_OK);
+    EXPECT_STREQ(name, "blur");
+    ASSERT_EQ(effect->SetString("PassNames[0]", "first"), D3D_OK);
+    ASSERT_EQ(effect->GetString("PassNames[0]", &name), D3D_OK);
+    EXPECT_STREQ(name, "first");
     BOOL enabled = FALSE;
     ASSERT_EQ(effect->GetBool("Enabled", &enabled), D3D_OK);
     EXPECT_TRUE(enabled);

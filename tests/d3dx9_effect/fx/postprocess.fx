@@ -13,6 +13,7 @@ float Threshold < string UIName = "Bright threshold"; > = 0.5;
 bool Enabled = true;
 int Taps = 4;
 string Label = "bloom";
+string PassNames[2] = {"bright", "blur"};
 float4 Weights = {0.4, 0.3, 0.2, 0.1};
 float2 Offsets[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
 
