@@ -745,6 +745,8 @@ public:
             p->desc.Type = sv.pixel ? D3DXPT_PIXELSHADER : D3DXPT_VERTEXSHADER;
             p->desc.Elements = static_cast<UINT>(std::max(sv.elements, 0));
             p->desc.Bytes = static_cast<UINT>(sizeof(void*) * std::max<UINT>(p->desc.Elements, 1));
+            for (const auto& a : sv.annotations) p->annotations.push_back(keep(annotation(a)));
+            p->desc.Annotations = static_cast<UINT>(p->annotations.size());
             Param* raw = keep(std::move(p));
             size_t at = 0;
             while (at < params_.size() && (!params_[at]->var || params_[at]->var->order <= sv.after)) ++at;

@@ -271,6 +271,7 @@ struct Effect {
         int elements = 0;  // 0: not an array
         std::vector<FxValue> values;
         int after = 0;
+        std::vector<FxAnnotation> annotations;
     };
     std::vector<ShaderVar> shader_vars;
     // The strings of arrays of strings, which the shaders never see.

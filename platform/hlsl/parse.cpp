@@ -980,7 +980,7 @@ void Parser::state_object_decl() {
         const bool array = is("[");
         Type t = array_dims(scalar_type(Type::Float));
         if (array) var.elements = t.length;
-        annotations();
+        var.annotations = annotations();
         if (is("{")) {
             state_block();
         } else if (accept("=")) {

@@ -323,6 +323,9 @@ TEST_F(EffectFile, PassesSetTheShadersOfTheVariablesTheyName) {
     outline->Release();
     bands->Release();
     EXPECT_TRUE(effect->IsParameterUsed("OutlineShader", "Toon"));
+    LPCSTR purpose = nullptr;
+    ASSERT_EQ(effect->GetString(effect->GetAnnotationByName("OutlineShader", "Purpose"), &purpose), D3D_OK);
+    EXPECT_STREQ(purpose, "outline");
     EXPECT_TRUE(effect->IsParameterUsed("OutlineWidth", "Toon"));
 
     // The technique's and the passes' annotations.

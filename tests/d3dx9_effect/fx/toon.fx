@@ -21,7 +21,7 @@ float4 ToonPS(float shade : TEXCOORD0) : COLOR {
     return BaseColor * band;
 }
 
-VertexShader OutlineShader = compile vs_2_0 OutlineVS();
+VertexShader OutlineShader < string Purpose = "outline"; > = compile vs_2_0 OutlineVS();
 PixelShader OutlineColorShader = compile ps_2_0 OutlinePS();
 VertexShader ToonShader = compile vs_2_0 ToonVS();
 PixelShader ToonColorShader = compile ps_2_0 ToonPS();
