@@ -1857,9 +1857,10 @@ private:
 
     static DWORD dword_of(Kind kind, const std::vector<float>& v) {
         const float first = v.empty() ? 0.0f : v[0];
-        if (kind == Kind::Color && v.size() >= 4) {
+        // A colour parameter's components; a float3 one is opaque.
+        if (kind == Kind::Color && v.size() >= 3) {
             auto byte = [](float c) { return static_cast<DWORD>(std::min(std::max(c, 0.0f), 1.0f) * 255.0f + 0.5f); };
-            return byte(v[3]) << 24 | byte(v[0]) << 16 | byte(v[1]) << 8 | byte(v[2]);
+            return byte(v.size() > 3 ? v[3] : 1.0f) << 24 | byte(v[0]) << 16 | byte(v[1]) << 8 | byte(v[2]);
         }
         if (kind == Kind::Float) {
             DWORD bits;

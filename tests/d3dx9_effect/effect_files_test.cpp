@@ -784,6 +784,7 @@ TEST_F(EffectFile, AnEngineMaterialLightsByItsStructsAndBiasesByItsParameters) {
     ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
     ASSERT_EQ(effect->BeginPass(0), D3D_OK);
     EXPECT_EQ(render_state(D3DRS_FOGCOLOR), 0xff4080bfu);
+    EXPECT_EQ(render_state(D3DRS_TEXTUREFACTOR), 0xffff8000u);
     const DWORD bias = render_state(D3DRS_DEPTHBIAS), slope = render_state(D3DRS_SLOPESCALEDEPTHBIAS);
     float bias_value, slope_value;
     std::memcpy(&bias_value, &bias, 4);

@@ -12,6 +12,7 @@ float4x4 WorldViewProj : WORLDVIEWPROJECTION;
 float4x4 World : WORLD;
 float4 Albedo < string UIWidget = "Color"; > = {1, 1, 1, 1};
 float4 FogTint = {0.25, 0.5, 0.75, 1};
+float3 Backdrop = {1, 0.5, 0};
 float DecalBias < float UIMin = 0; float UIMax = 4; > = 1;
 
 struct VsIn {
@@ -49,6 +50,7 @@ technique TwoLights
         VertexShader = compile vs_2_0 MaterialVS(2);
         PixelShader = compile ps_2_0 MaterialPS();
         FogColor = <FogTint>;
+        TextureFactor = (Backdrop);
         DepthBias = -0.0005 * DecalBias;
         SlopeScaleDepthBias = (DecalBias > 2 ? 2.0 : 0.0);
         ZEnable = false;
