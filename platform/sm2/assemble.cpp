@@ -121,6 +121,15 @@ struct Assembler {
     // relative = ("a0" "." component | "aL") ("+" number)?
     bool parse_relative(std::string_view inner, Reg* base, bool has_number, Relative* rel) {
         inner = trim(inner);
+        // Older files write a register's number in brackets, c[12] for c12.
+        if (!has_number && !inner.empty() && std::isdigit(static_cast<unsigned char>(inner[0]))) {
+            std::string number(inner);
+            char* end = nullptr;
+            long k = std::strtol(number.c_str(), &end, 10);
+            if (*end || k > long(tok::kRegNumMask)) return fail("bad register number in brackets");
+            base->index = uint32_t(k);
+            return true;
+        }
         Reg r;
         bool number;
         if (!parse_register(inner, &r, &number)) return false;

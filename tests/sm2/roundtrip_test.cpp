@@ -187,7 +187,7 @@ TEST(RoundTrip, OtherProfilesRoundTripToo) {
 
 TEST(RoundTrip, AssemblerAcceptsTheUsualSpellings) {
     // Other spellings of the same tokens: colour component names, short swizzles that repeat
-    // their last component, upper case, dcl indices written out, a bracketed offset.
+    // their last component, upper case, dcl indices written out, a bracketed offset or number.
     struct Case {
         const char* a;
         const char* b;
@@ -198,6 +198,7 @@ TEST(RoundTrip, AssemblerAcceptsTheUsualSpellings) {
         {"VS_2_0\nMOV R0, C1", "vs_2_0\nmov r0, c1"},
         {"vs_2_0\ndcl_position0 v0", "vs_2_0\ndcl_position v0"},
         {"vs_2_0\nmov r0, c[a0.x + 7]", "vs_2_0\nmov r0, c7[a0.x]"},
+        {"vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c[4]", "vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c4"},
         {"ps_2_0 ; a version\n\n   texld r0,t0,s0", "ps_2_0\ntexld r0, t0, s0"},
         {"/* a\nblock */ ps_2_0 /* x */\nmov /* y */ r0, c1 // z", "ps_2_0\nmov r0, c1"},
     };
