@@ -90,6 +90,7 @@ private:
     std::map<Var*, int> const_count_;  // float registers each uniform takes
     std::map<Var*, int> int_reg_;  // loop counts: their integer registers
     std::map<Var*, int> bool_reg_;  // the bools static ifs branch on: their bool registers
+    std::map<int, int> literal_int_reg_;  // literal loop counts: the defi register of each
     std::map<Var*, int> sampler_dim_;
     std::vector<bool> const_busy_;
     LiteralPool literals_{ps_, &const_busy_};
@@ -383,7 +384,8 @@ void Codegen::emit_static_if(size_t i) {
 bool Codegen::place_loop_counts() {
     std::vector<Var*> counts;
     for (const Inst& in : ir_.insts)
-        if (in.op == Op::LoopBegin && !in.control && std::find(counts.begin(), counts.end(), in.var) == counts.end())
+        if (in.op == Op::LoopBegin && !in.control && in.var &&
+            std::find(counts.begin(), counts.end(), in.var) == counts.end())
             counts.push_back(in.var);
     // The bools of static ifs in bool registers the same way: register(b#) first, then the lowest free.
     std::vector<Var*> bools;
@@ -422,6 +424,20 @@ bool Codegen::place_loop_counts() {
             busy[r] = true;
             int_reg_[v] = r;
         }
+    // Literal counts after them, one defi register for each count.
+    for (const Inst& in : ir_.insts) {
+        if (in.op != Op::LoopBegin || in.control || in.var || literal_int_reg_.count(in.offset)) continue;
+        int r = -1;
+        for (int k = 0; k < sm2::kVsIntConsts20 && r < 0; ++k)
+            if (!busy[k]) r = k;
+        if (r < 0) {
+            pos_ = in.pos;
+            error(4550, "too many integer constants: vs_2_0 has 16 integer registers");
+            return false;
+        }
+        busy[r] = true;
+        literal_int_reg_[in.offset] = r;
+    }
     return true;
 }
 
@@ -731,7 +747,8 @@ void Codegen::emit_inst(int i) {
         ins.op = opcode(in.op);
         if (in.op == Op::LoopBegin) {
             ins.num_src = 1;
-            ins.src[0] = sm2::src(sm2::ci(static_cast<uint32_t>(int_reg_[in.var])));
+            const int reg = in.var ? int_reg_[in.var] : literal_int_reg_[in.offset];
+            ins.src[0] = sm2::src(sm2::ci(static_cast<uint32_t>(reg)));
         }
         push(ins);
         // a0 holds what the iteration before or the code before the loop left there.
@@ -1132,6 +1149,9 @@ bool Codegen::run() {
         }
     }
     for (const LiteralPool::Def& d : literals_.defs) b.def(d.reg, d.v[0], d.v[1], d.v[2], d.v[3]);
+    std::map<int, int> literal_counts;  // by register
+    for (auto [count, reg] : literal_int_reg_) literal_counts[reg] = count;
+    for (auto [reg, count] : literal_counts) b.defi(static_cast<uint32_t>(reg), count, 0, 0, 0);
     for (const sm2::Instruction& ins : code_) b.emit(ins);
     std::vector<uint32_t> code = b.finish();
     if (code.empty()) {

@@ -86,10 +86,26 @@ Result compile(const std::string& source, const std::string& file, const Options
         result.messages = diag.text;
         return result;
     }
-    IR ir;
-    ir.optimise = (options.flags & kFlagSkipOptimization) == 0;
     const bool ieee_strict = (options.flags & kFlagIeeeStrict) != 0;
-    if (lower(program, entry, profile, ieee_strict, ir, diag) && !diag.errors) back_end(ir, options, result, diag);
+    auto lower_and_generate = [&](bool real_loops, Result& out, Diagnostics& d) {
+        IR ir;
+        ir.optimise = (options.flags & kFlagSkipOptimization) == 0;
+        ir.real_loops = real_loops;
+        if (lower(program, entry, profile, ieee_strict, ir, d) && !d.errors) back_end(ir, options, out, d);
+    };
+    const Diagnostics checked = diag;
+    lower_and_generate(false, result, diag);
+    // A vertex program too long unrolled runs its literal-count loops as loops instead; what
+    // fits unrolled keeps its code.
+    if (profile == Profile::Vertex && diag.errors && diag.text.find("error X5608") != std::string::npos) {
+        Result looped;
+        Diagnostics again = checked;
+        lower_and_generate(true, looped, again);
+        if (!again.errors && !looped.code.empty()) {
+            result = looped;
+            diag = again;
+        }
+    }
     result.ok = diag.errors == 0 && !result.code.empty();
     result.messages = diag.text;
     return result;

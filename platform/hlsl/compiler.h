@@ -347,8 +347,9 @@ using Comps = std::vector<Comp>;
 //   uniform (var and register offset); UniformRel: vs, register `offset` of the element src[0]
 //   (in registers) of a uniform array; Output: writes an output (usage and usage index).
 //   LoopBegin/LoopEnd: the body between them runs as many times as the integer register of
-//   the uniform int `var` says (vs only); with control kIfTrue or kIfFalse they are a static
-//   if's branch instead, run once when the bool uniform `var` is true (false), else not at all.
+//   the uniform int `var` says, or, with no var, `offset` times (a literal count; vs only);
+//   with control kIfTrue or kIfFalse they are a static if's branch instead, run once when the
+//   bool uniform `var` is true (false), else not at all.
 //   Phi: a variable the loop assigns, one register for the whole loop, set to src[0] before it; Carry: at the end of the body, writes src[0] into
 //   the register of phi `offset` (src[1] reads that phi, so that it lives to there). Nothing
 //   moves across LoopBegin or LoopEnd, and values read in a loop live to its end.
@@ -446,6 +447,9 @@ struct IR {
     // code still goes, but no identity, merge, split or fusion rewrites the program.
     bool optimise = true;
     bool ieee_strict = false;  // no rewrites that are exact only to within rounding
+    // Loops counted to a literal run as vs_2_0 loops rather than unrolled, as far as their
+    // shape allows: for a program whose unrolled code is over the profile's slots.
+    bool real_loops = false;
 };
 
 // Where each flattened component of a uniform lives: register offset and component.

@@ -726,6 +726,16 @@ void leaf_bases(const Type& t, std::vector<Type::Base>& out) {
     }
 }
 
+// A struct of numbers alone (lights, materials), which an array keeps in constant registers.
+bool numeric_struct(const Type& t) {
+    if (t.base != Type::Struct) return false;
+    std::vector<Type::Base> bases;
+    leaf_bases(t, bases);
+    for (Type::Base b : bases)
+        if (b != Type::Bool && b != Type::Int && b != Type::Float) return false;
+    return !bases.empty();
+}
+
 // A value converted component by component: a scalar fills every component, a longer value
 // keeps its first ones (a smaller matrix its upper-left corner), and each component then
 // takes the scalar type of its place in `to`.
@@ -935,7 +945,7 @@ Comps Lowerer::rv(Expr* e) {
             r = slice(whole, i * size, size);
         } else if (!ps_ && e->args[0]->kind == Ex::Ident && uniforms_.count(e->args[0]->var) &&
                    !e->args[0]->var->assigned &&
-                   t.base == Type::Array && e->type.numeric()) {
+                   t.base == Type::Array && (e->type.numeric() || numeric_struct(e->type))) {
             r = uniform_relative(e->args[0]->var, e->type, index);
         } else {
             r = index_dynamic(whole, index, n, size);
@@ -1815,6 +1825,36 @@ bool counts_to(Expr* e, Var** c, Var** n) {
     return *c && *n;
 }
 
+// c < b, c <= b, b > c, b >= c: the counter and the bound; inclusive for <= and >=.
+bool counts_below(Expr* e, Var** c, Expr** bound, bool* inclusive) {
+    e = peel(e);
+    if (!e || e->kind != Ex::Binary || e->args.size() != 2) return false;
+    Expr* lhs = e->args[0].get();
+    Expr* rhs = e->args[1].get();
+    std::string op = e->op;
+    if (op == ">" || op == ">=") {
+        std::swap(lhs, rhs);
+        op = op == ">" ? "<" : "<=";
+    }
+    if (op != "<" && op != "<=") return false;
+    *c = ident(lhs);
+    *bound = rhs;
+    *inclusive = op == "<=";
+    return *c != nullptr;
+}
+
+// An expression no statement can change: literals and constants, and operators over them.
+bool fixed(const Expr* e) {
+    if (!e) return false;
+    if (e->kind == Ex::Ident) return e->var && e->var->is_const && !e->var->is_uniform && e->var->init;
+    if (e->kind != Ex::Literal && e->kind != Ex::Convert && e->kind != Ex::Unary && e->kind != Ex::Binary &&
+        e->kind != Ex::Ternary)
+        return false;
+    for (const auto& a : e->args)
+        if (!fixed(a.get())) return false;
+    return true;
+}
+
 bool int_scalar(const Type& t) { return t.base == Type::Int && t.scalar(); }
 
 // One register for each carried variable of a block (a rep loop's body, a static if's
@@ -1909,7 +1949,7 @@ bool Lowerer::rep_loop(Stmt* s) {
     for (const Attribute& a : s->attrs)
         if (a.name == "unroll") return false;
     // Each loop is one of the static flow instructions vs_2_0 counts.
-    if (rep_counts_.size() >= static_cast<size_t>(sm2::kVsStaticFlow20)) return false;
+    if (static_cast<int>(rep_counts_.size()) + static_flow_ >= sm2::kVsStaticFlow20) return false;
     std::vector<Stmt*> body;
     Expr* step = s->step.get();
     if (s->kind == St::While) {
@@ -1924,16 +1964,37 @@ bool Lowerer::rep_loop(Stmt* s) {
     for (Stmt* b : body)
         if (s->kind == St::While && contains(b, St::Continue)) return false;
     Var *c = nullptr, *n = nullptr;
-    if (!counts_to(s->cond.get(), &c, &n) || !step || !steps_by_one(step, c)) return false;
-    if (!int_scalar(c->type) || !int_scalar(n->type) || !uniforms_.count(n) || env_.count(n) ||
-        (n->reg_index >= 0 && n->reg_set != 'i'))
-        return false;
+    bool uniform_count = counts_to(s->cond.get(), &c, &n) && int_scalar(n->type) && uniforms_.count(n) &&
+                         !env_.count(n) && (n->reg_index < 0 || n->reg_set == 'i');
+    // A literal count is a loop of its own (defi) where the program asks for one: `[loop]`, or
+    // a program too long unrolled.
+    Expr* bound = nullptr;
+    bool inclusive = false;
+    if (!uniform_count) {
+        n = nullptr;
+        bool wanted = ir_.real_loops;
+        for (const Attribute& a : s->attrs) wanted = wanted || a.name == "loop";
+        if (!wanted || !counts_below(s->cond.get(), &c, &bound, &inclusive) || !fixed(bound)) return false;
+    }
+    if (!step || !steps_by_one(step, c) || !int_scalar(c->type)) return false;
     for (const auto& entry : uniform_regs_)
-        if (entry.first.first == n) return false;  // read as a value already, in a float register
+        if (n && entry.first.first == n) return false;  // read as a value already, in a float register
 
     const Snapshot before = save();
     for (auto& init : s->body) stmt(init.get());
-    if (diag_.errors != before.errors || !env_.count(c) || !(env_[c] == Comps{k(0)})) {
+    int count = 0;  // a literal loop's iterations
+    bool starts = diag_.errors == before.errors && env_.count(c) && env_[c].size() == 1 && env_[c][0].is_const;
+    if (starts && !n) {
+        Comps b = rv(bound);
+        float first = env_[c][0].c, last = b.size() == 1 && b[0].is_const ? b[0].c : first;
+        // vs_2_0 counts a loop in 0 to 255; outside that (or never entered) it is unrolled.
+        double iterations = inclusive ? std::floor(static_cast<double>(last)) - first + 1
+                                      : std::ceil(static_cast<double>(last)) - first;
+        starts = diag_.errors == before.errors && b[0].is_const && first == std::floor(first) && iterations >= 1 &&
+                 iterations <= 255;
+        count = starts ? static_cast<int>(iterations) : 0;
+    }
+    if (!starts || (n && !(env_[c] == Comps{k(0)}))) {
         restore(before);
         return false;
     }
@@ -1960,6 +2021,7 @@ bool Lowerer::rep_loop(Stmt* s) {
         begin.op = Op::LoopBegin;
         begin.width = 0;
         begin.var = n;
+        begin.offset = count;
         new_inst(begin);
         in_rep_ = true;
         for (Stmt* b : body) stmt(b);
@@ -2442,7 +2504,7 @@ bool Lowerer::run(Function* entry) {
     for (const auto& [n, pos] : rep_counts_) {
         bool read = false;
         for (const Inst& in : ir_.insts) read = read || ((in.op == Op::Uniform || in.op == Op::UniformRel) && in.var == n);
-        if (read) {
+        if (read && n) {
             diag_.error(pos, 3511, "unable to unroll loop, the loop condition is not known at compile time ('" +
                                        n->name + "' is read as a value as well as counting the loop)");
             break;

@@ -91,7 +91,7 @@ TEST(Messages, LimitsOfTheProfileAreNamed) {
     } cases[] = {
         {"ps_2_0", "float4 main(float4 t : TEXCOORD0) : COLOR { float4 r = t; for (int i = 0; i < 30; i++) r = sin(r); return r; }",
          "error X5608: Compiled shader code uses too many arithmetic instruction slots"},
-        {"vs_2_0", "float4 main(float4 t : POSITION) : POSITION { float4 r = t; for (int i = 0; i < 40; i++) r = sin(r); return r; }",
+        {"vs_2_0", "float4 main(float4 t : POSITION) : POSITION { float4 r = t; [unroll] for (int i = 0; i < 40; i++) r = sin(r); return r; }",
          "Max. allowed by the target (vs_2_0) is 256."},
         {"ps_2_0", "uniform float4 c[40]; float4 main() : COLOR { return c[0] + c[39]; }",
          "error X4550: too many constants: ps_2_0 has 32 constant registers"},
