@@ -2084,6 +2084,8 @@ bool Lowerer::rep_loop(Stmt* s) {
 // loop or another static if, and a bool also read as a value are flattened as before.
 bool Lowerer::static_if(Stmt* s) {
     if (ps_ || in_rep_ || !s->cond) return false;
+    for (const Attribute& a : s->attrs)
+        if (a.name == "flatten") return false;  // both sides, blended by the bool as a value
     Expr* e = peel(s->cond.get());
     bool negate = false;
     while (e && e->kind == Ex::Unary && e->op == "!" && e->args.size() == 1) {
