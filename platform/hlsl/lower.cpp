@@ -1976,7 +1976,9 @@ bool Lowerer::rep_loop(Stmt* s) {
         for (const Attribute& a : s->attrs) wanted = wanted || a.name == "loop";
         if (!wanted || !counts_below(s->cond.get(), &c, &bound, &inclusive) || !fixed(bound)) return false;
     }
-    if (!step || !steps_by_one(step, c) || !int_scalar(c->type)) return false;
+    // A literal count may be counted by a float, which steps by one as exactly as an int.
+    const bool float_counter = !n && c && c->type.base == Type::Float && c->type.scalar();
+    if (!step || !steps_by_one(step, c) || !(int_scalar(c->type) || float_counter)) return false;
     for (const auto& entry : uniform_regs_)
         if (n && entry.first.first == n) return false;  // read as a value already, in a float register
 
@@ -1988,10 +1990,9 @@ bool Lowerer::rep_loop(Stmt* s) {
         Comps b = rv(bound);
         float first = env_[c][0].c, last = b.size() == 1 && b[0].is_const ? b[0].c : first;
         // vs_2_0 counts a loop in 0 to 255; outside that (or never entered) it is unrolled.
-        double iterations = inclusive ? std::floor(static_cast<double>(last)) - first + 1
-                                      : std::ceil(static_cast<double>(last)) - first;
-        starts = diag_.errors == before.errors && b[0].is_const && first == std::floor(first) && iterations >= 1 &&
-                 iterations <= 255;
+        const double span = static_cast<double>(last) - first;
+        double iterations = inclusive ? std::floor(span) + 1 : std::ceil(span);
+        starts = diag_.errors == before.errors && b[0].is_const && iterations >= 1 && iterations <= 255;
         count = starts ? static_cast<int>(iterations) : 0;
     }
     if (!starts || (n && !(env_[c] == Comps{k(0)}))) {

@@ -315,20 +315,28 @@ TEST(LiteralLoops, EightLightsSumEveryLight) {
 }
 
 // Loop shapes other than 0 to n: another start, <=, a bound that is a constant expression, a
-// break and a continue, each against the same loop unrolled.
+// break and a continue, a loop inside, a local array, a run-time if around, a call, a while, a float counter;
+// each against the same loop unrolled.
 TEST(LiteralLoops, ShapesAgreeWithTheUnrolledLoop) {
     const char* const kShapes[][2] = {
         {"from two", "ATTR for (int i = 2; i < 7; i++) acc += K[i] * p.x;"},
         {"inclusive", "ATTR for (int i = 1; i <= 5; ++i) acc += K[i] * i;"},
         {"greater than", "ATTR for (int i = 0; 9 > i; i += 1) acc = acc * 0.5 + K[i];"},
         {"constant bound", "ATTR for (int i = 0; i < kLast - 1; i = i + 1) acc += K[i + 1] - K[i];"},
-        {"break", "ATTR for (int i = 0; i < 10; i++) { if (acc.x > p.y) break; acc += K[i]; }"},
+        {"break", "ATTR for (int i = 0; i < 10; i++) { if (acc.x > p.z * 2) break; acc += K[i]; }"},
         {"continue", "ATTR for (int i = 0; i < 10; i++) { if (K[i].y > 0.6) continue; acc += K[i]; }"},
         {"counter after", "int i; ATTR for (i = 0; i < 6; i++) acc += K[i]; acc.w = i;"},
+        {"inner loop unrolled", "ATTR for (int i = 0; i < 4; i++) for (int j = 0; j < 3; j++) acc += K[i * 3 + j] * (j + 1);"},
+        {"local array", "float w[4] = {p.x, p.y, 0.5, 2}; ATTR for (int i = 0; i < 4; i++) acc += K[i] * w[i];"},
+        {"inside a run-time if", "if (p.x > 0.25) { ATTR for (int i = 0; i < 5; i++) acc += K[i].wzyx; } else acc = p;"},
+        {"a call with out", "ATTR for (int i = 0; i < 4; i++) { float4 a, b; split(K[i], a, b); acc += a - b * i; }"},
+        {"while", "int i = 0; ATTR while (i < 7) { acc = max(acc, K[i] * p.z); i++; }"},
+        {"float counter", "ATTR for (float f = 0.5; f < 6; f += 1) acc += K[(int)f] * f;"},
     };
     for (const auto& shape : kShapes) {
         SCOPED_TRACE(shape[0]);
         std::string src = std::string("float4 K[12];\nstatic const int kLast = 11;\n") +
+                          "void split(float4 v, out float4 a, out float4 b) { a = v * v; b = frac(v * 3); }\n" +
                           "float4 main(float4 p : POSITION, out float4 c : COLOR0) : POSITION {\n"
                           "    float4 acc = 0;\n    " +
                           shape[1] + "\n    c = acc;\n    return p;\n}\n";
