@@ -219,6 +219,7 @@ private:
     // The uniform ints rep loops take their counts from, and where each loop is.
     std::vector<std::pair<Var*, Pos>> rep_counts_;
     int static_flow_ = 0;  // if and else instructions of static ifs
+    int if_depth_ = 0;     // static ifs open around what is being lowered
     // What lowering a statement may change, to try a loop as rep and take it back.
     struct Snapshot {
         size_t insts, samplers;
@@ -230,10 +231,11 @@ private:
         int errors, warnings;
         long iterations;
         bool too_big;
+        int static_flow;  // an if nested in a block is lowered again with it
     };
     Snapshot save() const {
         return {ir_.insts.size(), ir_.samplers.size(), env_, uniform_regs_, reported_unset_,
-                diag_.text, diag_.said, diag_.errors, diag_.warnings, iterations_, too_big_};
+                diag_.text, diag_.said, diag_.errors, diag_.warnings, iterations_, too_big_, static_flow_};
     }
     void restore(const Snapshot& s, bool messages = true) {
         ir_.insts.resize(s.insts);
@@ -249,6 +251,7 @@ private:
         }
         iterations_ = s.iterations;
         too_big_ = s.too_big;
+        static_flow_ = s.static_flow;
     }
 
     // Instructions
@@ -1886,7 +1889,8 @@ std::map<Var*, Comps> Lowerer::make_phis(const std::vector<Var*>& carried, std::
 }
 
 // Each phi takes its value at the end of the block; a value that reads a phi is copied
-// first, so that no phi is read after another has taken its next value.
+// first, so that no phi is read after another has taken its next value (and no carry reads a
+// phi, those of an if nested inside the block included).
 void Lowerer::carry_into(const std::vector<Var*>& carried, const std::map<Var*, Comps>& phis,
                          const std::set<int>& phi_values) {
     std::vector<std::pair<int, Comps>> carries;
@@ -1898,7 +1902,9 @@ void Lowerer::carry_into(const std::vector<Var*>& carried, const std::map<Var*, 
             Comps part(fin.begin() + at, fin.begin() + at + w);
             if (part == Comps(phi.begin() + at, phi.begin() + at + w)) continue;
             bool reads_phi = false;
-            for (const Comp& x : part) reads_phi = reads_phi || (!x.is_const && phi_values.count(x.val));
+            for (const Comp& x : part)
+                reads_phi = reads_phi || (!x.is_const && (phi_values.count(x.val) ||
+                                                          ir_.insts[static_cast<size_t>(x.val)].op == Op::Phi));
             if (reads_phi) {
                 Inst copy;
                 copy.op = Op::Mov;
@@ -2081,10 +2087,10 @@ bool Lowerer::rep_loop(Stmt* s) {
 // normal normalised) cannot reach the result through the blend of the two sides. Each branch
 // is a block that runs once or not at all, its variables carried in registers as a rep loop
 // carries them; the else branch is a second block on the same registers, which `if b# else`
-// runs when the bool is false. A branch with a jump (break, continue, return), one inside a
-// loop or another static if, and a bool also read as a value are flattened as before.
+// runs when the bool is false; static ifs nest. A branch with a jump (break, continue,
+// return), one inside a loop, and a bool also read as a value are flattened as before.
 bool Lowerer::static_if(Stmt* s) {
-    if (ps_ || in_rep_ || !s->cond) return false;
+    if (ps_ || (in_rep_ && if_depth_ == 0) || !s->cond) return false;
     for (const Attribute& a : s->attrs)
         if (a.name == "flatten") return false;  // both sides, blended by the bool as a value
     Expr* e = peel(s->cond.get());
@@ -2134,9 +2140,12 @@ bool Lowerer::static_if(Stmt* s) {
         begin.var = b;
         begin.control = control;
         new_inst(begin);
-        in_rep_ = true;
+        const bool outer = in_rep_;
+        in_rep_ = true;  // no rep loop inside
+        ++if_depth_;
         if (body) stmt(body);
-        in_rep_ = false;
+        --if_depth_;
+        in_rep_ = outer;
         if (too_big_ || diag_.errors != top.errors) return false;
         for (const auto& entry : uniform_regs_)
             if (entry.first.first == b) return false;

@@ -75,7 +75,8 @@ const char* const kArms[][2] = {
     {"else", "ATTR if (bTint) o.col *= Tint; else o.col.rgb = 1 - o.col.rgb;"},
     {"negated", "ATTR if (!bWave) o.tc.zw = o.pos.xy; else o.pos.xyz = wave(o.pos.xyz);"},
     {"two", "ATTR if (bFog) o.fog = FogParams.x;\n ATTR if (bTint) { o.col.a = 0.5; o.tc.x += Tint.y; }"},
-    {"nested", "ATTR if (bFog) { o.fog = FogParams.w; ATTR if (bWave) o.fog *= Tint.x; else o.col = Tint; }"},
+    {"nested", "ATTR if (bFog) { o.fog = FogParams.w; ATTR if (bTint) o.fog *= Tint.x; else o.col = Tint; }"},
+    {"nested in an else", "ATTR if (bFog) o.col = 0; else { o.col.g = 1; ATTR if (!bWave) o.col.r = Tint.z; }"},
     {"in an unrolled loop", "for (int i = 0; i < 3; i++) { ATTR if (bWave) o.pos += Offsets[i]; o.tc.y += Offsets[i].x; }"},
     {"counter loop inside", "ATTR if (bTint) { for (int i = 0; i < 4; i++) o.col += Offsets[i] * Tint; }"},
 };
