@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "differential.h"
 #include "hlsl_test_util.h"
 
 namespace {
@@ -268,6 +269,19 @@ TEST(LiteralLoops, NoAttributeUnrollsWhatFitsAndLoopsWhatDoesNot) {
     }
     // The eight lights are the one that does not fit.
     EXPECT_FALSE(build(kPointLights, "[unroll]", 8).ok);
+}
+
+// Optimised and unoptimised, each as a loop, give the same values.
+TEST(LiteralLoops, OptimisedAndUnoptimisedAgree) {
+    for (const Shader& s : kShaders) {
+        SCOPED_TRACE(s.name);
+        hlsl::Options o;
+        o.profile = "vs_2_0";
+        o.entry = "main";
+        o.macros = {{"ATTR", "[loop]"}, {"COUNT", std::to_string(s.count)}};
+        differential::Report r = differential::check(s.source, o);
+        EXPECT_EQ(r.verdict, differential::Verdict::Same) << r.text;
+    }
 }
 
 // The eight lights against the same sum computed here, light by light, from the registers
