@@ -11,6 +11,8 @@
 #include "gl_context.h"
 #include "volume.h"
 
+#include <sm2_program.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -129,14 +131,23 @@ void fill_caps(D3DCAPS9* caps) {
     caps->NumSimultaneousRTs = 4;
     caps->StretchRectFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
                                   D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
-    caps->VS20Caps.NumTemps = D3DVS20_MIN_NUMTEMPS;
-    caps->VS20Caps.StaticFlowControlDepth = D3DVS20_MIN_STATICFLOWCONTROLDEPTH;
-    caps->PS20Caps.NumTemps = D3DPS20_MIN_NUMTEMPS;
-    caps->PS20Caps.NumInstructionSlots = D3DPS20_MIN_NUMINSTRUCTIONSLOTS;
-    // What a 2.0 shader can run: every vs_2_0 loop unrolled, and ps_2_0's 64 arithmetic
-    // and 32 texture slots.
+    // vs_2_x and ps_2_x code is checked against these same caps when a shader is created:
+    // OpenGL 3.3 runs every 2_x feature, so they are the largest the caps allow.
+    const sm2::Caps2x& vs = sm2::kRuntimeVs2x;
+    const sm2::Caps2x& ps = sm2::kRuntimePs2x;
+    caps->VS20Caps.Caps = vs.caps;
+    caps->VS20Caps.DynamicFlowControlDepth = vs.dynamic_flow_depth;
+    caps->VS20Caps.NumTemps = vs.temps;
+    caps->VS20Caps.StaticFlowControlDepth = vs.static_flow_depth;
+    caps->PS20Caps.Caps = ps.caps;
+    caps->PS20Caps.DynamicFlowControlDepth = ps.dynamic_flow_depth;
+    caps->PS20Caps.NumTemps = ps.temps;
+    caps->PS20Caps.StaticFlowControlDepth = ps.static_flow_depth;
+    caps->PS20Caps.NumInstructionSlots = ps.instruction_slots;
+    // What a shader can run: every vs_2_0 loop unrolled, and ps_2_x's loops (rep, up to 255
+    // passes, four deep) over its 512 slots; OpenGL sets no count of its own.
     caps->MaxVShaderInstructionsExecuted = 65535;
-    caps->MaxPShaderInstructionsExecuted = 96;
+    caps->MaxPShaderInstructionsExecuted = 65535;
 }
 
 Direct3D9::Direct3D9() : Object(nullptr, "IDirect3D9::AddRef", "IDirect3D9::Release") {}

@@ -97,6 +97,7 @@ struct Translator {
     Translation* out;
     std::string* reason;
     bool failed = false;
+    const Instruction* current = nullptr;  // the instruction being translated, for its predicate
 
     // Literal constants of def, defi and defb, which override the registers they name.
     bool def_f[256] = {};
@@ -216,6 +217,16 @@ struct Translator {
         return v;
     }
 
+    // The predicate of 2_x, p0 through its swizzle, as a bvec4 (negated by its !).
+    std::string predicate(const Src& s) {
+        std::string v = "p0";
+        if (s.swizzle != sm2::kNoSwizzle) {
+            v += '.';
+            for (int k = 0; k < 4; ++k) v += "xyzw"[sm2::swizzle_component(s.swizzle, k)];
+        }
+        return s.mod == sm2::SrcMod::Not ? "not(" + v + ")" : v;
+    }
+
     // The first component after swizzle and modifier: what a scalar instruction reads.
     std::string scalar(const Src& s) { return src(s) + ".x"; }
 
@@ -231,6 +242,7 @@ struct Translator {
             value = "clamp(" + value + ", -8.0, 8.0)";  // D3DCAPS9.PixelShader1xMaxValue
         const std::string m = mask_suffix(mask);
         const uint32_t n = d.reg.index;
+        const bool predicated = current && current->predicated;
         std::string name;
         switch (d.reg.type) {
         case RegType::Temp: name = "r" + num(n); break;
@@ -239,9 +251,18 @@ struct Translator {
         case RegType::TexCrdOut: name = "oT" + num(n); break;
         case RegType::ColorOut: name = "oC" + num(n); break;
         case RegType::DepthOut:
+            if (predicated) {
+                line("if (" + predicate(current->predicate) + ".x) gl_FragDepth = (" + value + ").x;");
+                return;
+            }
             line("gl_FragDepth = (" + value + ").x;");
             return;
         case RegType::Addr:
+            if (vs && predicated) {
+                line("a0" + m + " = mix(a0, ivec4(orv_round(" + value + ")), " + predicate(current->predicate) + ")" + m +
+                     ";");
+                return;
+            }
             if (vs) {
                 // vs_1_1's mov to a0.x rounds to the nearest, as mova does.
                 line("a0" + m + " = ivec4(orv_round(" + value + "))" + m + ";");
@@ -251,6 +272,11 @@ struct Translator {
             break;
         default:
             fail("a destination register of type " + num(static_cast<int>(d.reg.type)) + " is not translated");
+            return;
+        }
+        if (predicated) {
+            // mix with a bvec4 takes its second operand where the predicate is on.
+            line(name + m + " = mix(" + name + ", " + value + ", " + predicate(current->predicate) + ")" + m + ";");
             return;
         }
         line(name + m + " = (" + value + ")" + m + ";");
@@ -453,11 +479,19 @@ void emit_Texkill(Translator& t, const Instruction& ins) {
         t.line("if (any(lessThan(" + x + ".xyz, vec3(0.0)))) discard;");
         return;
     }
-    // ps_2_0 tests all four components; only ps_1_x looked at xyz alone.
-    t.line("if (any(lessThan(" + t.reg(ins.dst.reg, ins.dst.rel) + ", vec4(0.0)))) discard;");
+    // ps_2_0 tests all four components; only ps_1_x looked at xyz alone. A predicate leaves
+    // out the components it is off for.
+    std::string test = "lessThan(" + t.reg(ins.dst.reg, ins.dst.rel) + ", vec4(0.0))";
+    if (ins.predicated) test = "bvec4(uvec4(" + test + ") & uvec4(" + t.predicate(ins.predicate) + "))";
+    t.line("if (any(" + test + ")) discard;");
 }
 
 void emit_If(Translator& t, const Instruction& ins) {
+    if (ins.src[0].reg.type == RegType::Predicate) {
+        t.line("if (" + t.predicate(ins.src[0]) + ".x) {");
+        ++t.indent;
+        return;
+    }
     t.line("if (" + t.bool_const(ins.src[0].reg.index) + ") {");
     ++t.indent;
 }
@@ -515,7 +549,9 @@ void emit_Endloop(Translator& t, const Instruction&) { close_loop(t, true); }
 
 void emit_Call(Translator& t, const Instruction& ins) { t.line("orv_label" + num(ins.src[0].reg.index) + "();"); }
 void emit_Callnz(Translator& t, const Instruction& ins) {
-    t.line("if (" + t.bool_const(ins.src[1].reg.index) + ") orv_label" + num(ins.src[0].reg.index) + "();");
+    const std::string cond = ins.src[1].reg.type == RegType::Predicate ? t.predicate(ins.src[1]) + ".x"
+                                                                        : t.bool_const(ins.src[1].reg.index);
+    t.line("if (" + cond + ") orv_label" + num(ins.src[0].reg.index) + "();");
 }
 void emit_Ret(Translator& t, const Instruction&) { t.line("return;"); }
 void emit_Label(Translator& t, const Instruction& ins) {
@@ -634,7 +670,27 @@ void emit_Bem(Translator& t, const Instruction& ins) {
              sm2::kMaskX | sm2::kMaskY);
 }
 
-#define SM2_UNTRANSLATED(X) X(Texldd) X(Setp) X(Texldl) X(Breakp)
+void emit_Setp(Translator& t, const Instruction& ins) {
+    static const char* const kOps[] = {"", "greaterThan", "equal", "greaterThanEqual", "lessThan", "notEqual",
+                                       "lessThanEqual"};
+    const int c = static_cast<int>(ins.comparison());
+    if (c < 1 || c > 6) return t.fail("a comparison outside the six");
+    const std::string m = mask_suffix(ins.dst.mask);
+    std::string value = std::string(kOps[c]) + "(" + S(0) + ", " + S(1) + ")";
+    if (ins.predicated) value = "mix(p0, " + value + ", " + t.predicate(ins.predicate) + ")";
+    t.line("p0" + m + " = " + value + m + ";");
+}
+void emit_Breakp(Translator& t, const Instruction& ins) { t.line("if (" + t.predicate(ins.src[0]) + ".x) break;"); }
+// texldd: the level of detail from the gradients given, in texture coordinates.
+void emit_Texldd(Translator& t, const Instruction& ins) {
+    const std::string c = t.reg(ins.src[0].reg, ins.src[0].rel);
+    const uint32_t s = ins.src[1].reg.index & 15;
+    const bool flat = t.sampler_type[s] == sm2::TextureType::Tex2D || t.sampler_type[s] == sm2::TextureType::Unknown;
+    const char* part = flat ? ".xy" : ".xyz";
+    t.assign(ins.dst, "textureGrad(s" + num(s) + ", " + c + part + ", " + S(2) + part + ", " + S(3) + part + ")");
+}
+
+#define SM2_UNTRANSLATED(X) X(Texldl)
 #define SM2_DEFINE_UNTRANSLATED(id) \
     void emit_##id(Translator& t, const Instruction& ins) { emit_unsupported(t, ins); }
 SM2_UNTRANSLATED(SM2_DEFINE_UNTRANSLATED)
@@ -669,10 +725,7 @@ bool Translator::run() {
 
     body = "void orv_main() {\n";
     for (const Instruction& ins : p.instructions) {
-        if (ins.predicated) {
-            fail("predicated instructions are not translated");
-            break;
-        }
+        current = &ins;
         emitter_of(ins.op)(*this, ins);
         if (failed) return false;
     }
@@ -722,6 +775,11 @@ bool Translator::run() {
     }
     s += "vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0), r3 = vec4(0.0), r4 = vec4(0.0), r5 = vec4(0.0);\n";
     s += "vec4 r6 = vec4(0.0), r7 = vec4(0.0), r8 = vec4(0.0), r9 = vec4(0.0), r10 = vec4(0.0), r11 = vec4(0.0);\n";
+    if (p.version.major == 2 && p.version.minor == 1) {
+        // 2_x: up to 32 temporaries and the predicate register.
+        for (int n = 12; n < sm2::kMaxTemps; ++n) s += "vec4 r" + num(n) + " = vec4(0.0);\n";
+        s += "bvec4 p0 = bvec4(false);\n";
+    }
     for (int n = 0; n < 256; ++n)
         if (def_f[n]) s += "vec4 d" + num(n) + ";\n";
     if (relative_const) {

@@ -134,7 +134,7 @@ std::vector<uint32_t> Builder::finish() {
     std::vector<uint32_t> tokens = encode(program_);
     const Version& v = program_.version;
     std::string reason;
-    if (v == kVS_2_0 || v == kPS_2_0) {
+    if (v == kVS_2_0 || v == kPS_2_0 || (v.major == 2 && v.minor == 1)) {
         if (validate(tokens.data(), tokens.size() * 4, &reason) != S_OK) {
             fail(reason);
             return {};

@@ -75,7 +75,9 @@ struct Machine {
     bool v11;   // vs_1_1
     bool ps1x;  // ps_1_1 to ps_1_4
     bool ps14;
-    Vec4 r[12];
+    Vec4 r[kMaxTemps];
+    bool p0[4] = {};                       // the predicate register of 2_x
+    const Instruction* current = nullptr;  // the instruction being run, for its predicate
     Vec4 v[16];
     Vec4 t[8];
     Vec4 c[256];
@@ -102,7 +104,7 @@ struct Machine {
         Vec4 zero;
         int64_t index = int64_t(reg.index) + offset;
         switch (reg.type) {
-        case RegType::Temp: return index >= 0 && index < 12 ? r[index] : zero;
+        case RegType::Temp: return index >= 0 && index < kMaxTemps ? r[index] : zero;
         case RegType::Input:
             if (ps1x && index >= 0 && index < 2) return clamped(v[index], 0, 1);
             return index >= 0 && index < 16 ? v[index] : zero;
@@ -152,6 +154,7 @@ struct Machine {
 
     void write(const Dst& d, Vec4 v, uint8_t produced = kMaskAll) {
         uint8_t mask = d.mask & produced;
+        if (current && current->predicated) mask &= predicate_mask(current->predicate);
         if (d.shift) {
             for (int k = 0; k < 4; k++) v[k] = std::ldexp(v[k], d.shift);
         }
@@ -165,7 +168,7 @@ struct Machine {
         uint32_t n = d.reg.index;
         switch (d.reg.type) {
         case RegType::Temp:
-            if (n < 12) target = &r[n];
+            if (n < kMaxTemps) target = &r[n];
             break;
         case RegType::RastOut:
             if (n == kRastPosition) target = &out->pos, out->written_pos = 1;
@@ -203,6 +206,30 @@ struct Machine {
         }
     }
 
+    // The components a predicate lets through: p0 through its swizzle, negated by its !.
+    uint8_t predicate_mask(const Src& pred) const {
+        uint8_t m = 0;
+        for (int k = 0; k < 4; k++) {
+            bool on = p0[swizzle_component(pred.swizzle, k)];
+            if (pred.mod == SrcMod::Not) on = !on;
+            if (on) m |= uint8_t(1 << k);
+        }
+        return m;
+    }
+    bool predicate_true(const Src& pred) const { return predicate_mask(pred) & 1; }
+
+    static bool compare(Comparison c, float a, float b) {
+        switch (c) {
+        case Comparison::Gt: return a > b;
+        case Comparison::Eq: return a == b;
+        case Comparison::Ge: return a >= b;
+        case Comparison::Lt: return a < b;
+        case Comparison::Ne: return a != b;
+        case Comparison::Le: return a <= b;
+        default: return false;
+        }
+    }
+
     static Vec4 splat(float f) { return Vec4{{f, f, f, f}}; }
 
     static float dot(const Vec4& x, const Vec4& y, int n) {
@@ -217,7 +244,7 @@ struct Machine {
         std::vector<size_t> open;
         for (size_t k = 0; k < p.instructions.size(); k++) {
             Opcode op = p.instructions[k].op;
-            if (op == Opcode::If || op == Opcode::Loop || op == Opcode::Rep) open.push_back(k);
+            if (op == Opcode::If || op == Opcode::Ifc || op == Opcode::Loop || op == Opcode::Rep) open.push_back(k);
             if (op == Opcode::Else) {
                 if (open.empty()) return fail("else without if");
                 match[open.back()] = k;
@@ -409,6 +436,7 @@ struct Machine {
     bool step(const Instruction& ins, size_t pc, size_t* next, std::vector<Frame>& loops, std::vector<size_t>& calls) {
         const Src* s = ins.src;
         auto src = [&](int k) { return read(s[k]); };
+        current = &ins;
         switch (ins.op) {
         case Opcode::Nop:
         case Opcode::Dcl:
@@ -566,6 +594,17 @@ struct Machine {
             write(ins.dst, v, kMaskX | kMaskY);
             return true;
         }
+        case Opcode::Setp: {
+            Vec4 x = src(0), y = src(1);
+            for (int k = 0; k < 4; k++) {
+                if ((ins.dst.mask & (1 << k)) && (!ins.predicated || (predicate_mask(ins.predicate) & (1 << k))))
+                    p0[k] = compare(ins.comparison(), x[k], y[k]);
+            }
+            return true;
+        }
+        case Opcode::Texldd:
+            // The sampler model has no level of detail but texldb's bias: the gradients,
+            // which choose the level, are read and left unused.
         case Opcode::Tex:
             if (ps1x) return texture_1x(ins);
             [[fallthrough]];
@@ -586,14 +625,14 @@ struct Machine {
         case Opcode::Texdp3tex:
         case Opcode::Texdp3:
         case Opcode::Texdepth:
-            if (ins.op != Opcode::Tex) return texture_1x(ins);
+            if (ins.op != Opcode::Tex && ins.op != Opcode::Texldd) return texture_1x(ins);
             {
             Vec4 coord = read(Src{s[0].reg, kNoSwizzle, SrcMod::None, {}});
             float bias = 0;
             if (ins.control & kTexProject) {
                 float w = coord[3];
                 for (int k = 0; k < 3; k++) coord[k] /= w;
-            } else if (ins.control & kTexBias) {
+            } else if ((ins.control & kTexBias) && ins.op == Opcode::Tex) {
                 bias = coord[3];
             }
             TextureType type = TextureType::Unknown;
@@ -615,14 +654,36 @@ struct Machine {
                 return true;
             }
             Vec4 x = reg_value(ins.dst.reg, 0);
-            // From ps_2_0 on, all four components count (ps_1_x tested only xyz).
-            if (x[0] < 0 || x[1] < 0 || x[2] < 0 || x[3] < 0) out->killed = true;
+            // From ps_2_0 on, all four components count (ps_1_x tested only xyz); a predicate
+            // leaves out the components it is off for.
+            uint8_t tested = ins.predicated ? predicate_mask(ins.predicate) : uint8_t(kMaskAll);
+            for (int k = 0; k < 4; k++)
+                if ((tested & (1 << k)) && x[k] < 0) out->killed = true;
             return true;
         }
         // Static flow control.
-        case Opcode::If:
-            if (!b[s[0].reg.index & 15]) *next = match[pc] + 1;
+        case Opcode::If: {
+            bool taken = s[0].reg.type == RegType::Predicate ? predicate_true(s[0]) : b[s[0].reg.index & 15];
+            if (!taken) *next = match[pc] + 1;
             return true;
+        }
+        case Opcode::Ifc:
+            if (!compare(ins.comparison(), scalar(s[0]), scalar(s[1]))) *next = match[pc] + 1;
+            return true;
+        case Opcode::Break:
+        case Opcode::Breakc:
+        case Opcode::Breakp: {
+            bool taken = ins.op == Opcode::Break    ? true
+                         : ins.op == Opcode::Breakp ? predicate_true(s[0])
+                                                    : compare(ins.comparison(), scalar(s[0]), scalar(s[1]));
+            if (!taken) return true;
+            if (loops.empty()) return fail("break outside a loop");
+            const Frame f = loops.back();
+            loops.pop_back();
+            if (p.instructions[f.start].op == Opcode::Loop) aL = f.saved_aL;
+            *next = match[f.start] + 1;
+            return true;
+        }
         case Opcode::Else: *next = match[pc] + 1; return true;  // the then-part ran: skip to endif
         case Opcode::Rep:
         case Opcode::Loop: {
@@ -652,7 +713,9 @@ struct Machine {
         }
         case Opcode::Call:
         case Opcode::Callnz: {
-            if (ins.op == Opcode::Callnz && !b[s[1].reg.index & 15]) return true;
+            if (ins.op == Opcode::Callnz &&
+                !(s[1].reg.type == RegType::Predicate ? predicate_true(s[1]) : b[s[1].reg.index & 15]))
+                return true;
             size_t target = find_label(s[0].reg.index);
             if (target == SIZE_MAX) return fail("call of an undefined label");
             if (calls.size() >= 16) return fail("calls nest too deeply");
@@ -685,8 +748,8 @@ bool execute(const Program& program, const Inputs& in, Outputs* out, std::string
     std::string scratch;
     if (!reason) reason = &scratch;
     const Version& v = program.version;
-    if (!(v == kVS_2_0) && !(v == kPS_2_0) && v.major != 1) {
-        *reason = "the interpreter runs vs_1_1, ps_1_1 to ps_1_4, vs_2_0 and ps_2_0 only";
+    if (!(v == kVS_2_0) && !(v == kPS_2_0) && v.major != 1 && !(v.major == 2 && v.minor == 1)) {
+        *reason = "the interpreter runs vs_1_1, ps_1_1 to ps_1_4, vs_2_0, ps_2_0, vs_2_x and ps_2_x only";
         return false;
     }
     *out = Outputs{};

@@ -1,6 +1,8 @@
-// The reference interpreter: runs one vertex (vs_1_1, vs_2_0) or one pixel (ps_1_1 to ps_1_4,
-// ps_2_0) of a validated program in single precision with the documented Direct3D 9 result
-// of every instruction. A ps_1_x texture instruction samples the stage of its register
+// The reference interpreter: runs one vertex (vs_1_1, vs_2_0, vs_2_x) or one pixel (ps_1_1 to
+// ps_1_4, ps_2_0, ps_2_x) of a validated program in single precision with the documented
+// Direct3D 9 result of every instruction. It runs one pixel alone, so it refuses dsx and dsy,
+// which need the pixel's neighbours; texldd samples as texld does (the sampler model has no
+// level of detail). A ps_1_x texture instruction samples the stage of its register
 // number (sampler = stage, type Unknown: the caller knows what is bound there), and
 // ps_1_x's colour is r0 at the end, given as color[0].
 // It is the yardstick that the compiler's output and the device's GL translation are

@@ -1,8 +1,8 @@
 // The decoded form of a shader: a Program is the version, the instructions with their
 // destination and source operands, the declarations, the literal constants and the comment
 // blocks, in stream order. decode() reads tokens into it, encode() writes it back, and
-// validate() applies the rules of vs_1_1, ps_1_1 to ps_1_4, vs_2_0 and ps_2_0 that
-// CreateVertexShader and CreatePixelShader enforce.
+// validate() applies the rules of vs_1_1, ps_1_1 to ps_1_4, vs_2_0, ps_2_0, vs_2_x and ps_2_x
+// that CreateVertexShader and CreatePixelShader enforce; 2_x code within the caps of a device.
 //
 // Usage:
 //   sm2::Program p; std::string why;
@@ -117,11 +117,36 @@ bool decode(const uint32_t* tokens, size_t bytes, Program* out, std::string* rea
 // Writes the tokens of a program (version token, comments, instructions, end token).
 std::vector<uint32_t> encode(const Program& program);
 
+// What 2_x code (vs_2_x, ps_2_x) may use on a device: its D3DVSHADERCAPS2_0 or
+// D3DPSHADERCAPS2_0, with the same meaning and ranges.
+struct Caps2x {
+    uint32_t caps = 0;           // the kPs2x* bits (pixel) or kVs2xPredication (vertex)
+    int dynamic_flow_depth = 0;  // 0 or 24: nesting of if_comp, if p0, break_comp, breakp
+    int temps = 12;              // 12 to 32
+    int static_flow_depth = 0;   // nesting of rep and call (pixel 0 to 4, vertex 1 to 4)
+    int instruction_slots = 96;  // pixel: 96 to 512; vertex code has its 256
+};
+inline constexpr uint32_t kPs2xArbitrarySwizzle = 1u << 0;
+inline constexpr uint32_t kPs2xGradients = 1u << 1;  // dsx, dsy, texldd
+inline constexpr uint32_t kPs2xPredication = 1u << 2;
+inline constexpr uint32_t kPs2xNoDependentReadLimit = 1u << 3;
+inline constexpr uint32_t kPs2xNoTextureLimit = 1u << 4;
+inline constexpr uint32_t kVs2xPredication = 1u << 0;
+// What this runtime's devices report: OpenGL 3.3 runs every 2_x feature.
+inline constexpr Caps2x kRuntimePs2x{kPs2xArbitrarySwizzle | kPs2xGradients | kPs2xPredication |
+                                         kPs2xNoDependentReadLimit | kPs2xNoTextureLimit,
+                                     24, 32, 4, 512};
+inline constexpr Caps2x kRuntimeVs2x{kVs2xPredication, 24, 32, 4, 256};
+
 // Decodes and checks a stream against the rules of its version (vs_1_1, ps_1_1 to ps_1_4,
-// vs_2_0 and ps_2_0; other versions are rejected as not supported). S_OK, or kInvalidCall with the reason.
+// vs_2_0, ps_2_0, and vs_2_x and ps_2_x within this runtime's caps; other versions are
+// rejected as not supported). S_OK, or kInvalidCall with the reason.
 HRESULT validate(const uint32_t* tokens, size_t bytes, std::string* reason, Program* out = nullptr);
 // The same rules over an already decoded program.
 HRESULT validate(const Program& program, std::string* reason);
+// The same, 2_x code checked against the caps given (the caps of the other shader type and
+// of 2_0 and 1_x code are not read).
+HRESULT validate(const Program& program, const Caps2x& pixel, const Caps2x& vertex, std::string* reason);
 
 // Bytes from the version token up to and including the end token, found without reading past
 // max_bytes; 0 if there is no end token within them. It checks no more than it needs to step
@@ -147,6 +172,8 @@ inline constexpr int kVsSlots20 = 256;
 inline constexpr int kPsArithmeticSlots20 = 64;
 inline constexpr int kPsTextureSlots20 = 32;
 inline constexpr int kPsDependentOrders20 = 4;  // texture instructions of order 0 to 3
+inline constexpr int kMaxTemps = 32;            // r0-r31, the most any 2_x device has
+inline constexpr int kTextureSlots2x = 32;      // ps_2_x without kPs2xNoTextureLimit
 
 // The ps_2_0 count of dependent reads, by register, as the texld documentation defines it: a
 // texture instruction is of first order when its coordinate is a temp or its destination was
@@ -162,12 +189,12 @@ public:
     int order_of(const Instruction& ins) const;
     void record(const Instruction& ins);
     // The highest order of texture instruction whose result reached temp r (-1: none).
-    int temp_order(uint32_t r) const { return r < kTemps20 ? order_[r] : -1; }
-    bool written(uint32_t r) const { return r < kTemps20 && written_[r]; }
+    int temp_order(uint32_t r) const { return r < kMaxTemps ? order_[r] : -1; }
+    bool written(uint32_t r) const { return r < kMaxTemps && written_[r]; }
 
 private:
-    int order_[kTemps20];
-    bool written_[kTemps20] = {};
+    int order_[kMaxTemps];
+    bool written_[kMaxTemps] = {};
 };
 
 }  // namespace sm2

@@ -271,7 +271,7 @@ TEST(Interpret, RefusesWhatItCannotRun) {
     Outputs out;
     std::string why;
     EXPECT_FALSE(execute(p, Inputs{}, &out, &why));
-    EXPECT_NE(why.find("vs_2_0 and ps_2_0 only"), std::string::npos);
+    EXPECT_NE(why.find("vs_2_x and ps_2_x only"), std::string::npos);
 }
 
 }  // namespace
