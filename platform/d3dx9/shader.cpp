@@ -365,7 +365,13 @@ extern "C" LPCSTR WINAPI D3DXGetVertexShaderProfile(LPDIRECT3DDEVICE9 pDevice) {
     call.obj(pDevice);
     D3DCAPS9 caps;
     if (!pDevice || FAILED(pDevice->GetDeviceCaps(&caps))) return nullptr;
-    const LPCSTR profile = caps.VertexShaderVersion >= D3DVS_VERSION(2, 0) ? "vs_2_0"
+    // vs_2_a takes what its profile adds to vs_2_0: 13 temporaries, dynamic flow control and
+    // predication.
+    const D3DVSHADERCAPS2_0& x = caps.VS20Caps;
+    const bool vs_2_a = x.NumTemps >= 13 && x.DynamicFlowControlDepth >= D3DVS20_MAX_DYNAMICFLOWCONTROLDEPTH &&
+                        (x.Caps & D3DVS20CAPS_PREDICATION);
+    const LPCSTR profile = caps.VertexShaderVersion >= D3DVS_VERSION(3, 0)   ? "vs_3_0"
+                           : caps.VertexShaderVersion >= D3DVS_VERSION(2, 0) ? (vs_2_a ? "vs_2_a" : "vs_2_0")
                            : caps.VertexShaderVersion >= D3DVS_VERSION(1, 1) ? "vs_1_1"
                                                                              : nullptr;
     call.done();
@@ -377,7 +383,15 @@ extern "C" LPCSTR WINAPI D3DXGetPixelShaderProfile(LPDIRECT3DDEVICE9 pDevice) {
     call.obj(pDevice);
     D3DCAPS9 caps;
     if (!pDevice || FAILED(pDevice->GetDeviceCaps(&caps))) return nullptr;
-    const LPCSTR profile = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0) ? "ps_2_0"
+    // The 2_x profiles take what their descriptions add to ps_2_0; a device that has all of
+    // ps_2_a's also has ps_2_b's but for its temporaries, and ps_2_a, named first, wins.
+    const D3DPSHADERCAPS2_0& x = caps.PS20Caps;
+    const DWORD all_2_a = D3DPS20CAPS_ARBITRARYSWIZZLE | D3DPS20CAPS_GRADIENTINSTRUCTIONS | D3DPS20CAPS_PREDICATION |
+                          D3DPS20CAPS_NODEPENDENTREADLIMIT | D3DPS20CAPS_NOTEXINSTRUCTIONLIMIT;
+    const bool ps_2_a = x.NumTemps >= 22 && (x.Caps & all_2_a) == all_2_a;
+    const bool ps_2_b = x.NumTemps >= 32 && (x.Caps & D3DPS20CAPS_NOTEXINSTRUCTIONLIMIT);
+    const LPCSTR profile = caps.PixelShaderVersion >= D3DPS_VERSION(3, 0)   ? "ps_3_0"
+                           : caps.PixelShaderVersion >= D3DPS_VERSION(2, 0) ? (ps_2_a ? "ps_2_a" : ps_2_b ? "ps_2_b" : "ps_2_0")
                            : caps.PixelShaderVersion >= D3DPS_VERSION(1, 4) ? "ps_1_4"
                            : caps.PixelShaderVersion >= D3DPS_VERSION(1, 1) ? "ps_1_1"
                                                                             : nullptr;

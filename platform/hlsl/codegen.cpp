@@ -70,6 +70,11 @@ public:
     bool run();
     bool allocate();
     bool literals_ran_out() const { return literals_ran_out_; }
+    // The version of the code: ps_2_x and vs_2_x for the 2_x profiles.
+    sm2::Version version() const {
+        return sm2::Version{ps_ ? sm2::ShaderType::Pixel : sm2::ShaderType::Vertex, 2,
+                            static_cast<uint8_t>(ir_.target.minor)};
+    }
 
 private:
     IR& ir_;
@@ -974,8 +979,8 @@ sm2::TypeInfo Codegen::type_info(const Type& t, bool row_major) {
 sm2::ConstantTable Codegen::constant_table() {
     sm2::ConstantTable table;
     table.creator = "Orvantis HLSL Compiler";
-    table.version = ps_ ? sm2::kPS_2_0.token() : sm2::kVS_2_0.token();
-    table.target = ps_ ? "ps_2_0" : "vs_2_0";
+    table.version = version().token();
+    table.target = version().name();
     for (Var* v : ir_.uniforms) {
         sm2::ConstantInfo c;
         c.name = v->param ? "$" + v->name : v->name;
@@ -1038,11 +1043,12 @@ sm2::ConstantTable Codegen::constant_table() {
 bool Codegen::allocate() {
     const std::vector<sm2::Instruction> source = code_;
     const std::vector<Pos> source_pos = code_pos_;
+    const Target& t = ir_.target;
     auto too_deep = [&](const std::vector<sm2::Instruction>& code) {
         bool deep = false;
         sm2::DependentReads reads;
         for (const sm2::Instruction& ins : code) {
-            deep = deep || (ps_ && reads.order_of(ins) >= sm2::kPsDependentOrders20);
+            deep = deep || (ps_ && t.dependent_reads && reads.order_of(ins) >= t.dependent_reads);
             reads.record(ins);
         }
         return deep;
@@ -1052,20 +1058,20 @@ bool Codegen::allocate() {
     // other into more levels than ps_2_0 has; the scheduled orders below may not.
     std::vector<sm2::Instruction> first = source;
     std::vector<Pos> first_pos = source_pos;
-    const bool first_fits = allocate_temps(first, first_pos, temps_, ps_, scratch);
+    const bool first_fits = allocate_temps(first, first_pos, temps_, ps_, scratch, t.temps, t.name);
     if (first_fits && !too_deep(first)) {
         code_ = std::move(first);
         code_pos_ = std::move(first_pos);
         return true;
     }
     // The orders that keep fewer temporaries alive, then the one with texture reads first.
-    for (int limit = sm2::kTemps20 - 1; limit >= 0; --limit) {
+    for (int limit = t.temps - 1; limit >= 0; --limit) {
         if (limit == 0 && !ps_) break;
         std::vector<sm2::Instruction> code = source;
         std::vector<Pos> pos = source_pos;
         schedule(code, pos, limit);
         Diagnostics tried = diag_;
-        if (!allocate_temps(code, pos, temps_, ps_, tried)) continue;
+        if (!allocate_temps(code, pos, temps_, ps_, tried, t.temps, t.name)) continue;
         if (too_deep(code)) continue;
         code_ = std::move(code);
         code_pos_ = std::move(pos);
@@ -1112,22 +1118,30 @@ bool Codegen::run() {
         else arith += info->slots;
     }
     pos_ = ir_.entry_pos;
-    if (!ps_ && arith > sm2::kVsSlots20) {
+    const Target& t = ir_.target;
+    if (t.minor == 1) {
+        // 2_x counts arithmetic and texture slots together, against its profile's own count.
+        if (arith + texture > t.slots) {
+            error(5608, "Compiled shader code uses too many instruction slots (" + std::to_string(arith + texture) +
+                            "). Max. allowed by the target (" + t.name + ") is " + std::to_string(t.slots) + ".");
+            return false;
+        }
+    } else if (!ps_ && arith > sm2::kVsSlots20) {
         error(5608, "Compiled shader code uses too many instruction slots (" + std::to_string(arith) +
                         "). Max. allowed by the target (vs_2_0) is 256.");
         return false;
     }
-    if (ps_ && arith > sm2::kPsArithmeticSlots20) {
+    if (t.minor == 0 && ps_ && arith > sm2::kPsArithmeticSlots20) {
         error(5608, "Compiled shader code uses too many arithmetic instruction slots (" + std::to_string(arith) +
                         "). Max. allowed by the target (ps_2_0) is 64.");
     }
-    if (ps_ && texture > sm2::kPsTextureSlots20) {
+    if (t.minor == 0 && ps_ && texture > sm2::kPsTextureSlots20) {
         error(5609, "Compiled shader code uses too many texture instruction slots (" + std::to_string(texture) +
                         "). Max. allowed by the target (ps_2_0) is 32.");
     }
     if (diag_.errors) return false;
 
-    sm2::Builder b(ps_ ? sm2::kPS_2_0 : sm2::kVS_2_0);
+    sm2::Builder b(version());
     b.constant_table(constant_table());
     if (!ps_) {
         for (auto& [reg, sem] : vs_inputs_) b.dcl(static_cast<sm2::DeclUsage>(sem.first), static_cast<uint8_t>(sem.second), sm2::dst(reg));
@@ -1154,12 +1168,19 @@ bool Codegen::run() {
     for (auto [reg, count] : literal_counts) b.defi(static_cast<uint32_t>(reg), count, 0, 0, 0);
     for (const sm2::Instruction& ins : code_) b.emit(ins);
     std::vector<uint32_t> code = b.finish();
+    std::string why = b.error();
+    if (!code.empty() && t.minor == 1) {
+        // The builder checks 2_x against this runtime's caps; the profile promises less.
+        sm2::Caps2x caps{t.caps, t.dynamic_flow_depth, t.temps, t.static_flow_depth, t.slots};
+        sm2::Program program;
+        if (!sm2::decode(code.data(), code.size() * 4, &program, &why) || sm2::validate(program, caps, caps, &why) != S_OK)
+            code.clear();
+    }
     if (code.empty()) {
-        std::string why = b.error();
         if (why.find("dependent") != std::string::npos)
-            error(4521, "too many dependent texture reads for ps_2_0 (" + why + ")");
+            error(4521, std::string("too many dependent texture reads for ") + t.name + " (" + why + ")");
         else
-            error(4500, "the generated code is not valid " + std::string(ps_ ? "ps_2_0" : "vs_2_0") + ": " + why);
+            error(4500, std::string("the generated code is not valid ") + t.name + ": " + why);
         return false;
     }
     result_.code = std::move(code);

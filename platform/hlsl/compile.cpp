@@ -56,20 +56,38 @@ void Diagnostics::error(int code, const std::string& message) {
     text += "error " + code_text(code) + ": " + printable(message) + "\n";
 }
 
+// The profiles, as D3DXGetPixelShaderProfile and D3DXGetVertexShaderProfile describe them:
+// ps_2_a and ps_2_b are ps_2_0 with more temporaries and slots (and, for ps_2_a, gradients,
+// arbitrary swizzles, predication and no dependent-read limit); vs_2_a is vs_2_0 with a 13th
+// temporary, dynamic flow control and predication. Their code is ps_2_x or vs_2_x, checked
+// against caps that hold just what the profile promises.
+const Target* find_target(const std::string& profile) {
+    // D3DPS20CAPS_* and D3DVS20CAPS_PREDICATION.
+    constexpr uint32_t kSwizzle = 1, kGradients = 2, kPredication = 4, kNoDependentLimit = 8, kNoTextureLimit = 16;
+    static const Target kTargets[] = {
+        {"vs_2_0", false, 0, 12, 256, 0, 0, false, 0, 0, 1},
+        {"ps_2_0", true, 0, 12, 64, 32, 4, false, 0, 0, 0},
+        {"vs_2_a", false, 1, 13, 256, 0, 0, false, 1, 24, 1},
+        {"ps_2_a", true, 1, 22, 512, 0, 0, true, kSwizzle | kGradients | kPredication | kNoDependentLimit | kNoTextureLimit,
+         24, 4},
+        {"ps_2_b", true, 1, 32, 512, 0, 4, false, kNoTextureLimit, 0, 0},
+    };
+    for (const Target& t : kTargets)
+        if (profile == t.name) return &t;
+    return nullptr;
+}
+
 Result compile(const std::string& source, const std::string& file, const Options& options) {
     Result result;
     Diagnostics diag;
     diag.add_file(file);
-    Profile profile;
-    if (options.profile == "vs_2_0") {
-        profile = Profile::Vertex;
-    } else if (options.profile == "ps_2_0") {
-        profile = Profile::Pixel;
-    } else {
+    const Target* target = find_target(options.profile);
+    if (!target) {
         diag.error(3504, "'" + options.profile + "': invalid or unsupported target profile");
         result.messages = diag.text;
         return result;
     }
+    const Profile profile = target->pixel ? Profile::Pixel : Profile::Vertex;
     std::vector<Token> tokens = preprocess(tokenize(source, 0, diag), options, diag);
     if (diag.errors) {
         result.messages = diag.text;
@@ -89,6 +107,7 @@ Result compile(const std::string& source, const std::string& file, const Options
     const bool ieee_strict = (options.flags & kFlagIeeeStrict) != 0;
     auto lower_and_generate = [&](bool real_loops, Result& out, Diagnostics& d) {
         IR ir;
+        ir.target = *target;
         ir.optimise = (options.flags & kFlagSkipOptimization) == 0;
         ir.real_loops = real_loops;
         if (lower(program, entry, profile, ieee_strict, ir, d) && !d.errors) back_end(ir, options, out, d);

@@ -299,6 +299,24 @@ bool parse_effect(const std::string& source, const std::string& file, const Opti
 
 enum class Profile { Vertex, Pixel };
 
+// What a compile target's code may use: one description per profile (compile.cpp).
+struct Target {
+    const char* name = "vs_2_0";  // the profile: "vs_2_0", "ps_2_a" …
+    bool pixel = false;
+    int minor = 0;                // of the code's version: 1 (2_x) for ps_2_a, ps_2_b and vs_2_a
+    int temps = 12;
+    int slots = 256;              // vs: all; ps_2_0: arithmetic; ps_2_x: arithmetic and texture together
+    int texture_slots = 32;       // ps_2_0's own texture limit; 0 for none
+    int dependent_reads = 4;      // levels of dependent texture reads; 0 for no limit
+    bool gradients = false;       // ddx, ddy and fwidth, as dsx and dsy
+    // The D3DPS20CAPS_* / D3DVS20CAPS_* bits and depths its 2_x code is checked against.
+    uint32_t caps = 0;
+    int dynamic_flow_depth = 0;
+    int static_flow_depth = 0;
+};
+// The description of a profile; nullptr for a name this compiler does not target.
+const Target* find_target(const std::string& profile);
+
 // Intrinsic ids, named after the intrinsic.
 enum IntrinsicId {
 #define X(name) I_##name,
@@ -397,7 +415,9 @@ using Comps = std::vector<Comp>;
     X(LoopEnd, "endrep", 0, 0, Endrep)                                                     \
     X(Phi, "phi", 1, 0, Nop)                                                               \
     X(Carry, "carry", 2, 0, Nop)                                                           \
-    X(Select, "select", 3, kLanewise, Nop)
+    X(Select, "select", 3, kLanewise, Nop)                                                 \
+    X(Dsx, "dsx", 1, kLanewise | kOverlap | kInPlace | kSwizzled, Dsx)                     \
+    X(Dsy, "dsy", 1, kLanewise | kOverlap | kInPlace | kSwizzled, Dsy)
 
 enum class Op {
 #define X(name, text, operands, flags, sm2op) name,
@@ -437,6 +457,7 @@ struct Inst {
 
 struct IR {
     Profile profile;
+    Target target;  // the profile's limits, which lowering and the code generator keep within
     std::vector<Inst> insts;       // value i is produced by insts[i]
     std::vector<Var*> uniforms;    // globals in declaration order, then the entry's uniform parameters
     // A sampler value is a literal indexing this list: the sampler variable and the element.
@@ -590,8 +611,9 @@ struct TempHint {  // what a virtual temporary holds, for the ps_2_0 dependent-r
 // Rewrites every r# of `code`, numbered from 0 (hints[n] for r<n>), to one of the profile's,
 // dropping the movs of a register onto itself that sharing leaves; false, with error 4509 at
 // the position (pos, one per instruction) of the first that finds none free.
+// `temps` registers are there, `target` names the profile in the error.
 bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>& pos, const std::vector<TempHint>& hints,
-                    bool ps, Diagnostics& diag);
+                    bool ps, Diagnostics& diag, int temps = 12, const char* target = nullptr);
 // The components of source s that the instruction reads; every swizzled one when unsure.
 uint8_t read_mask(const sm2::Instruction& ins, int s);
 

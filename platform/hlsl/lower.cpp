@@ -1464,11 +1464,23 @@ Comps Lowerer::intrinsic(Expr* e) {
         return select(Comps(m, lt(k2, {k(0)})[0]), konst(0, m), r);
     }
     case I_rsqrt: return cw(Op::Rsq, {arg(0)});
-    case I_ddx: case I_ddy: case I_fwidth: case I_noise:
+    case I_ddx:
+    case I_ddy:
+    case I_fwidth:
+        if (ps_ && ir_.target.gradients) {
+            if (e->intrinsic == I_ddx) return cw(Op::Dsx, {arg(0)});
+            if (e->intrinsic == I_ddy) return cw(Op::Dsy, {arg(0)});
+            Comps x = arg(0);
+            return add(cw(Op::Abs, {cw(Op::Dsx, {x})}), cw(Op::Abs, {cw(Op::Dsy, {x})}));
+        }
+        error(4532, std::string("cannot map expression to ") + ir_.target.name + " instruction set");
+        return konst(0, n);
+    case I_noise:
     case I_tex1Dlod: case I_tex2Dlod: case I_tex3Dlod: case I_texCUBElod:
     case I_tex1Dgrad: case I_tex2Dgrad: case I_tex3Dgrad: case I_texCUBEgrad:
-        // Derivatives and explicit levels need ps_2_x or later; noise is for texture shaders.
-        error(4532, std::string("cannot map expression to ") + (ps_ ? "ps_2_0" : "vs_2_0") + " instruction set");
+        // Explicit levels need ps_3_0 (gradient lookups, texldd, are not generated yet); noise
+        // is for texture shaders.
+        error(4532, std::string("cannot map expression to ") + ir_.target.name + " instruction set");
         return konst(0, n);
     case I_dst: {
         // As vs_2_0's dst defines it: (1, a.y * b.y, a.z, b.w).

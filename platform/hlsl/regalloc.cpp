@@ -78,7 +78,7 @@ bool is_temp(const sm2::Reg& r) { return r.type == sm2::RegType::Temp; }
 }  // namespace
 
 bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>& pos,
-                    const std::vector<TempHint>& hints, bool ps, Diagnostics& diag) {
+                    const std::vector<TempHint>& hints, bool ps, Diagnostics& diag, int temps, const char* target) {
     std::vector<Virtual> vt(hints.size());
     auto at = [&](uint32_t index) -> Virtual& {
         if (index >= vt.size()) vt.resize(index + 1);
@@ -143,7 +143,8 @@ bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>&
             for (Interval& c : v.comp)
                 if (!c.empty() && c.begin < rep && c.end > rep && c.end <= endrep) c.end = endrep + 1;
 
-    std::vector<std::vector<int>> holders(sm2::kTemps20);  // the temporaries given each register
+    temps = std::clamp(temps, 1, sm2::kMaxTemps);
+    std::vector<std::vector<int>> holders(static_cast<size_t>(temps));  // the temporaries given each register
     auto fits = [&](int index, int t) {
         const Virtual& v = vt[index];
         for (int u : holders[t]) {
@@ -170,7 +171,7 @@ bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>&
         if (v.phys >= 0) return true;
         const TempHint h = index < static_cast<int>(hints.size()) ? hints[index] : TempHint{};
         int best = -1;
-        for (int t = 0; t < sm2::kTemps20; ++t) {
+        for (int t = 0; t < temps; ++t) {
             if (!fits(index, t)) continue;
             if (!ps) {
                 best = t;
@@ -181,7 +182,7 @@ bool allocate_temps(std::vector<sm2::Instruction>& code, const std::vector<Pos>&
         if (best < 0) {
             diag.error(pos[i], 4509,
                        "too many temporary registers: the program needs more than the " +
-                           std::to_string(sm2::kTemps20) + " " + (ps ? "ps_2_0" : "vs_2_0") + " has");
+                           std::to_string(temps) + " " + (target ? target : ps ? "ps_2_0" : "vs_2_0") + " has");
             return false;
         }
         v.phys = best;

@@ -1,5 +1,5 @@
-// The shader profiles D3DX names for a real device, and the 1.x profiles a program may ask
-// for compiling to 2.0 code that the device takes.
+// The shader profiles D3DX names for a real device, and the 1.x and 2_x profiles a program
+// may ask for compiling to code that the device takes.
 #include "device_fixture.h"
 
 #include <d3dx9.h>
@@ -14,9 +14,24 @@ protected:
     Profiles() : DeviceTest(16, 16) {}
 };
 
-TEST_F(Profiles, TheDeviceRunsTwoPointZero) {
-    EXPECT_STREQ(D3DXGetVertexShaderProfile(device), "vs_2_0");
-    EXPECT_STREQ(D3DXGetPixelShaderProfile(device), "ps_2_0");
+// Shader model 2.0 with every 2_x cap at its largest: the highest profiles are vs_2_a and,
+// of the two pixel profiles it has both of, ps_2_a, the one named first.
+TEST_F(Profiles, TheDeviceRunsTheTwoXProfiles) {
+    D3DCAPS9 caps;
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(2, 0));
+    EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(2, 0));
+    EXPECT_EQ(caps.VS20Caps.Caps, DWORD(D3DVS20CAPS_PREDICATION));
+    EXPECT_EQ(caps.VS20Caps.NumTemps, D3DVS20_MAX_NUMTEMPS);
+    EXPECT_EQ(caps.VS20Caps.DynamicFlowControlDepth, D3DVS20_MAX_DYNAMICFLOWCONTROLDEPTH);
+    EXPECT_EQ(caps.VS20Caps.StaticFlowControlDepth, D3DVS20_MAX_STATICFLOWCONTROLDEPTH);
+    EXPECT_EQ(caps.PS20Caps.Caps, DWORD(D3DPS20CAPS_ARBITRARYSWIZZLE | D3DPS20CAPS_GRADIENTINSTRUCTIONS |
+                                        D3DPS20CAPS_PREDICATION | D3DPS20CAPS_NODEPENDENTREADLIMIT |
+                                        D3DPS20CAPS_NOTEXINSTRUCTIONLIMIT));
+    EXPECT_EQ(caps.PS20Caps.NumTemps, D3DPS20_MAX_NUMTEMPS);
+    EXPECT_EQ(caps.PS20Caps.NumInstructionSlots, D3DPS20_MAX_NUMINSTRUCTIONSLOTS);
+    EXPECT_STREQ(D3DXGetVertexShaderProfile(device), "vs_2_a");
+    EXPECT_STREQ(D3DXGetPixelShaderProfile(device), "ps_2_a");
     EXPECT_EQ(D3DXGetVertexShaderProfile(nullptr), nullptr);
 }
 
@@ -33,6 +48,8 @@ TEST_F(Profiles, OnePointXProfilesCompileToTwoPointZeroCode) {
     } cases[] = {
         {vs, "vs_1_1", D3DVS_VERSION(2, 0)}, {ps, "ps_1_1", D3DPS_VERSION(2, 0)}, {ps, "ps_1_3", D3DPS_VERSION(2, 0)},
         {ps, "ps_1_4", D3DPS_VERSION(2, 0)},
+        // The 2_x profiles write 2_x code, which the device takes as well.
+        {vs, "vs_2_a", D3DVS_VERSION(2, 1)}, {ps, "ps_2_a", D3DPS_VERSION(2, 1)}, {ps, "ps_2_b", D3DPS_VERSION(2, 1)},
     };
     for (const Case& c : cases) {
         ID3DXBuffer* code = nullptr;
@@ -44,7 +61,8 @@ TEST_F(Profiles, OnePointXProfilesCompileToTwoPointZeroCode) {
         if (errors) errors->Release();
         const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
         EXPECT_EQ(tokens[0], c.version) << c.profile;
-        if (c.version == D3DVS_VERSION(2, 0)) {
+        EXPECT_EQ(D3DXGetShaderVersion(tokens), c.version) << c.profile;
+        if (c.version == D3DVS_VERSION(2, 0) || c.version == D3DVS_VERSION(2, 1)) {
             IDirect3DVertexShader9* shader = nullptr;
             EXPECT_EQ(device->CreateVertexShader(tokens, &shader), D3D_OK);
             if (shader) shader->Release();
