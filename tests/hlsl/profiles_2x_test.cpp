@@ -1,0 +1,272 @@
+// The 2_x profiles: what ps_2_a, ps_2_b and vs_2_a accept and refuse beside ps_2_0 and
+// vs_2_0, the version their code and constant table carry, and filters too long for ps_2_0
+// that give the same values in the interpreter under each profile that takes them.
+#include <cmath>
+#include <functional>
+
+#include "hlsl_test_util.h"
+
+namespace {
+
+using namespace hlsl_test;
+
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+// 13 taps across and 13 down, then a grade and a tone curve: about 80 arithmetic slots.
+const char* kCrossBlur = R"(
+sampler2D src : register(s0);
+float2 texel;
+float saturation;
+static const float w[7] = {0.1964825, 0.1760327, 0.1210498, 0.0642684, 0.0264120, 0.0084080, 0.0020740};
+float4 main(float2 uv : TEXCOORD0) : COLOR {
+    float4 across = tex2D(src, uv) * w[0];
+    float4 down = across;
+    for (int i = 1; i < 7; i++) {
+        across += (tex2D(src, uv + float2(texel.x * i, 0)) + tex2D(src, uv - float2(texel.x * i, 0))) * w[i];
+        down += (tex2D(src, uv + float2(0, texel.y * i)) + tex2D(src, uv - float2(0, texel.y * i))) * w[i];
+    }
+    float4 sum = (across + down) * 0.5;
+    float luma = dot(sum.rgb, float3(0.299, 0.587, 0.114));
+    float3 c = lerp(luma.xxx, sum.rgb, saturation);
+    c = c / (1 + c);
+    c = pow(saturate(c), 1 / 2.2);
+    return float4(c, sum.a);
+}
+)";
+
+// A 5x5 unsharp mask with its weights made at compile time, a vignette and a tone curve.
+const char* kUnsharp = R"(
+sampler2D src : register(s0);
+float2 texel;
+float amount;
+float4 main(float2 uv : TEXCOORD0) : COLOR {
+    float4 blur = 0;
+    float total = 0;
+    for (int y = -2; y <= 2; y++)
+        for (int x = -2; x <= 2; x++) {
+            float k = exp(-(x * x + y * y) / 2.0);
+            blur += tex2D(src, uv + texel * float2(x, y)) * k;
+            total += k;
+        }
+    blur /= total;
+    float4 centre = tex2D(src, uv);
+    float4 sharp = centre + (centre - blur) * amount;
+    float2 d = uv - 0.5;
+    float vignette = 1 - dot(d, d) * 1.5;
+    return float4(pow(saturate(sharp.rgb * vignette), amount * 0.5 + 0.25), centre.a);
+}
+)";
+
+// The texture the interpreter samples: smooth but far from linear, so a tap at the wrong
+// place or with the wrong weight shows.
+sm2::Vec4 texture_at(float u, float v) {
+    return sm2::Vec4{{u * u, std::sin(3 * v), u * v + 0.25f, 0.5f + 0.5f * std::cos(5 * u)}};
+}
+
+F4 cross_blur_expected(float u, float v, float tx, float ty, float saturation) {
+    const float w[7] = {0.1964825f, 0.1760327f, 0.1210498f, 0.0642684f, 0.0264120f, 0.0084080f, 0.0020740f};
+    F4 across{}, down{};
+    sm2::Vec4 c0 = texture_at(u, v);
+    for (int k = 0; k < 4; ++k) across[k] = down[k] = c0[k] * w[0];
+    for (int i = 1; i < 7; ++i) {
+        sm2::Vec4 r = texture_at(u + tx * i, v), l = texture_at(u - tx * i, v);
+        sm2::Vec4 d = texture_at(u, v + ty * i), t = texture_at(u, v - ty * i);
+        for (int k = 0; k < 4; ++k) {
+            across[k] += (r[k] + l[k]) * w[i];
+            down[k] += (d[k] + t[k]) * w[i];
+        }
+    }
+    F4 sum;
+    for (int k = 0; k < 4; ++k) sum[k] = (across[k] + down[k]) * 0.5f;
+    const float luma = sum[0] * 0.299f + sum[1] * 0.587f + sum[2] * 0.114f;
+    F4 out;
+    for (int k = 0; k < 3; ++k) {
+        float c = luma + (sum[k] - luma) * saturation;
+        c = c / (1 + c);
+        c = std::fmin(std::fmax(c, 0.0f), 1.0f);
+        out[k] = std::pow(c, 1 / 2.2f);
+    }
+    out[3] = sum[3];
+    return out;
+}
+
+F4 unsharp_expected(float u, float v, float tx, float ty, float amount) {
+    F4 blur{};
+    float total = 0;
+    for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x) {
+            const float k = std::exp(-(x * x + y * y) / 2.0f);
+            sm2::Vec4 s = texture_at(u + tx * x, v + ty * y);
+            for (int c = 0; c < 4; ++c) blur[c] += s[c] * k;
+            total += k;
+        }
+    sm2::Vec4 centre = texture_at(u, v);
+    const float du = u - 0.5f, dv = v - 0.5f, vignette = 1 - (du * du + dv * dv) * 1.5f;
+    F4 out;
+    for (int c = 0; c < 3; ++c) {
+        const float sharp = centre[c] + (centre[c] - blur[c] / total) * amount;
+        out[c] = std::pow(std::fmin(std::fmax(sharp * vignette, 0.0f), 1.0f), amount * 0.5f + 0.25f);
+    }
+    out[3] = centre[3];
+    return out;
+}
+
+struct Filter {
+    const char* name;
+    const char* source;
+    const char* knob;  // the uniform besides texel
+    std::function<F4(float, float, float, float, float)> expected;
+};
+
+TEST(Profiles2x, FiltersTooLongForPs20RunAlikeUnderPs2aAndPs2b) {
+    const Filter filters[] = {
+        {"cross blur", kCrossBlur, "saturation", cross_blur_expected},
+        {"unsharp mask", kUnsharp, "amount", unsharp_expected},
+    };
+    const float points[][3] = {{0.5f, 0.5f, 1.2f}, {0.2f, 0.7f, 0.6f}, {0.9f, 0.1f, 2.0f}};
+    const float tx = 1 / 64.0f, ty = 1 / 48.0f;
+    for (const Filter& f : filters) {
+        Compiled narrow = compile(f.source, "ps_2_0");
+        EXPECT_FALSE(narrow.ok) << f.name;
+        EXPECT_NE(narrow.result.messages.find("error X5608: Compiled shader code uses too many arithmetic instruction "
+                                              "slots"),
+                  std::string::npos)
+            << f.name << ": " << narrow.result.messages;
+        for (const char* profile : {"ps_2_a", "ps_2_b"}) {
+            Compiled c = compile(f.source, profile);
+            ASSERT_TRUE(c.ok) << f.name << " " << profile << ": " << c.result.messages;
+            EXPECT_EQ(c.result.code[0], 0xFFFF0201u) << profile;
+            for (const auto& p : points) {
+                sm2::Inputs in;
+                in.t[0] = sm2::Vec4{{p[0], p[1], 0, 0}};
+                set(in, c.table, "texel", {tx, ty});
+                set(in, c.table, f.knob, {p[2]});
+                in.sample = [](uint32_t, sm2::TextureType, const sm2::Vec4& t, float) { return texture_at(t[0], t[1]); };
+                const F4 got = f4(run(c, in).color[0]);
+                EXPECT_TRUE(near4(got, f.expected(p[0], p[1], tx, ty, p[2]), 2e-4f))
+                    << f.name << " " << profile << " at (" << p[0] << ", " << p[1] << ")";
+            }
+        }
+    }
+}
+
+// A vertex shader gives the same values as vs_2_0 code and as vs_2_a code.
+TEST(Profiles2x, Vs2aComputesWhatVs20Does) {
+    const char* source = R"(
+float4x4 wvp;
+float4 bones[6];
+float3 light;
+void main(float4 p : POSITION, float3 n : NORMAL, float4 wt : BLENDWEIGHT,
+          out float4 o : POSITION, out float4 d : COLOR0, out float2 t : TEXCOORD0) {
+    float3 q = p.xyz;
+    for (int i = 0; i < 3; i++) q += bones[2 * i].xyz * wt[i] + bones[2 * i + 1].xyz * (wt[i] * p.y);
+    o = mul(float4(q, 1), wvp);
+    float l = saturate(dot(normalize(n), -light));
+    d = float4(l.xxx * 0.8 + 0.2, 1);
+    t = q.xy * 0.5 + 0.5;
+}
+)";
+    Compiled a = compile(source, "vs_2_0"), b = compile(source, "vs_2_a");
+    ASSERT_TRUE(a.ok) << a.result.messages;
+    ASSERT_TRUE(b.ok) << b.result.messages;
+    EXPECT_EQ(b.result.code[0], 0xFFFE0201u);
+    auto outputs = [](const Compiled& c) {
+        sm2::Inputs in;
+        in.v[0] = sm2::Vec4{{0.5f, -1, 2, 1}};
+        in.v[1] = sm2::Vec4{{0, 1, 0.5f, 0}};
+        in.v[2] = sm2::Vec4{{0.25f, 0.5f, 0.25f, 0}};
+        set(in, c.table, "wvp", {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0.5f, 0.1f, 0.2f, 0.3f, 1});
+        set(in, c.table, "bones", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 0, -1, 0, 1, 0, 0, 2, 0, 0});
+        set(in, c.table, "light", {0, -1, 0});
+        return run(c, in);
+    };
+    const sm2::Outputs x = outputs(a), y = outputs(b);
+    EXPECT_TRUE(near4(f4(y.pos), f4(x.pos)));
+    EXPECT_TRUE(near4(f4(y.d[0]), f4(x.d[0])));
+    EXPECT_TRUE(near4(f4(y.t[0]), f4(x.t[0])));
+    // Not a trivial agreement: the position moved by the bones.
+    EXPECT_FALSE(near4(f4(x.pos), {0.5f, -2, 2.5f, 1}));
+}
+
+TEST(Profiles2x, VerdictsOfEachProfile) {
+    struct Case {
+        const char* profile;
+        const char* source;
+        const char* message;  // the first line of the messages, "" when it compiles
+    };
+    const char* ddx = "float4 main(float2 t : TEXCOORD0) : COLOR { return float4(ddx(t), ddy(t)); }";
+    const char* fwidth = "float4 main(float2 t : TEXCOORD0) : COLOR { return fwidth(t).xyxy; }";
+    const char* chain = "sampler2D s;\nfloat4 main(float2 t : TEXCOORD0) : COLOR {\n"
+                        "  float2 c = t;\n  for (int i = 0; i < 6; i++) c = tex2D(s, c).xy;\n  return c.xyxy; }";
+    const Case cases[] = {
+        {"ps_2_a", ddx, ""},
+        {"ps_2_a", fwidth, ""},
+        {"ps_2_0", ddx, "test.hlsl(1,59): error X4532: cannot map expression to ps_2_0 instruction set"},
+        {"ps_2_b", ddx, "test.hlsl(1,59): error X4532: cannot map expression to ps_2_b instruction set"},
+        {"vs_2_a", "float4 main(float4 p : POSITION) : POSITION { return ddx(p); }",
+         "test.hlsl(1,54): error X4532: cannot map expression to vs_2_a instruction set"},
+        // Dependent reads: four levels in ps_2_0 and ps_2_b, no limit in ps_2_a.
+        {"ps_2_a", chain, ""},
+        {"ps_2_b", chain, "error X4521"},
+        {"ps_2_0", chain, "error X4521"},
+        {"ps_2_c", ddx, "error X3504: 'ps_2_c': invalid or unsupported target profile"},
+        {"vs_2_b", ddx, "error X3504: 'vs_2_b': invalid or unsupported target profile"},
+    };
+    for (const Case& c : cases) {
+        Compiled r = compile(c.source, c.profile);
+        if (!*c.message) {
+            EXPECT_TRUE(r.ok) << c.profile << ": " << r.result.messages;
+            continue;
+        }
+        EXPECT_FALSE(r.ok) << c.profile << " " << c.source;
+        const std::string line = first_line(r.result.messages);
+        EXPECT_NE(line.find(c.message), std::string::npos) << c.profile << " gave: " << r.result.messages;
+    }
+}
+
+// ddx and ddy are dsx and dsy (the interpreter, one pixel alone, runs neither); fwidth is the
+// sum of their absolute values.
+TEST(Profiles2x, GradientsAreDsxAndDsy) {
+    Compiled c = compile("float4 main(float2 t : TEXCOORD0) : COLOR { return float4(ddx(t), ddy(t * 3)); }", "ps_2_a");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    const std::string text = listing(c);
+    EXPECT_NE(text.find("dsx"), std::string::npos) << text;
+    EXPECT_NE(text.find("dsy"), std::string::npos) << text;
+    Compiled f = compile("float4 main(float2 t : TEXCOORD0) : COLOR { return fwidth(t).xyxy; }", "ps_2_a");
+    ASSERT_TRUE(f.ok) << f.result.messages;
+    const std::string ft = listing(f);
+    EXPECT_NE(ft.find("dsx"), std::string::npos) << ft;
+    EXPECT_NE(ft.find("abs"), std::string::npos) << ft;
+    // The derivative of what does not vary is zero, folded.
+    Compiled k = compile("float4 main() : COLOR { return ddx(float4(1, 2, 3, 4)); }", "ps_2_a");
+    ASSERT_TRUE(k.ok) << k.result.messages;
+    EXPECT_EQ(listing(k).find("dsx"), std::string::npos) << listing(k);
+    sm2::Outputs o = run(k, sm2::Inputs{});
+    EXPECT_TRUE(near4(f4(o.color[0]), {0, 0, 0, 0}));
+}
+
+// The version token, the constant table's and D3DXGetShaderVersion's answer are the 2_x ones.
+TEST(Profiles2x, CodeAndTableCarryThe2xVersion) {
+    const char* ps = "float4 tint; float4 main() : COLOR { return tint; }";
+    const char* vs = "float4x4 m; float4 main(float4 p : POSITION) : POSITION { return mul(p, m); }";
+    struct Case {
+        const char* profile;
+        const char* source;
+        uint32_t version;
+        const char* target;
+    } cases[] = {
+        {"ps_2_a", ps, 0xFFFF0201u, "ps_2_x"},
+        {"ps_2_b", ps, 0xFFFF0201u, "ps_2_x"},
+        {"vs_2_a", vs, 0xFFFE0201u, "vs_2_x"},
+        {"ps_2_0", ps, 0xFFFF0200u, "ps_2_0"},
+    };
+    for (const Case& c : cases) {
+        Compiled r = compile(c.source, c.profile);
+        ASSERT_TRUE(r.ok) << c.profile << ": " << r.result.messages;
+        EXPECT_EQ(r.result.code[0], c.version) << c.profile;
+        EXPECT_EQ(r.table.version, c.version) << c.profile;
+        EXPECT_EQ(r.table.target, c.target) << c.profile;
+    }
+}
+
+}  // namespace
