@@ -972,7 +972,7 @@ void Device::erase_window(void* device, float red, float green, float blue) {
 void Device::leave_window_framebuffer() {
     window_is_back_buffer_ = false;
     glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    dirty_ |= kDirtyViewport | kDirtyScissor | kDirtyDepth;
+    dirty_ |= kDirtyViewport | kDirtyScissor | kDirtyDepth | kDirtyParameters;
     // The depth buffer outlives a Present: its contents move to the device's own, turned
     // to Direct3D's row order. A window whose depth format differs cannot give them; its
     // depth then starts again at 1.

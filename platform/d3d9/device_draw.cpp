@@ -959,6 +959,9 @@ void Device::apply_render_states() {
         parameters_.pixel[0] = 1.0f / static_cast<float>(viewport_.Width);
         parameters_.pixel[1] = 1.0f / static_cast<float>(viewport_.Height);
         parameters_.pixel[2] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xff);
+        // Direct3D's window y runs down: up in OpenGL's window space when the window is
+        // drawn into with its origin turned, the same way otherwise. dsy's sign.
+        parameters_.pixel[3] = window_is_back_buffer_ && parameters_.flags[2] ? -1.0f : 1.0f;
         parameters_.flags[1] = rs[D3DRS_ALPHATESTENABLE] ? static_cast<int32_t>(rs[D3DRS_ALPHAFUNC]) : 0;
         apply_points_and_clip_planes();
         for (unsigned i = 0; i < kTextureStageCount; ++i) {

@@ -563,7 +563,8 @@ void emit_Label(Translator& t, const Instruction& ins) {
 }
 
 void emit_Dsx(Translator& t, const Instruction& ins) { t.assign(ins.dst, "dFdx(" + S(0) + ")"); }
-void emit_Dsy(Translator& t, const Instruction& ins) { t.assign(ins.dst, "dFdy(" + S(0) + ")"); }
+// Direct3D's window y runs down; OpenGL's runs either way, as the device draws (orv_pixel.w).
+void emit_Dsy(Translator& t, const Instruction& ins) { t.assign(ins.dst, "(dFdy(" + S(0) + ") * orv_pixel.w)"); }
 
 // ps_1_x's texture instructions. A stage is the number of the register written, its
 // coordinate the interpolated orv_T# (the registers t# of ps_1_1 to ps_1_3 are overwritten

@@ -30,7 +30,7 @@ extern const char* const kUniformBlockNames[kUniformBlockCount];
 
 // The parameter block as the CPU fills it (std140).
 struct ShaderParameters {
-    float pixel[4];  // 1 / viewport width, 1 / viewport height, alpha reference (0–255), 0
+    float pixel[4];  // 1 / viewport width, 1 / viewport height, alpha reference (0–255), dsy's sign
     int32_t flags[4];  // inputs whose w is 1, alpha function (0: none), clip-space z in [0, w] natively,
                        // point sprites drawn now
     float point[4];  // D3DRS_POINTSIZE, the smallest and the largest size, 0
