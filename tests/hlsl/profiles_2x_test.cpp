@@ -188,6 +188,42 @@ void main(float4 p : POSITION, float3 n : NORMAL, float4 wt : BLENDWEIGHT,
     EXPECT_FALSE(near4(f4(x.pos), {0.5f, -2, 2.5f, 1}));
 }
 
+// N samples, each read twice far apart: about N registers live at once.
+std::string many_live(int n) {
+    return "sampler2D s;\nfloat4 main(float2 t : TEXCOORD0) : COLOR {\n"
+           "  float4 v[" + std::to_string(n) + "];\n"
+           "  for (int i = 0; i < " + std::to_string(n) + "; i++) v[i] = tex2D(s, t + i * 0.01);\n"
+           "  float4 r = 0;\n"
+           "  for (int i = 0; i < " + std::to_string(n) + "; i++)\n"
+           "    r += v[i] * v[(i + " + std::to_string(n / 2) + ") % " + std::to_string(n) + "] + v[(i + 1) % " +
+           std::to_string(n) + "] * r;\n"
+           "  return r; }";
+}
+
+// 24 live samples fit ps_2_b's 32 temporaries, not ps_2_a's 22, and give the values the
+// arithmetic gives.
+TEST(Profiles2x, TemporariesOfEachProfile) {
+    const std::string source = many_live(24);
+    Compiled a = compile(source, "ps_2_a");
+    EXPECT_FALSE(a.ok);
+    EXPECT_NE(a.result.messages.find("error X4509: too many temporary registers: the program needs more than the 22 "
+                                     "ps_2_a has"),
+              std::string::npos)
+        << a.result.messages;
+    Compiled b = compile(source, "ps_2_b");
+    ASSERT_TRUE(b.ok) << b.result.messages;
+    sm2::Inputs in;
+    in.t[0] = sm2::Vec4{{0.3f, 0.6f, 0, 0}};
+    in.sample = [](uint32_t, sm2::TextureType, const sm2::Vec4& t, float) { return texture_at(t[0], t[1]); };
+    const F4 got = f4(run(b, in).color[0]);
+    F4 r{};
+    std::vector<sm2::Vec4> v;
+    for (int i = 0; i < 24; ++i) v.push_back(texture_at(0.3f + i * 0.01f, 0.6f + i * 0.01f));
+    for (int i = 0; i < 24; ++i)
+        for (int k = 0; k < 4; ++k) r[k] += v[i][k] * v[(i + 12) % 24][k] + v[(i + 1) % 24][k] * r[k];
+    EXPECT_TRUE(near4(got, r, 1e-4f));
+}
+
 TEST(Profiles2x, VerdictsOfEachProfile) {
     struct Case {
         const char* profile;

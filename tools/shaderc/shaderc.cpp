@@ -18,8 +18,8 @@
 int print_usage() {
   std::fputs("usage: shaderc -a file.asm -o file.bin\n"
              "       shaderc -d file.bin [-o file.txt]\n"
-             "       shaderc -T vs_2_0|ps_2_0 [-E entry] [-D NAME[=VALUE]]... [-I folder]... [-Od] [-Gec]\n"
-             "               [-Zpr|-Zpc] [-l] [--dump-ir] file [-o out.bin]\n"
+             "       shaderc -T vs_2_0|vs_2_a|ps_2_0|ps_2_a|ps_2_b [-E entry] [-D NAME[=VALUE]]... [-I folder]...\n"
+             "               [-Od] [-Gec] [-Zpr|-Zpc] [-l] [--dump-ir] file [-o out.bin]\n"
              "  -T profile, -E entry function (main), -D macro, -I include folder, -Od no optimisation,\n"
              "  -Gec writable globals, -Zpr/-Zpc row/column-major matrices, -l listing on standard output,\n"
              "  --dump-ir the IR after lowering and each pass on standard error; one of -o, -l and --dump-ir\n"
