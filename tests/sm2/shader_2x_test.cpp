@@ -182,6 +182,25 @@ TEST(Shader2x, PredicatedTexkillTestsOnlyTheComponentsLetThrough) {
     EXPECT_TRUE(killed.killed);
 }
 
+// The listing of 2_x code assembles back to the same tokens: predicates, comparisons,
+// p0 and the gradient instructions included.
+TEST(Shader2x, ListingsAssembleBackToTheSameCode) {
+    const char* programs[] = {
+        "ps_2_x\ndefi i0, 4, 0, 0, 0\ndcl t0.xy\ndcl_2d s0\nsetp_le p0.xy, t0, c0\n(!p0.yxzw) mov r25, t0.wzyx\n"
+        "if_ne t0.x, c1.y\nrep i0\nbreak_lt r25.x, c0.x\nbreakp !p0.y\nendrep\nendif\nif p0.x\ndsx_pp r1, t0\n"
+        "dsy r2, t0\ntexldd r3, t0, s0, r1, r2\nendif\ncallnz l1, !p0.w\nmov oC0, r3\nret\nlabel l1\nret\n",
+        "vs_2_x\ndcl_position v0\nsetp_eq p0, v0, c0\n(p0) mov r14, v0\nif_ge v0.w, c1.x\nmov oPos, r14\nendif\n",
+    };
+    for (const char* text : programs) {
+        std::vector<uint32_t> tokens = must_assemble(text);
+        std::string why;
+        ASSERT_EQ(validate(tokens.data(), tokens.size() * 4, &why), S_OK) << why << "\n" << text;
+        std::string listing;
+        ASSERT_TRUE(disassemble(tokens.data(), tokens.size() * 4, &listing, &why)) << why;
+        EXPECT_EQ(must_assemble(listing), tokens) << listing;
+    }
+}
+
 TEST(Shader2x, InterpreterRefusesGradientsOfOnePixel) {
     Program p = must_decode(must_assemble(std::string(kPs) + "dsx r0, t0\nmov oC0, r0\n"));
     Outputs out;
