@@ -801,6 +801,14 @@ void Codegen::emit_inst(int i) {
     }
     case Op::Tex: {
         sm2::Src coord = operand(in.src[0], 4, Need::Identity);
+        if (in.src.size() == 3) {
+            // A gradient lookup: texldd r, coordinate, sampler, d/dx, d/dy.
+            sm2::Src dx = operand(in.src[1], 4, Need::Any), dy = operand(in.src[2], 4, Need::Any);
+            assign_dst(i);
+            put(sm2::Opcode::Texldd, sm2::dst(home_[i]),
+                {coord, sm2::src(sm2::sampler(sampler_reg_[in.var] + in.usage_index)), dx, dy});
+            break;
+        }
         assign_dst(i);
         put(sm2::Opcode::Tex, sm2::dst(home_[i]),
             {coord, sm2::src(sm2::sampler(sampler_reg_[in.var] + in.usage_index))}, in.control);

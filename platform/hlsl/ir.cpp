@@ -136,7 +136,9 @@ std::string verify(const IR& ir) {
         const Inst& in = ir.insts[i];
         const std::string at = "%" + std::to_string(i) + " (" + op_name(in.op) + "): ";
         if (in.width < 0 || in.width > 4) return at + "width " + std::to_string(in.width);
-        if (static_cast<int>(in.src.size()) != op_info(in.op).operands)
+        // A gradient lookup is a tex with its two gradients after the coordinate.
+        const bool gradients = in.op == Op::Tex && in.src.size() == 3;
+        if (static_cast<int>(in.src.size()) != op_info(in.op).operands && !gradients)
             return at + std::to_string(in.src.size()) + " operands";
         for (const Comps& s : in.src)
             for (const Comp& c : s) {

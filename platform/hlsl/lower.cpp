@@ -1475,11 +1475,13 @@ Comps Lowerer::intrinsic(Expr* e) {
         }
         error(4532, std::string("cannot map expression to ") + ir_.target.name + " instruction set");
         return konst(0, n);
+    case I_tex1Dgrad: case I_tex2Dgrad: case I_tex3Dgrad: case I_texCUBEgrad:
+        if (ps_ && ir_.target.gradients) break;  // texldd, with the lookups below
+        error(4532, std::string("cannot map expression to ") + ir_.target.name + " instruction set");
+        return konst(0, n);
     case I_noise:
     case I_tex1Dlod: case I_tex2Dlod: case I_tex3Dlod: case I_texCUBElod:
-    case I_tex1Dgrad: case I_tex2Dgrad: case I_tex3Dgrad: case I_texCUBEgrad:
-        // Explicit levels need ps_3_0 (gradient lookups, texldd, are not generated yet); noise
-        // is for texture shaders.
+        // Explicit levels need ps_3_0; noise is for texture shaders.
         error(4532, std::string("cannot map expression to ") + ir_.target.name + " instruction set");
         return konst(0, n);
     case I_dst: {
@@ -1553,14 +1555,15 @@ Comps Lowerer::intrinsic(Expr* e) {
         }
         return {};
     }
-    if (e->intrinsic >= I_tex1D && e->intrinsic <= I_texCUBEbias) {
+    const bool grad = e->intrinsic >= I_tex1Dgrad && e->intrinsic <= I_texCUBEgrad;
+    if ((e->intrinsic >= I_tex1D && e->intrinsic <= I_texCUBEbias) || grad) {
         if (!ps_) {
             error(4532, "cannot map expression to vs_2_0 instruction set");
             return konst(0, 4);
         }
         Comps s = arg(0);
         Comps coord = arg(1);
-        int kind = (e->intrinsic - I_tex1D) % 3;
+        int kind = grad ? 0 : (e->intrinsic - I_tex1D) % 3;
         Comp pad = k(0);
         pad.dontcare = true;
         coord.resize(4, pad);
@@ -1572,11 +1575,19 @@ Comps Lowerer::intrinsic(Expr* e) {
         tex.op = Op::Tex;
         tex.width = 4;
         tex.src = {coord};
+        if (grad) {
+            // texldd's two gradients, in the coordinate's components.
+            for (int g = 2; g <= 3; ++g) {
+                Comps d = arg(g);
+                d.resize(4, pad);
+                tex.src.push_back(d);
+            }
+        }
         int si = s[0].is_const ? literal_index(s[0].c) : -1;
         bool known = !s[0].is_const ? false : si >= 0 && si < static_cast<int>(ir_.samplers.size());
         tex.var = known ? ir_.samplers[si].first : nullptr;
         tex.usage_index = known ? ir_.samplers[si].second : 0;
-        tex.offset = (e->intrinsic - I_tex1D) / 3 + 1;  // 1, 2, 3, 4 = cube
+        tex.offset = grad ? e->intrinsic - I_tex1Dgrad + 1 : (e->intrinsic - I_tex1D) / 3 + 1;  // 1, 2, 3, 4 = cube
         tex.control = kind == 1 ? 1 : kind == 2 ? 2 : 0;
         if (!tex.var) {
             error(3000, "sampler expected");

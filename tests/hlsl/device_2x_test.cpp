@@ -1,5 +1,6 @@
 // 2_x code drawn by the Direct3D 9 device and checked by its pixels against the reference
-// interpreter: a blur compiled for ps_2_b that ps_2_0 has too few slots for, and hand-written
+// interpreter: a blur compiled for ps_2_b that ps_2_0 has too few slots for, a gradient lookup
+// compiled for ps_2_a, and hand-written
 // ps_2_x code with predication, dynamic flow control, upper temporaries, arbitrary swizzles
 // and gradients.
 #include <gtest/gtest.h>
@@ -129,6 +130,29 @@ TEST_F(Device2x, ABlurCompiledForPs2bDrawsWhatTheInterpreterComputes) {
         // The back buffer keeps no alpha.
         const D3DCOLOR want = reference(program, constants, 2, x, y) & 0xffffff, got = pixel(pixels, x, y) & 0xffffff;
         EXPECT_TRUE(near_color(got, want, 2)) << std::hex << "at " << std::dec << x << ", " << y << ": " << std::hex
+                                              << got << " want " << want;
+    }
+}
+
+// tex2Dgrad compiled for ps_2_a: gradients of one texel give the texture's own level.
+TEST_F(Device2x, AGradientLookupCompiledForPs2aDrawsWhatTheInterpreterComputes) {
+    make_device();
+    hlsl::Options o;
+    o.profile = "ps_2_a";
+    hlsl::Result r = hlsl::compile("sampler2D src : register(s0);\nfloat2 texel : register(c0);\n"
+                                   "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                   "  return tex2Dgrad(src, uv + texel * float2(3, -2), float2(texel.x, 0),\n"
+                                   "                   float2(0, texel.y)).bgra; }",
+                                   "grad.hlsl", o);
+    ASSERT_TRUE(r.ok) << r.messages;
+    sm2::Program program;
+    std::string why;
+    ASSERT_EQ(sm2::validate(r.code.data(), r.code.size() * 4, &why, &program), S_OK) << why;
+    const float constants[4] = {1.0f / kWidth, 1.0f / kHeight, 0, 0};
+    draw(r.code, constants, 1);
+    for (const auto& [x, y] : {std::pair{32, 24}, std::pair{10, 30}, std::pair{50, 8}}) {
+        const D3DCOLOR want = reference(program, constants, 1, x, y) & 0xffffff, got = pixel(pixels, x, y) & 0xffffff;
+        EXPECT_TRUE(near_color(got, want, 1)) << std::hex << "at " << std::dec << x << ", " << y << ": " << std::hex
                                               << got << " want " << want;
     }
 }

@@ -232,11 +232,15 @@ TEST(Profiles2x, VerdictsOfEachProfile) {
     };
     const char* ddx = "float4 main(float2 t : TEXCOORD0) : COLOR { return float4(ddx(t), ddy(t)); }";
     const char* fwidth = "float4 main(float2 t : TEXCOORD0) : COLOR { return fwidth(t).xyxy; }";
+    const char* grad = "sampler2D s;\nfloat4 main(float2 t : TEXCOORD0) : COLOR { return tex2Dgrad(s, t, 0.1, 0.2); }";
     const char* chain = "sampler2D s;\nfloat4 main(float2 t : TEXCOORD0) : COLOR {\n"
                         "  float2 c = t;\n  for (int i = 0; i < 6; i++) c = tex2D(s, c).xy;\n  return c.xyxy; }";
     const Case cases[] = {
         {"ps_2_a", ddx, ""},
         {"ps_2_a", fwidth, ""},
+        {"ps_2_a", grad, ""},
+        {"ps_2_b", grad, "test.hlsl(2,52): error X4532: cannot map expression to ps_2_b instruction set"},
+        {"ps_2_0", grad, "test.hlsl(2,52): error X4532: cannot map expression to ps_2_0 instruction set"},
         {"ps_2_0", ddx, "test.hlsl(1,59): error X4532: cannot map expression to ps_2_0 instruction set"},
         {"ps_2_b", ddx, "test.hlsl(1,59): error X4532: cannot map expression to ps_2_b instruction set"},
         {"vs_2_a", "float4 main(float4 p : POSITION) : POSITION { return ddx(p); }",
@@ -279,6 +283,32 @@ TEST(Profiles2x, GradientsAreDsxAndDsy) {
     EXPECT_EQ(listing(k).find("dsx"), std::string::npos) << listing(k);
     sm2::Outputs o = run(k, sm2::Inputs{});
     EXPECT_TRUE(near4(f4(o.color[0]), {0, 0, 0, 0}));
+}
+
+// tex2Dgrad, and tex2D with gradients, are texldd; the interpreter samples it as texld.
+TEST(Profiles2x, GradientLookupsAreTexldd) {
+    Compiled c = compile("sampler2D s; samplerCUBE e;\n"
+                         "float4 main(float2 t : TEXCOORD0, float3 n : TEXCOORD1) : COLOR {\n"
+                         "  return tex2Dgrad(s, t * 2, float2(0.1, 0), float2(0, 0.1)) + tex2D(s, t, 0.5, 0.25) * 2\n"
+                         "         + texCUBEgrad(e, n, n * 0.5, 0.01); }",
+                         "ps_2_a");
+    ASSERT_TRUE(c.ok) << c.result.messages;
+    const std::string text = listing(c);
+    size_t count = 0;
+    for (size_t at = text.find("texldd"); at != std::string::npos; at = text.find("texldd", at + 1)) ++count;
+    EXPECT_EQ(count, 3u) << text;
+    sm2::Inputs in;
+    in.t[0] = sm2::Vec4{{0.2f, 0.4f, 0, 0}};
+    in.t[1] = sm2::Vec4{{0.5f, -0.5f, 0.25f, 0}};
+    in.sample = [](uint32_t s, sm2::TextureType type, const sm2::Vec4& t, float) {
+        if (type == sm2::TextureType::Cube) return sm2::Vec4{{t[0], t[1], t[2], float(s)}};
+        return texture_at(t[0], t[1]);
+    };
+    const F4 got = f4(run(c, in).color[0]);
+    const sm2::Vec4 a = texture_at(0.4f, 0.8f), b = texture_at(0.2f, 0.4f);
+    const float cube_sampler = float(find(c.table, "e")->index);
+    EXPECT_TRUE(near4(got, {a[0] + 2 * b[0] + 0.5f, a[1] + 2 * b[1] - 0.5f, a[2] + 2 * b[2] + 0.25f,
+                            a[3] + 2 * b[3] + cube_sampler}));
 }
 
 // The version token, the constant table's and D3DXGetShaderVersion's answer are the 2_x ones.
