@@ -2,8 +2,12 @@
 // vs_2_0, the version their code and constant table carry, and filters too long for ps_2_0
 // that give the same values in the interpreter under each profile that takes them.
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
+#include "differential.h"
 #include "hlsl_test_util.h"
 
 namespace {
@@ -309,6 +313,77 @@ TEST(Profiles2x, GradientLookupsAreTexldd) {
     const float cube_sampler = float(find(c.table, "e")->index);
     EXPECT_TRUE(near4(got, {a[0] + 2 * b[0] + 0.5f, a[1] + 2 * b[1] - 0.5f, a[2] + 2 * b[2] + 0.25f,
                             a[3] + 2 * b[3] + cube_sampler}));
+}
+
+// The whole shaders of tests/hlsl/shaders compiled for each 2_x profile compute what their
+// 2_0 code computes, on the same inputs, and the filters that need more than ps_2_0's slots
+// compile for both pixel profiles.
+TEST(Profiles2x, WholeShadersComputeAlikeUnderEveryProfile) {
+    struct File {
+        const char* name;
+        const char* entry;
+        bool pixel;
+    } files[] = {
+        {"vs_pass.cg", "main", false},  {"ps_pass.cg", "main", true},    {"vs_torus.cg", "main", false},
+        {"ps_torus.cg", "main", true},  {"blinn_phong.fx", "VS", false}, {"blinn_phong.fx", "PS", true},
+        {"skinning.vsh", "main", false}, {"particles.vsh", "main", false}, {"postfx.psh", "main", true},
+        {"envmap.fx", "vs_main", false}, {"envmap.fx", "ps_main", true}, {"shadow.psh", "main", true},
+        {"water.vsh", "main", false},   {"vertex_lights.vsh", "main", false},
+        {"filters/sharpen9.psh", "main", true}, {"filters/gauss15.psh", "main", true},
+        {"filters/gauss13.psh", "main", true},  {"filters/chroma.psh", "main", true},
+        {"filters/procamp.psh", "main", true},  {"filters/luminance.psh", "main", true},
+        {"filters/sharpen17.psh", "main", true}, {"filters/rotated_blur.psh", "main", true},
+    };
+    auto load = [](const std::string& source, const char* entry, const char* profile, sm2::Program* p,
+                   sm2::ConstantTable* t) {
+        hlsl::Options o;
+        o.profile = profile;
+        o.entry = entry;
+        hlsl::Result r = hlsl::compile(source, "shader.hlsl", o);
+        std::string why;
+        if (!r.ok) return r.messages;
+        EXPECT_TRUE(differential::load(r.code, p, t, &why)) << why;
+        return std::string();
+    };
+    for (const File& f : files) {
+        std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/hlsl/shaders/" + f.name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        ASSERT_FALSE(source.empty()) << f.name;
+        sm2::Program base;
+        sm2::ConstantTable base_table;
+        const std::string base_error = load(source, f.entry, f.pixel ? "ps_2_0" : "vs_2_0", &base, &base_table);
+        for (const char* profile : f.pixel ? std::vector<const char*>{"ps_2_a", "ps_2_b"} : std::vector<const char*>{"vs_2_a"}) {
+            SCOPED_TRACE(std::string(f.name) + " " + f.entry + " " + profile);
+            sm2::Program p;
+            sm2::ConstantTable table;
+            const std::string error = load(source, f.entry, profile, &p, &table);
+            ASSERT_EQ(error, "");
+            EXPECT_EQ(p.version.minor, 1);
+            if (!base_error.empty()) {
+                // Only a shortage of ps_2_0's slots may keep the 2_0 code from being made.
+                EXPECT_NE(base_error.find("X5608"), std::string::npos) << base_error;
+                continue;
+            }
+            for (int run = 0; run < 6; ++run) {
+                sm2::Inputs a = differential::inputs(base_table, static_cast<uint64_t>(run)), b = a;
+                for (const sm2::ConstantInfo& cb : table.constants)
+                    for (const sm2::ConstantInfo& ca : base_table.constants)
+                        if (ca.name == cb.name && ca.set == cb.set)
+                            for (unsigned k = 0; k < cb.count && k < ca.count; ++k) {
+                                if (cb.set == sm2::RegisterSet::Float4) b.c[cb.index + k] = a.c[ca.index + k];
+                                if (cb.set == sm2::RegisterSet::Int4) std::memcpy(b.i[cb.index + k], a.i[ca.index + k], 16);
+                                if (cb.set == sm2::RegisterSet::Bool) b.b[cb.index + k] = a.b[ca.index + k];
+                            }
+                sm2::Outputs oa, ob;
+                std::string why;
+                ASSERT_TRUE(sm2::execute(base, a, &oa, &why)) << why;
+                ASSERT_TRUE(sm2::execute(p, b, &ob, &why)) << why;
+                EXPECT_EQ(differential::compare(ob, oa, f.pixel, true), "") << "run " << run;
+            }
+        }
+    }
 }
 
 // The version token, the constant table's and D3DXGetShaderVersion's answer are the 2_x ones.
