@@ -70,6 +70,8 @@ public:
     bool run();
     bool allocate();
     bool literals_ran_out() const { return literals_ran_out_; }
+    // ps_2_0's few swizzles, unless the profile reads any (ps_2_a: D3DPS20CAPS_ARBITRARYSWIZZLE).
+    bool restricted_swizzles() const { return ps_ && !(ir_.target.caps & 1u); }
     // The version of the code: ps_2_x and vs_2_x for the 2_x profiles.
     sm2::Version version() const {
         return sm2::Version{ps_ ? sm2::ShaderType::Pixel : sm2::ShaderType::Vertex, 2,
@@ -129,7 +131,7 @@ private:
     bool shifted_reads_direct(const Inst& in, int shift) const;
     void gather_into(sm2::Reg r, const Comps& c, int slots);
     bool pick_swizzle(const int* comps, int slots, Need need, uint8_t* swz) const {
-        return hlsl::pick_swizzle(ps_, comps, slots, need, swz);
+        return hlsl::pick_swizzle(restricted_swizzles(), comps, slots, need, swz);
     }
     void fix_ports(std::vector<sm2::Src>& src, size_t exempt_from);
     void put(sm2::Opcode op, sm2::Dst d, const std::vector<sm2::Src>& s, uint8_t control = 0) {
@@ -910,7 +912,8 @@ void Codegen::emit_plain(int i, int shift, uint8_t dmods) {
         return concat_comps(p, c);
     };
     {
-        if (ps_ && op_has(in.op, kLanewise) && w >= 2 && w <= (shift > 0 ? 2 : 3) && !shifted_reads_direct(in, shift)) {
+        if (restricted_swizzles() && op_has(in.op, kLanewise) && w >= 2 && w <= (shift > 0 ? 2 : 3) &&
+            !shifted_reads_direct(in, shift)) {
             // Operands in an order no ps_2_0 swizzle reads (or at other components than the
             // result, which no swizzle shifts): one instruction a component, with replicate
             // swizzles, is cheaper than gathering the operands first. The allocator keeps an

@@ -381,7 +381,8 @@ Comps Lowerer::instruction(Op op, int width, std::vector<Comps> src, bool sat) {
     if (op != Op::Mov) {
         for (Comps& s : src) {
             if (!one_source(s)) s = emit(Op::Mov, static_cast<int>(s.size()), {s});
-            else if (ps_ && lanes && !ps_swizzle(s)) s = instruction(Op::Mov, static_cast<int>(s.size()), {s}, false);
+            else if (ps_ && !(ir_.target.caps & 1u) && lanes && !ps_swizzle(s))  // not ps_2_a's arbitrary swizzles
+                s = instruction(Op::Mov, static_cast<int>(s.size()), {s}, false);
         }
     }
     Inst inst;

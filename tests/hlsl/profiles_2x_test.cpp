@@ -289,6 +289,23 @@ TEST(Profiles2x, GradientsAreDsxAndDsy) {
     EXPECT_TRUE(near4(f4(o.color[0]), {0, 0, 0, 0}));
 }
 
+// ps_2_a reads operands through any swizzle; ps_2_b, like ps_2_0, gathers them first.
+TEST(Profiles2x, ArbitrarySwizzlesAreReadInPlaceInPs2aOnly) {
+    const char* source = "float4 main(float4 t : TEXCOORD0) : COLOR { return t.yxwz * t.zzxy + t.wxyz; }";
+    sm2::Inputs in;
+    in.t[0] = sm2::Vec4{{1, 2, 3, 4}};
+    size_t sizes[3];
+    int n = 0;
+    for (const char* profile : {"ps_2_0", "ps_2_b", "ps_2_a"}) {
+        Compiled c = compile(source, profile);
+        ASSERT_TRUE(c.ok) << profile << ": " << c.result.messages;
+        EXPECT_TRUE(near4(f4(run(c, in).color[0]), {2 * 3 + 4, 1 * 3 + 1, 4 * 1 + 2, 3 * 2 + 3})) << profile;
+        sizes[n++] = c.program.instructions.size();
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
+    EXPECT_LT(sizes[2] + 8, sizes[1]) << "ps_2_a should need no gathering movs";
+}
+
 // tex2Dgrad, and tex2D with gradients, are texldd; the interpreter samples it as texld.
 TEST(Profiles2x, GradientLookupsAreTexldd) {
     Compiled c = compile("sampler2D s; samplerCUBE e;\n"
