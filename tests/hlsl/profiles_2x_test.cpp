@@ -237,6 +237,13 @@ TEST(Profiles2x, VerdictsOfEachProfile) {
     const char* ddx = "float4 main(float2 t : TEXCOORD0) : COLOR { return float4(ddx(t), ddy(t)); }";
     const char* fwidth = "float4 main(float2 t : TEXCOORD0) : COLOR { return fwidth(t).xyxy; }";
     const char* grad = "sampler2D s;\nfloat4 main(float2 t : TEXCOORD0) : COLOR { return tex2Dgrad(s, t, 0.1, 0.2); }";
+    auto long_ps = [](int n) {
+        return "float4 main(float4 t : TEXCOORD0) : COLOR { float4 r = t; for (int i = 0; i < " + std::to_string(n) +
+               "; i++) r = r * t + 0.25; return r; }";
+    };
+    const std::string fits = long_ps(511), too_long = long_ps(520);
+    const std::string long_vs = "float4 main(float4 t : POSITION) : POSITION { float4 r = t; for (int i = 0; i < 270; "
+                                "i++) r = r * t + 0.25; return r; }";
     const char* chain = "sampler2D s;\nfloat4 main(float2 t : TEXCOORD0) : COLOR {\n"
                         "  float2 c = t;\n  for (int i = 0; i < 6; i++) c = tex2D(s, c).xy;\n  return c.xyxy; }";
     const Case cases[] = {
@@ -253,6 +260,17 @@ TEST(Profiles2x, VerdictsOfEachProfile) {
         {"ps_2_a", chain, ""},
         {"ps_2_b", chain, "error X4521"},
         {"ps_2_0", chain, "error X4521"},
+        // Slots: 512 in all for the pixel profiles, 256 for vs_2_a, arithmetic and texture together.
+        {"ps_2_b", fits.c_str(), ""},
+        {"ps_2_b", too_long.c_str(),
+         "test.hlsl(1,8): error X5608: Compiled shader code uses too many instruction slots (521). Max. allowed by the "
+         "target (ps_2_b) is 512."},
+        {"ps_2_a", too_long.c_str(),
+         "test.hlsl(1,8): error X5608: Compiled shader code uses too many instruction slots (521). Max. allowed by the "
+         "target (ps_2_a) is 512."},
+        {"vs_2_a", long_vs.c_str(),
+         "test.hlsl(1,8): error X5608: Compiled shader code uses too many instruction slots (270). Max. allowed by the "
+         "target (vs_2_a) is 256."},
         {"ps_2_c", ddx, "error X3504: 'ps_2_c': invalid or unsupported target profile"},
         {"vs_2_b", ddx, "error X3504: 'vs_2_b': invalid or unsupported target profile"},
     };
