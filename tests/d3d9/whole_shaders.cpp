@@ -272,7 +272,11 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
         for (int r = 0; r < 256; ++r) in.c[r] = run.c[r];
         std::memcpy(in.i, run.i, sizeof in.i);
         for (int r = 0; r < 16; ++r) in.b[r] = run.b[r] != 0;
-        in.sample = sampler(run.sampling);
+        // Linear filtering keeps 8 bits of sub-texel position and of the result: the device's
+        // result must lie within what the interpreter gives with both a step either way, where
+        // a program's arithmetic magnifies the step (a pow, a division near 0).
+        const float shifts[3] = {0, -1.0f / 256, 1.0f / 256};
+        const int runs = run.sampling.linear ? 3 : 1;
         int faults = 0;
         for (int y = 0; y < kGrid; ++y)
             for (int x = 0; x < kGrid; ++x) {
@@ -280,20 +284,35 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
                     for (int r = 0; r < 8; ++r) in.t[r][k] = plane(run, 2 + r, k, x, y);
                     for (int r = 0; r < 2; ++r) in.v[r][k] = plane(run, r, k, x, y);
                 }
-                sm2::Outputs out;
-                std::string why;
-                if (!sm2::execute(program, in, &out, &why)) return "the interpreter does not run it: " + why;
+                sm2::Outputs out[3];
+                for (int m = 0; m < runs; ++m) {
+                    in.sample = sampler(run.sampling, shifts[m]);
+                    std::string why;
+                    if (!sm2::execute(program, in, &out[m], &why)) return "the interpreter does not run it: " + why;
+                }
                 const float clear = 0x40 / 255.0f;
                 for (int n = 0; n < targets; ++n) {
                     const float* device_value = &got[n][(y * kGrid + x) * 4];
-                    float want[4];
-                    for (int k = 0; k < 4; ++k) want[k] = out.killed ? clear : out.color[n][k];
+                    float want[3][4];
+                    for (int m = 0; m < runs; ++m)
+                        for (int k = 0; k < 4; ++k) want[m][k] = out[m].killed ? clear : out[m].color[n][k];
                     bool same = true;
-                    for (int k = 0; k < 4; ++k) same = same && near(device_value[k], want[k], tolerance);
+                    for (int k = 0; k < 4; ++k) {
+                        bool within = false;
+                        float lo = want[0][k], hi = want[0][k];
+                        for (int m = 0; m < runs; ++m) {
+                            within = within || near(device_value[k], want[m][k], tolerance);
+                            lo = std::fmin(lo, want[m][k]);
+                            hi = std::fmax(hi, want[m][k]);
+                        }
+                        // Next to a singularity the rounding decides the side: no value to expect.
+                        const bool singular = runs > 1 && !(std::isfinite(lo) && std::isfinite(hi));
+                        same = same && (within || singular || (runs > 1 && device_value[k] >= lo && device_value[k] <= hi));
+                    }
                     if (!same && faults++ < 4)
                         report += "oC" + std::to_string(n) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
-                                  "): device " + show(device_value) + ", interpreter " + show(want) +
-                                  (out.killed ? " (killed)" : "") + "\n";
+                                  "): device " + show(device_value) + ", interpreter " + show(want[0]) +
+                                  (out[0].killed ? " (killed)" : "") + "\n";
                 }
             }
         if (faults > 4) report += std::to_string(faults) + " disagreements in all\n";
@@ -382,7 +401,8 @@ std::string Harness::vertex_shader(const std::vector<DWORD>& tokens, const Run& 
             }
         }
 
-    // What the interpreter says each cell writes, with oD clamped to [0, 1] as on its way out.
+    // What the interpreter says each cell writes, with oD clamped to [0, 1] as on its way out;
+    // a NaN saturates to 0, as the saturation of later Direct3D versions defines it.
     std::vector<sm2::Outputs> want(kGrid * kGrid);
     sm2::Inputs in;
     for (int r = 0; r < 256; ++r) in.c[r] = run.c[r];
@@ -395,7 +415,7 @@ std::string Harness::vertex_shader(const std::vector<DWORD>& tokens, const Run& 
         std::string why;
         if (!sm2::execute(program, in, &want[cell], &why)) return "the interpreter does not run it: " + why;
         for (sm2::Vec4& d : want[cell].d)
-            for (int k = 0; k < 4; ++k) d[k] = std::clamp(d[k], 0.0f, 1.0f);
+            for (int k = 0; k < 4; ++k) d[k] = std::isnan(d[k]) ? 0.0f : std::clamp(d[k], 0.0f, 1.0f);
     }
 
     std::string report;

@@ -62,11 +62,13 @@ struct Rng {
     float in(float lo, float hi) { return lo + (hi - lo) * (static_cast<float>(next() % 100003) / 100003.0f); }
 };
 
-// A texel of sampler s's 2D texture as bytes, alpha in the top byte.
+// A texel of sampler s's 2D texture as bytes, alpha in the top byte: every texel differs in
+// every channel, and neighbours by little, so that the 8-bit weights of linear filtering stay
+// within the tolerance even where a program multiplies what it samples.
 inline uint32_t texel_bits(int s, int x, int y) {
-    const uint32_t r = (x * 61 + y * 17 + s * 29 + 11) & 0xff, g = (x * 23 + y * 67 + s * 41 + 90) & 0xff,
-                   b = (x * 97 + y * 7 + s * 13 + 200) & 0xff, a = (x * 11 + y * 53 + s * 71 + 140) & 0xff;
-    return a << 24 | r << 16 | g << 8 | b;
+    const uint32_t r = 40 + x * 13 + y * 3 + s * 17, g = 60 + x * 3 + y * 13 + s * 11,
+                   b = 150 + x * 7 + y * 9 + s * 5, a = 90 + x * 11 + y * 2 + s * 19;
+    return (a & 0xff) << 24 | (r & 0xff) << 16 | (g & 0xff) << 8 | (b & 0xff);
 }
 
 inline sm2::Vec4 texel(int s, int x, int y) {
@@ -75,7 +77,7 @@ inline sm2::Vec4 texel(int s, int x, int y) {
 }
 
 // The colour of each face of sampler s's 1 × 1 cube texture, and of its 1 × 1 × 1 volume.
-inline uint32_t face_bits(int s, int face) { return 0xff000000u | (texel_bits(s, face, face + 1) & 0xffffff); }
+inline uint32_t face_bits(int s, int face) { return 0xff000000u | ((s * 0x130b07u + face * 0x2a1d33u + 0x203040u) & 0xffffff); }
 
 inline sm2::Vec4 unpack(uint32_t t) {
     return {{((t >> 16) & 0xff) / 255.0f, ((t >> 8) & 0xff) / 255.0f, (t & 0xff) / 255.0f, (t >> 24) / 255.0f}};
@@ -86,13 +88,15 @@ inline int address(int i, bool wrap) {
     return i < 0 ? 0 : i >= kSide ? kSide - 1 : i;
 }
 
-inline sm2::Vec4 sample_2d(int s, float u, float v, Sampling m) {
+// `shift` moves the sub-texel position of linear filtering, in texels, and rounds the
+// filtered value down (shift < 0) or up to 8 bits.
+inline sm2::Vec4 sample_2d(int s, float u, float v, Sampling m, float shift = 0) {
     if (!m.linear) {
         const int x = address(static_cast<int>(std::floor(u * kSide)), m.wrap);
         const int y = address(static_cast<int>(std::floor(v * kSide)), m.wrap);
         return texel(s, x, y);
     }
-    const float fu = u * kSide - 0.5f, fv = v * kSide - 0.5f;
+    const float fu = u * kSide - 0.5f + shift, fv = v * kSide - 0.5f + shift;
     const int x0 = static_cast<int>(std::floor(fu)), y0 = static_cast<int>(std::floor(fv));
     const float a = fu - x0, b = fv - y0;
     sm2::Vec4 r;
@@ -102,6 +106,9 @@ inline sm2::Vec4 sample_2d(int s, float u, float v, Sampling m) {
         const float t01 = texel(s, address(x0, m.wrap), address(y0 + 1, m.wrap))[k];
         const float t11 = texel(s, address(x0 + 1, m.wrap), address(y0 + 1, m.wrap))[k];
         r[k] = (t00 * (1 - a) + t10 * a) * (1 - b) + (t01 * (1 - a) + t11 * a) * b;
+        // and results of 8 bits: a shift either way rounds them that way too
+        if (shift < 0) r[k] = std::floor(r[k] * 255) / 255;
+        if (shift > 0) r[k] = std::ceil(r[k] * 255) / 255;
     }
     return r;
 }
@@ -114,11 +121,11 @@ inline int cube_face(const sm2::Vec4& c) {
     return c[2] >= 0 ? 4 : 5;
 }
 
-inline sm2::SamplerFn sampler(Sampling m) {
-    return [m](uint32_t s, sm2::TextureType type, const sm2::Vec4& c, float) {
+inline sm2::SamplerFn sampler(Sampling m, float shift = 0) {
+    return [m, shift](uint32_t s, sm2::TextureType type, const sm2::Vec4& c, float) {
         if (type == sm2::TextureType::Cube) return unpack(face_bits(static_cast<int>(s), cube_face(c)));
         if (type == sm2::TextureType::Volume) return unpack(face_bits(static_cast<int>(s), 6));
-        return sample_2d(static_cast<int>(s), c[0], c[1], m);
+        return sample_2d(static_cast<int>(s), c[0], c[1], m, shift);
     };
 }
 
