@@ -6,9 +6,13 @@ namespace whole {
 
 namespace {
 
-bool load(const std::vector<DWORD>& tokens, sm2::Program* program, sm2::ConstantTable* table) {
+bool load(const std::vector<DWORD>& tokens, sm2::Program* program, sm2::ConstantTable* table,
+          std::string* reason = nullptr) {
     std::string why;
-    if (sm2::validate(tokens.data(), tokens.size() * 4, &why, program) != S_OK) return false;
+    if (sm2::validate(tokens.data(), tokens.size() * 4, &why, program) != S_OK) {
+        if (reason) *reason = why;
+        return false;
+    }
     const uint32_t* data = nullptr;
     size_t bytes = 0;
     if (table && sm2::find_constant_table(tokens.data(), tokens.size() * 4, &data, &bytes))
@@ -97,14 +101,14 @@ Run make_run(const std::vector<DWORD>& tokens, uint64_t seed, Sampling sampling)
     return run;
 }
 
-bool Harness::begin(Targets* t, int count) {
+bool Harness::begin(Targets* t, int count, D3DFORMAT format) {
+    t->format = format;
     for (int n = 0; n < count; ++n) {
-        if (FAILED(device_->CreateRenderTarget(kGrid, kGrid, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, FALSE,
-                                               &t->rt[n], nullptr)))
+        if (FAILED(device_->CreateRenderTarget(kGrid, kGrid, format, D3DMULTISAMPLE_NONE, 0, FALSE, &t->rt[n],
+                                               nullptr)))
             return false;
     }
-    if (FAILED(device_->CreateOffscreenPlainSurface(kGrid, kGrid, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM, &t->copy,
-                                                    nullptr)))
+    if (FAILED(device_->CreateOffscreenPlainSurface(kGrid, kGrid, format, D3DPOOL_SYSTEMMEM, &t->copy, nullptr)))
         return false;
     device_->GetRenderTarget(0, &t->back);
     for (int n = 0; n < count; ++n) device_->SetRenderTarget(n, t->rt[n]);
@@ -129,8 +133,17 @@ std::vector<float> Harness::read(Targets* t, int target) {
     D3DLOCKED_RECT locked;
     if (FAILED(device_->GetRenderTargetData(t->rt[target], t->copy))) return out;
     if (FAILED(t->copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return out;
-    for (int y = 0; y < kGrid; ++y)
-        std::memcpy(&out[y * kGrid * 4], static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch, kGrid * 16);
+    for (int y = 0; y < kGrid; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch;
+        if (t->format == D3DFMT_A32B32G32R32F) {
+            std::memcpy(&out[y * kGrid * 4], row, kGrid * 16);
+            continue;
+        }
+        for (int x = 0; x < kGrid; ++x) {
+            const sm2::Vec4 c = unpack(reinterpret_cast<const uint32_t*>(row)[x]);
+            for (int k = 0; k < 4; ++k) out[(y * kGrid + x) * 4 + k] = c[k];
+        }
+    }
     t->copy->UnlockRect();
     return out;
 }
@@ -203,7 +216,8 @@ void Harness::set_constants(bool vertex, const Run& run) {
 
 std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& run, float tolerance) {
     sm2::Program program;
-    if (!load(tokens, &program, nullptr)) return "the program does not validate";
+    std::string why;
+    if (!load(tokens, &program, nullptr, &why)) return "the program does not validate: " + why;
     const Written w = written(program);
     int targets = 1;
     for (int n = 0; n < 4; ++n)
@@ -233,7 +247,8 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
     elements.push_back(D3DDECL_END());
     std::vector<DWORD> pass_tokens = assemble(pass + moves);
 
-    if (!begin(&t, targets)) report = "no float render target";
+    if (!begin(&t, targets, run.float_target ? D3DFMT_A32B32G32R32F : D3DFMT_A8R8G8B8))
+        report = "no render target";
     if (report.empty() && FAILED(device_->CreateVertexShader(pass_tokens.data(), &vs)))
         report = "the device refuses the pass-through vertex shader";
     if (report.empty() && FAILED(device_->CreatePixelShader(tokens.data(), &ps)))
@@ -295,7 +310,12 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
                     const float* device_value = &got[n][(y * kGrid + x) * 4];
                     float want[3][4];
                     for (int m = 0; m < runs; ++m)
-                        for (int k = 0; k < 4; ++k) want[m][k] = out[m].killed ? clear : out[m].color[n][k];
+                        for (int k = 0; k < 4; ++k) {
+                            want[m][k] = out[m].killed ? clear : out[m].color[n][k];
+                            if (!run.float_target)
+                                want[m][k] = std::isnan(want[m][k]) ? 0.0f
+                                                                    : std::round(std::clamp(want[m][k], 0.0f, 1.0f) * 255) / 255;
+                        }
                     bool same = true;
                     for (int k = 0; k < 4; ++k) {
                         bool within = false;
@@ -331,7 +351,8 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
 
 std::string Harness::vertex_shader(const std::vector<DWORD>& tokens, const Run& run, float tolerance) {
     sm2::Program program;
-    if (!load(tokens, &program, nullptr)) return "the program does not validate";
+    std::string why;
+    if (!load(tokens, &program, nullptr, &why)) return "the program does not validate: " + why;
     const Written w = written(program);
 
     // A spare output for the program's position, and a spare input for the harness's.
@@ -465,8 +486,12 @@ std::string Harness::vertex_shader(const std::vector<DWORD>& tokens, const Run& 
             const sm2::Vec4& value = o.kind == 0 ? out.d[o.index] : o.kind == 1 ? out.t[o.index] : out.pos;
             const float* device_value = &got[cell * 4];
             bool same = true;
+            // An infinite output reaches the pixel through the interpolation as NaN (infinity
+            // times a weight of 0), on any rasteriser.
             for (int k = 0; k < 4; ++k)
-                if (o.mask & (1u << k)) same = same && near(device_value[k], value[k], tolerance);
+                if (o.mask & (1u << k))
+                    same = same && (near(device_value[k], value[k], tolerance) ||
+                                    (std::isinf(value[k]) && std::isnan(device_value[k])));
             if (!same && faults++ < 4)
                 report += o.name + " in cell " + std::to_string(cell) + ": device " + show(device_value) +
                           ", interpreter " + show(value.v) + " (mask " + std::to_string(o.mask) + ")\n";

@@ -47,6 +47,7 @@ struct Run {
     // value of input r, component k at pixel (x, y): base + dx * x + dy * y
     float base[16][4], dx[16][4], dy[16][4];
     Sampling sampling{false, true};
+    bool float_target = true;  // else A8R8G8B8 targets, which saturate and round
 };
 
 struct Rng {
@@ -159,8 +160,9 @@ private:
         IDirect3DSurface9* rt[4] = {};
         IDirect3DSurface9* copy = nullptr;
         IDirect3DSurface9* back = nullptr;
+        D3DFORMAT format = D3DFMT_A32B32G32R32F;
     };
-    bool begin(Targets* t, int count);
+    bool begin(Targets* t, int count, D3DFORMAT format = D3DFMT_A32B32G32R32F);
     void end(Targets* t);
     std::vector<float> read(Targets* t, int target);
     bool bind_textures(const sm2::Program& program, const Run& run, std::vector<IUnknown*>* made);

@@ -59,35 +59,84 @@ TEST_F(D3D9, CorpusShadersAgreeWithTheInterpreter) {
 }
 
 
-// Programs at the edges of the instructions' definitions, over the grid's varying inputs: t0
-// to t7 and v0, v1 of a pixel shader, v0 to v15 of a vertex shader; c0 to c3 as given.
+// Programs at the edges of the instructions' definitions, over the grid's varying inputs (r0
+// and r1 hold t0 and t1 of a pixel shader, v0 and v1 of a vertex shader, each running through
+// negatives, 0 and positives across the grid), with the constants c0 to c3 as given; each
+// writes r2, which the frame puts out through oC0 or oT0.
 struct Edge {
+    const char* name;
+    const char* defs;  // before the frame's first instruction
     const char* code;
-    float c[4][4];
+    int only = 0;  // 1: vs_2_0 alone, 2: ps_2_0 alone
 };
 
+// c0 holds zeros of both signs and halves, c1 large values, c2 ordinary ones, c3 ends of range.
+const float kEdgeConstants[4][4] = {{0, -0.0f, 0.5f, -1.5f}, {100, -100, 37.3f, 10},
+                                    {2.5f, -2.5f, 1.5f, -0.5f}, {127.5f, 128.5f, -150, 200}};
+
 const Edge kEdges[] = {
-    {"ps_2_0\ndcl t0\ndcl_cube s0\ntexld r0, t0, s0\nmov oC0, r0", {}},
-    {"ps_2_0\ndcl t0.xy\ndcl t1.xyz\ndcl t2.xyz\ndcl_cube s0\ndcl_2d s1\ndef c2, 2, 1, 0, 0\nnrm r0.xyz, t1\nnrm r1.xyz, t2\ndp3 r2.x, r0, -r1\nmul r3.x, r2, c2.x\nmad r4.xyz, -r3.x, r0, -r1\nmov oC0, r4", {}},
-    {"ps_2_0\ndcl t0.xy\ndcl t1.xyz\ndcl t2.xyz\ndcl_cube s0\ndcl_2d s1\ndef c2, 2, 1, 0, 0\nnrm r0.xyz, t1\nnrm r1.xyz, t2\ndp3 r2.x, r0, -r1\nmul r3.x, r2, c2.x\nmad r4.xyz, -r3.x, r0, -r1\ntexld r6, r4, s0\nmov oC0, r6", {}},
-    {"ps_2_0\ndcl t0.xy\ndcl t1.xyz\ndcl t2.xyz\ndcl_cube s0\ndcl_2d s1\ndef c2, 2, 1, 0, 0\nnrm r0.xyz, t1\nnrm r1.xyz, t2\ndp3 r2.x, r0, -r1\nmul r3.x, r2, c2.x\nmad r4.xyz, -r3.x, r0, -r1\nadd r2.x, c2.y, -c0\ndp3_sat r0.x, r0, r1\nadd r0.x, c2.y, -r0\npow r0.x, r0.x, c1.x\nmad r0.x, r2, r0, c0\nmov oC0, r0.x", {{0.25f}, {2.5f}}},
-    {"ps_2_0\ndcl t0.xy\ndcl t1.xyz\ndcl t2.xyz\ndcl_cube s0\ndcl_2d s1\ndef c2, 2, 1, 0, 0\nnrm r0.xyz, t1\nnrm r1.xyz, t2\ndp3 r2.x, r0, -r1\nmul r3.x, r2, c2.x\nmad r4.xyz, -r3.x, r0, -r1\nadd r2.x, c2.y, -c0\ndp3_sat r0.x, r0, r1\nadd r0.x, c2.y, -r0\npow r0.x, r0.x, c1.x\nmad r0.x, r2, r0, c0\nmov oC0, r0.x", {{0.25f}, {-1.5f}}},
-    {"ps_2_0\ndcl t0.xy\ndcl t1.xyz\ndcl t2.xyz\ndcl_cube s0\ndcl_2d s1\ndef c2, 2, 1, 0, 0\nnrm r0.xyz, t1\nnrm r1.xyz, t2\ndp3 r2.x, r0, -r1\nmul r3.x, r2, c2.x\nmad r4.xyz, -r3.x, r0, -r1\nadd r2.x, c2.y, -c0\ndp3_sat r0.x, r0, r1\nadd r0.x, c2.y, -r0\npow r0.x, r0.x, c1.x\nmad r0.x, r2, r0, c0\ntexld r5, t0, s1\ntexld r6, r4, s0\nlrp r1, r0.x, r6, r5\nmov oC0, r1", {{0.25f}, {-1.5f}}},
+    {"rcp of the inputs, of 0 and of -0", "", "rcp r2.x, r0.x\nrcp r2.y, c0.x\nrcp r2.z, c0.y\nrcp r2.w, -r0.y"},
+    {"rsq of negatives and of 0", "", "rsq r2.x, r0.x\nrsq r2.y, c0.x\nrsq r2.z, -r0.y\nrsq r2.w, c0.w"},
+    {"log of 0, of negatives and of the inputs", "", "log r2.x, r0.x\nlog r2.y, c0.x\nlog r2.z, -r0.y\nlog r2.w, c0.y"},
+    {"exp of large and very negative values", "",
+     "exp r2.x, c3.x\nexp r2.y, c3.y\nexp r2.z, c3.z\nmul r3.x, r0.x, c1.x\nexp r2.w, r3.x"},
+    {"pow of 0 to 0, of 0 to negatives, of negatives", "",
+     "pow r2.x, c0.x, c0.x\npow r2.y, c0.x, c2.y\npow r2.z, r0.x, c2.x\npow r2.w, r0.y, r1.x"},
+    {"frc and floor of negatives and large values", "",
+     "frc r2.xy, r0\nmul r3, r0, c1.z\nfrc r3, r3\nmov r2.z, r3.z\nfrc r4, -r0\nadd r2.w, -r4.w, -r0.w"},
+    {"sincos within and outside -pi to pi",
+     "def c4, -1.5500992e-006, -2.1701389e-005, 0.0026041667, 0.00026041668\n"
+     "def c5, -0.020833334, -0.125, 1.0, 0.5\n",
+     "sincos r2.xy, r0.x, c4, c5\nmul r3.x, r0.y, c1.w\nsincos r4.xy, r3.x, c4, c5\nmov r2.z, r4.x\nmov r2.w, r4.y"},
+    {"nrm of a zero vector and of the inputs", "", "nrm r2.xyz, r0\nnrm r3.xyz, c0.x\nmov r2.w, r3.y"},
+    {"cmp on zeros of both signs and the inputs", "", "cmp r2.xy, c0, c2, -c2\ncmp r2.zw, r0, r1, -r1", 2},
+    {"lrp beyond 0 to 1", "", "mul r3, r0, c2.x\nlrp r2, r3, r1, c2"},
+    {"dp2add", "", "dp2add r2, r0, r1, c2.z", 2},
+    {"mad, min, max and abs on the inputs", "", "mad r3, r0, r1, c2\nmin r4, r3, r1\nmax r2, r4, -r0\nabs r2.w, r3"},
+    {"crs and dp4 with negated and swizzled sources", "", "mov r3, -r1.yzxw\ncrs r2.xyz, r0, r3\ndp4 r2.w, r0.wzyx, -r1"},
+    {"partial precision", "", "mul_pp r2, r0, r1\nrcp_pp r3.x, r0.x\nadd_pp r2.w, r2.w, r3.x", 2},
+    {"saturated results", "", "mul_sat r2, r0, c2.xyzw", 2},
+    {"mova rounding of the inputs and of halves",
+     "def c8, 0.25, 0.5, 0.75, 1\ndef c9, 2, 3, 4, 5\ndef c10, 6, 7, 8, 9\ndef c11, 10, 11, 12, 13\n"
+     "def c12, 14, 15, 16, 17\n",
+     "mova a0.x, r0.x\nmov r2.x, c[a0.x + 10].x\nmova a0.xy, c0.zw\nmov r2.y, c[a0.x + 10].y\n"
+     "mov r2.z, c[a0.y + 10].z\nmova a0.x, -c0.z\nmov r2.w, c[a0.x + 10].w",
+     1},
+    {"relative addressing at the ends of the constant registers",
+     "def c255, 1, 2, 3, 4\ndef c254, 5, 6, 7, 8\ndef c4, 9, 10, 11, 12\n",
+     "mova a0.x, c0.x\nmov r2.x, c[a0.x + 255].y\nmov r2.y, c[a0.x + 254].z\nmova a0.x, r0.x\n"
+     "mov r3, c[a0.x + 2]\nmov r2.z, r3.w\nmov r2.w, c[a0.x + 252].x",
+     1},
+    {"sge, slt and sgn on the inputs and zeros", "",
+     "sge r2.x, r0.x, c0.x\nslt r2.y, r0.y, c0.y\nsgn r2.zw, r0, r3, r4", 1},
+    {"texkill of the inputs", "", "texkill r0\nmov r2, r1", 2},
+    {"every colour output at once, beyond 0 to 1", "",
+     "mul r2, r0, c2.x\nmov oC1, r1\nmul r3, r0, c1.w\nmov oC2, r3\nrcp r4, r1.y\nmov oC3, r4", 2},
+    {"expp, logp and lit on the inputs", "",
+     "expp r3, r0.x\nlogp r4, r0.y\nmov r2.xy, r3.yz\nmov r2.z, r4.z\nlit r5, r1\nmov r2.w, r5.z", 1},
 };
 
 TEST_F(D3D9, EdgeProgramsAgreeWithTheInterpreter) {
     make_device();
     whole::Harness harness(device);
     for (const Edge& edge : kEdges) {
-        const std::vector<DWORD> tokens = assemble(edge.code);
-        const bool vertex = std::string(edge.code).rfind("vs", 0) == 0;
-        for (int n = 0; n < 4; ++n) {
-            whole::Run run = whole::make_run(tokens, 200 + n, kSamplings[n]);
+        for (int vertex = 0; vertex < 2; ++vertex) {
+            if ((edge.only == 1 && !vertex) || (edge.only == 2 && vertex)) continue;
+            const std::string code =
+                std::string(vertex ? "vs_2_0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n" : "ps_2_0\ndcl t0\ndcl t1\n") + edge.defs + edge.defs +
+                std::string("mov r0, ") + (vertex ? "v0" : "t0") + "\nmov r1, " + (vertex ? "v1" : "t1") + "\n" +
+                edge.code + "\n" + (vertex ? "mov oT0, r2\nmov oPos, r0\n" : "mov oC0, r2\n");
+            const std::vector<DWORD> tokens = assemble(code);
+            whole::Run run = whole::make_run(tokens, 7, kSamplings[0]);
             for (int r = 0; r < 4; ++r)
-                for (int k = 0; k < 4; ++k) run.c[r][k] = edge.c[r][k];
-            const std::string report = vertex ? harness.vertex_shader(tokens, run, tolerance(kSamplings[n]))
-                                              : harness.pixel_shader(tokens, run, tolerance(kSamplings[n]));
-            EXPECT_EQ(report, "") << edge.code << "\n(" << describe(kSamplings[n]) << ")";
+                for (int k = 0; k < 4; ++k) run.c[r][k] = kEdgeConstants[r][k];
+            const std::string report = vertex ? harness.vertex_shader(tokens, run, tolerance(kSamplings[0]))
+                                              : harness.pixel_shader(tokens, run, tolerance(kSamplings[0]));
+            EXPECT_EQ(report, "") << edge.name << (vertex ? " (vs_2_0)" : " (ps_2_0)");
+            if (vertex) continue;
+            // The same colours into 8-bit targets, which saturate and round them.
+            run.float_target = false;
+            EXPECT_EQ(harness.pixel_shader(tokens, run, 1.5f / 255), "") << edge.name << " (ps_2_0, 8 bits)";
         }
     }
 }
