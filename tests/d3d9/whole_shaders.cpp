@@ -26,7 +26,7 @@ float plane(const Run& run, int r, int k, float x, float y) {
 
 // The components of each output register the program writes: [type][index].
 struct Written {
-    uint8_t d[2] = {}, t[8] = {}, color[4] = {}, pos = 0;
+    uint8_t d[2] = {}, t[8] = {}, color[4] = {}, pos = 0, fog = 0;
 };
 
 Written written(const sm2::Program& p) {
@@ -38,6 +38,7 @@ Written written(const sm2::Program& p) {
         if (r.type == sm2::RegType::TexCrdOut && r.index < 8) w.t[r.index] |= ins.dst.mask;
         if (r.type == sm2::RegType::ColorOut && r.index < 4) w.color[r.index] |= ins.dst.mask;
         if (r.type == sm2::RegType::RastOut && r.index == sm2::kRastPosition) w.pos |= ins.dst.mask;
+        if (r.type == sm2::RegType::RastOut && r.index == sm2::kRastFog) w.fog |= ins.dst.mask;
     }
     return w;
 }
@@ -453,7 +454,7 @@ std::string Harness::vertex_shader(const std::vector<DWORD>& tokens, const Run& 
     struct Output {
         std::string name, read;  // the register and the pixel shader's copy of it
         uint8_t mask;
-        int kind, index;  // 0 oD, 1 oT, 2 oPos
+        int kind, index;  // 0 oD, 1 oT, 2 oPos, 3 oFog
     };
     std::vector<Output> outputs;
     for (int n = 0; n < 2; ++n)
@@ -461,11 +462,15 @@ std::string Harness::vertex_shader(const std::vector<DWORD>& tokens, const Run& 
     for (int n = 0; n < 8; ++n)
         if (w.t[n]) outputs.push_back({"oT" + std::to_string(n), "t" + std::to_string(n), w.t[n], 1, n});
     outputs.push_back({"oPos", "t" + std::to_string(spare_out), w.pos, 2, 0});
+    // The fog factor shows as the blend of white towards a black fog colour.
+    if (w.fog) outputs.push_back({"oFog", "c0", 7, 3, 0});
     int faults = 0;
     for (const Output& o : outputs) {
         if (!report.empty() && faults == 0) break;
         IDirect3DPixelShader9* ps = nullptr;
-        std::vector<DWORD> copy = assemble("ps_2_0\ndcl " + o.read + "\nmov oC0, " + o.read + "\n");
+        std::vector<DWORD> copy =
+            assemble(o.kind == 3 ? "ps_2_0\ndef c0, 1, 1, 1, 1\nmov oC0, c0\n"
+                                 : "ps_2_0\ndcl " + o.read + "\nmov oC0, " + o.read + "\n");
         if (FAILED(device_->CreatePixelShader(copy.data(), &ps))) {
             report += "no copying shader\n";
             break;
@@ -475,15 +480,23 @@ std::string Harness::vertex_shader(const std::vector<DWORD>& tokens, const Run& 
         device_->SetPixelShader(ps);
         set_constants(true, run);
         device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x40404040, 1.0f, 0);
+        device_->SetRenderState(D3DRS_FOGENABLE, o.kind == 3);
+        device_->SetRenderState(D3DRS_FOGCOLOR, 0);
         device_->BeginScene();
         device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(vertices.size() / 3), vertices.data(),
                                  sizeof(Vertex));
         device_->EndScene();
+        device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
         const std::vector<float> got = read(&t, 0);
         ps->Release();
         for (int cell = 0; cell < kGrid * kGrid; ++cell) {
             const sm2::Outputs& out = want[cell];
-            const sm2::Vec4& value = o.kind == 0 ? out.d[o.index] : o.kind == 1 ? out.t[o.index] : out.pos;
+            const float f = std::isnan(out.fog[0]) ? 0.0f : std::clamp(out.fog[0], 0.0f, 1.0f);
+            const sm2::Vec4 fog = {{f, f, f, 1}};
+            const sm2::Vec4& value = o.kind == 0   ? out.d[o.index]
+                                     : o.kind == 1 ? out.t[o.index]
+                                     : o.kind == 2 ? out.pos
+                                                   : fog;
             const float* device_value = &got[cell * 4];
             bool same = true;
             // An infinite output reaches the pixel through the interpolation as NaN (infinity
