@@ -27,6 +27,7 @@ float plane(const Run& run, int r, int k, float x, float y) {
 // The components of each output register the program writes: [type][index].
 struct Written {
     uint8_t d[2] = {}, t[8] = {}, color[4] = {}, pos = 0, fog = 0;
+    bool depth = false;
 };
 
 Written written(const sm2::Program& p) {
@@ -39,6 +40,7 @@ Written written(const sm2::Program& p) {
         if (r.type == sm2::RegType::ColorOut && r.index < 4) w.color[r.index] |= ins.dst.mask;
         if (r.type == sm2::RegType::RastOut && r.index == sm2::kRastPosition) w.pos |= ins.dst.mask;
         if (r.type == sm2::RegType::RastOut && r.index == sm2::kRastFog) w.fog |= ins.dst.mask;
+        if (r.type == sm2::RegType::DepthOut) w.depth = true;
     }
     return w;
 }
@@ -273,16 +275,58 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
                 for (int r = 0; r < 2; ++r) v[n].d[r][k] = plane(run, r, k, x, y);
             }
         }
+        IDirect3DSurface9* depth = nullptr;
+        IDirect3DSurface9* old_depth = nullptr;
+        if (w.depth && run.float_target) {  // the count below needs a float target
+            device_->GetDepthStencilSurface(&old_depth);
+            device_->CreateDepthStencilSurface(kGrid, kGrid, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth,
+                                               nullptr);
+            device_->SetDepthStencilSurface(depth);
+            device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+            device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+            device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        }
         device_->SetVertexDeclaration(declaration);
         device_->SetVertexShader(vs);
         device_->SetPixelShader(ps);
         set_constants(false, run);
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x40404040, 1.0f, 0);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | (depth ? D3DCLEAR_ZBUFFER : 0), 0x40404040, 1.0f, 0);
         device_->BeginScene();
         device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
         device_->EndScene();
         std::vector<float> got[4];
         for (int n = 0; n < targets; ++n) got[n] = read(&t, n);
+        // The depth it leaves, counted in steps of 1 / kSteps: a quad at each step adds 1
+        // to the pixels whose depth lies beyond it.
+        constexpr int kSteps = 64;
+        std::vector<float> steps;
+        if (depth) {
+            IDirect3DPixelShader9* one = nullptr;
+            const std::vector<DWORD> one_tokens = assemble("ps_2_0\ndef c0, 1, 1, 1, 1\nmov oC0, c0\n");
+            device_->CreatePixelShader(one_tokens.data(), &one);
+            device_->SetPixelShader(one);
+            device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+            device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+            device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+            device_->BeginScene();
+            for (int k = 0; k < kSteps; ++k) {
+                for (PassVertex& corner : v) corner.pos[2] = (k + 0.5f) / kSteps;
+                device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+            }
+            device_->EndScene();
+            steps = read(&t, 0);
+            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+            device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+            device_->SetDepthStencilSurface(old_depth);
+            if (old_depth) old_depth->Release();
+            depth->Release();
+            one->Release();
+        }
 
         sm2::Inputs in;
         for (int r = 0; r < 256; ++r) in.c[r] = run.c[r];
@@ -307,6 +351,16 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
                     if (!sm2::execute(program, in, &out[m], &why)) return "the interpreter does not run it: " + why;
                 }
                 const float clear = 0x40 / 255.0f;
+                if (!steps.empty()) {
+                    // A killed pixel keeps the cleared depth.
+                    const float d = out[0].killed ? 1.0f : out[0].depth;
+                    int want = 0;
+                    for (int k = 0; k < kSteps; ++k) want += (k + 0.5f) / kSteps < d;
+                    const float got_steps = steps[(y * kGrid + x) * 4];
+                    if (std::fabs(got_steps - want) > 1 && faults++ < 4)
+                        report += "oDepth at (" + std::to_string(x) + ", " + std::to_string(y) + "): device " +
+                                  std::to_string(got_steps / kSteps) + ", interpreter " + std::to_string(d) + "\n";
+                }
                 for (int n = 0; n < targets; ++n) {
                     const float* device_value = &got[n][(y * kGrid + x) * 4];
                     float want[3][4];

@@ -12,6 +12,9 @@
 // program computes. Each output then reaches a float target through a pixel shader that
 // copies it.
 //
+// oFog shows through the device's fog blend of white towards black; oDepth through a count
+// of depth tests passed by quads at 64 depths.
+//
 // Textures are 4 × 4 with distinct texels, sampled point and linear, wrapped and clamped,
 // and the interpreter's sampler does the same filtering on the same texels.
 #pragma once

@@ -110,6 +110,8 @@ const Edge kEdges[] = {
     {"sge, slt and sgn on the inputs and zeros", "",
      "sge r2.x, r0.x, c0.x\nslt r2.y, r0.y, c0.y\nsgn r2.zw, r0, r3, r4", 1},
     {"fog beyond 0 to 1 and colours left unwritten", "", "mul r2, r0, c2.x\nmov oFog, r2.x\nmov oD1, r1", 1},
+    {"oDepth beyond 0 to 1", "", "mul r3, r0, c2.z\nmov oDepth, r3.x\nmov r2, r1", 2},
+    {"oDepth of killed pixels", "", "mov oDepth, r1.x\ntexkill r0\nmov r2, r1", 2},
     {"texkill of the inputs", "", "texkill r0\nmov r2, r1", 2},
     {"every colour output at once, beyond 0 to 1", "",
      "mul r2, r0, c2.x\nmov oC1, r1\nmul r3, r0, c1.w\nmov oC2, r3\nrcp r4, r1.y\nmov oC3, r4", 2},
