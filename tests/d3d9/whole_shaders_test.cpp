@@ -5,6 +5,9 @@
 
 #include "hlsl.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 using whole::Sampling;
@@ -142,6 +145,60 @@ TEST_F(D3D9, EdgeProgramsAgreeWithTheInterpreter) {
             EXPECT_EQ(harness.pixel_shader(tokens, run, 1.5f / 255), "") << edge.name << " (ps_2_0, 8 bits)";
         }
     }
+}
+
+// oPts computed by a vertex shader, bounded by D3DRS_POINTSIZE_MAX: each point, centred on
+// a pixel corner, covers the square of the size the interpreter gives.
+TEST_F(D3D9, PointSizesFromTheShaderCoverTheirSquares) {
+    make_device();
+    const std::vector<DWORD> vs_tokens =
+        assemble("vs_2_0\ndcl_position v0\nmul r0.x, c0.x, c0.y\nadd r0.x, r0.x, c0.z\nmov oPts, r0.x\nmov oPos, v0\n");
+    const std::vector<DWORD> ps_tokens = assemble("ps_2_0\ndef c0, 1, 1, 1, 1\nmov oC0, c0\n");
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(vs_tokens.data(), &vs), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps_tokens.data(), &ps), D3D_OK);
+    ASSERT_EQ(device->CreateVertexDeclaration(kClipVertexElements, &declaration), D3D_OK);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    device->SetVertexDeclaration(declaration);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    sm2::Program program;
+    std::string why;
+    ASSERT_EQ(sm2::validate(vs_tokens.data(), vs_tokens.size() * 4, &why, &program), S_OK) << why;
+    struct Point {
+        float c0[4];
+        float max_size;
+    };
+    const Point points[] = {{{1, 2, 0, 0}, 64}, {{1.5f, 2, 1, 0}, 64}, {{-2, 1, 8, 0}, 64}, {{5, 4, 0, 0}, 8}};
+    for (const Point& p : points) {
+        sm2::Inputs in;
+        in.c[0] = {{p.c0[0], p.c0[1], p.c0[2], p.c0[3]}};
+        sm2::Outputs out;
+        ASSERT_TRUE(sm2::execute(program, in, &out, &why)) << why;
+        const int size = static_cast<int>(std::clamp(out.point_size[0], 1.0f, p.max_size));
+        float max_size = p.max_size;
+        DWORD bits;
+        std::memcpy(&bits, &max_size, 4);
+        device->SetRenderState(D3DRS_POINTSIZE_MAX, bits);
+        device->SetVertexShaderConstantF(0, p.c0, 1);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device->BeginScene();
+        ClipVertex v = at_pixel(15.5f, 15.5f, 0.5f, kWidth, kHeight);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
+        device->EndScene();
+        const std::vector<D3DCOLOR> pixels = read_back();
+        int covered = 0;
+        for (D3DCOLOR c : pixels) covered += (c & 0xffffff) == 0xffffff;
+        EXPECT_EQ(covered, size * size) << "oPts " << out.point_size[0];
+    }
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetVertexDeclaration(nullptr);
+    vs->Release();
+    ps->Release();
+    declaration->Release();
 }
 
 }  // namespace
