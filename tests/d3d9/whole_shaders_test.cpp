@@ -58,6 +58,16 @@ TEST_F(D3D9, CorpusShadersAgreeWithTheInterpreter) {
                                               : harness.pixel_shader(tokens, run, tolerance(kSamplings[n]));
             EXPECT_EQ(report, "") << shader.name << " (" << shader.entry << ", " << describe(kSamplings[n]) << ")";
         }
+        // The unoptimised code, where the compiler leaves more instructions for the device.
+        if (unpredictable(shader.name, kSamplings[0])) continue;
+        options.flags = hlsl::kFlagSkipOptimization;
+        const hlsl::Result plain = hlsl::compile(shader.source, "corpus.hlsl", options);
+        if (!plain.ok) continue;  // it may run out of registers or slots
+        const std::vector<DWORD> plain_tokens(plain.code.begin(), plain.code.end());
+        const whole::Run run = whole::make_run(plain_tokens, 100, kSamplings[0]);
+        const std::string report = vertex ? harness.vertex_shader(plain_tokens, run, tolerance(kSamplings[0]))
+                                          : harness.pixel_shader(plain_tokens, run, tolerance(kSamplings[0]));
+        EXPECT_EQ(report, "") << shader.name << " (" << shader.entry << ", unoptimised)";
     }
 }
 
