@@ -107,8 +107,8 @@ Run make_run(const std::vector<DWORD>& tokens, uint64_t seed, Sampling sampling)
 bool Harness::begin(Targets* t, int count, D3DFORMAT format) {
     t->format = format;
     for (int n = 0; n < count; ++n) {
-        if (FAILED(device_->CreateRenderTarget(kGrid, kGrid, format, D3DMULTISAMPLE_NONE, 0, FALSE, &t->rt[n],
-                                               nullptr)))
+        if (FAILED(
+                device_->CreateRenderTarget(kGrid, kGrid, format, D3DMULTISAMPLE_NONE, 0, FALSE, &t->rt[n], nullptr)))
             return false;
     }
     if (FAILED(device_->CreateOffscreenPlainSurface(kGrid, kGrid, format, D3DPOOL_SYSTEMMEM, &t->copy, nullptr)))
@@ -250,8 +250,7 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
     elements.push_back(D3DDECL_END());
     std::vector<DWORD> pass_tokens = assemble(pass + moves);
 
-    if (!begin(&t, targets, run.float_target ? D3DFMT_A32B32G32R32F : D3DFMT_A8R8G8B8))
-        report = "no render target";
+    if (!begin(&t, targets, run.float_target ? D3DFMT_A32B32G32R32F : D3DFMT_A8R8G8B8)) report = "no render target";
     if (report.empty() && FAILED(device_->CreateVertexShader(pass_tokens.data(), &vs)))
         report = "the device refuses the pass-through vertex shader";
     if (report.empty() && FAILED(device_->CreatePixelShader(tokens.data(), &ps)))
@@ -262,8 +261,8 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
     if (report.empty()) {
         // Two triangles over the grid, each input affine in the screen position.
         PassVertex v[4];
-        const float corner[4][2] = {{-0.5f, -0.5f}, {kGrid - 0.5f, -0.5f}, {-0.5f, kGrid - 0.5f},
-                                    {kGrid - 0.5f, kGrid - 0.5f}};
+        const float corner[4][2] = {
+            {-0.5f, -0.5f}, {kGrid - 0.5f, -0.5f}, {-0.5f, kGrid - 0.5f}, {kGrid - 0.5f, kGrid - 0.5f}};
         for (int n = 0; n < 4; ++n) {
             const float x = corner[n][0], y = corner[n][1];
             v[n].pos[0] = x * 2.0f / kGrid - 1.0f;
@@ -368,8 +367,9 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
                         for (int k = 0; k < 4; ++k) {
                             want[m][k] = out[m].killed ? clear : out[m].color[n][k];
                             if (!run.float_target)
-                                want[m][k] = std::isnan(want[m][k]) ? 0.0f
-                                                                    : std::round(std::clamp(want[m][k], 0.0f, 1.0f) * 255) / 255;
+                                want[m][k] = std::isnan(want[m][k])
+                                                 ? 0.0f
+                                                 : std::round(std::clamp(want[m][k], 0.0f, 1.0f) * 255) / 255;
                         }
                     bool same = true;
                     for (int k = 0; k < 4; ++k) {
@@ -382,7 +382,8 @@ std::string Harness::pixel_shader(const std::vector<DWORD>& tokens, const Run& r
                         }
                         // Next to a singularity the rounding decides the side: no value to expect.
                         const bool singular = runs > 1 && !(std::isfinite(lo) && std::isfinite(hi));
-                        same = same && (within || singular || (runs > 1 && device_value[k] >= lo && device_value[k] <= hi));
+                        same = same &&
+                               (within || singular || (runs > 1 && device_value[k] >= lo && device_value[k] <= hi));
                     }
                     if (!same && faults++ < 4)
                         report += "oC" + std::to_string(n) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
@@ -453,8 +454,8 @@ std::string Harness::vertex_shader(const std::vector<DWORD>& tokens, const Run& 
     std::vector<D3DVERTEXELEMENT9> elements;
     for (const sm2::Instruction& ins : moved.instructions)
         if (ins.op == sm2::Opcode::Dcl && ins.dst.reg.type == sm2::RegType::Input)
-            elements.push_back({0, static_cast<WORD>(16 * ins.dst.reg.index), D3DDECLTYPE_FLOAT4,
-                                D3DDECLMETHOD_DEFAULT, static_cast<BYTE>(ins.decl.usage), ins.decl.usage_index});
+            elements.push_back({0, static_cast<WORD>(16 * ins.dst.reg.index), D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT,
+                                static_cast<BYTE>(ins.decl.usage), ins.decl.usage_index});
     elements.push_back(D3DDECL_END());
     struct Vertex {
         float v[16][4];
@@ -522,9 +523,8 @@ std::string Harness::vertex_shader(const std::vector<DWORD>& tokens, const Run& 
     for (const Output& o : outputs) {
         if (!report.empty() && faults == 0) break;
         IDirect3DPixelShader9* ps = nullptr;
-        std::vector<DWORD> copy =
-            assemble(o.kind == 3 ? "ps_2_0\ndef c0, 1, 1, 1, 1\nmov oC0, c0\n"
-                                 : "ps_2_0\ndcl " + o.read + "\nmov oC0, " + o.read + "\n");
+        std::vector<DWORD> copy = assemble(o.kind == 3 ? "ps_2_0\ndef c0, 1, 1, 1, 1\nmov oC0, c0\n"
+                                                       : "ps_2_0\ndcl " + o.read + "\nmov oC0, " + o.read + "\n");
         if (FAILED(device_->CreatePixelShader(copy.data(), &ps))) {
             report += "no copying shader\n";
             break;

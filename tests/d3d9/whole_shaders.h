@@ -70,8 +70,8 @@ struct Rng {
 // every channel, and neighbours by little, so that the 8-bit weights of linear filtering stay
 // within the tolerance even where a program multiplies what it samples.
 inline uint32_t texel_bits(int s, int x, int y) {
-    const uint32_t r = 40 + x * 13 + y * 3 + s * 17, g = 60 + x * 3 + y * 13 + s * 11,
-                   b = 150 + x * 7 + y * 9 + s * 5, a = 90 + x * 11 + y * 2 + s * 19;
+    const uint32_t r = 40 + x * 13 + y * 3 + s * 17, g = 60 + x * 3 + y * 13 + s * 11, b = 150 + x * 7 + y * 9 + s * 5,
+                   a = 90 + x * 11 + y * 2 + s * 19;
     return (a & 0xff) << 24 | (r & 0xff) << 16 | (g & 0xff) << 8 | (b & 0xff);
 }
 
@@ -81,7 +81,9 @@ inline sm2::Vec4 texel(int s, int x, int y) {
 }
 
 // The colour of each face of sampler s's 1 × 1 cube texture, and of its 1 × 1 × 1 volume.
-inline uint32_t face_bits(int s, int face) { return 0xff000000u | ((s * 0x130b07u + face * 0x2a1d33u + 0x203040u) & 0xffffff); }
+inline uint32_t face_bits(int s, int face) {
+    return 0xff000000u | ((s * 0x130b07u + face * 0x2a1d33u + 0x203040u) & 0xffffff);
+}
 
 inline sm2::Vec4 unpack(uint32_t t) {
     return {{((t >> 16) & 0xff) / 255.0f, ((t >> 8) & 0xff) / 255.0f, (t & 0xff) / 255.0f, (t >> 24) / 255.0f}};

@@ -71,7 +71,6 @@ TEST_F(D3D9, CorpusShadersAgreeWithTheInterpreter) {
     }
 }
 
-
 // Programs at the edges of the instructions' definitions, over the grid's varying inputs (r0
 // and r1 hold t0 and t1 of a pixel shader, v0 and v1 of a vertex shader, each running through
 // negatives, 0 and positives across the grid), with the constants c0 to c3 as given; each
@@ -84,8 +83,8 @@ struct Edge {
 };
 
 // c0 holds zeros of both signs and halves, c1 large values, c2 ordinary ones, c3 ends of range.
-const float kEdgeConstants[4][4] = {{0, -0.0f, 0.5f, -1.5f}, {100, -100, 37.3f, 10},
-                                    {2.5f, -2.5f, 1.5f, -0.5f}, {127.5f, 128.5f, -150, 200}};
+const float kEdgeConstants[4][4] = {
+    {0, -0.0f, 0.5f, -1.5f}, {100, -100, 37.3f, 10}, {2.5f, -2.5f, 1.5f, -0.5f}, {127.5f, 128.5f, -150, 200}};
 
 const Edge kEdges[] = {
     {"rcp of the inputs, of 0 and of -0", "", "rcp r2.x, r0.x\nrcp r2.y, c0.x\nrcp r2.z, c0.y\nrcp r2.w, -r0.y"},
@@ -106,7 +105,8 @@ const Edge kEdges[] = {
     {"lrp beyond 0 to 1", "", "mul r3, r0, c2.x\nlrp r2, r3, r1, c2"},
     {"dp2add", "", "dp2add r2, r0, r1, c2.z", 2},
     {"mad, min, max and abs on the inputs", "", "mad r3, r0, r1, c2\nmin r4, r3, r1\nmax r2, r4, -r0\nabs r2.w, r3"},
-    {"crs and dp4 with negated and swizzled sources", "", "mov r3, -r1.yzxw\ncrs r2.xyz, r0, r3\ndp4 r2.w, r0.wzyx, -r1"},
+    {"crs and dp4 with negated and swizzled sources", "",
+     "mov r3, -r1.yzxw\ncrs r2.xyz, r0, r3\ndp4 r2.w, r0.wzyx, -r1"},
     {"partial precision", "", "mul_pp r2, r0, r1\nrcp_pp r3.x, r0.x\nadd_pp r2.w, r2.w, r3.x", 2},
     {"saturated results", "", "mul_sat r2, r0, c2.xyzw", 2},
     {"mova rounding of the inputs and of halves",
@@ -125,6 +125,15 @@ const Edge kEdges[] = {
     {"fog beyond 0 to 1 and colours left unwritten", "", "mul r2, r0, c2.x\nmov oFog, r2.x\nmov oD1, r1", 1},
     {"oDepth beyond 0 to 1", "", "mul r3, r0, c2.z\nmov oDepth, r3.x\nmov r2, r1", 2},
     {"oDepth of killed pixels", "", "mov oDepth, r1.x\ntexkill r0\nmov r2, r1", 2},
+    {"texldp with w through 0 and below", "dcl_2d s0\n", "texldp r2, t0, s0", 2},
+    {"texld, texldb and texldp of one texture at computed coordinates", "dcl_2d s0\ndcl_2d s1\n",
+     "mul r3, r0, c2.x\ntexld r4, r3, s1\ntexldb r5, r0, s0\nadd r2, r4, r5\nmov r3.w, c2.z\ntexldp r4, r3, s0\nadd "
+     "r2, r2, r4",
+     2},
+    {"a loop over constants with aL and application counts", "defi i1, 3, 1, 2, 0\n",
+     "mov r2, c0\nloop aL, i1\nadd r2, r2, c[aL + 0]\nendloop\nrep i0\nadd r2, r2, r0\nendrep", 1},
+    {"branches on application booleans and calls", "defb b3, true\n",
+     "mov r2, r1\nif b0\nadd r2, r2, c2\nelse\ncall l1\nendif\ncallnz l1, b3\nret\nlabel l1\nmul r2, r2, c2.y\nret", 1},
     {"texkill of the inputs", "", "texkill r0\nmov r2, r1", 2},
     {"every colour output at once, beyond 0 to 1", "",
      "mul r2, r0, c2.x\nmov oC1, r1\nmul r3, r0, c1.w\nmov oC2, r3\nrcp r4, r1.y\nmov oC3, r4", 2},
@@ -139,9 +148,9 @@ TEST_F(D3D9, EdgeProgramsAgreeWithTheInterpreter) {
         for (int vertex = 0; vertex < 2; ++vertex) {
             if ((edge.only == 1 && !vertex) || (edge.only == 2 && vertex)) continue;
             const std::string code =
-                std::string(vertex ? "vs_2_0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n" : "ps_2_0\ndcl t0\ndcl t1\n") + edge.defs + edge.defs +
-                std::string("mov r0, ") + (vertex ? "v0" : "t0") + "\nmov r1, " + (vertex ? "v1" : "t1") + "\n" +
-                edge.code + "\n" + (vertex ? "mov oT0, r2\nmov oPos, r0\n" : "mov oC0, r2\n");
+                std::string(vertex ? "vs_2_0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n" : "ps_2_0\ndcl t0\ndcl t1\n") +
+                edge.defs + std::string("mov r0, ") + (vertex ? "v0" : "t0") + "\nmov r1, " + (vertex ? "v1" : "t1") +
+                "\n" + edge.code + "\n" + (vertex ? "mov oT0, r2\nmov oPos, r0\n" : "mov oC0, r2\n");
             const std::vector<DWORD> tokens = assemble(code);
             whole::Run run = whole::make_run(tokens, 7, kSamplings[0]);
             for (int r = 0; r < 4; ++r)
@@ -150,6 +159,13 @@ TEST_F(D3D9, EdgeProgramsAgreeWithTheInterpreter) {
                                               : harness.pixel_shader(tokens, run, tolerance(kSamplings[0]));
             EXPECT_EQ(report, "") << edge.name << (vertex ? " (vs_2_0)" : " (ps_2_0)");
             if (vertex) continue;
+            // A program that samples does so in every filtering and addressing mode.
+            for (int n = 1; n < 4 && std::string(edge.defs).find("dcl_2d") != std::string::npos; ++n) {
+                whole::Run other = run;
+                other.sampling = kSamplings[n];
+                EXPECT_EQ(harness.pixel_shader(tokens, other, tolerance(kSamplings[n])), "")
+                    << edge.name << " (ps_2_0, " << describe(kSamplings[n]) << ")";
+            }
             // The same colours into 8-bit targets, which saturate and round them.
             run.float_target = false;
             EXPECT_EQ(harness.pixel_shader(tokens, run, 1.5f / 255), "") << edge.name << " (ps_2_0, 8 bits)";
