@@ -83,10 +83,42 @@ void keys_after_present(unsigned presents) {
     }
 }
 
+// ORV_CLICKS=N:X:Y,…: after the N-th present the cursor moves to (X, Y) of the window's
+// client area and the left button goes down; it goes up after the next present.
+void clicks_after_present(HWND window, unsigned presents) {
+    const char* text = std::getenv("ORV_CLICKS");
+    if (!text) return;
+    while (*text) {
+        char* end = nullptr;
+        const unsigned long at = std::strtoul(text, &end, 10);
+        if (*end != ':') return;
+        const long x = std::strtol(end + 1, &end, 10);
+        if (*end != ':') return;
+        const long y = std::strtol(end + 1, &end, 10);
+        if (presents == at || presents == at + 1) {
+            QuietJournal quiet;
+            POINT p = {static_cast<LONG>(x), static_cast<LONG>(y)};
+            ClientToScreen(window, &p);
+            const long width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+            if (presents == at && p.x >= 0 && p.y >= 0 && p.x < width && p.y < height) {
+                // The smallest normalised coordinates that land on the pixel.
+                const DWORD dx = static_cast<DWORD>((p.x * 65536 + width - 1) / width);
+                const DWORD dy = static_cast<DWORD>((p.y * 65536 + height - 1) / height);
+                mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN, dx, dy, 0, 0);
+            } else if (presents == at + 1) {
+                mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+            }
+        }
+        if (*end != ',') return;
+        text = end + 1;
+    }
+}
+
 }  // namespace
 
 void soak_after_present(HWND window, unsigned presents, unsigned last) {
     keys_after_present(presents);
+    clicks_after_present(window, presents);
     static const bool on = soak_on();
     static const unsigned every = resize_every();
     if (every && presents % every == 0) {

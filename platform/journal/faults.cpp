@@ -743,6 +743,7 @@ const FaultPoint kFaultPoints[] = {
     LAST_ERROR("GetModuleHandleA"),
     LAST_ERROR("GetWindowRect"),
     NEVER("keybd_event"),
+    NEVER("mouse_event"),
     LAST_ERROR("MessageBoxA"),
     LAST_ERROR("MoveWindow"),
     VALUE("MulDiv", "-1"),

@@ -107,6 +107,77 @@ void WINAPI keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR) {
     back::synthesize_key(bVk, bScan, (dwFlags & KEYEVENTF_KEYUP) != 0);
 }
 
+namespace {
+
+// MK_ flags of the buttons and modifier keys held now, as mouse messages carry them.
+WPARAM mouse_keys_held() {
+    WPARAM keys = 0;
+    if (back::key_down(VK_LBUTTON)) keys |= MK_LBUTTON;
+    if (back::key_down(VK_RBUTTON)) keys |= MK_RBUTTON;
+    if (back::key_down(VK_MBUTTON)) keys |= MK_MBUTTON;
+    if (back::key_down(VK_SHIFT)) keys |= MK_SHIFT;
+    if (back::key_down(VK_CONTROL)) keys |= MK_CONTROL;
+    return keys;
+}
+
+// The window a mouse message at a screen point goes to, and the point in its client area:
+// the capture's holder wherever the cursor is, else the foreground window under it.
+HWND mouse_target(POINT screen, POINT* client) {
+    HWND target = GetCapture();
+    *client = screen;
+    if (target) return ScreenToClient(target, client) ? target : nullptr;
+    target = GetForegroundWindow();
+    Window* w = find_window(target);
+    if (!w || !ScreenToClient(target, client)) return nullptr;
+    const bool inside = client->x >= 0 && client->y >= 0 && client->x < client_width(*w) && client->y < client_height(*w);
+    return inside ? target : nullptr;
+}
+
+}  // namespace
+
+void WINAPI mouse_event(DWORD dwFlags, DWORD dx, DWORD dy, DWORD dwData, ULONG_PTR) {
+    journal::Call call("mouse_event");
+    call.arg(dwFlags).arg(dx).arg(dy).arg(dwData).done();
+    POINT at;
+    GetCursorPos(&at);
+    if (dwFlags & MOUSEEVENTF_MOVE) {
+        if (dwFlags & MOUSEEVENTF_ABSOLUTE) {
+            int width = 1024, height = 768;
+            back::display_size(&width, &height);
+            at = {static_cast<LONG>((static_cast<int64_t>(dx & 0xffff) * width) >> 16),
+                  static_cast<LONG>((static_cast<int64_t>(dy & 0xffff) * height) >> 16)};
+        } else {
+            at.x += static_cast<LONG>(dx);
+            at.y += static_cast<LONG>(dy);
+        }
+        back::move_mouse(at.x, at.y);
+        g_mouse = at;
+    }
+    POINT client;
+    HWND target = mouse_target(at, &client);
+    const LPARAM where = MAKELPARAM(client.x, client.y);
+    if ((dwFlags & MOUSEEVENTF_MOVE) && target) post(target, WM_MOUSEMOVE, mouse_keys_held(), where);
+    struct Button {
+        DWORD flag;
+        int key;
+        UINT message;
+        bool up;
+    };
+    static const Button buttons[] = {
+        {MOUSEEVENTF_LEFTDOWN, VK_LBUTTON, WM_LBUTTONDOWN, false},
+        {MOUSEEVENTF_LEFTUP, VK_LBUTTON, WM_LBUTTONUP, true},
+        {MOUSEEVENTF_RIGHTDOWN, VK_RBUTTON, WM_RBUTTONDOWN, false},
+        {MOUSEEVENTF_RIGHTUP, VK_RBUTTON, WM_RBUTTONUP, true},
+        {MOUSEEVENTF_MIDDLEDOWN, VK_MBUTTON, WM_MBUTTONDOWN, false},
+        {MOUSEEVENTF_MIDDLEUP, VK_MBUTTON, WM_MBUTTONUP, true},
+    };
+    for (const Button& b : buttons) {
+        if (!(dwFlags & b.flag)) continue;
+        back::synthesize_button(b.key, b.up);
+        if (target) post(target, b.message, mouse_keys_held(), where);
+    }
+}
+
 SHORT WINAPI GetKeyState(int virtualKey) {
     return back::key_down(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }

@@ -176,6 +176,9 @@ bool shift_held();
 bool key_down(int virtual_key);
 // A key made to go down or up as keybd_event makes it: its state and its message.
 void synthesize_key(int virtual_key, int scan_code, bool up);
+// A mouse button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON) made to go down or up as mouse_event
+// makes it: key_down reports it until it goes up.
+void synthesize_button(int virtual_key, bool up);
 int show_cursor(bool show);
 // The mouse in screen coordinates; false where SDL cannot tell or move it (the offscreen
 // driver), and the front then keeps the position itself.

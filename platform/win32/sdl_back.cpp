@@ -357,13 +357,18 @@ void synthesize_key(int virtual_key, int scan_code, bool up) {
     post(target, message, static_cast<WPARAM>(virtual_key), param);
 }
 
+void synthesize_button(int virtual_key, bool up) {
+    if (virtual_key == VK_LBUTTON || virtual_key == VK_RBUTTON || virtual_key == VK_MBUTTON)
+        g_keys_down[virtual_key] = !up;
+}
+
 bool key_down(int virtual_key) {
     if (virtual_key < 0 || virtual_key > 255 || !g_video_started) return false;
     Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
     switch (virtual_key) {
-    case VK_LBUTTON: return (buttons & SDL_BUTTON_LMASK) != 0;
-    case VK_RBUTTON: return (buttons & SDL_BUTTON_RMASK) != 0;
-    case VK_MBUTTON: return (buttons & SDL_BUTTON_MMASK) != 0;
+    case VK_LBUTTON: return (buttons & SDL_BUTTON_LMASK) != 0 || g_keys_down[virtual_key];
+    case VK_RBUTTON: return (buttons & SDL_BUTTON_RMASK) != 0 || g_keys_down[virtual_key];
+    case VK_MBUTTON: return (buttons & SDL_BUTTON_MMASK) != 0 || g_keys_down[virtual_key];
     default: return g_keys_down[virtual_key];
     }
 }
