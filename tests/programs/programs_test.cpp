@@ -207,6 +207,7 @@ protected:
         setenv("ORV_CLOCK_MS", clock_ms, 1);
         if (resize_every_) setenv("ORV_RESIZE_EVERY", resize_every_, 1);
         if (keys_) setenv("ORV_KEYS", keys_, 1);
+        if (clicks_) setenv("ORV_CLICKS", clicks_, 1);
         const std::string command =
             "cd '" + scratch_.root() + "' && " ORV_BINARY_DIR "/bin/program_" + name + " " + arguments;
         const int status = std::system(command.c_str());
@@ -215,6 +216,7 @@ protected:
         unsetenv("ORV_CLOCK_MS");
         unsetenv("ORV_RESIZE_EVERY");
         unsetenv("ORV_KEYS");
+        unsetenv("ORV_CLICKS");
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
         picture_ = std::make_unique<Picture>(shot);
@@ -230,6 +232,8 @@ protected:
     const char* resize_every_ = nullptr;
     // ORV_KEYS for the run, or nullptr.
     const char* keys_ = nullptr;
+    // ORV_CLICKS for the run, or nullptr.
+    const char* clicks_ = nullptr;
     Scratch scratch_;
     std::unique_ptr<Picture> picture_;
 };
@@ -642,6 +646,82 @@ TEST_F(Programs, PlanarShadowDarkensTheFloorOnceBeneathTheCube) {
     const Pixel cube = Project(eye, target, fovy, 0, 1, -0.5);
     EXPECT_TRUE(Near(picture(), cube.x, cube.y, 0xff8000));
     EXPECT_TRUE(Near(picture(), 4, 4, 0x000060));
+}
+
+TEST_F(Programs, ClickPicksTheNearestMeshUnderTheCursorAndItsFace) {
+    const uint32_t blue = 0x0000ff, yellow = 0xffff00, red = 0xff0000;
+    // The box's front face spans x 17 to 37 and y 54 to 74 about (27, 64); the sphere is in
+    // the middle and the teapot about (99, 64).
+    ASSERT_NO_FATAL_FAILURE(Run("picking"));
+    EXPECT_TRUE(Near(picture(), 27, 64, blue));
+    EXPECT_TRUE(Near(picture(), 68, 64, blue));
+    EXPECT_TRUE(Near(picture(), 99, 64, blue));
+
+    // A click left of the face's middle and a little low: whichever diagonal splits the
+    // face, the point mirrored through the middle is on the other triangle.
+    clicks_ = "1:21:66";
+    ASSERT_NO_FATAL_FAILURE(Run("picking"));
+    EXPECT_TRUE(Near(picture(), 21, 66, red));
+    EXPECT_TRUE(Near(picture(), 33, 62, yellow));
+    EXPECT_TRUE(Near(picture(), 68, 64, blue));
+    EXPECT_TRUE(Near(picture(), 99, 64, blue));
+
+    // On the sphere: it turns yellow, with a small red face about the click.
+    clicks_ = "1:66:60";
+    ASSERT_NO_FATAL_FAILURE(Run("picking"));
+    EXPECT_TRUE(Near(picture(), 27, 64, blue));
+    EXPECT_TRUE(Near(picture(), 57, 70, yellow));
+    EXPECT_TRUE(Near(picture(), 99, 64, blue));
+    const Box face = PixelsOf(picture(), red);
+    ASSERT_GT(face.count, 0);
+    EXPECT_LE(face.left, 66);
+    EXPECT_GE(face.right, 66);
+    EXPECT_LE(face.top, 60);
+    EXPECT_GE(face.bottom, 60);
+    EXPECT_LT(face.right - face.left, 16);
+
+    // Between the meshes the ray meets nothing, and the teapot is picked through its own
+    // scale.
+    clicks_ = "1:64:20,2:99:64";
+    ASSERT_NO_FATAL_FAILURE(Run("picking"));
+    EXPECT_TRUE(Near(picture(), 27, 64, blue));
+    EXPECT_TRUE(Near(picture(), 68, 64, blue));
+    EXPECT_TRUE(Near(picture(), 95, 66, yellow));
+    clicks_ = "1:99:64,2:64:20";
+    ASSERT_NO_FATAL_FAILURE(Run("picking"));
+    EXPECT_EQ(PixelsOf(picture(), yellow).count, 0);
+    EXPECT_EQ(PixelsOf(picture(), red).count, 0);
+}
+
+TEST_F(Programs, SplitScreenClearsAndDrawsEachViewportThroughItsOwnCameraAndSavesTheBackBuffer) {
+    // P goes down after the second frame: the third is saved before it is presented.
+    keys_ = "2:0x50";
+    ASSERT_NO_FATAL_FAILURE(Run("splitscreen"));
+    Picture shot(scratch_.path("screenshot.bmp"));
+    ASSERT_TRUE(shot.loaded());
+    ASSERT_EQ(shot.width(), 128);
+    ASSERT_EQ(shot.height(), 128);
+    // The left view, 64 by 128, sees the red front face from 3.5 units: 22 pixels each way
+    // about its middle; the right one the green top from above.
+    for (const Picture* p : {static_cast<const Picture*>(&picture()), static_cast<const Picture*>(&shot)}) {
+        EXPECT_TRUE(Near(*p, 32, 64, 0xff0000));
+        EXPECT_TRUE(Near(*p, 12, 45, 0xff0000));
+        EXPECT_TRUE(Near(*p, 8, 64, 0x000060));
+        EXPECT_TRUE(Near(*p, 32, 40, 0x000060));
+        EXPECT_TRUE(Near(*p, 96, 64, 0x00ff00));
+        EXPECT_TRUE(Near(*p, 116, 83, 0x00ff00));
+        EXPECT_TRUE(Near(*p, 96, 88, 0x006000));
+        EXPECT_TRUE(Near(*p, 124, 4, 0x006000));
+        EXPECT_TRUE(Near(*p, 62, 64, 0x000060));
+        EXPECT_TRUE(Near(*p, 63, 10, 0xffffff));
+        EXPECT_TRUE(Near(*p, 64, 120, 0xffffff));
+        EXPECT_TRUE(Near(*p, 65, 64, 0x006000));
+    }
+    // Without the key nothing is saved.
+    keys_ = nullptr;
+    std::remove(scratch_.path("screenshot.bmp").c_str());
+    ASSERT_NO_FATAL_FAILURE(Run("splitscreen"));
+    EXPECT_FALSE(std::ifstream(scratch_.path("screenshot.bmp")).good());
 }
 
 }  // namespace
