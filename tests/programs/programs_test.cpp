@@ -208,6 +208,7 @@ protected:
         if (resize_every_) setenv("ORV_RESIZE_EVERY", resize_every_, 1);
         if (keys_) setenv("ORV_KEYS", keys_, 1);
         if (clicks_) setenv("ORV_CLICKS", clicks_, 1);
+        if (faults_) setenv("ORV_FAULTS", faults_, 1);
         const std::string command =
             "cd '" + scratch_.root() + "' && " ORV_BINARY_DIR "/bin/program_" + name + " " + arguments;
         const int status = std::system(command.c_str());
@@ -217,11 +218,12 @@ protected:
         unsetenv("ORV_RESIZE_EVERY");
         unsetenv("ORV_KEYS");
         unsetenv("ORV_CLICKS");
+        unsetenv("ORV_FAULTS");
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
         picture_ = std::make_unique<Picture>(shot);
         ASSERT_TRUE(picture_->loaded()) << "no picture at " << shot;
-        if (resize_every_) return;
+        if (resize_every_ || any_size_) return;
         ASSERT_EQ(picture_->width(), 128);
         ASSERT_EQ(picture_->height(), 128);
     }
@@ -234,6 +236,10 @@ protected:
     const char* keys_ = nullptr;
     // ORV_CLICKS for the run, or nullptr.
     const char* clicks_ = nullptr;
+    // ORV_FAULTS for the run, or nullptr.
+    const char* faults_ = nullptr;
+    // Whether the picture may have another size than the 128 by 128 window's.
+    bool any_size_ = false;
     Scratch scratch_;
     std::unique_ptr<Picture> picture_;
 };
@@ -722,6 +728,51 @@ TEST_F(Programs, SplitScreenClearsAndDrawsEachViewportThroughItsOwnCameraAndSave
     std::remove(scratch_.path("screenshot.bmp").c_str());
     ASSERT_NO_FATAL_FAILURE(Run("splitscreen"));
     EXPECT_FALSE(std::ifstream(scratch_.path("screenshot.bmp")).good());
+}
+
+TEST_F(Programs, FrameworkProgramGetsOverALostDeviceByResettingAndMakingItsResourcesAgain) {
+    const uint32_t blue = 0x000080, green = 0x008000, yellow = 0xffff00, magenta = 0xff00ff;
+    auto white_in_corner = [this] {
+        int white = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 100; ++x) white += picture().at(x, y) == 0xffffff;
+        return white;
+    };
+    // The quad covers the middle half, the render target's yellow top over its magenta
+    // bottom; the caption is at the top left.
+    ASSERT_NO_FATAL_FAILURE(Run("framework"));
+    EXPECT_TRUE(Near(picture(), 64, 40, yellow));
+    EXPECT_TRUE(Near(picture(), 34, 62, yellow));
+    EXPECT_TRUE(Near(picture(), 64, 88, magenta));
+    EXPECT_TRUE(Near(picture(), 94, 94, magenta));
+    EXPECT_TRUE(Near(picture(), 64, 100, blue));
+    EXPECT_TRUE(Near(picture(), 120, 64, blue));
+    EXPECT_GT(white_in_corner(), 20);
+
+    // The second Present finds the device lost; the program waits while the device says so,
+    // resets it when it may (an exit code of 3 says a Reset failed), and draws again with
+    // everything made anew.
+    faults_ = "IDirect3DDevice9::Present#2=D3DERR_DEVICELOST,"
+              "IDirect3DDevice9::TestCooperativeLevel#1=D3DERR_DEVICELOST,"
+              "IDirect3DDevice9::TestCooperativeLevel#2=D3DERR_DEVICENOTRESET";
+    ASSERT_NO_FATAL_FAILURE(Run("framework"));
+    EXPECT_TRUE(Near(picture(), 64, 40, yellow));
+    EXPECT_TRUE(Near(picture(), 64, 88, magenta));
+    EXPECT_TRUE(Near(picture(), 64, 100, green));
+    EXPECT_TRUE(Near(picture(), 120, 64, green));
+    EXPECT_GT(white_in_corner(), 20);
+}
+
+TEST_F(Programs, FrameworkProgramStartsFullScreenInTheAdaptersDisplayMode) {
+    any_size_ = true;
+    ASSERT_NO_FATAL_FAILURE(Run("framework", "-fullscreen"));
+    const int w = picture().width(), h = picture().height();
+    EXPECT_GT(w, 128);
+    EXPECT_GT(h, 128);
+    EXPECT_TRUE(Near(picture(), w / 2, h * 3 / 8, 0xffff00));
+    EXPECT_TRUE(Near(picture(), w / 2, h * 5 / 8, 0xff00ff));
+    EXPECT_TRUE(Near(picture(), w / 8, h / 2, 0x000080));
+    EXPECT_TRUE(Near(picture(), w - 4, h - 4, 0x000080));
 }
 
 }  // namespace
