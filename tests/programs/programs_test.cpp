@@ -775,4 +775,21 @@ TEST_F(Programs, FrameworkProgramStartsFullScreenInTheAdaptersDisplayMode) {
     EXPECT_TRUE(Near(picture(), w - 4, h - 4, 0x000080));
 }
 
+TEST_F(Programs, EmbeddedShaderTokensDrawWithConstantsSetByRegisterNumber) {
+    ASSERT_NO_FATAL_FAILURE(Run("tokens"));
+    // Thirty-two pixels to the unit: the first quad from x = 8 to 56, the second from 72 to
+    // 120, both from y = 40 to 88, the checker's white texels at the top left and bottom
+    // right. White vertex colour tinted red, then half grey tinted cyan.
+    EXPECT_TRUE(Near(picture(), 20, 52, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 44, 52, 0x800000));
+    EXPECT_TRUE(Near(picture(), 20, 76, 0x800000));
+    EXPECT_TRUE(Near(picture(), 44, 76, 0xff0000));
+    EXPECT_TRUE(Near(picture(), 84, 52, 0x008080));
+    EXPECT_TRUE(Near(picture(), 108, 52, 0x004040));
+    EXPECT_TRUE(Near(picture(), 108, 76, 0x008080));
+    EXPECT_TRUE(Near(picture(), 64, 64, 0x000040));
+    EXPECT_TRUE(Near(picture(), 20, 30, 0x000040));
+    EXPECT_TRUE(Near(picture(), 100, 96, 0x000040));
+}
+
 }  // namespace
