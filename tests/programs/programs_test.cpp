@@ -792,4 +792,54 @@ TEST_F(Programs, EmbeddedShaderTokensDrawWithConstantsSetByRegisterNumber) {
     EXPECT_TRUE(Near(picture(), 100, 96, 0x000040));
 }
 
+TEST_F(Programs, SpriteGameCutsFramesTurnsTheEnemyFollowsTheMouseAndScoresClicks) {
+    // Four frames of 24 by 24 side by side: a magenta border of two texels, the left half of
+    // the inside in the frame's colour and the right half white.
+    const uint32_t colours[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+    scratch_.write("ships.bmp", bitmap(96, 24, [&](int x, int y) {
+                       const int fx = x % 24;
+                       if (fx < 2 || fx >= 22 || y < 2 || y >= 22) return 0xff00ffu;
+                       return fx < 12 ? colours[x / 24] : 0xffffffu;
+                   }));
+    const uint32_t background = 0x101020;
+    struct Case {
+        const char* clock_ms;
+        const char* clicks;
+        uint32_t enemy_top;  // the frame's colour tinted by (128, 255, 255)
+        int ship_x, bar_end;
+    } cases[] = {
+        {"0", nullptr, 0x800000, 64, 0},
+        {"500", nullptr, 0x0000ff, 64, 0},
+        {"750", "1:30:100", 0x80ff00, 30, 20},
+        {"0", "1:90:104,2:90:104", 0x800000, 90, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock_ms);
+        clicks_ = c.clicks;
+        ASSERT_NO_FATAL_FAILURE(Run("spritegame", "", c.clock_ms));
+        // The enemy's inside spans 44 to 84 each way about (64, 40); the quarter turn puts
+        // the frame's left half on top.
+        EXPECT_TRUE(Near(picture(), 64, 30, c.enemy_top));
+        EXPECT_TRUE(Near(picture(), 50, 24, c.enemy_top));
+        EXPECT_TRUE(Near(picture(), 64, 50, 0x80ffff));
+        EXPECT_TRUE(Near(picture(), 78, 56, 0x80ffff));
+        EXPECT_TRUE(Near(picture(), 42, 40, background));
+        EXPECT_TRUE(Near(picture(), 64, 62, background));
+        // The ship's inside is 20 pixels about the mouse, yellow on the left.
+        const int y = c.clicks && c.ship_x == 90 ? 104 : 100;
+        EXPECT_TRUE(Near(picture(), c.ship_x - 6, y, 0xffff00));
+        EXPECT_TRUE(Near(picture(), c.ship_x + 6, y, 0xffffff));
+        EXPECT_TRUE(Near(picture(), c.ship_x - 11, y, background));
+        // The bar along y = 4, four pixels thick, sixteen pixels a click.
+        if (c.bar_end) {
+            EXPECT_TRUE(Near(picture(), 6, 4, 0x00ff00));
+            EXPECT_TRUE(Near(picture(), c.bar_end - 2, 3, 0x00ff00));
+            EXPECT_TRUE(Near(picture(), c.bar_end + 3, 4, background));
+            EXPECT_TRUE(Near(picture(), 10, 8, background));
+        } else {
+            EXPECT_TRUE(Near(picture(), 6, 4, background));
+        }
+    }
+}
+
 }  // namespace
