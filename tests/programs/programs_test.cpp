@@ -842,4 +842,30 @@ TEST_F(Programs, SpriteGameCutsFramesTurnsTheEnemyFollowsTheMouseAndScoresClicks
     }
 }
 
+TEST_F(Programs, TextureStagesAddSignedDotBumpTileTheSecondSetAndReflectACubeMap) {
+    ASSERT_NO_FATAL_FAILURE(Run("combiners"));
+    // Thirty-two pixels to the unit: the quads span 8 to 56 and 72 to 120 each way.
+    // Base 806040 plus the light map's c0 or 40, less one half.
+    EXPECT_TRUE(Near(picture(), 20, 32, 0xc0a080, 3));
+    EXPECT_TRUE(Near(picture(), 44, 32, 0x402000, 3));
+    // The normal along the light is lit fully, the one across it not at all; then orange.
+    EXPECT_TRUE(Near(picture(), 84, 32, 0x000000, 3));
+    EXPECT_TRUE(Near(picture(), 108, 32, 0xff8000, 3));
+    // The light map twice across: lit, dark, lit, dark bands of 12 pixels, doubled.
+    const uint32_t lit = 0xc09060, dark = 0x403020;
+    const struct {
+        int x;
+        uint32_t colour;
+    } bands[] = {{14, lit}, {26, dark}, {38, lit}, {50, dark}};
+    for (const auto& band : bands) {
+        SCOPED_TRACE(band.x);
+        EXPECT_TRUE(Near(picture(), band.x, 90, band.colour, 3));
+        EXPECT_TRUE(Near(picture(), band.x, 110, band.colour, 3));
+    }
+    // A mirror facing the camera reflects what is behind the camera: the -z face.
+    EXPECT_TRUE(Near(picture(), 96, 96, 0xffff00));
+    EXPECT_TRUE(Near(picture(), 76, 76, 0xffff00));
+    EXPECT_TRUE(Near(picture(), 64, 64, 0x000000));
+}
+
 }  // namespace
