@@ -868,4 +868,15 @@ TEST_F(Programs, TextureStagesAddSignedDotBumpTileTheSecondSetAndReflectACubeMap
     EXPECT_TRUE(Near(picture(), 64, 64, 0x000000));
 }
 
+TEST_F(Programs, TimerDrivenProgramPresentsOnceForEachPaintItsTicksAskFor) {
+    // The first frame is UpdateWindow's paint, before any tick; each tick then invalidates
+    // the window once, so the third frame shows two ticks.
+    ASSERT_NO_FATAL_FAILURE(Run("timerpaint"));
+    EXPECT_TRUE(Near(picture(), 2, 8, 0xffffff));
+    EXPECT_TRUE(Near(picture(), 30, 8, 0xffffff));
+    EXPECT_TRUE(Near(picture(), 34, 8, 0x000060));
+    EXPECT_TRUE(Near(picture(), 10, 20, 0x000060));
+    EXPECT_TRUE(Near(picture(), 120, 120, 0x000060));
+}
+
 }  // namespace
