@@ -879,4 +879,29 @@ TEST_F(Programs, TimerDrivenProgramPresentsOnceForEachPaintItsTicksAskFor) {
     EXPECT_TRUE(Near(picture(), 120, 120, 0x000060));
 }
 
+TEST_F(Programs, OneDeviceDrawsTwoWindowsThroughAnAdditionalSwapChain) {
+    // P goes down after the second frame; the third saves what the view window shows.
+    keys_ = "2:0x50";
+    ASSERT_NO_FATAL_FAILURE(Run("twowindows"));
+    // The main window: a yellow triangle, one unit tall in a view two units tall.
+    EXPECT_TRUE(Near(picture(), 64, 80, 0xffff00));
+    EXPECT_TRUE(Near(picture(), 64, 24, 0x000040));
+    EXPECT_TRUE(Near(picture(), 20, 90, 0x000040));
+    EXPECT_EQ(PixelsOf(picture(), 0x00ffff).count, 0);
+    // The view window, 96 by 64: its own chain's cyan triangle, scaled to its height.
+    Picture view(scratch_.path("view.bmp"));
+    ASSERT_TRUE(view.loaded());
+    ASSERT_EQ(view.width(), 96);
+    ASSERT_EQ(view.height(), 64);
+    EXPECT_TRUE(Near(view, 48, 40, 0x00ffff));
+    EXPECT_TRUE(Near(view, 48, 12, 0x400000));
+    EXPECT_TRUE(Near(view, 10, 40, 0x400000));
+    EXPECT_TRUE(Near(view, 86, 40, 0x400000));
+    const Box triangle = PixelsOf(view, 0x00ffff);
+    EXPECT_NEAR(triangle.top, 16, 1);
+    EXPECT_NEAR(triangle.bottom, 47, 1);
+    EXPECT_NEAR(triangle.left, 32, 1);
+    EXPECT_NEAR(triangle.right, 63, 1);
+}
+
 }  // namespace
