@@ -449,6 +449,9 @@ SAME_TYPE(&D3DXLoadMeshFromXInMemory, HRESULT(WINAPI*)(LPCVOID, DWORD, DWORD, LP
 // ---- dxerr9.h ----------------------------------------------------------------------------
 
 SAME_TYPE(DXGetErrorString9A(S_OK), const char*);
+SAME_TYPE(&DXGetErrorDescription9A, const char*(WINAPI*)(HRESULT));
+SAME_TYPE(&DXTraceA, HRESULT(WINAPI*)(const char*, DWORD, HRESULT, const char*, BOOL));
+SAME_TYPE(&DXTrace, decltype(&DXTraceA));
 
 }  // namespace
 

@@ -92,6 +92,9 @@ SAME_TYPE(&wWinMain, int(WINAPI*)(HINSTANCE, HINSTANCE, LPWSTR, int));
 SAME_TYPE(&wsprintfW, int(WINAPIV*)(LPWSTR, LPCWSTR, ...));
 SAME_TYPE(&DXGetErrorString9W, const WCHAR*(WINAPI*)(HRESULT));
 SAME_TYPE(&DXGetErrorString9, decltype(&DXGetErrorString9W));
+SAME_TYPE(&DXGetErrorDescription9W, const WCHAR*(WINAPI*)(HRESULT));
+SAME_TYPE(&DXTraceW, HRESULT(WINAPI*)(const char*, DWORD, HRESULT, const WCHAR*, BOOL));
+SAME_TYPE(&DXTrace, decltype(&DXTraceW));
 SAME_TYPE(&wsprintf, decltype(&wsprintfW));
 
 SAME_TYPE(&GetModuleHandle, decltype(&GetModuleHandleW));
