@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
+#include <dxerr9.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -120,8 +121,8 @@ HRESULT CD3DApp::InitDevice() {
     m_pD3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
     DWORD dwBehavior = (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                                                                        : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-    if (FAILED(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd, dwBehavior, &m_d3dpp, &m_pDevice)))
-        return E_FAIL;
+    HRESULT hr = m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd, dwBehavior, &m_d3dpp, &m_pDevice);
+    if (FAILED(hr)) return DXTRACE_ERR(TEXT("CreateDevice"), hr);
     if (FAILED(OnCreateDevice())) return E_FAIL;
     return OnResetDevice();
 }
@@ -145,7 +146,8 @@ VOID CD3DApp::Render3DEnvironment() {
         }
         if (hr == D3DERR_DEVICENOTRESET) {
             OnLostDevice();
-            if (FAILED(m_pDevice->Reset(&m_d3dpp))) {
+            hr = m_pDevice->Reset(&m_d3dpp);
+            if (FAILED(hr)) {
                 m_bResetFailed = TRUE;
                 Sleep(50);
                 return;
