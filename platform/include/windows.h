@@ -517,6 +517,8 @@ typedef IUnknown* LPUNKNOWN;
 #define WM_SHOWWINDOW 0x0018
 #define WM_ACTIVATEAPP 0x001C
 #define WM_SETCURSOR 0x0020
+// WM_SETCURSOR's hit-test code for the client area.
+#define HTCLIENT 1
 #define WM_GETMINMAXINFO 0x0024
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_NCCREATE 0x0081

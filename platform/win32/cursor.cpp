@@ -156,7 +156,15 @@ void WINAPI mouse_event(DWORD dwFlags, DWORD dx, DWORD dy, DWORD dwData, ULONG_P
     POINT client;
     HWND target = mouse_target(at, &client);
     const LPARAM where = MAKELPARAM(client.x, client.y);
-    if ((dwFlags & MOUSEEVENTF_MOVE) && target) post(target, WM_MOUSEMOVE, mouse_keys_held(), where);
+    // Uncaptured, each mouse message is first offered to the window as WM_SETCURSOR, sent,
+    // so that it may set the cursor for what is under it.
+    const bool captured = GetCapture() != nullptr;
+    auto deliver = [&](UINT message) {
+        if (!target) return;
+        if (!captured) send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, message));
+        post(target, message, mouse_keys_held(), where);
+    };
+    if (dwFlags & MOUSEEVENTF_MOVE) deliver(WM_MOUSEMOVE);
     struct Button {
         DWORD flag;
         int key;
@@ -174,7 +182,7 @@ void WINAPI mouse_event(DWORD dwFlags, DWORD dx, DWORD dy, DWORD dwData, ULONG_P
     for (const Button& b : buttons) {
         if (!(dwFlags & b.flag)) continue;
         back::synthesize_button(b.key, b.up);
-        if (target) post(target, b.message, mouse_keys_held(), where);
+        deliver(b.message);
     }
 }
 

@@ -66,7 +66,7 @@ static_assert(SW_SHOWDEFAULT == 10);
 static_assert(PM_REMOVE == 1);
 static_assert(WM_DESTROY == 0x0002);
 static_assert(WM_QUIT == 0x0012);
-static_assert(WM_SETCURSOR == 0x0020);
+static_assert(WM_SETCURSOR == 0x0020 && HTCLIENT == 1);
 static_assert(MB_OK == 0);
 static_assert(MB_ICONWARNING == 0x30);
 static_assert(LOGPIXELSY == 90);

@@ -51,6 +51,11 @@ TEST_F(MouseEvent, MovesTheCursorAndSendsTheButtonsMessagesToTheWindowUnderIt) {
     for (const Seen& s : seen)
         if (s.message >= WM_MOUSEMOVE && s.message <= WM_MBUTTONUP) mouse.push_back(s);
     ASSERT_EQ(mouse.size(), std::size(expected));
+    // Each was offered first as WM_SETCURSOR, sent before it was posted.
+    std::vector<Seen> cursor;
+    for (const Seen& s : seen)
+        if (s.message == WM_SETCURSOR) cursor.push_back(s);
+    ASSERT_EQ(cursor.size(), std::size(expected));
     for (size_t i = 0; i < mouse.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(mouse[i].window, w);
@@ -58,6 +63,9 @@ TEST_F(MouseEvent, MovesTheCursorAndSendsTheButtonsMessagesToTheWindowUnderIt) {
         EXPECT_EQ(mouse[i].wParam, expected[i].keys);
         EXPECT_EQ(GET_X_LPARAM(mouse[i].lParam), expected[i].x);
         EXPECT_EQ(GET_Y_LPARAM(mouse[i].lParam), expected[i].y);
+        EXPECT_EQ(cursor[i].wParam, reinterpret_cast<WPARAM>(w));
+        EXPECT_EQ(LOWORD(cursor[i].lParam), HTCLIENT);
+        EXPECT_EQ(HIWORD(cursor[i].lParam), expected[i].message);
     }
 }
 
@@ -81,6 +89,8 @@ TEST_F(MouseEvent, OutsideTheClientAreaOnlyTheCaptureHolderHearsOfIt) {
     for (const Seen& s : seen)
         if (s.message == WM_LBUTTONDOWN || s.message == WM_LBUTTONUP) buttons.push_back(s);
     ASSERT_EQ(buttons.size(), 2u);
+    // The capture's holder gets no WM_SETCURSOR.
+    for (const Seen& s : seen) EXPECT_NE(s.message, static_cast<UINT>(WM_SETCURSOR));
     EXPECT_EQ(GET_X_LPARAM(buttons[0].lParam), 310);
     EXPECT_EQ(GET_Y_LPARAM(buttons[0].lParam), 10);
     ReleaseCapture();
