@@ -1,0 +1,506 @@
+// Filters written with the idioms that player and engine shaders lean on: integer line
+// numbers and `%`, float loop counters, Gaussian weights made in the loop, channel swaps in
+// place, half precision, out parameters, macros with arguments, clip, uniform arrays.
+#include <algorithm>
+#include <cmath>
+
+#include "filters_util.h"
+
+namespace {
+
+using namespace filters;
+
+TEST(Filters, Idioms) {
+    run_filters({
+        {"field split by an integer line number and %", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    int line = tex.y * height;
+    float4 c = tex2D(s0, tex);
+    if (line % 2 == 0)
+        c.rgb *= 0.5;
+    return c;
+}
+)",
+         [](F4 t) {
+             int line = int(t[1] * H);
+             F4 c = tex(0, t);
+             return line % 2 == 0 ? with_alpha(c * 0.5f, c[3]) : c;
+         }},
+        {"integer column divided and multiplied back", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    int x = tex.x * width;
+    int cell = x / 4;
+    int inCell = x - cell * 4;
+    float4 c = tex2D(s0, float2((cell * 4 + 2) * px, tex.y));
+    return inCell == 0 ? float4(0, 0, 0, 1) : c;
+}
+)",
+         [](F4 t) {
+             int x = int(t[0] * W), cell = x / 4, in = x - cell * 4;
+             return in == 0 ? F4{0, 0, 0, 1} : tex(0, (cell * 4 + 2) * PX, t[1]);
+         }},
+        {"fmod of negative offsets from the centre", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float2 p = (tex - 0.5) * float2(width, height);
+    float2 m = fmod(p, 8);
+    float4 c = tex2D(s0, tex);
+    return float4(c.rgb * (abs(m.x) < 1 || abs(m.y) < 1 ? 0.25 : 1), c.a) + float4(m / 16, 0, 0);
+}
+)",
+         [](F4 t) {
+             float mx = std::fmod((t[0] - 0.5f) * W, 8.0f), my = std::fmod((t[1] - 0.5f) * H, 8.0f);
+             F4 c = tex(0, t);
+             float k = std::fabs(mx) < 1 || std::fabs(my) < 1 ? 0.25f : 1;
+             return with_alpha(c * k, c[3]) + F4{mx / 16, my / 16, 0, 0};
+         }},
+        {"Gaussian blur, weights made in a float-counted loop and normalised", PLAYER_HEADER R"(
+#define Sigma 1.5
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 sum = 0;
+    float wsum = 0;
+    for (float i = -3; i <= 3; i++) {
+        float w = exp(-i * i / (2 * Sigma * Sigma));
+        sum += tex2D(s0, tex + float2(i * px, 0)) * w;
+        wsum += w;
+    }
+    return sum / wsum;
+}
+)",
+         [](F4 t) {
+             F4 sum{};
+             float ws = 0;
+             for (int i = -3; i <= 3; ++i) {
+                 float w = std::exp(-float(i * i) / (2 * 1.5f * 1.5f));
+                 sum = sum + tex(0, t, i * PX, 0) * w;
+                 ws += w;
+             }
+             return sum / ws;
+         }},
+        {"taps counted down in a while loop", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 sum = 0;
+    int i = 4;
+    while (i > 0) {
+        sum += tex2D(s0, tex + float2(0, i * py)) / i;
+        i--;
+    }
+    return sum / (1 + 1.0 / 2 + 1.0 / 3 + 1.0 / 4);
+}
+)",
+         [](F4 t) {
+             F4 sum{};
+             for (int i = 4; i > 0; --i) sum = sum + tex(0, t, 0, i * PY) / float(i);
+             return sum / (1 + 1.0f / 2 + 1.0f / 3 + 1.0f / 4);
+         }},
+        {"red and blue swapped in place, green from the old red", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    c.rgb = c.bgr;
+    c.rg = c.gr * float2(1, 0.5);
+    c.a = c.r;
+    return c;
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t);
+             F4 s{c[2], c[1], c[0], c[3]};
+             F4 r{s[1], s[0] * 0.5f, s[2], 0};
+             r[3] = r[0];
+             return r;
+         }},
+        {"accumulated in place through crossed swizzles", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    c.xy += c.yx;
+    c.zw -= c.wz * 0.5;
+    c.yzw *= c.xxy;
+    return c;
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t);
+             float x = c[0] + c[1], y = c[1] + c[0], z = c[2] - c[3] * 0.5f, w = c[3] - c[2] * 0.5f;
+             return F4{x, y * x, z * x, w * y};
+         }},
+        {"half precision throughout", PLAYER_HEADER R"(
+half4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    half4 c = tex2D(s0, tex);
+    half3 g = dot(c.rgb, half3(0.2126h, 0.7152h, 0.0722h));
+    c.rgb = lerp(g, c.rgb, 0.5h);
+    return c;
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t);
+             return with_alpha(lerp(all4(luma709(c)), c, 0.5f), c[3]);
+         }},
+        {"out and inout parameters", PLAYER_HEADER R"(
+void split(float4 c, out float luma, out float3 chroma)
+{
+    luma = dot(c.rgb, float3(0.299, 0.587, 0.114));
+    chroma = c.rgb - luma;
+}
+void boost(inout float3 chroma, float k) { chroma *= k; }
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float l;
+    float3 ch;
+    split(tex2D(s0, tex), l, ch);
+    boost(ch, 1.5);
+    return float4(l + ch, 1);
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t);
+             float l = luma601(c);
+             return with_alpha(all4(l) + (c - l) * 1.5f, 1);
+         }},
+        {"taps through a macro with arguments", PLAYER_HEADER R"(
+#define Tap(x, y) tex2D(s0, tex + float2(x, y) * float2(px, py))
+#define Luma(c) dot((c).rgb, float3(0.299, 0.587, 0.114))
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = Tap(0, 0);
+    float d = abs(Luma(Tap(1, 0)) - Luma(Tap(-1, 0))) + abs(Luma(Tap(0, 1)) - Luma(Tap(0, -1)));
+    return c * (1 - d * 8);
+}
+)",
+         [](F4 t) {
+             auto l = [&](float x, float y) { return luma601(tex(0, t, x * PX, y * PY)); };
+             float d = std::fabs(l(1, 0) - l(-1, 0)) + std::fabs(l(0, 1) - l(0, -1));
+             return tex(0, t) * (1 - d * 8);
+         }},
+        {"weights from a scalar dotted with a vector and a literal", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float3 w = float3(1, 2, 1);
+    w /= dot(w, 1);
+    float4 c = tex2D(s0, tex - float2(px, 0)) * w.x + tex2D(s0, tex) * w.y + tex2D(s0, tex + float2(px, 0)) * w.z;
+    return c;
+}
+)",
+         [](F4 t) { return tex(0, t, -PX, 0) * 0.25f + tex(0, t) * 0.5f + tex(0, t, PX, 0) * 0.25f; }},
+        {"a nine-tap kernel from a uniform array", R"(
+sampler2D Scene : register(s0);
+float4 Kernel[3] : register(c4);
+float2 Texel : register(c2);
+float4 main(float2 uv : TEXCOORD0) : COLOR
+{
+    float4 sum = 0;
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 3; x++)
+            sum += tex2D(Scene, uv + float2(x - 1, y - 1) * Texel) * Kernel[y][x];
+    return sum;
+}
+)",
+         [](F4 t) {
+             const float k[3][3] = {{0.1f, -0.2f, 0.3f}, {0.4f, 1.5f, -0.6f}, {0.2f, 0.05f, -0.1f}};
+             F4 sum{};
+             for (int y = 0; y < 3; ++y)
+                 for (int x = 0; x < 3; ++x) sum = sum + tex(0, t, (x - 1) * 0.03f, (y - 1) * 0.03f) * k[y][x];
+             return sum;
+         },
+         2e-4f,
+         {{"Kernel", {0.1f, -0.2f, 0.3f, 0, 0.4f, 1.5f, -0.6f, 0, 0.2f, 0.05f, -0.1f, 0}}, {"Texel", {0.03f, 0.03f}}}},
+        {"a 3x3 kernel from a two-dimensional static table", PLAYER_HEADER R"(
+static const float kernel[3][3] = {
+    { 0, -1, 0 },
+    { -1, 5, -1 },
+    { 0, -1, 0 } };
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 sum = 0;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            if (kernel[i][j] != 0)
+                sum += kernel[i][j] * tex2D(s0, tex + float2(j - 1, i - 1) * float2(px, py));
+    return sum;
+}
+)",
+         [](F4 t) {
+             return 5 * tex(0, t) - tex(0, t, 0, -PY) - tex(0, t, 0, PY) - tex(0, t, -PX, 0) - tex(0, t, PX, 0);
+         }},
+        {"matrix rows and elements read by name and index", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float3x3 m = { 0.9, 0.1, 0.0,
+                   0.05, 0.8, 0.15,
+                   0.0, 0.2, 0.8 };
+    float4 c = tex2D(s0, tex);
+    float3 r = float3(dot(m[0], c.rgb), dot(m._m10_m11_m12, c.rgb), dot(m[2], c.rgb));
+    r += transpose(m)[1] * m._22 - m[1].zyx * m._m01;
+    return float4(r, c.a);
+}
+)",
+         [](F4 t) {
+             const float m[9] = {0.9f, 0.1f, 0, 0.05f, 0.8f, 0.15f, 0, 0.2f, 0.8f};
+             F4 c = tex(0, t), r = mul_mv(m, c);
+             F4 col1{m[1], m[4], m[7], 0}, row1zyx{m[5], m[4], m[3], 0};
+             return with_alpha(r + col1 * m[8] - row1zyx * m[1], c[3]);
+         }},
+        {"sign, round and the step of a vector", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    float3 d = c.rgb - 0.5;
+    float3 q = round(c.rgb * 4) / 4;
+    return float4(sign(d) * 0.25 + q * step(0.3, c.rgb), 1);
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t), r;
+             for (int i = 0; i < 3; ++i) {
+                 float d = c[i] - 0.5f, s = d > 0 ? 1.0f : d < 0 ? -1.0f : 0.0f;
+                 r[i] = s * 0.25f + std::round(c[i] * 4) / 4 * step(0.3f, c[i]);
+             }
+             return with_alpha(r, 1);
+         }},
+    });
+}
+
+// clip kills exactly where its argument is negative on the taken side of the branch.
+TEST(Filters, ClipUnderABranchKillsOnlyThere) {
+    const char* src = PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    if (tex.x > 0.5)
+        clip(c.g - 0.5);
+    return c;
+}
+)";
+    hlsl_test::Compiled k = hlsl_test::compile(src, "ps_2_0");
+    ASSERT_TRUE(k.ok) << k.result.messages;
+    for (const F4& p : kPoints) {
+        sm2::Inputs in;
+        in.sample = [](uint32_t r, sm2::TextureType, const sm2::Vec4& c, float bias) {
+            F4 t = tex(r, c[0], c[1], bias);
+            return sm2::Vec4{t[0], t[1], t[2], t[3]};
+        };
+        for (int i = 0; i < 4; ++i) in.t[0][i] = p[i];
+        sm2::Outputs o = hlsl_test::run(k, in);
+        bool want = p[0] > 0.5f && tex(0, p)[1] - 0.5f < 0;
+        EXPECT_EQ(o.killed, want) << p[0] << ", " << p[1];
+    }
+}
+
+// Median of nine by the min/max exchange network: nine colours live at once.
+F4 median9(F4 t) {
+    F4 v[9];
+    for (int i = 0; i < 9; ++i) v[i] = tex(0, t, (i % 3 - 1) * PX, (i / 3 - 1) * PY);
+    F4 r;
+    for (int c = 0; c < 4; ++c) {
+        float a[9];
+        for (int i = 0; i < 9; ++i) a[i] = v[i][c];
+        std::nth_element(a, a + 4, a + 9);
+        r[c] = a[4];
+    }
+    return r;
+}
+
+F4 hue_shift(F4 c, float shift) {
+    float mx = std::fmax(c[0], std::fmax(c[1], c[2])), mn = std::fmin(c[0], std::fmin(c[1], c[2])), d = mx - mn;
+    float h = 0;
+    if (d > 0) {
+        if (mx == c[0]) h = std::fmod((c[1] - c[2]) / d + 6, 6.0f);
+        else if (mx == c[1]) h = (c[2] - c[0]) / d + 2;
+        else h = (c[0] - c[1]) / d + 4;
+        h /= 6;
+    }
+    float s = mx > 0 ? d / mx : 0, v = mx;
+    h = frac(h + shift);
+    F4 out;
+    for (int i = 0; i < 3; ++i) {
+        float k = std::fabs(frac(h + (3 - i) / 3.0f) * 6 - 3);
+        out[i] = v * lerp(1, sat(k - 1), s);
+    }
+    out[3] = c[3];
+    return out;
+}
+
+TEST(Filters, MoreIdioms) {
+    run_filters({
+        {"median of nine by min and max", PLAYER_HEADER R"(
+#define s2(a, b) t = a; a = min(t, b); b = max(t, b);
+#define mn3(a, b, c) s2(a, b); s2(a, c);
+#define mx3(a, b, c) s2(b, c); s2(a, c);
+#define mnmx3(a, b, c) mx3(a, b, c); s2(a, b);
+#define mnmx4(a, b, c, d) s2(a, b); s2(c, d); s2(a, c); s2(b, d);
+#define mnmx5(a, b, c, d, e) s2(a, b); s2(c, d); mn3(a, c, e); mx3(b, d, e);
+#define mnmx6(a, b, c, d, e, f) s2(a, d); s2(b, e); s2(c, f); mn3(a, b, c); mx3(d, e, f);
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 v0 = tex2D(s0, tex + float2(-px, -py)), v1 = tex2D(s0, tex + float2(0, -py)), v2 = tex2D(s0, tex + float2(px, -py));
+    float4 v3 = tex2D(s0, tex + float2(-px, 0)), v4 = tex2D(s0, tex), v5 = tex2D(s0, tex + float2(px, 0));
+    float4 v6 = tex2D(s0, tex + float2(-px, py)), v7 = tex2D(s0, tex + float2(0, py)), v8 = tex2D(s0, tex + float2(px, py));
+    float4 t;
+    mnmx6(v0, v1, v2, v3, v4, v5);
+    mnmx5(v1, v2, v3, v4, v6);
+    mnmx4(v2, v3, v4, v7);
+    mnmx3(v3, v4, v8);
+    return v4;
+}
+)",
+         median9},
+        {"hue shift through HSV, branch-free", PLAYER_HEADER R"(
+float3 rgb2hsv(float3 c)
+{
+    float4 K = float4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
+    float4 p = lerp(float4(c.bg, K.wz), float4(c.gb, K.xy), step(c.b, c.g));
+    float4 q = lerp(float4(p.xyw, c.r), float4(c.r, p.yzx), step(p.x, c.r));
+    float d = q.x - min(q.w, q.y);
+    float e = 1.0e-10;
+    return float3(abs(q.z + (q.w - q.y) / (6.0 * d + e)), d / (q.x + e), q.x);
+}
+float3 hsv2rgb(float3 c)
+{
+    float4 K = float4(1.0, 2.0 / 3.0, 1.0 / 3.0, 3.0);
+    float3 p = abs(frac(c.xxx + K.xyz) * 6.0 - K.www);
+    return c.z * lerp(K.xxx, saturate(p - K.xxx), c.y);
+}
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    float3 hsv = rgb2hsv(c.rgb);
+    hsv.x = frac(hsv.x + clock * 0.1);
+    return float4(hsv2rgb(hsv), c.a);
+}
+)",
+         [](F4 t) { return hue_shift(tex(0, t), kClock * 0.1f); },
+         3e-4f},
+        {"a saturated value used beside the unsaturated one", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    float3 boosted = c.rgb * 1.8 - 0.2;
+    float3 clipped = saturate(boosted);
+    float over = dot(boosted - clipped, float3(1, 1, 1));
+    return float4(clipped, over);
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t), b = c * 1.8f - 0.2f, cl = sat(b);
+             return with_alpha(cl, dot3(b - cl, all4(1)));
+         }},
+        {"line parity by float %", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    float4 other = tex2D(s0, tex + float2(0, py));
+    return (tex.y * height) % 2 >= 1 ? other : c;
+}
+)",
+         [](F4 t) { return std::fmod(t[1] * H, 2.0f) >= 1 ? tex(0, t, 0, PY) : tex(0, t); }},
+        {"comparisons of vectors used as numbers", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    float3 bright = c.rgb > 0.5;
+    float3 m = c.rgb * bright + (1 - bright) * c.gbr;
+    float n = any(c.rgb < 0.15) + all(c.rgb > 0.4) * 2;
+    return float4(m, n / 4 + !(c.a > 0.8) * 0.125);
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t), m;
+             const int rot[3] = {1, 2, 0};
+             for (int i = 0; i < 3; ++i) m[i] = c[i] > 0.5f ? c[i] : c[rot[i]];
+             float n = float(c[0] < 0.15f || c[1] < 0.15f || c[2] < 0.15f) +
+                       2 * float(c[0] > 0.4f && c[1] > 0.4f && c[2] > 0.4f);
+             return with_alpha(m, n / 4 + (c[3] > 0.8f ? 0 : 0.125f));
+         }},
+        {"picture turned and mirrored by swizzled coordinates", PLAYER_HEADER R"(
+float4 main(float4 tex : TEXCOORD0) : COLOR
+{
+    float4 a = tex2D(s0, tex.yx);
+    float4 b = tex2D(s0, float2(1 - tex.x, tex.y));
+    float4 c = tex2D(s0, tex.zw);
+    return a * 0.5 + b * 0.25 + c * 0.25;
+}
+)",
+         [](F4 t) { return tex(0, t[1], t[0]) * 0.5f + tex(0, 1 - t[0], t[1]) * 0.25f + tex(0, t[2], t[3]) * 0.25f; }},
+        {"thirteen taps of distinct offsets and weights", PLAYER_HEADER R"(
+static const float offsets[13] = { -6.3, -5.2, -4.1, -3.05, -2.02, -1.01, 0, 1.015, 2.03, 3.07, 4.12, 5.21, 6.33 };
+static const float weights[13] = { 0.0021, 0.0087, 0.0271, 0.0651, 0.1210, 0.1743, 0.1961,
+                                   0.1742, 0.1209, 0.0652, 0.0272, 0.0088, 0.0023 };
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 sum = 0;
+    for (int i = 0; i < 13; i++)
+        sum += tex2D(s0, tex + float2(offsets[i] * px, 0)) * weights[i];
+    return sum;
+}
+)",
+         [](F4 t) {
+             const float o[13] = {-6.3f, -5.2f, -4.1f, -3.05f, -2.02f, -1.01f, 0, 1.015f, 2.03f, 3.07f, 4.12f, 5.21f, 6.33f};
+             const float w[13] = {0.0021f, 0.0087f, 0.0271f, 0.0651f, 0.1210f, 0.1743f, 0.1961f,
+                                  0.1742f, 0.1209f, 0.0652f, 0.0272f, 0.0088f, 0.0023f};
+             F4 sum{};
+             for (int i = 0; i < 13; ++i) sum = sum + tex(0, t, o[i] * PX, 0) * w[i];
+             return sum;
+         }},
+        {"integer literals divide as integers", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    return c * (1 / 2) + c * (3 / 2) * 0.5 + c * (7 % 4) / 4.0;
+}
+)",
+         [](F4 t) { return tex(0, t) * 0.5f + tex(0, t) * 0.75f; }},
+        {"a static global changed by a function", PLAYER_HEADER R"(
+static float4 acc = 0;
+static float taps = 0;
+void add(float2 uv, float w) { acc += tex2D(s0, uv) * w; taps += w; }
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    add(tex, 2);
+    add(tex + float2(px, 0), 1);
+    add(tex - float2(px, 0), 1);
+    return acc / taps;
+}
+)",
+         [](F4 t) { return (tex(0, t) * 2 + tex(0, t, PX, 0) + tex(0, t, -PX, 0)) / 4; }},
+        {"components written under nested conditions", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    if (c.r > c.g) {
+        c.b = 1 - c.b;
+        if (c.g < 0.3)
+            c.rg = c.gr;
+        else
+            c.a = 0.25;
+    } else if (c.b > 0.5) {
+        c.gb *= 0.5;
+    } else {
+        c = c.wzyx;
+    }
+    return c;
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t);
+             if (c[0] > c[1]) {
+                 c[2] = 1 - c[2];
+                 if (c[1] < 0.3f) std::swap(c[0], c[1]);
+                 else c[3] = 0.25f;
+             } else if (c[2] > 0.5f) {
+                 c[1] *= 0.5f;
+                 c[2] *= 0.5f;
+             } else {
+                 c = {c[3], c[2], c[1], c[0]};
+             }
+             return c;
+         }},
+    });
+}
+
+}  // namespace
