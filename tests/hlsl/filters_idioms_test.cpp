@@ -503,4 +503,180 @@ float4 main(float2 tex : TEXCOORD0) : COLOR
     });
 }
 
+// Filters near the limits of ps_2_0 that tightly written code fits: 16 and 25 taps, many
+// distinct literals, many values live at once.
+TEST(Filters, NearTheLimits) {
+    run_filters({
+        {"Gaussian 5x5, twenty-five taps", PLAYER_HEADER R"(
+static const float g[5] = { 0.0625, 0.25, 0.375, 0.25, 0.0625 };
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 sum = 0;
+    for (int y = 0; y < 5; y++)
+        for (int x = 0; x < 5; x++)
+            sum += tex2D(s0, tex + float2(x - 2, y - 2) * float2(px, py)) * (g[x] * g[y]);
+    return sum;
+}
+)",
+         [](F4 t) {
+             const float g[5] = {0.0625f, 0.25f, 0.375f, 0.25f, 0.0625f};
+             F4 sum{};
+             for (int y = 0; y < 5; ++y)
+                 for (int x = 0; x < 5; ++x) sum = sum + tex(0, t, (x - 2) * PX, (y - 2) * PY) * (g[x] * g[y]);
+             return sum;
+         }},
+        {"sixteen taps from a table of distinct offsets and weights", PLAYER_HEADER R"(
+static const float4 taps[8] = {
+    float4(-1.3, -0.7, 0.11, 0.07), float4(0.4, -1.9, 0.05, 0.09), float4(1.7, -0.2, 0.08, 0.06),
+    float4(-0.6, 1.1, 0.12, 0.04), float4(0.9, 0.8, 0.03, 0.10), float4(-2.1, 0.3, 0.06, 0.05),
+    float4(0.2, 2.2, 0.04, 0.03), float4(2.4, 1.6, 0.02, 0.05) };
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 sum = 0;
+    for (int i = 0; i < 8; i++) {
+        sum += tex2D(s0, tex + taps[i].xy * float2(px, py)) * taps[i].z;
+        sum += tex2D(s0, tex - taps[i].yx * float2(px, py)) * taps[i].w;
+    }
+    return sum;
+}
+)",
+         [](F4 t) {
+             const float k[8][4] = {{-1.3f, -0.7f, 0.11f, 0.07f}, {0.4f, -1.9f, 0.05f, 0.09f}, {1.7f, -0.2f, 0.08f, 0.06f},
+                                    {-0.6f, 1.1f, 0.12f, 0.04f},  {0.9f, 0.8f, 0.03f, 0.10f},  {-2.1f, 0.3f, 0.06f, 0.05f},
+                                    {0.2f, 2.2f, 0.04f, 0.03f},   {2.4f, 1.6f, 0.02f, 0.05f}};
+             F4 sum{};
+             for (const auto& e : k) {
+                 sum = sum + tex(0, t, e[0] * PX, e[1] * PY) * e[2];
+                 sum = sum + tex(0, t, -e[1] * PX, -e[0] * PY) * e[3];
+             }
+             return sum;
+         }},
+    });
+}
+
+TEST(Filters, MathOfProjections) {
+    run_filters({
+        {"sRGB to linear and back through vector selects", PLAYER_HEADER R"(
+float3 to_linear(float3 c) { return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4); }
+float3 to_srgb(float3 c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * pow(c, 1 / 2.4) - 0.055; }
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    float3 l = to_linear(c.rgb) * float3(1.2, 0.9, 0.02);
+    return float4(to_srgb(l), c.a);
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t), r;
+             const float k[3] = {1.2f, 0.9f, 0.02f};
+             for (int i = 0; i < 3; ++i) {
+                 float l = c[i] <= 0.04045f ? c[i] / 12.92f : std::pow((c[i] + 0.055f) / 1.055f, 2.4f);
+                 l *= k[i];
+                 r[i] = l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1 / 2.4f) - 0.055f;
+             }
+             return with_alpha(r, c[3]);
+         },
+         3e-4f},
+        {"tiles by modf, negative offsets too", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float2 whole;
+    float2 part = modf((tex - 0.5) * 5, whole);
+    float4 c = tex2D(s0, abs(part));
+    return c * (1 + whole.x * 0.1 + whole.y * 0.05);
+}
+)",
+         [](F4 t) {
+             float wx, wy;
+             float fx = std::modf((t[0] - 0.5f) * 5, &wx), fy = std::modf((t[1] - 0.5f) * 5, &wy);
+             return tex(0, std::fabs(fx), std::fabs(fy)) * (1 + wx * 0.1f + wy * 0.05f);
+         }},
+        {"rotation by sincos into a 2x2 matrix", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float s, c;
+    sincos(clock * 0.3, s, c);
+    float2x2 rot = float2x2(c, -s, s, c);
+    float2 d = mul(tex - 0.5, rot);
+    return tex2D(s0, d + 0.5);
+}
+)",
+         [](F4 t) {
+             float s = std::sin(kClock * 0.3f), c = std::cos(kClock * 0.3f), x = t[0] - 0.5f, y = t[1] - 0.5f;
+             return tex(0, x * c + y * s + 0.5f, -x * s + y * c + 0.5f);
+         }},
+        {"polar view with atan2 and acos", PLAYER_HEADER R"(
+#define PI 3.14159265
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float2 d = tex - 0.5;
+    float angle = atan2(d.y, d.x) / (2 * PI) + 0.5;
+    float r = saturate(length(d) * 1.4);
+    float tilt = acos(r) / (PI / 2);
+    return tex2D(s0, float2(angle, tilt));
+}
+)",
+         [](F4 t) {
+             float dx = t[0] - 0.5f, dy = t[1] - 0.5f;
+             float angle = std::atan2(dy, dx) / (2 * 3.14159265f) + 0.5f;
+             float r = sat(std::sqrt(dx * dx + dy * dy) * 1.4f);
+             return tex(0, angle, std::acos(r) / (3.14159265f / 2));
+         },
+         2e-3f},
+        {"fisheye with tan and atan", PLAYER_HEADER R"(
+#define Strength 0.7
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float2 d = tex - 0.5;
+    float r = length(d);
+    float k = atan(r * Strength * 2) / (Strength * 2);
+    float2 uv = 0.5 + d * (k / r) * (tan(0.3) / 0.3);
+    return tex2D(s0, uv);
+}
+)",
+         [](F4 t) {
+             float dx = t[0] - 0.5f, dy = t[1] - 0.5f, r = std::sqrt(dx * dx + dy * dy);
+             float k = std::atan(r * 1.4f) / 1.4f, m = k / r * (std::tan(0.3f) / 0.3f);
+             return tex(0, 0.5f + dx * m, 0.5f + dy * m);
+         },
+         1e-3f},
+        {"checkerboard from integer vectors", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    int2 p = tex * float2(width, height) / 4;
+    float4 c = tex2D(s0, tex);
+    return (p.x + p.y) % 2 == 1 ? c : 1 - c;
+}
+)",
+         [](F4 t) {
+             int x = int(t[0] * W / 4), y = int(t[1] * H / 4);
+             F4 c = tex(0, t);
+             return (x + y) % 2 == 1 ? c : 1 - c;
+         }},
+        {"clamp, min and max with vector bounds, smoothstep of vectors", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    float3 lo = float3(0.2, 0.3, 0.4), hi = float3(0.7, 0.8, 0.9);
+    float3 a = clamp(c.rgb, lo, hi);
+    float3 b = smoothstep(lo, hi, c.gbr);
+    return float4(max(a, b.zxy) - min(c.rgb, 0.5) * 0.5, max(c.a, 0.85));
+}
+)",
+         [](F4 t) {
+             F4 c = tex(0, t), r;
+             const float lo[3] = {0.2f, 0.3f, 0.4f}, hi[3] = {0.7f, 0.8f, 0.9f};
+             float b[3];
+             for (int i = 0; i < 3; ++i) b[i] = smoothstep(lo[i], hi[i], c[(i + 1) % 3]);
+             for (int i = 0; i < 3; ++i) {
+                 float a = std::fmin(std::fmax(c[i], lo[i]), hi[i]);
+                 float bz = b[(i + 2) % 3];
+                 r[i] = std::fmax(a, bz) - std::fmin(c[i], 0.5f) * 0.5f;
+             }
+             r[3] = std::fmax(c[3], 0.85f);
+             return r;
+         }},
+    });
+}
+
 }  // namespace
