@@ -679,4 +679,52 @@ float4 main(float2 tex : TEXCOORD0) : COLOR
     });
 }
 
+// Literals met one after another combine first (exp's 1.4427 after a division by 2 * s * s,
+// a half-pixel after an offset), in both profiles; under IEEE strictness they stay apart.
+TEST(Filters, LiteralsMetInARowCostOneInstruction) {
+    struct Case {
+        const char* name;
+        const char* body;  // of float4 f(float4 a), a a varying
+        F4 in;
+        F4 want;
+        int arithmetic;  // at most, beyond what returning `a` itself costs
+    };
+    const std::vector<Case> cases = {
+        {"weight of exp over a constant width", "return exp(-dot(a.xyz, a.xyz) / (2 * 0.1 * 0.1));", {0.1f, 0.2f, -0.05f, 0},
+         all4(std::exp(-(0.01f + 0.04f + 0.0025f) / 0.02f)), 3},
+        {"offsets added in turn", "return a + 0.5 - 0.125 + 2;", {1, 2, 3, 4}, {3.375f, 4.375f, 5.375f, 6.375f}, 1},
+        {"scales in turn, lane by lane", "return a * float4(2, 3, 4, 5) * 0.5 * float4(1, -1, 0.25, 2);", {1, 2, 3, 4},
+         {1, -3, 1.5f, 20}, 1},
+        {"offset after a mad", "return (a * a + 0.25) + 0.5;", {1, 2, 3, 4}, {1.75f, 4.75f, 9.75f, 16.75f}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* profile : {"vs_2_0", "ps_2_0"}) {
+            const bool ps = std::string(profile) == "ps_2_0";
+            auto with = [&](const std::string& body) {
+                return std::string("float4 f(float4 a) { ") + body + " }\n" +
+                       (ps ? "float4 main(float4 a : TEXCOORD0) : COLOR { return f(a); }"
+                           : "float4 main(float4 a : TEXCOORD0, out float4 t : TEXCOORD0) : POSITION "
+                             "{ t = 0; return f(a); }");
+            };
+            hlsl_test::Compiled bare = hlsl_test::compile(with("return a;"), profile);
+            ASSERT_TRUE(bare.ok) << bare.result.messages;
+            const int base = sm2::count_slots(bare.program).arithmetic;
+            int counts[2] = {};
+            for (int strict = 0; strict < 2; ++strict) {
+                hlsl_test::Compiled k =
+                    hlsl_test::compile(with(c.body), profile, {}, "main", strict ? hlsl::kFlagIeeeStrict : 0);
+                ASSERT_TRUE(k.ok) << k.result.messages;
+                sm2::Inputs in;
+                for (int i = 0; i < 4; ++i) (ps ? in.t[0] : in.v[0])[i] = c.in[i];
+                sm2::Outputs o = hlsl_test::run(k, in);
+                EXPECT_TRUE(hlsl_test::near4(hlsl_test::f4(ps ? o.color[0] : o.pos), c.want)) << profile;
+                counts[strict] = sm2::count_slots(k.program).arithmetic - base;
+                if (!strict) EXPECT_LE(counts[0], c.arithmetic) << profile << "\n" << hlsl_test::listing(k);
+            }
+            EXPECT_GT(counts[1], counts[0]) << profile;
+        }
+    }
+}
+
 }  // namespace

@@ -95,7 +95,6 @@ inline void run_filters(const std::vector<Filter>& list) {
             if (flags && !k.ok && k.result.messages.find("X5608") != std::string::npos) continue;
             EXPECT_TRUE(k.ok) << k.result.messages;
             if (!k.ok) continue;
-            if (getenv("FILTERS_LIST") && !flags) fprintf(stderr, "=== %s\n%s", f.name, listing(k).c_str());
             sm2::Inputs in;
             std::vector<uint32_t> bound(16);
             for (uint32_t r = 0; r < 16; ++r) bound[r] = r;
