@@ -727,4 +727,115 @@ TEST(Filters, LiteralsMetInARowCostOneInstruction) {
     }
 }
 
+// Control the loops and branches of filters take: an early return from a tap loop, break and
+// continue on what a tap reads, scopes that hide a name, two counters in one for.
+TEST(Filters, LoopsAndScopes) {
+    run_filters({
+        {"the first bright tap returned from inside the loop", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    for (int i = 0; i < 6; i++) {
+        float4 s = tex2D(s0, tex + float2(i * 4 * px, 0));
+        if (s.g > 0.8)
+            return s;
+    }
+    return float4(0, 0, 0, 1);
+}
+)",
+         [](F4 t) {
+             for (int i = 0; i < 6; ++i) {
+                 F4 s = tex(0, t, i * 4 * PX, 0);
+                 if (s[1] > 0.8f) return s;
+             }
+             return F4{0, 0, 0, 1};
+         }},
+        {"break and continue on what the taps read", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 sum = 0;
+    float n = 0;
+    for (int i = 1; i <= 3; i++) {
+        float4 s = tex2D(s0, tex - float2(0, i * 3 * py));
+        if (s.r < 0.3)
+            continue;
+        sum += s;
+        n += 1;
+        if (s.b > 0.9)
+            break;
+    }
+    return n > 0 ? sum / n : tex2D(s0, tex);
+}
+)",
+         [](F4 t) {
+             F4 sum{};
+             float n = 0;
+             for (int i = 1; i <= 3; ++i) {
+                 F4 s = tex(0, t, 0, -i * 3 * PY);
+                 if (s[0] < 0.3f) continue;
+                 sum = sum + s;
+                 n += 1;
+                 if (s[2] > 0.9f) break;
+             }
+             return n > 0 ? sum / n : tex(0, t);
+         }},
+        {"a name hidden in an inner scope, two counters in one for", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float4 c = tex2D(s0, tex);
+    float4 acc = 0;
+    {
+        float4 c = tex2D(s0, tex + float2(px, py) * 2);
+        acc += c * 0.5;
+    }
+    for (int i = 0, j = 3; i < 4; i++, j--)
+        acc += tex2D(s0, tex + float2(i, j) * float2(px, py)) * (0.1 * (j + 1));
+    return acc + c * 0.25;
+}
+)",
+         [](F4 t) {
+             F4 acc = tex(0, t, 2 * PX, 2 * PY) * 0.5f;
+             for (int i = 0, j = 3; i < 4; ++i, --j) acc = acc + tex(0, t, i * PX, j * PY) * (0.1f * (j + 1));
+             return acc + tex(0, t) * 0.25f;
+         }},
+        {"increments inside index expressions", PLAYER_HEADER R"(
+static const float w[6] = { 0.05, 0.1, 0.2, 0.3, 0.15, 0.2 };
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    int k = 0;
+    float4 sum = 0;
+    for (int i = 0; i < 3; i++) {
+        sum += tex2D(s0, tex + float2(i * px, 0)) * w[k++];
+        sum += tex2D(s0, tex - float2(0, i * py)) * w[k++];
+    }
+    return sum + k * 0.01;
+}
+)",
+         [](F4 t) {
+             const float w[6] = {0.05f, 0.1f, 0.2f, 0.3f, 0.15f, 0.2f};
+             F4 sum{};
+             int k = 0;
+             for (int i = 0; i < 3; ++i) {
+                 sum = sum + tex(0, t, i * PX, 0) * w[k++];
+                 sum = sum + tex(0, t, 0, -i * PY) * w[k++];
+             }
+             return sum + 0.06f;
+         }},
+        {"negative values through int casts, % and frac", PLAYER_HEADER R"(
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float2 d = (tex - 0.5) * 7;
+    int2 q = (int2)d;
+    float2 r = d % 2;
+    float2 f = frac(d);
+    return float4(q.x * 0.1, q.y * 0.1, r.x + r.y, f.x * f.y + ceil(d.x) * 0.01);
+}
+)",
+         [](F4 t) {
+             float dx = (t[0] - 0.5f) * 7, dy = (t[1] - 0.5f) * 7;
+             return F4{int(dx) * 0.1f, int(dy) * 0.1f, std::fmod(dx, 2.0f) + std::fmod(dy, 2.0f),
+                       frac(dx) * frac(dy) + std::ceil(dx) * 0.01f};
+         }},
+    });
+}
+
 }  // namespace
