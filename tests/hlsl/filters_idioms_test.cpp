@@ -838,4 +838,35 @@ float4 main(float2 tex : TEXCOORD0) : COLOR
     });
 }
 
+// The centre tap a kernel's table repeats is read once; a projected or biased read of the
+// same coordinates, or another sampler, is a read of its own.
+TEST(Filters, RepeatedTapsAreReadOnce) {
+    const char* src = R"(
+sampler2D s0 : register(s0);
+sampler2D s1 : register(s1);
+static const float2 offsets[3] = { { -1, 0 }, { 0, 0 }, { 1, 0 } };
+float4 main(float4 t : TEXCOORD0) : COLOR
+{
+    float4 sum = tex2D(s0, t.xy);
+    for (int i = 0; i < 3; i++)
+        sum += tex2D(s0, t.xy + offsets[i] * 0.05);
+    return sum + tex2D(s1, t.xy) + tex2Dproj(s0, float4(t.xy, 0, 1)) * 2 + tex2Dbias(s0, float4(t.xy, 0, 1)) * 3;
+}
+)";
+    hlsl_test::Compiled k = hlsl_test::compile(src, "ps_2_0");
+    ASSERT_TRUE(k.ok) << k.result.messages;
+    EXPECT_EQ(sm2::count_slots(k.program).texture, 6) << hlsl_test::listing(k);
+    sm2::Inputs in;
+    in.sample = [](uint32_t r, sm2::TextureType, const sm2::Vec4& c, float bias) {
+        F4 t = tex(r, c[0], c[1], bias);
+        return sm2::Vec4{t[0], t[1], t[2], t[3]};
+    };
+    for (const F4& p : kPoints) {
+        for (int i = 0; i < 4; ++i) in.t[0][i] = p[i];
+        F4 want = tex(0, p) * 2 + tex(0, p, -0.05f, 0) + tex(0, p, 0.05f, 0) + tex(1, p) + tex(0, p) * 2 +
+                  tex(0, p[0], p[1], 1) * 3;
+        EXPECT_TRUE(hlsl_test::near4(hlsl_test::f4(hlsl_test::run(k, in).color[0]), want));
+    }
+}
+
 }  // namespace
