@@ -428,4 +428,46 @@ float4 main(float2 uv : TEXCOORD0) : COLOR
     });
 }
 
+// A pass that writes the scene and its bright part to two targets and its depth, through a
+// struct of outputs.
+TEST(Filters, SceneAndBrightPartToTwoTargets) {
+    const char* src = R"(
+sampler2D Scene : register(s0);
+sampler2D Depth : register(s1);
+float Threshold;
+struct PS_OUT {
+    float4 color : COLOR0;
+    float4 bright : COLOR1;
+    float depth : DEPTH;
+};
+PS_OUT main(float2 uv : TEXCOORD0)
+{
+    PS_OUT o;
+    float4 c = tex2D(Scene, uv);
+    float lum = dot(c.rgb, float3(0.2126, 0.7152, 0.0722));
+    o.color = c;
+    o.bright = float4(c.rgb * step(Threshold, lum), 1);
+    o.depth = saturate(tex2D(Depth, uv).r * 0.5 + 0.25);
+    return o;
+}
+)";
+    hlsl_test::Compiled k = hlsl_test::compile(src, "ps_2_0");
+    ASSERT_TRUE(k.ok) << k.result.messages;
+    sm2::Inputs in;
+    in.sample = [](uint32_t r, sm2::TextureType, const sm2::Vec4& c, float bias) {
+        F4 t = tex(r, c[0], c[1], bias);
+        return sm2::Vec4{t[0], t[1], t[2], t[3]};
+    };
+    hlsl_test::set(in, k.table, "Threshold", {0.6f});
+    for (const F4& p : kPoints) {
+        for (int i = 0; i < 4; ++i) in.t[0][i] = p[i];
+        sm2::Outputs o = hlsl_test::run(k, in);
+        F4 c = tex(0, p);
+        EXPECT_TRUE(hlsl_test::near4(hlsl_test::f4(o.color[0]), c));
+        EXPECT_TRUE(hlsl_test::near4(hlsl_test::f4(o.color[1]), with_alpha(c * step(0.6f, luma709(c)), 1)));
+        EXPECT_TRUE(o.depth_written);
+        EXPECT_NEAR(o.depth, sat(tex(1, p)[0] * 0.5f + 0.25f), 1e-5f);
+    }
+}
+
 }  // namespace
