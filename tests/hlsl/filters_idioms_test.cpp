@@ -525,6 +525,42 @@ float4 main(float2 tex : TEXCOORD0) : COLOR
                  for (int x = 0; x < 5; ++x) sum = sum + tex(0, t, (x - 2) * PX, (y - 2) * PY) * (g[x] * g[y]);
              return sum;
          }},
+        {"Catmull-Rom in both directions, sixteen taps", PLAYER_HEADER R"(
+float4 weights(float t)
+{
+    return float4(t * (-0.5 + t * (1 - 0.5 * t)), 1 + t * t * (-2.5 + 1.5 * t),
+                  t * (0.5 + t * (2 - 1.5 * t)), t * t * (-0.5 + 0.5 * t));
+}
+float4 main(float2 tex : TEXCOORD0) : COLOR
+{
+    float2 size = float2(width, height);
+    float2 pos = tex * size - 0.5;
+    float2 f = frac(pos);
+    float2 base = (pos - f + 0.5) / size;
+    float4 wx = weights(f.x), wy = weights(f.y);
+    float4 sum = 0;
+    for (int j = 0; j < 4; j++) {
+        float4 row = 0;
+        for (int i = 0; i < 4; i++)
+            row += tex2D(s0, base + float2(i - 1, j - 1) * float2(px, py)) * wx[i];
+        sum += row * wy[j];
+    }
+    return sum;
+}
+)",
+         [](F4 t) {
+             auto w = [](float f) {
+                 return F4{f * (-0.5f + f * (1 - 0.5f * f)), 1 + f * f * (-2.5f + 1.5f * f),
+                           f * (0.5f + f * (2 - 1.5f * f)), f * f * (-0.5f + 0.5f * f)};
+             };
+             float x = t[0] * W - 0.5f, y = t[1] * H - 0.5f, fx = frac(x), fy = frac(y);
+             float bx = (x - fx + 0.5f) / W, by = (y - fy + 0.5f) / H;
+             F4 wx = w(fx), wy = w(fy), sum{};
+             for (int j = 0; j < 4; ++j)
+                 for (int i = 0; i < 4; ++i) sum = sum + tex(0, bx + (i - 1) * PX, by + (j - 1) * PY) * (wx[i] * wy[j]);
+             return sum;
+         },
+         3e-4f},
         {"sixteen taps from a table of distinct offsets and weights", PLAYER_HEADER R"(
 static const float4 taps[8] = {
     float4(-1.3, -0.7, 0.11, 0.07), float4(0.4, -1.9, 0.05, 0.09), float4(1.7, -0.2, 0.08, 0.06),
