@@ -113,4 +113,34 @@ TEST(Filters, ColourMathInBothProfiles) {
     }
 }
 
+// A select between 1 and a product, as a focus mask is written: flattened it reads the product
+// as a factor and as an addend at once, and reassociating the sum must leave the product
+// itself for the factor.
+TEST(Filters, SelectOfOneOrAProductInBothProfiles) {
+    const char* src = R"(
+float4 Blur;
+float4 main(float4 d : COLOR0) : $OUT
+{
+    float mask = d.w <= 0.45 ? 1 : Blur.x * 0.5;
+    return float4(d.xy, mask, Blur.y);
+}
+)";
+    for (const char* profile : {"vs_2_0", "ps_2_0"}) {
+        const bool ps = std::string(profile) == "ps_2_0";
+        std::string s = src;
+        s.replace(s.find("$OUT"), 4, ps ? "COLOR" : "POSITION");
+        hlsl_test::Compiled k = hlsl_test::compile(s, profile);
+        ASSERT_TRUE(k.ok) << k.result.messages;
+        for (float w : {0.2f, 0.45f, 0.7f}) {
+            sm2::Inputs in;
+            hlsl_test::set(in, k.table, "Blur", {0.6f, -2, 0, 0});
+            in.v[0] = sm2::Vec4{0.1f, 0.3f, 0.5f, w};
+            sm2::Outputs o = hlsl_test::run(k, in);
+            const F4 want{0.1f, 0.3f, w <= 0.45f ? 1.0f : 0.3f, -2};
+            EXPECT_TRUE(hlsl_test::near4(hlsl_test::f4(ps ? o.color[0] : o.pos), want))
+                << profile << " at " << w << "\n" << hlsl_test::listing(k);
+        }
+    }
+}
+
 }  // namespace
