@@ -511,7 +511,7 @@ struct Forwarding {
 
 //
 // The passes over the IR, one a file (fold.cpp, identities.cpp, split.cpp, cse.cpp, fuse.cpp,
-// merge.cpp, dce.cpp), run in order by passes.cpp. fold.cpp also evaluates an op over
+// pair.cpp, merge.cpp, dce.cpp), run in order by passes.cpp. fold.cpp also evaluates an op over
 // literals for lowering, which folds them as it meets them whether optimising or not.
 //
 
@@ -523,6 +523,7 @@ void split(IR& ir);
 void cse(IR& ir);
 void fuse(IR& ir);
 void merge(IR& ir);
+void pair(IR& ir);
 void dce(IR& ir);
 void expand_selects(IR& ir);  // select.cpp
 // Runs the passes (unless optimisation is off), then the code generator.

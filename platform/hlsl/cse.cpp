@@ -1,7 +1,8 @@
 // Merging of repeated expressions: an instruction that makes what an earlier one made from the
 // same operands (keyed on the op and the raw bits of every component, never on text; a
 // uniform array's element read at a run-time index also on the array and register) is read no
-// more; its readers read the earlier one.
+// more; its readers read the earlier one. A texture read is one of them: the same sampler at
+// the same coordinates gives the same texel (the centre tap a filter's table repeats).
 // Guarantees: every value read is the value it was, bit for bit; a loop's body keeps its own
 // instructions, and what follows a loop reads only the ones made before it or after it.
 #include <map>
@@ -15,7 +16,6 @@ static bool mergeable(Op op) {
     switch (op) {
     case Op::Input:
     case Op::Uniform:
-    case Op::Tex:
     case Op::Kill:
     case Op::Output:
     case Op::LoopBegin:
@@ -48,6 +48,11 @@ void cse(IR& ir) {
             const uint64_t var = reinterpret_cast<uintptr_t>(in.var);
             key.insert(key.end(), {static_cast<uint32_t>(var), static_cast<uint32_t>(var >> 32),
                                    static_cast<uint32_t>(in.offset)});
+        }
+        if (in.op == Op::Tex) {
+            const uintptr_t var = reinterpret_cast<uintptr_t>(in.var);
+            key.insert(key.end(), {in.control, static_cast<uint32_t>(in.usage_index), static_cast<uint32_t>(in.offset),
+                                   static_cast<uint32_t>(var), static_cast<uint32_t>(static_cast<uint64_t>(var) >> 32)});
         }
         for (const Comps& s : in.src) {
             key.push_back(static_cast<uint32_t>(s.size()));

@@ -33,6 +33,12 @@ bool reassociate(IR& ir, size_t i, std::vector<int>& users) {
         if (m < 0 || users[m] != 1 || code[m].op != Op::Mad || code[m].sat) continue;
         const int n = whole(code[m].src[2], in.width);
         if (n < 0 || users[n] != 1 || code[n].op != Op::Mul || code[n].sat) continue;
+        // The mad's one reader may read the mul as a factor too (a select's b - c * b): the
+        // mul then stays what it is.
+        bool factor = false;
+        for (int f = 0; f < 2; ++f)
+            for (const Comp& c : code[m].src[f]) factor = factor || (!c.is_const && !c.dontcare && c.val == n);
+        if (factor) continue;
         const Comps& x = in.src[1 - s];
         bool before = true;
         for (const Comp& c : x) before = before && (c.is_const || c.val < n);

@@ -27,6 +27,7 @@ const Pass kPasses[] = {
     {"cse", cse},
     {"dce", dce},
     {"fuse", fuse},    // mul+add into mad, mov_sat into _sat, offsets into dp2add
+    {"pair", pair},    // scalars of one kind over lanes of one value computed together
     {"merge", merge},  // scalars packed side by side into one masked instruction
     {"dce", dce},      // what nothing reads erased, the rest renumbered
 };
