@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "image.h"
+#include "pixel_format.h"
 
 namespace d3dx9 {
 namespace {
@@ -18,7 +19,8 @@ namespace {
 constexpr size_t kHeaderBytes = 128;  // "DDS " and the 124-byte header
 
 // Pixel-format flags.
-constexpr uint32_t kAlphaPixels = 0x1, kAlphaOnly = 0x2, kFourCC = 0x4, kRgb = 0x40, kLuminance = 0x20000;
+constexpr uint32_t kAlphaPixels = 0x1, kAlphaOnly = 0x2, kFourCC = 0x4, kRgb = 0x40, kLuminance = 0x20000,
+                   kBumpDuDv = 0x80000;
 // Caps2 flags.
 constexpr uint32_t kCubemap = 0x200, kAllFaces = 0xfc00, kVolume = 0x200000;
 
@@ -34,7 +36,7 @@ enum : uint32_t {
 
 uint32_t read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-struct PixelFormat {
+struct FilePixelFormat {
     uint32_t flags, fourcc, bits, r, g, b, a;
 };
 
@@ -49,7 +51,7 @@ uint32_t channel(uint32_t pixel, uint32_t mask, uint32_t missing) {
 }
 
 // The D3DFORMAT that an uncompressed pixel format's masks spell, or 0 for another layout.
-uint32_t format_of_masks(const PixelFormat& f) {
+uint32_t format_of_masks(const FilePixelFormat& f) {
     const bool alpha = f.flags & (kAlphaPixels | kAlphaOnly);
     struct Known {
         uint32_t bits, r, g, b, a, format;
@@ -72,7 +74,22 @@ uint32_t format_of_masks(const PixelFormat& f) {
     return 0;
 }
 
-void decode_pixels(const uint8_t* src, uint32_t width, uint32_t height, const PixelFormat& f, uint32_t* dst) {
+// The wide D3DFORMAT that the masks of a 16-bit-channel or signed pixel format spell, or 0.
+uint32_t format_of_wide_masks(const FilePixelFormat& f) {
+    if (f.flags & kBumpDuDv) {
+        if (f.bits == 16 && f.r == 0xff && f.g == 0xff00) return D3DFMT_V8U8;
+        if (f.bits == 32 && f.r == 0xffff && f.g == 0xffff0000) return D3DFMT_V16U16;
+        if (f.bits == 32 && f.r == 0xff && f.g == 0xff00 && f.b == 0xff0000 && f.a == 0xff000000) return D3DFMT_Q8W8V8U8;
+        return 0;
+    }
+    if ((f.flags & kLuminance) && f.bits == 16 && f.r == 0xffff && !(f.flags & kAlphaPixels)) return D3DFMT_L16;
+    if ((f.flags & kRgb) && f.bits == 32 && f.r == 0xffff && f.g == 0xffff0000 && f.b == 0 &&
+        !(f.flags & kAlphaPixels))
+        return D3DFMT_G16R16;
+    return 0;
+}
+
+void decode_pixels(const uint8_t* src, uint32_t width, uint32_t height, const FilePixelFormat& f, uint32_t* dst) {
     const uint32_t bytes = f.bits / 8;
     const bool luminance = f.flags & kLuminance;
     const bool rgb = f.flags & kRgb;
@@ -186,6 +203,11 @@ uint32_t numeric_code_bytes(uint32_t code) {
     case D3DFMT_Q16W16V16U16:
     case D3DFMT_A16B16G16R16F:
     case D3DFMT_G32R32F: return 8;
+    case D3DFMT_L16:
+    case D3DFMT_V8U8: return 2;
+    case D3DFMT_G16R16:
+    case D3DFMT_V16U16:
+    case D3DFMT_Q8W8V8U8: return 4;
     case D3DFMT_A32B32G32R32F: return 16;
     default: return 0;
     }
@@ -199,7 +221,7 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     if (read32(h) != 124 || read32(h + 72) != 32) return DecodeError::malformed;
     const uint32_t height = read32(h + 8), width = read32(h + 12), claimed_depth = read32(h + 20);
     const uint32_t claimed_levels = read32(h + 24);
-    const PixelFormat f = {read32(h + 76), read32(h + 80), read32(h + 84), read32(h + 88),
+    const FilePixelFormat f = {read32(h + 76), read32(h + 80), read32(h + 84), read32(h + 88),
                            read32(h + 92), read32(h + 96), read32(h + 100)};
     const uint32_t caps2 = read32(h + 108);
     if (width == 0 || height == 0) return DecodeError::malformed;
@@ -220,9 +242,7 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     bool has_alpha = false;
     uint32_t pixel_bytes = f.bits / 8;
     if ((f.flags & kFourCC) && numeric_code_bytes(f.fourcc) != 0) {
-        // A code that is a D3DFORMAT's number (floating-point and 16-bit channels): described,
-        // not decoded, since the loaders write none of them.
-        if (!header_only) return DecodeError::unsupported;
+        // A code that is a D3DFORMAT's number (floating-point, 16-bit and signed channels).
         format = f.fourcc;
         pixel_bytes = numeric_code_bytes(f.fourcc);
         has_alpha = f.fourcc == D3DFMT_A16B16G16R16 || f.fourcc == D3DFMT_A16B16G16R16F ||
@@ -241,6 +261,9 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
             default:
                 return DecodeError::unsupported;
         }
+    } else if (const uint32_t wide_format = format_of_wide_masks(f)) {
+        format = wide_format;
+        has_alpha = format == D3DFMT_Q8W8V8U8;
     } else {
         if (f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32) return DecodeError::unsupported;
         if (!(f.flags & (kRgb | kLuminance | kAlphaOnly))) return DecodeError::unsupported;
@@ -279,6 +302,8 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
     if (header_only) return DecodeError::none;
 
     const uint8_t* at = data + kHeaderBytes;
+    const bool wide = !compressed && is_wide(static_cast<D3DFORMAT>(format));
+    out->wide.clear();
     out->more.reserve(size_t(faces) * levels - 1);
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level < levels; ++level) {
@@ -288,6 +313,12 @@ DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header
                 if (compressed) {
                     decode_blocks(at, w, hh, format, picture.data());
                     at += size_t((w + 3) / 4) * ((hh + 3) / 4) * (format == fourcc('D', 'X', 'T', '1') ? 8 : 16);
+                } else if (wide) {
+                    std::vector<float> floats(size_t(w) * hh * 4);
+                    read_row_wide(at, w * hh, static_cast<D3DFORMAT>(format), floats.data());
+                    read_row(at, w * hh, static_cast<D3DFORMAT>(format), picture.data());
+                    out->wide.push_back(std::move(floats));
+                    at += size_t(w) * hh * pixel_bytes;
                 } else {
                     decode_pixels(at, w, hh, f, picture.data());
                     at += size_t(w) * hh * (f.bits / 8);

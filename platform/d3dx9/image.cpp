@@ -135,8 +135,7 @@ bool png_chunks_fit(const uint8_t* data, size_t size) {
 // How a PNG, TGA or Radiance file stores its pixels, from its header, where stb_image's
 // channel count does not say it: a palette, 16 bits a channel (PNG), 15 and 16 bits a pixel
 // (TGA), floating-point colour (Radiance).
-// The decoded pixels are stb_image's 8-bit ones all the same; a 16-bit PNG names a format
-// the loaders do not write, so a texture made from it takes 32 bits.
+// Both keep their whole values in the image's floating-point pictures as well.
 void describe_storage(const uint8_t* data, size_t size, Image* out) {
     // A Radiance file holds floating-point colour, which stb_image's 8-bit pixels only
     // approximate.
@@ -175,6 +174,7 @@ DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format,
                                   : SourceLayout::a8r8g8b8;
     describe_storage(data, size, out);
     out->pixels.clear();
+    out->wide.clear();
     if (header_only) return DecodeError::none;
 
     // The file's own channels, widened here: stb_image's conversion to four channels overruns
@@ -194,6 +194,33 @@ DecodeError decode_with_stb(const uint8_t* data, size_t size, FileFormat format,
         out->pixels[i] = a << 24 | r << 16 | g << 8 | b;
     }
     stbi_image_free(pixels);
+    // A Radiance file's colours and a 16-bit PNG's channels, kept whole beside the 8-bit ones.
+    if (format == FileFormat::hdr || (format == FileFormat::png && stbi_is_16_bit_from_memory(data, length))) {
+        std::vector<float> wide(out->pixels.size() * 4);
+        int fw = 0, fh = 0, fc = 0;
+        void* loaded = nullptr;
+        if (format == FileFormat::hdr) loaded = stbi_loadf_from_memory(data, length, &fw, &fh, &fc, 0);
+        else loaded = stbi_load_16_from_memory(data, length, &fw, &fh, &fc, 0);
+        if (!loaded) return DecodeError::malformed;
+        const bool ok = fw == w && fh == h && fc >= 1 && fc <= 4;
+        for (size_t i = 0; ok && i < out->pixels.size(); ++i) {
+            float v[4];
+            for (int c = 0; c < fc; ++c) {
+                const size_t at = static_cast<size_t>(fc) * i + c;
+                v[c] = format == FileFormat::hdr ? static_cast<const float*>(loaded)[at]
+                                                 : static_cast<const uint16_t*>(loaded)[at] / 65535.0f;
+            }
+            float* p = &wide[4 * i];
+            p[0] = v[0];
+            p[1] = fc >= 3 ? v[1] : v[0];
+            p[2] = fc >= 3 ? v[2] : v[0];
+            p[3] = fc == 2 ? v[1] : fc == 4 ? v[3] : 1.0f;
+        }
+        stbi_image_free(loaded);
+        if (!ok) return DecodeError::malformed;
+        out->wide.clear();
+        out->wide.push_back(std::move(wide));
+    }
     return DecodeError::none;
 }
 
@@ -289,6 +316,53 @@ std::vector<uint32_t> resample(const uint32_t* src, uint32_t sw, uint32_t sh, ui
             break;
     }
     return resample_area(src, sw, sh, dw, dh);
+}
+
+std::vector<float> resample_wide(const float* src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh,
+                                 Filter filter) {
+    const size_t n = static_cast<size_t>(dw) * dh * 4;
+    if (sw == dw && sh == dh) return std::vector<float>(src, src + n);
+    std::vector<float> dst(n, 0.0f);
+    if (filter == Filter::none) {
+        for (uint32_t y = 0; y < std::min(sh, dh); ++y)
+            std::memcpy(&dst[static_cast<size_t>(y) * dw * 4], src + static_cast<size_t>(y) * sw * 4,
+                        sizeof(float) * 4 * std::min(sw, dw));
+        return dst;
+    }
+    if (filter == Filter::point) {
+        for (uint32_t y = 0; y < dh; ++y) {
+            uint64_t sy = (2 * static_cast<uint64_t>(y) + 1) * sh / (2 * static_cast<uint64_t>(dh));
+            for (uint32_t x = 0; x < dw; ++x) {
+                uint64_t sx = (2 * static_cast<uint64_t>(x) + 1) * sw / (2 * static_cast<uint64_t>(dw));
+                std::memcpy(&dst[(static_cast<size_t>(y) * dw + x) * 4], src + (sy * sw + sx) * 4, sizeof(float) * 4);
+            }
+        }
+        return dst;
+    }
+    // The area average of resample_area, in floating point throughout.
+    const double total = static_cast<double>(sw) * sh;
+    std::vector<double> rows(static_cast<size_t>(sw) * 4);
+    for (uint32_t y = 0; y < dh; ++y) {
+        std::fill(rows.begin(), rows.end(), 0.0);
+        const uint64_t first = static_cast<uint64_t>(y) * sh / dh;
+        const uint64_t last = (static_cast<uint64_t>(y + 1) * sh - 1) / dh;
+        for (uint64_t i = first; i <= last && i < sh; ++i) {
+            const double wy = static_cast<double>(overlap(i, y, sh, dh));
+            const float* row = src + i * sw * 4;
+            for (size_t k = 0; k < rows.size(); ++k) rows[k] += wy * row[k];
+        }
+        for (uint32_t x = 0; x < dw; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            const uint64_t fx = static_cast<uint64_t>(x) * sw / dw;
+            const uint64_t lx = (static_cast<uint64_t>(x + 1) * sw - 1) / dw;
+            for (uint64_t j = fx; j <= lx && j < sw; ++j) {
+                const double wx = static_cast<double>(overlap(j, x, sw, dw));
+                for (int c = 0; c < 4; ++c) sum[c] += wx * rows[4 * j + c];
+            }
+            for (int c = 0; c < 4; ++c) dst[(static_cast<size_t>(y) * dw + x) * 4 + c] = static_cast<float>(sum[c] / total);
+        }
+    }
+    return dst;
 }
 
 uint32_t full_mip_count(uint32_t width, uint32_t height) {

@@ -51,6 +51,10 @@ struct Image {
     bool volume = false;
     std::vector<std::vector<uint32_t>> more;
     uint32_t d3d_format = 0;
+    // A file of floating-point or 16-bit channels: every picture again, in the order of
+    // `pixels` and `more`, as four floats (R, G, B, A) a pixel, which the 32-bit pixels only
+    // approximate; empty for other files.
+    std::vector<std::vector<float>> wide;
 
     const std::vector<uint32_t>& picture(uint32_t face, uint32_t level) const {
         const uint32_t index = face * mip_levels + level;
@@ -79,7 +83,9 @@ DecodeError decode_bmp(const uint8_t* data, size_t size, Image* out, bool header
 bool is_dds(const uint8_t* data, size_t size);
 
 // Decodes a DDS file: uncompressed RGB, luminance and alpha pixels of any masks up to 32
-// bits, and DXT1 to DXT5 blocks, decompressed; its mip levels, and the six faces of a cube.
+// bits, DXT1 to DXT5 blocks, decompressed, and the floating-point, 16-bit and signed formats
+// a file names by their D3DFORMAT numbers (into `wide` as well); its mip levels, and the six
+// faces of a cube.
 DecodeError decode_dds(const uint8_t* data, size_t size, Image* out, bool header_only = false);
 
 // Decodes any file the texture loaders read: a bitmap or a DDS file here, PNG, JPEG, TGA,
@@ -101,6 +107,9 @@ bool filter_of(uint32_t value, uint32_t fallback, Filter* out, bool mip);
 // mean when halving.
 std::vector<uint32_t> resample(const uint32_t* src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh,
                                Filter filter);
+
+// The same for floating-point pixels, four floats (R, G, B, A) a pixel, unclamped.
+std::vector<float> resample_wide(const float* src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, Filter filter);
 
 // Reads a row of texels of a D3DFORMAT that the texture loaders write (32-, 16- and 8-bit RGB,
 // luminance and alpha layouts) as 0xAARRGGBB, alpha opaque where the format has none; false

@@ -20,14 +20,27 @@ struct PixelFormat {
 const PixelFormat* pixel_format(D3DFORMAT format);
 
 // Bytes per texel of a format the kit converts; 0 for the others.
-inline unsigned texel_bytes(D3DFORMAT format) {
-    const PixelFormat* f = pixel_format(format);
-    return f ? f->bytes : 0;
-}
+unsigned texel_bytes(D3DFORMAT format);
+
+// Whether a format holds more than 8-bit channels carry: floating-point, 16-bit and signed
+// channels, which the loaders convert through floating-point pixels (four floats, R, G, B, A,
+// a texel) so that no value is narrowed on the way.
+bool is_wide(D3DFORMAT format);
 
 // One row of `width` 32-bit pixels (0xAARRGGBB) to texels of `format`, and back. Reading a
 // format without alpha gives opaque pixels; one without colour (A8), black ones.
 void write_row(const uint32_t* src, uint32_t width, D3DFORMAT format, uint8_t* dst);
 void read_row(const uint8_t* src, uint32_t width, D3DFORMAT format, uint32_t* dst);
+
+// The same in floating-point pixels, for every format the kit converts: 8-bit channels as
+// c / 255, half floats rounded to the nearest even, unsigned channels clamped to [0, 1] and
+// signed ones to [-1, 1]. A channel the format lacks reads as 1.0 (0 for the colour of A8),
+// as the device samples it.
+void write_row_wide(const float* src, uint32_t width, D3DFORMAT format, uint8_t* dst);
+void read_row_wide(const uint8_t* src, uint32_t width, D3DFORMAT format, float* dst);
+
+// Half floats, rounded to the nearest even, with their infinities, NaNs and denormals.
+uint16_t half_from_float(float f);
+float float_from_half(uint16_t h);
 
 }  // namespace d3dx9

@@ -4,9 +4,12 @@
 // and resamples them, then writes them into the destination's rectangle.
 #include <d3dx9.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "image.h"
@@ -24,33 +27,49 @@ bool rect_fits(const RECT& r, uint32_t width, uint32_t height) {
            static_cast<uint32_t>(r.right) <= width && static_cast<uint32_t>(r.bottom) <= height;
 }
 
-HRESULT read_locked(IDirect3DSurface9* surface, const RECT& r, D3DFORMAT format, std::vector<uint32_t>* pixels) {
+// A row of texels as 32-bit pixels or as floating-point ones (four floats a texel).
+void read_texel_row(const uint8_t* src, uint32_t width, D3DFORMAT format, uint32_t* dst) {
+    read_row(src, width, format, dst);
+}
+void read_texel_row(const uint8_t* src, uint32_t width, D3DFORMAT format, float* dst) {
+    read_row_wide(src, width, format, dst);
+}
+void write_texel_row(const uint32_t* src, uint32_t width, D3DFORMAT format, uint8_t* dst) {
+    write_row(src, width, format, dst);
+}
+void write_texel_row(const float* src, uint32_t width, D3DFORMAT format, uint8_t* dst) {
+    write_row_wide(src, width, format, dst);
+}
+template <typename T> constexpr size_t kPer = std::is_floating_point<T>::value ? 4 : 1;
+
+template <typename T>
+HRESULT read_locked(IDirect3DSurface9* surface, const RECT& r, D3DFORMAT format, std::vector<T>* pixels) {
     D3DLOCKED_RECT locked;
     HRESULT hr = surface->LockRect(&locked, &r, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
     const uint32_t w = r.right - r.left, h = r.bottom - r.top;
-    pixels->resize(static_cast<size_t>(w) * h);
+    pixels->resize(static_cast<size_t>(w) * h * kPer<T>);
     for (uint32_t y = 0; y < h; ++y)
-        read_row(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, w, format,
-                 pixels->data() + static_cast<size_t>(y) * w);
+        read_texel_row(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, w,
+                       format, pixels->data() + static_cast<size_t>(y) * w * kPer<T>);
     return surface->UnlockRect();
 }
 
-HRESULT write_locked(IDirect3DSurface9* surface, const RECT* r, D3DFORMAT format, const std::vector<uint32_t>& pixels,
+template <typename T>
+HRESULT write_locked(IDirect3DSurface9* surface, const RECT* r, D3DFORMAT format, const std::vector<T>& pixels,
                      uint32_t w, uint32_t h) {
     D3DLOCKED_RECT locked;
     HRESULT hr = surface->LockRect(&locked, r, 0);
     if (FAILED(hr)) return hr;
     for (uint32_t y = 0; y < h; ++y)
-        write_row(pixels.data() + static_cast<size_t>(y) * w, w, format,
-                  static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+        write_texel_row(pixels.data() + static_cast<size_t>(y) * w * kPer<T>, w, format,
+                        static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
     return surface->UnlockRect();
 }
 
-}  // namespace
-
-HRESULT read_surface(IDirect3DSurface9* surface, const RECT* rect, std::vector<uint32_t>* pixels, uint32_t* width,
-                     uint32_t* height) {
+template <typename T>
+HRESULT read_any(IDirect3DSurface9* surface, const RECT* rect, std::vector<T>* pixels, uint32_t* width,
+                 uint32_t* height) {
     D3DSURFACE_DESC desc;
     HRESULT hr = surface->GetDesc(&desc);
     if (FAILED(hr)) return hr;
@@ -74,8 +93,9 @@ HRESULT read_surface(IDirect3DSurface9* surface, const RECT* rect, std::vector<u
     return hr;
 }
 
-HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::vector<uint32_t>& pixels, uint32_t width,
-                      uint32_t height) {
+template <typename T>
+HRESULT write_any(IDirect3DSurface9* surface, const RECT* rect, const std::vector<T>& pixels, uint32_t width,
+                  uint32_t height) {
     D3DSURFACE_DESC desc;
     HRESULT hr = surface->GetDesc(&desc);
     if (FAILED(hr)) return hr;
@@ -103,6 +123,28 @@ HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::v
     return hr;
 }
 
+}  // namespace
+
+HRESULT read_surface(IDirect3DSurface9* surface, const RECT* rect, std::vector<uint32_t>* pixels, uint32_t* width,
+                     uint32_t* height) {
+    return read_any(surface, rect, pixels, width, height);
+}
+
+HRESULT read_surface_wide(IDirect3DSurface9* surface, const RECT* rect, std::vector<float>* pixels, uint32_t* width,
+                          uint32_t* height) {
+    return read_any(surface, rect, pixels, width, height);
+}
+
+HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::vector<uint32_t>& pixels, uint32_t width,
+                      uint32_t height) {
+    return write_any(surface, rect, pixels, width, height);
+}
+
+HRESULT write_surface_wide(IDirect3DSurface9* surface, const RECT* rect, const std::vector<float>& pixels,
+                           uint32_t width, uint32_t height) {
+    return write_any(surface, rect, pixels, width, height);
+}
+
 }  // namespace d3dx9
 
 namespace {
@@ -113,11 +155,47 @@ void journal_memory(journal::Call& call, const void* data) {
     if (journal::recording()) call.raw(data ? "&" : "NULL");
 }
 
-// A source picture in 32-bit pixels.
+// A source picture in 32-bit pixels, or in floating-point ones (four floats a pixel) when
+// `wide` is set.
 struct Picture {
     const uint32_t* pixels;
     uint32_t width, height;
+    const float* wide = nullptr;
 };
+
+// The load through floating-point pixels, for a wide source or destination, so that neither
+// is narrowed to 8 bits a channel on the way. The colour key matches a texel whose channels
+// round to the key's.
+HRESULT load_wide(IDirect3DSurface9* dest, const RECT* dest_rect, const RECT& d, const Picture& src, const RECT& s,
+                  d3dx9::Filter kind, D3DCOLOR color_key) {
+    const uint32_t sw = s.right - s.left, sh = s.bottom - s.top;
+    std::vector<float> cut(static_cast<size_t>(sw) * sh * 4);
+    for (uint32_t y = 0; y < sh; ++y) {
+        const size_t from = static_cast<size_t>(s.top + y) * src.width + s.left;
+        float* row = cut.data() + static_cast<size_t>(y) * sw * 4;
+        if (src.wide) {
+            std::memcpy(row, src.wide + from * 4, sizeof(float) * 4 * sw);
+            continue;
+        }
+        for (uint32_t x = 0; x < sw; ++x) {
+            const uint32_t p = src.pixels[from + x];
+            row[4 * x] = (p >> 16 & 0xff) / 255.0f;
+            row[4 * x + 1] = (p >> 8 & 0xff) / 255.0f;
+            row[4 * x + 2] = (p & 0xff) / 255.0f;
+            row[4 * x + 3] = (p >> 24) / 255.0f;
+        }
+    }
+    if (color_key != 0) {
+        auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255)); };
+        for (size_t i = 0; i < cut.size(); i += 4) {
+            const uint32_t p = byte(cut[i + 3]) << 24 | byte(cut[i]) << 16 | byte(cut[i + 1]) << 8 | byte(cut[i + 2]);
+            if (p == color_key) std::fill(&cut[i], &cut[i] + 4, 0.0f);
+        }
+    }
+    const uint32_t dw = d.right - d.left, dh = d.bottom - d.top;
+    const std::vector<float> sized = d3dx9::resample_wide(cut.data(), sw, sh, dw, dh, kind);
+    return d3dx9::write_surface_wide(dest, dest_rect ? &d : nullptr, sized, dw, dh);
+}
 
 // The part of the loaders after the source is read: cut the source rectangle, key it,
 // resample it to the destination rectangle and write it.
@@ -133,6 +211,7 @@ HRESULT load_into(IDirect3DSurface9* dest, const RECT* dest_rect, const Picture&
     if (!d3dx9::rect_fits(d, desc.Width, desc.Height) || !d3dx9::rect_fits(s, src.width, src.height))
         return D3DERR_INVALIDCALL;
     if (!d3dx9::texel_bytes(desc.Format)) return E_NOTIMPL;
+    if (src.wide || d3dx9::is_wide(desc.Format)) return load_wide(dest, dest_rect, d, src, s, kind, color_key);
     const uint32_t sw = s.right - s.left, sh = s.bottom - s.top;
     std::vector<uint32_t> cut(static_cast<size_t>(sw) * sh);
     for (uint32_t y = 0; y < sh; ++y)
@@ -158,7 +237,9 @@ HRESULT load_file_bytes(IDirect3DSurface9* dest, const RECT* dest_rect, const vo
         HRESULT hr = D3DXGetImageInfoFromFileInMemory(data, static_cast<UINT>(size), info);
         if (FAILED(hr)) return hr;
     }
-    return load_into(dest, dest_rect, {image.pixels.data(), image.width, image.height}, src_rect, filter, color_key);
+    const float* wide = image.wide.empty() ? nullptr : image.wide[0].data();
+    return load_into(dest, dest_rect, {image.pixels.data(), image.width, image.height, wide}, src_rect, filter,
+                     color_key);
 }
 
 constexpr long kMaxFileBytes = 1L << 30;
@@ -228,8 +309,16 @@ extern "C" HRESULT WINAPI D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE9 pDestSurf
     // The rectangle is read where it lies in the memory: rows from its top, texels from its left.
     const uint32_t w = pSrcRect->right - pSrcRect->left, h = pSrcRect->bottom - pSrcRect->top;
     if (SrcPitch < static_cast<uint64_t>(pSrcRect->right) * bytes) return call.ret(D3DERR_INVALIDCALL);
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     const uint8_t* base = static_cast<const uint8_t*>(pSrcMemory);
+    if (!indexed && d3dx9::is_wide(SrcFormat)) {
+        std::vector<float> wide(static_cast<size_t>(w) * h * 4);
+        for (uint32_t y = 0; y < h; ++y)
+            d3dx9::read_row_wide(base + static_cast<size_t>(pSrcRect->top + y) * SrcPitch + pSrcRect->left * bytes, w,
+                                 SrcFormat, wide.data() + static_cast<size_t>(y) * w * 4);
+        Picture picture = {nullptr, w, h, wide.data()};
+        return call.ret(load_into(pDestSurface, pDestRect, picture, nullptr, Filter, ColorKey));
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* row = base + static_cast<size_t>(pSrcRect->top + y) * SrcPitch + pSrcRect->left * bytes;
         uint32_t* out = pixels.data() + static_cast<size_t>(y) * w;
@@ -257,9 +346,20 @@ extern "C" HRESULT WINAPI D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE9 pDestSur
     (void)pSrcPalette;
     if (HRESULT fault; journal::inject("D3DXLoadSurfaceFromSurface", &fault)) return call.ret(fault);
     if (!pDestSurface || !pSrcSurface) return call.ret(D3DERR_INVALIDCALL);
+    D3DSURFACE_DESC src_desc;
+    HRESULT hr = pSrcSurface->GetDesc(&src_desc);
+    if (FAILED(hr)) return call.ret(hr);
+    if (d3dx9::is_wide(src_desc.Format)) {
+        std::vector<float> wide;
+        uint32_t w = 0, h = 0;
+        hr = d3dx9::read_surface_wide(pSrcSurface, pSrcRect, &wide, &w, &h);
+        if (FAILED(hr)) return call.ret(hr);
+        Picture picture = {nullptr, w, h, wide.data()};
+        return call.ret(load_into(pDestSurface, pDestRect, picture, nullptr, Filter, ColorKey));
+    }
     std::vector<uint32_t> pixels;
     uint32_t w = 0, h = 0;
-    HRESULT hr = d3dx9::read_surface(pSrcSurface, pSrcRect, &pixels, &w, &h);
+    hr = d3dx9::read_surface(pSrcSurface, pSrcRect, &pixels, &w, &h);
     if (FAILED(hr)) return call.ret(hr);
     return call.ret(load_into(pDestSurface, pDestRect, {pixels.data(), w, h}, nullptr, Filter, ColorKey));
 }

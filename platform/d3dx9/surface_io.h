@@ -23,4 +23,11 @@ HRESULT read_surface(IDirect3DSurface9* surface, const RECT* rect, std::vector<u
 HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::vector<uint32_t>& pixels, uint32_t width,
                       uint32_t height);
 
+// The same in floating-point pixels, four floats (R, G, B, A) a texel, for the wide formats
+// of pixel_format.h.
+HRESULT read_surface_wide(IDirect3DSurface9* surface, const RECT* rect, std::vector<float>* pixels, uint32_t* width,
+                          uint32_t* height);
+HRESULT write_surface_wide(IDirect3DSurface9* surface, const RECT* rect, const std::vector<float>& pixels,
+                           uint32_t width, uint32_t height);
+
 }  // namespace d3dx9

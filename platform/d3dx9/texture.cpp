@@ -136,6 +136,20 @@ struct Source {
     uint32_t height() const { return d3dx9::mip_size(image.height, first); }
     uint32_t levels() const { return image.mip_levels - first; }
     const std::vector<uint32_t>& picture(uint32_t level) const { return image.picture(face, first + level); }
+    // The picture in floating-point pixels: the file's own where it has them.
+    std::vector<float> wide_picture(uint32_t level) const {
+        const size_t index = static_cast<size_t>(face) * image.mip_levels + first + level;
+        if (index < image.wide.size()) return image.wide[index];
+        const std::vector<uint32_t>& p = picture(level);
+        std::vector<float> out(p.size() * 4);
+        for (size_t i = 0; i < p.size(); ++i) {
+            out[4 * i] = (p[i] >> 16 & 0xff) / 255.0f;
+            out[4 * i + 1] = (p[i] >> 8 & 0xff) / 255.0f;
+            out[4 * i + 2] = (p[i] & 0xff) / 255.0f;
+            out[4 * i + 3] = (p[i] >> 24) / 255.0f;
+        }
+        return out;
+    }
 };
 
 // The pixels of each level of a width x height texture: level 0 from the source with
@@ -158,12 +172,56 @@ std::vector<std::vector<uint32_t>> make_levels(const Source& source, uint32_t wi
     return out;
 }
 
+// make_levels in floating-point pixels, for a texture of a wide format, so that neither the
+// file's values nor the filtered levels are narrowed to 8 bits a channel.
+std::vector<std::vector<float>> make_wide_levels(const Source& source, uint32_t width, uint32_t height, DWORD levels,
+                                                 d3dx9::Filter filter, d3dx9::Filter mip_filter) {
+    std::vector<std::vector<float>> out(levels);
+    const bool same_size = width == source.width() && height == source.height();
+    out[0] = d3dx9::resample_wide(source.wide_picture(0).data(), source.width(), source.height(), width, height,
+                                  filter);
+    for (DWORD level = 1; level < levels; ++level) {
+        const uint32_t w = d3dx9::mip_size(width, level), h = d3dx9::mip_size(height, level);
+        if (same_size && level < source.levels()) {
+            out[level] = source.wide_picture(level);
+        } else {
+            out[level] = d3dx9::resample_wide(out[level - 1].data(), d3dx9::mip_size(width, level - 1),
+                                              d3dx9::mip_size(height, level - 1), w, h, mip_filter);
+        }
+    }
+    return out;
+}
+
+// Writes level pictures into locked rows, through `lock(level, &locked)` and `unlock(level)`.
+template <typename Lock, typename Unlock>
+HRESULT write_wide_levels(const std::vector<std::vector<float>>& pixels, uint32_t width, uint32_t height,
+                          D3DFORMAT format, Lock lock, Unlock unlock) {
+    for (DWORD level = 0; level < pixels.size(); ++level) {
+        D3DLOCKED_RECT locked;
+        HRESULT hr = lock(level, &locked);
+        if (FAILED(hr)) return hr;
+        const uint32_t w = d3dx9::mip_size(width, level), h = d3dx9::mip_size(height, level);
+        for (uint32_t y = 0; y < h; ++y)
+            d3dx9::write_row_wide(pixels[level].data() + static_cast<size_t>(y) * w * 4, w, format,
+                                  static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+        hr = unlock(level);
+        if (FAILED(hr)) return hr;
+    }
+    return D3D_OK;
+}
+
 HRESULT fill_levels(IDirect3DTexture9* texture, const Source& source, D3DFORMAT format, d3dx9::Filter filter,
                     d3dx9::Filter mip_filter) {
     D3DSURFACE_DESC desc;
     HRESULT hr = texture->GetLevelDesc(0, &desc);
     if (FAILED(hr)) return hr;
     const DWORD levels = texture->GetLevelCount();
+    if (d3dx9::is_wide(format)) {
+        return write_wide_levels(
+            make_wide_levels(source, desc.Width, desc.Height, levels, filter, mip_filter), desc.Width, desc.Height,
+            format, [&](DWORD level, D3DLOCKED_RECT* locked) { return texture->LockRect(level, locked, nullptr, 0); },
+            [&](DWORD level) { return texture->UnlockRect(level); });
+    }
     std::vector<std::vector<uint32_t>> pixels = make_levels(source, desc.Width, desc.Height, levels, filter, mip_filter);
     for (DWORD level = 0; level < levels; ++level) {
         hr = fill_level(texture, level, pixels[level], d3dx9::mip_size(desc.Width, level),
@@ -179,8 +237,11 @@ D3DFORMAT format_for(const Image& image, D3DCOLOR color_key) {
     const D3DFORMAT own = image.d3d_format ? static_cast<D3DFORMAT>(image.d3d_format) : format_of(image.layout);
     const bool own_has_alpha = own == D3DFMT_A8R8G8B8 || own == D3DFMT_A1R5G5B5 || own == D3DFMT_A4R4G4B4 ||
                                own == D3DFMT_A8L8 || own == D3DFMT_A8 || own == D3DFMT_A8B8G8R8;
+    // A 16-bit PNG keeps taking 32 bits: only DDS and Radiance files, whose values 8 bits
+    // cannot hold, make textures of their wide formats.
+    const bool narrowed = d3dx9::is_wide(own) && image.file_format == d3dx9::FileFormat::png;
     // A colour key needs somewhere to put its transparency.
-    if (texel_bytes(own) != 0 && (color_key == 0 || own_has_alpha)) return own;
+    if (texel_bytes(own) != 0 && !narrowed && (color_key == 0 || own_has_alpha)) return own;
     return image.has_alpha || color_key != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
 }
 
@@ -191,6 +252,12 @@ void apply_color_key(Image* image, D3DCOLOR color_key) {
         for (uint32_t& p : pixels)
             if (p == color_key) p = 0;
     };
+    // The floating-point pictures lose the same texels.
+    for (size_t index = 0; index < image->wide.size(); ++index) {
+        const std::vector<uint32_t>& p = index == 0 ? image->pixels : image->more[index - 1];
+        for (size_t i = 0; i < p.size() && 4 * i + 3 < image->wide[index].size(); ++i)
+            if (p[i] == color_key) std::fill(&image->wide[index][4 * i], &image->wide[index][4 * i] + 4, 0.0f);
+    }
     key(image->pixels);
     for (std::vector<uint32_t>& picture : image->more) key(picture);
 }
@@ -330,6 +397,13 @@ HRESULT fill_face(IDirect3DCubeTexture9* cube, D3DCUBEMAP_FACES face, const Sour
     HRESULT hr = cube->GetLevelDesc(0, &desc);
     if (FAILED(hr)) return hr;
     const DWORD levels = cube->GetLevelCount();
+    if (d3dx9::is_wide(format)) {
+        return write_wide_levels(
+            make_wide_levels(source, desc.Width, desc.Height, levels, filter, mip_filter), desc.Width, desc.Height,
+            format,
+            [&](DWORD level, D3DLOCKED_RECT* locked) { return cube->LockRect(face, level, locked, nullptr, 0); },
+            [&](DWORD level) { return cube->UnlockRect(face, level); });
+    }
     std::vector<std::vector<uint32_t>> pixels = make_levels(source, desc.Width, desc.Height, levels, filter, mip_filter);
     for (DWORD level = 0; level < levels; ++level) {
         D3DLOCKED_RECT locked;
@@ -605,6 +679,25 @@ HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3d
     if (texel_bytes(desc.Format) == 0) return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked;
     if (FAILED(lock(source, &locked, D3DLOCK_READONLY))) return D3DERR_INVALIDCALL;
+    if (d3dx9::is_wide(desc.Format)) {
+        // Floating-point levels keep their range: filtered as floats, never through 8 bits.
+        std::vector<float> wide(static_cast<size_t>(desc.Width) * desc.Height * 4);
+        for (uint32_t y = 0; y < desc.Height; ++y)
+            d3dx9::read_row_wide(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
+                                 desc.Width, desc.Format, wide.data() + static_cast<size_t>(y) * desc.Width * 4);
+        unlock(source);
+        for (UINT level = source + 1; level < levels.size(); ++level) {
+            const D3DSURFACE_DESC& next = levels[level];
+            wide = d3dx9::resample_wide(wide.data(), desc.Width, desc.Height, next.Width, next.Height, filter);
+            if (FAILED(lock(level, &locked, 0))) return D3DERR_INVALIDCALL;
+            for (uint32_t y = 0; y < next.Height; ++y)
+                d3dx9::write_row_wide(wide.data() + static_cast<size_t>(y) * next.Width * 4, next.Width, next.Format,
+                                      static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+            unlock(level);
+            desc = next;
+        }
+        return D3D_OK;
+    }
     std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
     for (uint32_t y = 0; y < desc.Height; ++y) {
         read_row(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, desc.Width,

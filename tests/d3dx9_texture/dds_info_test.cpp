@@ -97,12 +97,22 @@ TEST_F(DdsInfo, VolumesAndNumberedFormatsAreDescribed) {
         EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(row.file.data(), static_cast<UINT>(row.file.size() - 1), &info),
                   D3DXERR_INVALIDDATA);
         if (row.type == D3DRTYPE_CUBETEXTURE) continue;
-        // Chosen: what no loader decodes is refused, not narrowed to 8 bits a channel.
         IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device, row.file.data(), static_cast<UINT>(row.file.size()),
-                                                    &texture),
-                  D3DXERR_INVALIDDATA);
-        EXPECT_EQ(texture, nullptr);
+        const HRESULT hr =
+            D3DXCreateTextureFromFileInMemory(device, row.file.data(), static_cast<UINT>(row.file.size()), &texture);
+        if (row.type == D3DRTYPE_VOLUMETEXTURE) {
+            // A volume makes no one 2D picture.
+            EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+            EXPECT_EQ(texture, nullptr);
+            continue;
+        }
+        // A numbered format is loaded into a texture of that format, with a full chain of levels.
+        ASSERT_EQ(hr, D3D_OK);
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, row.format);
+        EXPECT_EQ(texture->GetLevelCount(), 2u);
+        EXPECT_EQ(texture->Release(), 0u);
     }
 }
 
