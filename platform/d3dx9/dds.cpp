@@ -167,12 +167,14 @@ void interpolated_alpha_block(const uint8_t* block, uint32_t* out) {
     for (int i = 0; i < 16; ++i) out[i] = (out[i] & 0xffffff) | palette[bits >> (3 * i) & 7] << 24;
 }
 
-void decode_blocks(const uint8_t* src, uint32_t width, uint32_t height, uint32_t format, uint32_t* dst) {
+void decode_blocks(const uint8_t* src, uint32_t width, uint32_t height, uint32_t format, uint32_t* dst,
+                   ptrdiff_t pitch = 0) {
     const uint32_t bw = (width + 3) / 4, bh = (height + 3) / 4;
     const size_t block_bytes = format == fourcc('D', 'X', 'T', '1') ? 8 : 16;
+    if (pitch == 0) pitch = static_cast<ptrdiff_t>(bw * block_bytes);
     for (uint32_t by = 0; by < bh; ++by) {
         for (uint32_t bx = 0; bx < bw; ++bx) {
-            const uint8_t* block = src + (size_t(by) * bw + bx) * block_bytes;
+            const uint8_t* block = src + by * pitch + bx * block_bytes;
             uint32_t texels[16];
             if (block_bytes == 8) {
                 color_block(block, true, texels);
@@ -191,6 +193,11 @@ void decode_blocks(const uint8_t* src, uint32_t width, uint32_t height, uint32_t
 }
 
 }  // namespace
+
+void decode_block_rows(const uint8_t* src, ptrdiff_t pitch, uint32_t width, uint32_t height, D3DFORMAT format,
+                       uint32_t* dst) {
+    decode_blocks(src, width, height, format, dst, pitch);
+}
 
 // The bytes a pixel of a format named by its number in a DDS file's code takes, or 0 for a
 // code that names none of those formats.

@@ -5,6 +5,7 @@
 
 #include <d3d9.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace d3dx9 {
@@ -42,5 +43,25 @@ void read_row_wide(const uint8_t* src, uint32_t width, D3DFORMAT format, float* 
 // Half floats, rounded to the nearest even, with their infinities, NaNs and denormals.
 uint16_t half_from_float(float f);
 float float_from_half(uint16_t h);
+
+// The block-compressed formats, DXT1 to DXT5: the bytes of a 4 x 4 block, 0 for the others.
+unsigned block_bytes(D3DFORMAT format);
+
+// Whether the kit reads and writes a format at all, as texels or as blocks.
+bool converts(D3DFORMAT format);
+
+// Encodes width x height pixels into blocks, rows of blocks `pitch` bytes apart (DXT2 and
+// DXT4 are written as DXT3 and DXT5 are, their colour taken as it is); decodes them back.
+void encode_blocks(const uint32_t* pixels, uint32_t width, uint32_t height, D3DFORMAT format, uint8_t* dst,
+                   ptrdiff_t pitch);
+void decode_block_rows(const uint8_t* src, ptrdiff_t pitch, uint32_t width, uint32_t height, D3DFORMAT format,
+                       uint32_t* dst);
+
+// A whole locked level of any format the kit converts as 32-bit pixels, and back: rows of
+// texels, or rows of blocks, `pitch` bytes apart.
+void read_level(const uint8_t* bits, ptrdiff_t pitch, uint32_t width, uint32_t height, D3DFORMAT format,
+                uint32_t* out);
+void write_level(const uint32_t* pixels, uint32_t width, uint32_t height, D3DFORMAT format, uint8_t* bits,
+                 ptrdiff_t pitch);
 
 }  // namespace d3dx9

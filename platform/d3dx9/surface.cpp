@@ -42,8 +42,53 @@ void write_texel_row(const float* src, uint32_t width, D3DFORMAT format, uint8_t
 }
 template <typename T> constexpr size_t kPer = std::is_floating_point<T>::value ? 4 : 1;
 
+// A level of blocks is decoded whole and the rectangle cut from it.
+HRESULT read_blocks(IDirect3DSurface9* surface, const RECT& r, D3DFORMAT format, std::vector<uint32_t>* pixels) {
+    D3DSURFACE_DESC desc;
+    HRESULT hr = surface->GetDesc(&desc);
+    if (FAILED(hr)) return hr;
+    D3DLOCKED_RECT locked;
+    hr = surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    if (FAILED(hr)) return hr;
+    std::vector<uint32_t> level(static_cast<size_t>(desc.Width) * desc.Height);
+    read_level(static_cast<const uint8_t*>(locked.pBits), locked.Pitch, desc.Width, desc.Height, format, level.data());
+    hr = surface->UnlockRect();
+    const uint32_t w = r.right - r.left, h = r.bottom - r.top;
+    pixels->resize(static_cast<size_t>(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        std::memcpy(pixels->data() + static_cast<size_t>(y) * w,
+                    level.data() + static_cast<size_t>(r.top + y) * desc.Width + r.left, w * sizeof(uint32_t));
+    return hr;
+}
+
+// A rectangle of a level of blocks: the level is decoded, the rectangle replaced and every
+// block encoded again, so that the blocks the rectangle only touches keep their other texels.
+HRESULT write_blocks(IDirect3DSurface9* surface, const RECT* r, D3DFORMAT format, const std::vector<uint32_t>& pixels,
+                     uint32_t w, uint32_t h) {
+    D3DSURFACE_DESC desc;
+    HRESULT hr = surface->GetDesc(&desc);
+    if (FAILED(hr)) return hr;
+    D3DLOCKED_RECT locked;
+    hr = surface->LockRect(&locked, nullptr, 0);
+    if (FAILED(hr)) return hr;
+    std::vector<uint32_t> level(static_cast<size_t>(desc.Width) * desc.Height);
+    uint8_t* bits = static_cast<uint8_t*>(locked.pBits);
+    const bool whole = !r || (r->left == 0 && r->top == 0 && static_cast<UINT>(r->right) == desc.Width &&
+                              static_cast<UINT>(r->bottom) == desc.Height);
+    if (!whole) read_level(bits, locked.Pitch, desc.Width, desc.Height, format, level.data());
+    const LONG left = r ? r->left : 0, top = r ? r->top : 0;
+    for (uint32_t y = 0; y < h; ++y)
+        std::memcpy(level.data() + static_cast<size_t>(top + y) * desc.Width + left,
+                    pixels.data() + static_cast<size_t>(y) * w, w * sizeof(uint32_t));
+    write_level(level.data(), desc.Width, desc.Height, format, bits, locked.Pitch);
+    return surface->UnlockRect();
+}
+
 template <typename T>
 HRESULT read_locked(IDirect3DSurface9* surface, const RECT& r, D3DFORMAT format, std::vector<T>* pixels) {
+    if constexpr (!std::is_floating_point<T>::value) {
+        if (block_bytes(format)) return read_blocks(surface, r, format, pixels);
+    }
     D3DLOCKED_RECT locked;
     HRESULT hr = surface->LockRect(&locked, &r, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
@@ -58,6 +103,9 @@ HRESULT read_locked(IDirect3DSurface9* surface, const RECT& r, D3DFORMAT format,
 template <typename T>
 HRESULT write_locked(IDirect3DSurface9* surface, const RECT* r, D3DFORMAT format, const std::vector<T>& pixels,
                      uint32_t w, uint32_t h) {
+    if constexpr (!std::is_floating_point<T>::value) {
+        if (block_bytes(format)) return write_blocks(surface, r, format, pixels, w, h);
+    }
     D3DLOCKED_RECT locked;
     HRESULT hr = surface->LockRect(&locked, r, 0);
     if (FAILED(hr)) return hr;
@@ -75,7 +123,7 @@ HRESULT read_any(IDirect3DSurface9* surface, const RECT* rect, std::vector<T>* p
     if (FAILED(hr)) return hr;
     const RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
     if (!rect_fits(r, desc.Width, desc.Height)) return D3DERR_INVALIDCALL;
-    if (!texel_bytes(desc.Format)) return E_NOTIMPL;
+    if (!texel_bytes(desc.Format) && (std::is_floating_point<T>::value || !block_bytes(desc.Format))) return E_NOTIMPL;
     *width = r.right - r.left;
     *height = r.bottom - r.top;
     hr = read_locked(surface, r, desc.Format, pixels);
@@ -99,7 +147,7 @@ HRESULT write_any(IDirect3DSurface9* surface, const RECT* rect, const std::vecto
     D3DSURFACE_DESC desc;
     HRESULT hr = surface->GetDesc(&desc);
     if (FAILED(hr)) return hr;
-    if (!texel_bytes(desc.Format)) return E_NOTIMPL;
+    if (!texel_bytes(desc.Format) && (std::is_floating_point<T>::value || !block_bytes(desc.Format))) return E_NOTIMPL;
     // Only a default-pool surface may refuse the lock; the others' failures are real.
     if (desc.Pool != D3DPOOL_DEFAULT) return write_locked(surface, rect, desc.Format, pixels, width, height);
     if (desc.Usage & D3DUSAGE_DYNAMIC) return write_locked(surface, rect, desc.Format, pixels, width, height);
@@ -210,8 +258,18 @@ HRESULT load_into(IDirect3DSurface9* dest, const RECT* dest_rect, const Picture&
     const RECT s = src_rect ? *src_rect : RECT{0, 0, static_cast<LONG>(src.width), static_cast<LONG>(src.height)};
     if (!d3dx9::rect_fits(d, desc.Width, desc.Height) || !d3dx9::rect_fits(s, src.width, src.height))
         return D3DERR_INVALIDCALL;
-    if (!d3dx9::texel_bytes(desc.Format)) return E_NOTIMPL;
-    if (src.wide || d3dx9::is_wide(desc.Format)) return load_wide(dest, dest_rect, d, src, s, kind, color_key);
+    if (!d3dx9::converts(desc.Format)) return E_NOTIMPL;
+    if (d3dx9::is_wide(desc.Format) || (src.wide && !d3dx9::block_bytes(desc.Format)))
+        return load_wide(dest, dest_rect, d, src, s, kind, color_key);
+    std::vector<uint32_t> narrowed;
+    if (src.wide) {
+        // Blocks hold 8 bits a channel at most: a wide source is narrowed first.
+        narrowed.resize(static_cast<size_t>(src.width) * src.height);
+        for (uint32_t y = 0; y < src.height; ++y)
+            d3dx9::read_row(reinterpret_cast<const uint8_t*>(src.wide + static_cast<size_t>(y) * src.width * 4),
+                            src.width, D3DFMT_A32B32G32R32F, narrowed.data() + static_cast<size_t>(y) * src.width);
+        return load_into(dest, dest_rect, {narrowed.data(), src.width, src.height}, src_rect, filter, color_key);
+    }
     const uint32_t sw = s.right - s.left, sh = s.bottom - s.top;
     std::vector<uint32_t> cut(static_cast<size_t>(sw) * sh);
     for (uint32_t y = 0; y < sh; ++y)

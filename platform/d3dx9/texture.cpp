@@ -119,10 +119,7 @@ HRESULT fill_level(IDirect3DTexture9* texture, UINT level, const std::vector<uin
     D3DLOCKED_RECT locked;
     HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
     if (FAILED(hr)) return hr;
-    for (uint32_t y = 0; y < height; ++y) {
-        write_row(pixels.data() + static_cast<size_t>(y) * width, width, format,
-                  static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
-    }
+    d3dx9::write_level(pixels.data(), width, height, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch);
     return texture->UnlockRect(level);
 }
 
@@ -289,7 +286,7 @@ HRESULT create_texture(IDirect3DDevice9* device, const FileBytes& file, UINT wid
     if (info) describe(image, info);
     apply_color_key(&image, color_key);
     if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
-    if (texel_bytes(format) == 0) return D3DERR_NOTAVAILABLE;
+    if (!d3dx9::converts(format)) return D3DERR_NOTAVAILABLE;
 
     // The mip filter's top bits skip the file's first levels.
     const Source source = {image, 0, std::min<uint32_t>(mip_filter == D3DX_DEFAULT ? 0 : mip_filter >> 26,
@@ -410,9 +407,7 @@ HRESULT fill_face(IDirect3DCubeTexture9* cube, D3DCUBEMAP_FACES face, const Sour
         hr = cube->LockRect(face, level, &locked, nullptr, 0);
         if (FAILED(hr)) return hr;
         const uint32_t w = d3dx9::mip_size(desc.Width, level), h = d3dx9::mip_size(desc.Height, level);
-        for (uint32_t y = 0; y < h; ++y)
-            write_row(pixels[level].data() + static_cast<size_t>(y) * w, w, format,
-                      static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+        d3dx9::write_level(pixels[level].data(), w, h, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch);
         hr = cube->UnlockRect(face, level);
         if (FAILED(hr)) return hr;
     }
@@ -437,7 +432,7 @@ HRESULT create_cube_texture(IDirect3DDevice9* device, const FileBytes& file, UIN
     if (info) describe(image, info);
     apply_color_key(&image, color_key);
     if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = format_for(image, color_key);
-    if (texel_bytes(format) == 0) return D3DERR_NOTAVAILABLE;
+    if (!d3dx9::converts(format)) return D3DERR_NOTAVAILABLE;
     const uint32_t skip = std::min<uint32_t>(mip_filter == D3DX_DEFAULT ? 0 : mip_filter >> 26, image.mip_levels - 1);
     const Source first = {image, 0, skip};
     const uint32_t edge = size_from(size, first.width());
@@ -676,7 +671,7 @@ template <typename Lock, typename Unlock>
 HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3dx9::Filter filter, Lock lock,
                     Unlock unlock) {
     D3DSURFACE_DESC desc = levels[source];
-    if (texel_bytes(desc.Format) == 0) return D3DERR_INVALIDCALL;
+    if (!d3dx9::converts(desc.Format)) return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked;
     if (FAILED(lock(source, &locked, D3DLOCK_READONLY))) return D3DERR_INVALIDCALL;
     if (d3dx9::is_wide(desc.Format)) {
@@ -699,19 +694,15 @@ HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3d
         return D3D_OK;
     }
     std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
-    for (uint32_t y = 0; y < desc.Height; ++y) {
-        read_row(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, desc.Width,
-                 desc.Format, pixels.data() + static_cast<size_t>(y) * desc.Width);
-    }
+    d3dx9::read_level(static_cast<const uint8_t*>(locked.pBits), locked.Pitch, desc.Width, desc.Height, desc.Format,
+                      pixels.data());
     unlock(source);
     for (UINT level = source + 1; level < levels.size(); ++level) {
         const D3DSURFACE_DESC& next = levels[level];
         pixels = d3dx9::resample(pixels.data(), desc.Width, desc.Height, next.Width, next.Height, filter);
         if (FAILED(lock(level, &locked, 0))) return D3DERR_INVALIDCALL;
-        for (uint32_t y = 0; y < next.Height; ++y) {
-            write_row(pixels.data() + static_cast<size_t>(y) * next.Width, next.Width, next.Format,
-                      static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
-        }
+        d3dx9::write_level(pixels.data(), next.Width, next.Height, next.Format, static_cast<uint8_t*>(locked.pBits),
+                           locked.Pitch);
         unlock(level);
         desc = next;
     }
