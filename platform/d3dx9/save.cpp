@@ -2,6 +2,7 @@
 // system-memory copy when it is a render target that cannot be locked) written as a BMP,
 // DIB, DDS, PNG, JPEG or TGA file. BMP and DIB hold 24 bits a pixel, without alpha, since a
 // 32-bit bitmap's fourth byte is read as unused; DDS files keep A8R8G8B8 or X8R8G8B8 texels
+// (a texture or cube of DXT blocks or of wide channels, its own texels as they are stored)
 // and, for a texture, all its levels (for a cube, every face's, for a volume every slice;
 // other formats take a cube's +x face and a volume's front slice);
 // the other formats are written by stb_image_write, whose definitions the device's screenshot
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "image.h"
+#include "pixel_format.h"
+#include "surface_io.h"
 
 namespace {
 
@@ -57,6 +60,13 @@ HRESULT read_surface(IDirect3DSurface9* surface, const RECT* rect, Picture* out)
             return D3DERR_INVALIDCALL;
         }
         source = copy;
+    }
+    if (d3dx9::block_bytes(desc.Format)) {
+        // Blocks are decoded whole and the rectangle cut from them; every DXT format has alpha.
+        source->UnlockRect();
+        if (copy) copy->Release();
+        out->alpha = true;
+        return d3dx9::read_surface(surface, &area, &out->pixels, &out->width, &out->height);
     }
     out->width = static_cast<uint32_t>(area.right - area.left);
     out->height = static_cast<uint32_t>(area.bottom - area.top);
@@ -208,10 +218,83 @@ HRESULT save_surface(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSur
     return SUCCEEDED(hr) ? write_file(path, bytes) : hr;
 }
 
+// Whether a DDS file keeps a format's own texels rather than 32-bit ones: blocks, and the
+// floating-point, 16-bit and signed formats, which 8 bits a channel would narrow.
+bool keeps_own_format(D3DFORMAT format) { return d3dx9::block_bytes(format) || d3dx9::is_wide(format); }
+
+// The header of a DDS file of `levels` levels in `format`, named by its code (a DXT code is
+// its D3DFORMAT value too), and the second caps word (cube faces).
+std::string own_format_header(uint32_t width, uint32_t height, size_t levels, D3DFORMAT format, uint32_t caps2) {
+    const unsigned block = d3dx9::block_bytes(format);
+    const uint32_t pitch = block ? ((width + 3) / 4) * ((height + 3) / 4) * block : width * d3dx9::texel_bytes(format);
+    std::string out = "DDS ";
+    put32(&out, 124);
+    put32(&out, 0x1 | 0x2 | 0x4 | 0x1000 | (levels > 1 ? 0x20000 : 0) | (block ? 0x80000 : 0x8));
+    put32(&out, height);
+    put32(&out, width);
+    put32(&out, pitch);  // of a row, or the top level's size for blocks
+    put32(&out, 0);
+    put32(&out, static_cast<uint32_t>(levels > 1 ? levels : 0));
+    for (int i = 0; i < 11; ++i) put32(&out, 0);
+    put32(&out, 32);
+    put32(&out, 0x4);
+    put32(&out, static_cast<uint32_t>(format));
+    for (int i = 0; i < 5; ++i) put32(&out, 0);
+    put32(&out, 0x1000 | (levels > 1 ? 0x400008 : 0) | (caps2 ? 0x8 : 0));
+    put32(&out, caps2);
+    for (int i = 0; i < 3; ++i) put32(&out, 0);
+    return out;
+}
+
+// A level's stored bytes, row by row (rows of blocks for DXT), appended to `out`.
+HRESULT append_level(IDirect3DSurface9* surface, std::string* out) {
+    D3DSURFACE_DESC desc;
+    D3DLOCKED_RECT locked;
+    if (FAILED(surface->GetDesc(&desc)) || FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return D3DERR_INVALIDCALL;
+    const unsigned block = d3dx9::block_bytes(desc.Format);
+    const uint32_t rows = block ? (desc.Height + 3) / 4 : desc.Height;
+    const size_t row_bytes = block ? size_t((desc.Width + 3) / 4) * block : size_t(desc.Width) * d3dx9::texel_bytes(desc.Format);
+    for (uint32_t y = 0; y < rows; ++y)
+        out->append(static_cast<const char*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, row_bytes);
+    surface->UnlockRect();
+    return D3D_OK;
+}
+
+// A DDS file of a texture's or cube's own texels: `surface(face, level)` gives each level.
+template <typename Surface>
+HRESULT own_format_dds(D3DFORMAT format, uint32_t width, uint32_t height, DWORD levels, DWORD faces, Surface surface,
+                       std::string* bytes) {
+    *bytes = own_format_header(width, height, levels, format, faces == 6 ? 0xfe00 : 0);
+    for (DWORD face = 0; face < faces; ++face) {
+        for (DWORD level = 0; level < levels; ++level) {
+            IDirect3DSurface9* s = surface(face, level);
+            if (!s) return D3DERR_INVALIDCALL;
+            const HRESULT hr = append_level(s, bytes);
+            s->Release();
+            if (FAILED(hr)) return hr;
+        }
+    }
+    return D3D_OK;
+}
+
 // A cube: every face with its levels in a DDS file (+x, -x, +y, -y, +z, -z), else the top
 // level of its +x face.
 HRESULT cube_bytes(D3DXIMAGE_FILEFORMAT format, IDirect3DCubeTexture9* cube, std::string* bytes) {
     const bool dds_file = format == D3DXIFF_DDS;
+    D3DSURFACE_DESC top;
+    if (FAILED(cube->GetLevelDesc(0, &top))) return D3DERR_INVALIDCALL;
+    if (dds_file && keeps_own_format(top.Format)) {
+        return own_format_dds(top.Format, top.Width, top.Height, cube->GetLevelCount(), 6,
+                              [&](DWORD face, DWORD level) {
+                                  IDirect3DSurface9* s = nullptr;
+                                  return SUCCEEDED(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level,
+                                                                           &s))
+                                             ? s
+                                             : nullptr;
+                              },
+                              bytes);
+    }
     const DWORD count = dds_file ? cube->GetLevelCount() : 1;
     const DWORD faces = dds_file ? 6 : 1;
     std::vector<Picture> pictures(size_t(faces) * count);
@@ -274,6 +357,16 @@ HRESULT texture_bytes(D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* base, 
         return cube_bytes(format, static_cast<IDirect3DCubeTexture9*>(base), bytes);
     if (!base || base->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
     auto* texture = static_cast<IDirect3DTexture9*>(base);
+    D3DSURFACE_DESC top;
+    if (FAILED(texture->GetLevelDesc(0, &top))) return D3DERR_INVALIDCALL;
+    if (format == D3DXIFF_DDS && keeps_own_format(top.Format)) {
+        return own_format_dds(top.Format, top.Width, top.Height, texture->GetLevelCount(), 1,
+                              [&](DWORD, DWORD level) {
+                                  IDirect3DSurface9* s = nullptr;
+                                  return SUCCEEDED(texture->GetSurfaceLevel(level, &s)) ? s : nullptr;
+                              },
+                              bytes);
+    }
     // A DDS file keeps every level; the other formats hold the top one.
     const DWORD count = format == D3DXIFF_DDS ? texture->GetLevelCount() : 1;
     std::vector<Picture> levels(count);

@@ -217,4 +217,53 @@ TEST_F(DxtEncode, ARectangleWrittenIntoALevelKeepsTheRestOfItsBlocks) {
     EXPECT_EQ(texture->Release(), 0u);
 }
 
+TEST_F(DxtEncode, ADdsFileOfADxtTextureKeepsItsBlocksAndOtherFilesItsDecodedTexels) {
+    Pixels picture(64);
+    for (int i = 0; i < 64; ++i) picture[i] = i % 8 < 4 ? 0x40ff0000u : 0xc00000ffu;
+    IDirect3DTexture9* texture = texture_from(picture, 8, 8, D3DFMT_DXT5, 2);
+    ASSERT_EQ(D3DXFilterTexture(texture, nullptr, 0, D3DX_FILTER_BOX), D3D_OK);
+    std::vector<uint8_t> stored;
+    for (UINT level = 0; level < 2; ++level) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const UINT rows = level == 0 ? 2 : 1, row_bytes = level == 0 ? 32 : 16;
+        for (UINT y = 0; y < rows; ++y) {
+            const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch;
+            stored.insert(stored.end(), row, row + row_bytes);
+        }
+        texture->UnlockRect(level);
+    }
+
+    ID3DXBuffer* dds = nullptr;
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(&dds, D3DXIFF_DDS, texture, nullptr), D3D_OK);
+    const uint8_t* bytes = static_cast<const uint8_t*>(dds->GetBufferPointer());
+    ASSERT_EQ(dds->GetBufferSize(), 128u + stored.size());
+    EXPECT_EQ(std::memcmp(bytes + 84, "DXT5", 4), 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes + 128, bytes + 128 + stored.size()), stored);
+    D3DXIMAGE_INFO info = {};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(bytes, dds->GetBufferSize(), &info), D3D_OK);
+    EXPECT_EQ(info.Format, D3DFMT_DXT5);
+    EXPECT_EQ(info.MipLevels, 2u);
+    dds->Release();
+
+    // A PNG holds the texels the blocks decode to.
+    ID3DXBuffer* png = nullptr;
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(&png, D3DXIFF_PNG, texture, nullptr), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &back, nullptr), D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(back, nullptr, nullptr, png->GetBufferPointer(), png->GetBufferSize(),
+                                              nullptr, D3DX_FILTER_NONE, 0, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t got = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(locked.pBits) + (i / 8) * locked.Pitch)[i % 8];
+        EXPECT_EQ(got, picture[i]) << i;
+    }
+    back->UnlockRect();
+    back->Release();
+    png->Release();
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
 }  // namespace

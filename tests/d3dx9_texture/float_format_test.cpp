@@ -351,4 +351,41 @@ TEST_F(FloatFormats, DdsFilesOfSixteenBitAndSignedMasksAreRecognised) {
     }
 }
 
+TEST_F(FloatFormats, ADdsFileOfAFloatCubeKeepsItsTexelsAsTheyAreStored) {
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(2, 1, 0, D3DFMT_A16B16G16R16F, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    for (int face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 2; ++y) {
+            uint16_t* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+            for (int i = 0; i < 8; ++i) row[i] = static_cast<uint16_t>(0x5000 + face * 16 + y * 8 + i);  // 32 and up
+        }
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+    }
+    ID3DXBuffer* file = nullptr;
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(&file, D3DXIFF_DDS, cube, nullptr), D3D_OK);
+    EXPECT_EQ(cube->Release(), 0u);
+    D3DXIMAGE_INFO info = {};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file->GetBufferPointer(), file->GetBufferSize(), &info), D3D_OK);
+    EXPECT_EQ(info.Format, D3DFMT_A16B16G16R16F);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_CUBETEXTURE);
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemoryEx(device, file->GetBufferPointer(), file->GetBufferSize(),
+                                                      D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                      D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, &cube),
+              D3D_OK);
+    file->Release();
+    for (int face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (int y = 0; y < 2; ++y) {
+            const uint16_t* row =
+                reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(row[i], 0x5000 + face * 16 + y * 8 + i) << face << " " << y << " " << i;
+        }
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+    }
+    EXPECT_EQ(cube->Release(), 0u);
+}
+
 }  // namespace
