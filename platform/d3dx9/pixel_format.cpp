@@ -173,6 +173,22 @@ unsigned texel_bytes(D3DFORMAT format) {
 
 bool is_wide(D3DFORMAT format) { return wide_format(format) != nullptr; }
 
+void srgb_to_linear(float* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c) {
+            float& v = pixels[4 * i + c];
+            v = v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        }
+}
+
+void linear_to_srgb(float* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c) {
+            float& v = pixels[4 * i + c];
+            v = v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f;
+        }
+}
+
 uint16_t half_from_float(float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, 4);

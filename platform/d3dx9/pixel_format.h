@@ -40,6 +40,11 @@ void read_row(const uint8_t* src, uint32_t width, D3DFORMAT format, uint32_t* ds
 void write_row_wide(const float* src, uint32_t width, D3DFORMAT format, uint8_t* dst);
 void read_row_wide(const uint8_t* src, uint32_t width, D3DFORMAT format, float* dst);
 
+// The colour channels of `count` floating-point pixels from sRGB to linear light, and back;
+// alpha is left as it is.
+void srgb_to_linear(float* pixels, size_t count);
+void linear_to_srgb(float* pixels, size_t count);
+
 // Half floats, rounded to the nearest even, with their infinities, NaNs and denormals.
 uint16_t half_from_float(float f);
 float float_from_half(uint16_t h);

@@ -215,7 +215,7 @@ struct Picture {
 // is narrowed to 8 bits a channel on the way. The colour key matches a texel whose channels
 // round to the key's.
 HRESULT load_wide(IDirect3DSurface9* dest, const RECT* dest_rect, const RECT& d, const Picture& src, const RECT& s,
-                  d3dx9::Filter kind, D3DCOLOR color_key) {
+                  d3dx9::Filter kind, D3DCOLOR color_key, DWORD srgb) {
     const uint32_t sw = s.right - s.left, sh = s.bottom - s.top;
     std::vector<float> cut(static_cast<size_t>(sw) * sh * 4);
     for (uint32_t y = 0; y < sh; ++y) {
@@ -240,8 +240,11 @@ HRESULT load_wide(IDirect3DSurface9* dest, const RECT* dest_rect, const RECT& d,
             if (p == color_key) std::fill(&cut[i], &cut[i] + 4, 0.0f);
         }
     }
+    // sRGB source pixels are filtered in linear light; sRGB output is converted back from it.
+    if (srgb & D3DX_FILTER_SRGB_IN) d3dx9::srgb_to_linear(cut.data(), cut.size() / 4);
     const uint32_t dw = d.right - d.left, dh = d.bottom - d.top;
-    const std::vector<float> sized = d3dx9::resample_wide(cut.data(), sw, sh, dw, dh, kind);
+    std::vector<float> sized = d3dx9::resample_wide(cut.data(), sw, sh, dw, dh, kind);
+    if (srgb & D3DX_FILTER_SRGB_OUT) d3dx9::linear_to_srgb(sized.data(), sized.size() / 4);
     return d3dx9::write_surface_wide(dest, dest_rect ? &d : nullptr, sized, dw, dh);
 }
 
@@ -259,8 +262,10 @@ HRESULT load_into(IDirect3DSurface9* dest, const RECT* dest_rect, const Picture&
     if (!d3dx9::rect_fits(d, desc.Width, desc.Height) || !d3dx9::rect_fits(s, src.width, src.height))
         return D3DERR_INVALIDCALL;
     if (!d3dx9::converts(desc.Format)) return E_NOTIMPL;
-    if (d3dx9::is_wide(desc.Format) || (src.wide && !d3dx9::block_bytes(desc.Format)))
-        return load_wide(dest, dest_rect, d, src, s, kind, color_key);
+    const DWORD srgb = filter == D3DX_DEFAULT ? 0 : filter & D3DX_FILTER_SRGB;
+    if (d3dx9::is_wide(desc.Format) || (src.wide && !d3dx9::block_bytes(desc.Format)) ||
+        (srgb && !d3dx9::block_bytes(desc.Format)))
+        return load_wide(dest, dest_rect, d, src, s, kind, color_key, srgb);
     std::vector<uint32_t> narrowed;
     if (src.wide) {
         // Blocks hold 8 bits a channel at most: a wide source is narrowed first.

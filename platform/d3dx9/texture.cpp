@@ -668,25 +668,29 @@ uint32_t channel(float v) {
 // The levels of one face of a texture, locked through `lock(level, rect, flags)` and
 // `unlock(level)`, made again below `source` from it.
 template <typename Lock, typename Unlock>
-HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3dx9::Filter filter, Lock lock,
-                    Unlock unlock) {
+HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3dx9::Filter filter, DWORD srgb,
+                    Lock lock, Unlock unlock) {
     D3DSURFACE_DESC desc = levels[source];
     if (!d3dx9::converts(desc.Format)) return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked;
     if (FAILED(lock(source, &locked, D3DLOCK_READONLY))) return D3DERR_INVALIDCALL;
-    if (d3dx9::is_wide(desc.Format)) {
+    if (d3dx9::is_wide(desc.Format) || (srgb && !d3dx9::block_bytes(desc.Format))) {
         // Floating-point levels keep their range: filtered as floats, never through 8 bits.
+        // sRGB levels are filtered in linear light, each written back in sRGB where asked.
         std::vector<float> wide(static_cast<size_t>(desc.Width) * desc.Height * 4);
         for (uint32_t y = 0; y < desc.Height; ++y)
             d3dx9::read_row_wide(static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
                                  desc.Width, desc.Format, wide.data() + static_cast<size_t>(y) * desc.Width * 4);
         unlock(source);
+        if (srgb & D3DX_FILTER_SRGB_IN) d3dx9::srgb_to_linear(wide.data(), wide.size() / 4);
         for (UINT level = source + 1; level < levels.size(); ++level) {
             const D3DSURFACE_DESC& next = levels[level];
             wide = d3dx9::resample_wide(wide.data(), desc.Width, desc.Height, next.Width, next.Height, filter);
+            std::vector<float> out = wide;
+            if (srgb & D3DX_FILTER_SRGB_OUT) d3dx9::linear_to_srgb(out.data(), out.size() / 4);
             if (FAILED(lock(level, &locked, 0))) return D3DERR_INVALIDCALL;
             for (uint32_t y = 0; y < next.Height; ++y)
-                d3dx9::write_row_wide(wide.data() + static_cast<size_t>(y) * next.Width * 4, next.Width, next.Format,
+                d3dx9::write_row_wide(out.data() + static_cast<size_t>(y) * next.Width * 4, next.Width, next.Format,
                                       static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
             unlock(level);
             desc = next;
@@ -813,6 +817,7 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
     if (journal::inject("D3DXFilterTexture", &hr)) return call.ret(hr);
     d3dx9::Filter filter;
     if (!pBaseTexture || !filter_of(Filter, D3DX_FILTER_BOX, &filter, false)) return call.ret(D3DERR_INVALIDCALL);
+    const DWORD srgb = Filter == D3DX_DEFAULT ? 0 : Filter & D3DX_FILTER_SRGB;
     const D3DRESOURCETYPE type = pBaseTexture->GetType();
     if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE && type != D3DRTYPE_VOLUMETEXTURE)
         return call.ret(D3DERR_INVALIDCALL);
@@ -829,7 +834,7 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
         auto* texture = static_cast<IDirect3DTexture9*>(pBaseTexture);
         for (UINT level = 0; level < levels.size(); ++level) texture->GetLevelDesc(level, &levels[level]);
         hr = filter_face(
-            levels, source, filter,
+            levels, source, filter, srgb,
             [&](UINT level, D3DLOCKED_RECT* rect, DWORD flags) { return texture->LockRect(level, rect, nullptr, flags); },
             [&](UINT level) { texture->UnlockRect(level); });
         return call.ret(hr);
@@ -839,7 +844,7 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
     for (int f = D3DCUBEMAP_FACE_POSITIVE_X; f <= D3DCUBEMAP_FACE_NEGATIVE_Z; ++f) {
         const auto face = static_cast<D3DCUBEMAP_FACES>(f);
         hr = filter_face(
-            levels, source, filter,
+            levels, source, filter, srgb,
             [&](UINT level, D3DLOCKED_RECT* rect, DWORD flags) { return cube->LockRect(face, level, rect, nullptr, flags); },
             [&](UINT level) { cube->UnlockRect(face, level); });
         if (FAILED(hr)) return call.ret(hr);
