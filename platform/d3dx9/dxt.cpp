@@ -288,13 +288,15 @@ void read_level(const uint8_t* bits, ptrdiff_t pitch, uint32_t width, uint32_t h
 }
 
 void write_level(const uint32_t* pixels, uint32_t width, uint32_t height, D3DFORMAT format, uint8_t* bits,
-                 ptrdiff_t pitch) {
+                 ptrdiff_t pitch, bool dither) {
     if (block_bytes(format)) {
         encode_blocks(pixels, width, height, format, bits, pitch);
         return;
     }
-    for (uint32_t y = 0; y < height; ++y)
-        write_row(pixels + static_cast<size_t>(y) * width, width, format, bits + y * pitch);
+    for (uint32_t y = 0; y < height; ++y) {
+        if (dither) write_row_dithered(pixels + static_cast<size_t>(y) * width, width, y, format, bits + y * pitch);
+        else write_row(pixels + static_cast<size_t>(y) * width, width, format, bits + y * pitch);
+    }
 }
 
 }  // namespace d3dx9

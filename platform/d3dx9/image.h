@@ -96,8 +96,8 @@ DecodeError decode_image(const uint8_t* data, size_t size, Image* out, bool head
 enum class Filter : uint32_t { none = 1, point = 2, linear = 3, triangle = 4, box = 5 };
 
 // The filter kind of a D3DX_FILTER_* argument (D3DX_DEFAULT standing for `fallback`), or
-// false for one that names none or unknown flags. Mirroring and dithering are accepted and
-// not applied; the surface loaders and D3DXFilterTexture apply the sRGB flags themselves. A mip filter's bits 26 to 31 (levels of a DDS file to skip)
+// false for one that names none or unknown flags. Mirroring is accepted and not applied; the
+// loaders and D3DXFilterTexture apply the dithering and sRGB flags themselves. A mip filter's bits 26 to 31 (levels of a DDS file to skip)
 // are let through.
 bool filter_of(uint32_t value, uint32_t fallback, Filter* out, bool mip);
 

@@ -56,6 +56,24 @@ uint32_t unpack(uint32_t v, uint32_t mask, uint32_t absent) {
     return (((v & mask) >> shift_of(mask)) * 255 + top / 2) / top;
 }
 
+// An 8-bit channel into a mask's bits, dithered between the two values around it as they
+// widen back (by unpack): the upper one when the channel lies further towards it than the
+// threshold (2t + 1) / 32, t from 0 to 15. A value that widens back exactly is kept.
+uint32_t pack_dithered(uint32_t c, uint32_t mask, uint32_t t) {
+    const unsigned bits = bits_of(mask);
+    if (bits == 0) return 0;
+    const uint32_t top = (1u << bits) - 1;
+    auto widen = [top](uint32_t q) { return (q * 255 + top / 2) / top; };
+    uint32_t q = c * top / 255;
+    while (q < top && widen(q + 1) <= c) ++q;
+    while (q > 0 && widen(q) > c) --q;
+    if (q < top) {
+        const uint32_t lo = widen(q), hi = widen(q + 1);
+        if ((c - lo) * 32 > (2 * t + 1) * (hi - lo)) ++q;
+    }
+    return q << shift_of(mask);
+}
+
 // Rec. 709 luminance, with the weights in 256ths.
 uint32_t luminance(uint32_t r, uint32_t g, uint32_t b) { return (r * 54 + g * 183 + b * 19 + 128) >> 8; }
 
@@ -305,6 +323,24 @@ void write_row(const uint32_t* src, uint32_t width, D3DFORMAT format, uint8_t* d
         const uint32_t used = f->r_mask | f->g_mask | f->b_mask | f->a_mask;
         const uint32_t all = f->bytes == 4 ? 0xffffffffu : (1u << (8 * f->bytes)) - 1;
         v |= pack(a, f->a_mask) | (all & ~used);
+        for (unsigned i = 0; i < f->bytes; ++i) dst[f->bytes * x + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+void write_row_dithered(const uint32_t* src, uint32_t width, uint32_t y, D3DFORMAT format, uint8_t* dst) {
+    static const uint32_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const PixelFormat* f = pixel_format(format);
+    auto narrow = [](uint32_t mask) { return mask && bits_of(mask) < 8; };
+    if (!f || f->luminance || !(narrow(f->r_mask) || narrow(f->g_mask) || narrow(f->b_mask) || narrow(f->a_mask))) {
+        write_row(src, width, format, dst);
+        return;
+    }
+    const uint32_t used = f->r_mask | f->g_mask | f->b_mask | f->a_mask;
+    const uint32_t all = f->bytes == 4 ? 0xffffffffu : (1u << (8 * f->bytes)) - 1;
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t p = src[x], t = kBayer[y & 3][x & 3];
+        const uint32_t v = pack_dithered(p >> 16 & 0xff, f->r_mask, t) | pack_dithered(p >> 8 & 0xff, f->g_mask, t) |
+                           pack_dithered(p & 0xff, f->b_mask, t) | pack_dithered(p >> 24, f->a_mask, t) | (all & ~used);
         for (unsigned i = 0; i < f->bytes; ++i) dst[f->bytes * x + i] = static_cast<uint8_t>(v >> (8 * i));
     }
 }

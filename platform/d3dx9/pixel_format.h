@@ -33,6 +33,12 @@ bool is_wide(D3DFORMAT format);
 void write_row(const uint32_t* src, uint32_t width, D3DFORMAT format, uint8_t* dst);
 void read_row(const uint8_t* src, uint32_t width, D3DFORMAT format, uint32_t* dst);
 
+// write_row with an ordered dither (a 4 x 4 Bayer matrix, by the texel's place in the picture,
+// row `y`) for channels narrower than 8 bits: a value the channel holds exactly is kept, the
+// others fall to the two nearest so that an area averages to the value. Formats of 8-bit
+// channels and wider are written as write_row writes them.
+void write_row_dithered(const uint32_t* src, uint32_t width, uint32_t y, D3DFORMAT format, uint8_t* dst);
+
 // The same in floating-point pixels, for every format the kit converts: 8-bit channels as
 // c / 255, half floats rounded to the nearest even, unsigned channels clamped to [0, 1] and
 // signed ones to [-1, 1]. A channel the format lacks reads as 1.0 (0 for the colour of A8),
@@ -63,10 +69,11 @@ void decode_block_rows(const uint8_t* src, ptrdiff_t pitch, uint32_t width, uint
                        uint32_t* dst);
 
 // A whole locked level of any format the kit converts as 32-bit pixels, and back: rows of
-// texels, or rows of blocks, `pitch` bytes apart.
+// texels, or rows of blocks, `pitch` bytes apart; `dither` writes the rows as
+// write_row_dithered does.
 void read_level(const uint8_t* bits, ptrdiff_t pitch, uint32_t width, uint32_t height, D3DFORMAT format,
                 uint32_t* out);
 void write_level(const uint32_t* pixels, uint32_t width, uint32_t height, D3DFORMAT format, uint8_t* bits,
-                 ptrdiff_t pitch);
+                 ptrdiff_t pitch, bool dither = false);
 
 }  // namespace d3dx9

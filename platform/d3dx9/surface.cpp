@@ -102,16 +102,23 @@ HRESULT read_locked(IDirect3DSurface9* surface, const RECT& r, D3DFORMAT format,
 
 template <typename T>
 HRESULT write_locked(IDirect3DSurface9* surface, const RECT* r, D3DFORMAT format, const std::vector<T>& pixels,
-                     uint32_t w, uint32_t h) {
+                     uint32_t w, uint32_t h, bool dither) {
     if constexpr (!std::is_floating_point<T>::value) {
         if (block_bytes(format)) return write_blocks(surface, r, format, pixels, w, h);
     }
     D3DLOCKED_RECT locked;
     HRESULT hr = surface->LockRect(&locked, r, 0);
     if (FAILED(hr)) return hr;
-    for (uint32_t y = 0; y < h; ++y)
-        write_texel_row(pixels.data() + static_cast<size_t>(y) * w * kPer<T>, w, format,
-                        static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+    for (uint32_t y = 0; y < h; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch;
+        if constexpr (!std::is_floating_point<T>::value) {
+            if (dither) {
+                write_row_dithered(pixels.data() + static_cast<size_t>(y) * w, w, y, format, row);
+                continue;
+            }
+        }
+        write_texel_row(pixels.data() + static_cast<size_t>(y) * w * kPer<T>, w, format, row);
+    }
     return surface->UnlockRect();
 }
 
@@ -143,14 +150,14 @@ HRESULT read_any(IDirect3DSurface9* surface, const RECT* rect, std::vector<T>* p
 
 template <typename T>
 HRESULT write_any(IDirect3DSurface9* surface, const RECT* rect, const std::vector<T>& pixels, uint32_t width,
-                  uint32_t height) {
+                  uint32_t height, bool dither) {
     D3DSURFACE_DESC desc;
     HRESULT hr = surface->GetDesc(&desc);
     if (FAILED(hr)) return hr;
     if (!texel_bytes(desc.Format) && (std::is_floating_point<T>::value || !block_bytes(desc.Format))) return E_NOTIMPL;
     // Only a default-pool surface may refuse the lock; the others' failures are real.
-    if (desc.Pool != D3DPOOL_DEFAULT) return write_locked(surface, rect, desc.Format, pixels, width, height);
-    if (desc.Usage & D3DUSAGE_DYNAMIC) return write_locked(surface, rect, desc.Format, pixels, width, height);
+    if (desc.Pool != D3DPOOL_DEFAULT) return write_locked(surface, rect, desc.Format, pixels, width, height, dither);
+    if (desc.Usage & D3DUSAGE_DYNAMIC) return write_locked(surface, rect, desc.Format, pixels, width, height, dither);
     IDirect3DDevice9* device = nullptr;
     hr = surface->GetDevice(&device);
     if (FAILED(hr)) return hr;
@@ -158,11 +165,11 @@ HRESULT write_any(IDirect3DSurface9* surface, const RECT* rect, const std::vecto
     if (desc.Usage & D3DUSAGE_RENDERTARGET) {
         // A render target takes the pixels from a lockable one, by StretchRect.
         hr = device->CreateRenderTarget(width, height, desc.Format, D3DMULTISAMPLE_NONE, 0, TRUE, &copy, nullptr);
-        if (SUCCEEDED(hr)) hr = write_locked(copy, nullptr, desc.Format, pixels, width, height);
+        if (SUCCEEDED(hr)) hr = write_locked(copy, nullptr, desc.Format, pixels, width, height, dither);
         if (SUCCEEDED(hr)) hr = device->StretchRect(copy, nullptr, surface, rect, D3DTEXF_NONE);
     } else {
         hr = device->CreateOffscreenPlainSurface(width, height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-        if (SUCCEEDED(hr)) hr = write_locked(copy, nullptr, desc.Format, pixels, width, height);
+        if (SUCCEEDED(hr)) hr = write_locked(copy, nullptr, desc.Format, pixels, width, height, dither);
         const POINT at = {rect ? rect->left : 0, rect ? rect->top : 0};
         if (SUCCEEDED(hr)) hr = device->UpdateSurface(copy, nullptr, surface, &at);
     }
@@ -184,13 +191,13 @@ HRESULT read_surface_wide(IDirect3DSurface9* surface, const RECT* rect, std::vec
 }
 
 HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::vector<uint32_t>& pixels, uint32_t width,
-                      uint32_t height) {
-    return write_any(surface, rect, pixels, width, height);
+                      uint32_t height, bool dither) {
+    return write_any(surface, rect, pixels, width, height, dither);
 }
 
 HRESULT write_surface_wide(IDirect3DSurface9* surface, const RECT* rect, const std::vector<float>& pixels,
                            uint32_t width, uint32_t height) {
-    return write_any(surface, rect, pixels, width, height);
+    return write_any(surface, rect, pixels, width, height, false);
 }
 
 }  // namespace d3dx9
@@ -285,7 +292,8 @@ HRESULT load_into(IDirect3DSurface9* dest, const RECT* dest_rect, const Picture&
             if (p == color_key) p = 0;
     const uint32_t dw = d.right - d.left, dh = d.bottom - d.top;
     const std::vector<uint32_t> sized = d3dx9::resample(cut.data(), sw, sh, dw, dh, kind);
-    return d3dx9::write_surface(dest, dest_rect ? &d : nullptr, sized, dw, dh);
+    const bool dither = filter == D3DX_DEFAULT || (filter & D3DX_FILTER_DITHER);
+    return d3dx9::write_surface(dest, dest_rect ? &d : nullptr, sized, dw, dh, dither);
 }
 
 HRESULT load_file_bytes(IDirect3DSurface9* dest, const RECT* dest_rect, const void* data, size_t size,

@@ -19,9 +19,9 @@ HRESULT read_surface(IDirect3DSurface9* surface, const RECT* rect, std::vector<u
 // Writes width x height pixels into `rect` (the whole surface when NULL), which must be of
 // that size. A default-pool surface that cannot be locked is written through a copy: a
 // lockable render target and StretchRect for a render target, a system-memory surface and
-// UpdateSurface for the others.
+// UpdateSurface for the others. `dither` narrows to 16-bit formats with an ordered dither.
 HRESULT write_surface(IDirect3DSurface9* surface, const RECT* rect, const std::vector<uint32_t>& pixels, uint32_t width,
-                      uint32_t height);
+                      uint32_t height, bool dither = false);
 
 // The same in floating-point pixels, four floats (R, G, B, A) a texel, for the wide formats
 // of pixel_format.h.

@@ -115,11 +115,11 @@ uint32_t size_from(UINT requested, uint32_t from_file) {
 // ---- Filling ---------------------------------------------------------------------------
 
 HRESULT fill_level(IDirect3DTexture9* texture, UINT level, const std::vector<uint32_t>& pixels, uint32_t width,
-                   uint32_t height, D3DFORMAT format) {
+                   uint32_t height, D3DFORMAT format, bool dither = false) {
     D3DLOCKED_RECT locked;
     HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
     if (FAILED(hr)) return hr;
-    d3dx9::write_level(pixels.data(), width, height, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch);
+    d3dx9::write_level(pixels.data(), width, height, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch, dither);
     return texture->UnlockRect(level);
 }
 
@@ -207,8 +207,19 @@ HRESULT write_wide_levels(const std::vector<std::vector<float>>& pixels, uint32_
     return D3D_OK;
 }
 
+// Whether the top level and the levels below it are dithered: as the image filter and the
+// mip filter ask (D3DX_DEFAULT dithers the image and not the box-filtered levels).
+struct Dither {
+    bool top, mips;
+};
+
+Dither dither_of(DWORD filter, DWORD mip_filter) {
+    return {filter == D3DX_DEFAULT || (filter & D3DX_FILTER_DITHER) != 0,
+            mip_filter != D3DX_DEFAULT && (mip_filter & D3DX_FILTER_DITHER) != 0};
+}
+
 HRESULT fill_levels(IDirect3DTexture9* texture, const Source& source, D3DFORMAT format, d3dx9::Filter filter,
-                    d3dx9::Filter mip_filter) {
+                    d3dx9::Filter mip_filter, Dither dither) {
     D3DSURFACE_DESC desc;
     HRESULT hr = texture->GetLevelDesc(0, &desc);
     if (FAILED(hr)) return hr;
@@ -222,7 +233,7 @@ HRESULT fill_levels(IDirect3DTexture9* texture, const Source& source, D3DFORMAT 
     std::vector<std::vector<uint32_t>> pixels = make_levels(source, desc.Width, desc.Height, levels, filter, mip_filter);
     for (DWORD level = 0; level < levels; ++level) {
         hr = fill_level(texture, level, pixels[level], d3dx9::mip_size(desc.Width, level),
-                        d3dx9::mip_size(desc.Height, level), format);
+                        d3dx9::mip_size(desc.Height, level), format, level == 0 ? dither.top : dither.mips);
         if (FAILED(hr)) return hr;
     }
     return D3D_OK;
@@ -317,7 +328,7 @@ HRESULT create_texture(IDirect3DDevice9* device, const FileBytes& file, UINT wid
             return hr;
         }
     }
-    hr = fill_levels(target, source, format, image_filter, level_filter);
+    hr = fill_levels(target, source, format, image_filter, level_filter, dither_of(filter, mip_filter));
     if (staged) {
         if (SUCCEEDED(hr)) hr = device->UpdateTexture(target, texture);
         target->Release();
@@ -389,7 +400,7 @@ HRESULT check_requirements(IDirect3DDevice9* device, UINT* width, UINT* height, 
 }
 
 HRESULT fill_face(IDirect3DCubeTexture9* cube, D3DCUBEMAP_FACES face, const Source& source, D3DFORMAT format,
-                  d3dx9::Filter filter, d3dx9::Filter mip_filter) {
+                  d3dx9::Filter filter, d3dx9::Filter mip_filter, Dither dither) {
     D3DSURFACE_DESC desc;
     HRESULT hr = cube->GetLevelDesc(0, &desc);
     if (FAILED(hr)) return hr;
@@ -407,7 +418,8 @@ HRESULT fill_face(IDirect3DCubeTexture9* cube, D3DCUBEMAP_FACES face, const Sour
         hr = cube->LockRect(face, level, &locked, nullptr, 0);
         if (FAILED(hr)) return hr;
         const uint32_t w = d3dx9::mip_size(desc.Width, level), h = d3dx9::mip_size(desc.Height, level);
-        d3dx9::write_level(pixels[level].data(), w, h, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch);
+        d3dx9::write_level(pixels[level].data(), w, h, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch,
+                           level == 0 ? dither.top : dither.mips);
         hr = cube->UnlockRect(face, level);
         if (FAILED(hr)) return hr;
     }
@@ -456,7 +468,7 @@ HRESULT create_cube_texture(IDirect3DDevice9* device, const FileBytes& file, UIN
     }
     for (UINT face = 0; face < 6 && SUCCEEDED(hr); ++face)
         hr = fill_face(target, static_cast<D3DCUBEMAP_FACES>(face), {image, face, skip}, format, image_filter,
-                       level_filter);
+                       level_filter, dither_of(filter, mip_filter));
     if (staged) {
         if (SUCCEEDED(hr)) hr = device->UpdateTexture(target, cube);
         target->Release();
@@ -669,7 +681,7 @@ uint32_t channel(float v) {
 // `unlock(level)`, made again below `source` from it.
 template <typename Lock, typename Unlock>
 HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3dx9::Filter filter, DWORD srgb,
-                    Lock lock, Unlock unlock) {
+                    bool dither, Lock lock, Unlock unlock) {
     D3DSURFACE_DESC desc = levels[source];
     if (!d3dx9::converts(desc.Format)) return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked;
@@ -706,7 +718,7 @@ HRESULT filter_face(const std::vector<D3DSURFACE_DESC>& levels, UINT source, d3d
         pixels = d3dx9::resample(pixels.data(), desc.Width, desc.Height, next.Width, next.Height, filter);
         if (FAILED(lock(level, &locked, 0))) return D3DERR_INVALIDCALL;
         d3dx9::write_level(pixels.data(), next.Width, next.Height, next.Format, static_cast<uint8_t*>(locked.pBits),
-                           locked.Pitch);
+                           locked.Pitch, dither);
         unlock(level);
         desc = next;
     }
@@ -818,6 +830,7 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
     d3dx9::Filter filter;
     if (!pBaseTexture || !filter_of(Filter, D3DX_FILTER_BOX, &filter, false)) return call.ret(D3DERR_INVALIDCALL);
     const DWORD srgb = Filter == D3DX_DEFAULT ? 0 : Filter & D3DX_FILTER_SRGB;
+    const bool dither = Filter != D3DX_DEFAULT && (Filter & D3DX_FILTER_DITHER) != 0;
     const D3DRESOURCETYPE type = pBaseTexture->GetType();
     if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE && type != D3DRTYPE_VOLUMETEXTURE)
         return call.ret(D3DERR_INVALIDCALL);
@@ -834,7 +847,7 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
         auto* texture = static_cast<IDirect3DTexture9*>(pBaseTexture);
         for (UINT level = 0; level < levels.size(); ++level) texture->GetLevelDesc(level, &levels[level]);
         hr = filter_face(
-            levels, source, filter, srgb,
+            levels, source, filter, srgb, dither,
             [&](UINT level, D3DLOCKED_RECT* rect, DWORD flags) { return texture->LockRect(level, rect, nullptr, flags); },
             [&](UINT level) { texture->UnlockRect(level); });
         return call.ret(hr);
@@ -844,7 +857,7 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
     for (int f = D3DCUBEMAP_FACE_POSITIVE_X; f <= D3DCUBEMAP_FACE_NEGATIVE_Z; ++f) {
         const auto face = static_cast<D3DCUBEMAP_FACES>(f);
         hr = filter_face(
-            levels, source, filter, srgb,
+            levels, source, filter, srgb, dither,
             [&](UINT level, D3DLOCKED_RECT* rect, DWORD flags) { return cube->LockRect(face, level, rect, nullptr, flags); },
             [&](UINT level) { cube->UnlockRect(face, level); });
         if (FAILED(hr)) return call.ret(hr);
