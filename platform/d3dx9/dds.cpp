@@ -2,7 +2,9 @@
 //
 // Uncompressed pixels are read through the channel masks of the header's pixel format,
 // whatever they are, and each channel is widened to 8 bits; DXT1 to DXT5 blocks are
-// decompressed here, so that every picture comes out in the decoders' common form. Every
+// decompressed here, so that every picture comes out in the decoders' common form. Formats
+// of wide channels (named by their D3DFORMAT number, or by 16-bit and signed masks) are read
+// into floating-point pictures as well, which keep what 8 bits cannot. Every
 // size is checked against the file before a byte is read, and the claimed dimensions and
 // level counts against the loaders' caps before anything is allocated.
 #include <d3d9.h>

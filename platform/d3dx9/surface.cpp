@@ -1,7 +1,10 @@
 // The surface loaders (D3DXLoadSurfaceFrom…) and the surface reading and writing they share
 // with the image writers. Every loader turns its source into 32-bit pixels (a file through
 // the image decoders, memory through the format table, a surface by reading it), keys, cuts
-// and resamples them, then writes them into the destination's rectangle.
+// and resamples them, then writes them into the destination's rectangle. Where the source or
+// the destination has wide channels (floating-point, 16-bit, signed), or the filter asks for
+// sRGB conversion, the same steps run on floating-point pixels instead; DXT destinations are
+// encoded by the block, a level at a time.
 #include <d3dx9.h>
 
 #include <algorithm>

@@ -6,9 +6,11 @@
 //
 // A file is read whole, decoded into 32-bit pixels (image.h), resized to the texture's size
 // with the image filter, and each further mip level is made from the one above it with the
-// mip filter. The texture is made and filled only through the public device API:
-// CreateTexture, then LockRect and UnlockRect on every level; a texture in D3DPOOL_DEFAULT,
-// which cannot be locked, is filled through a system-memory copy and UpdateTexture.
+// mip filter; a texture of wide channels, or one filtered in linear light, takes the same
+// steps in floating-point pixels. The texture is made and filled only through the public
+// device API: CreateTexture, then LockRect and UnlockRect on every level; a texture in
+// D3DPOOL_DEFAULT, which cannot be locked, is filled through a system-memory copy and
+// UpdateTexture.
 #include <d3dx9.h>
 
 #include <algorithm>
@@ -169,21 +171,32 @@ std::vector<std::vector<uint32_t>> make_levels(const Source& source, uint32_t wi
     return out;
 }
 
+// Resamples floating-point pixels, through linear light as the sRGB flags of `srgb` ask.
+std::vector<float> resample_srgb(std::vector<float> pixels, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh,
+                                 d3dx9::Filter filter, DWORD srgb) {
+    if (srgb & D3DX_FILTER_SRGB_IN) d3dx9::srgb_to_linear(pixels.data(), pixels.size() / 4);
+    std::vector<float> out = d3dx9::resample_wide(pixels.data(), sw, sh, dw, dh, filter);
+    if (srgb & D3DX_FILTER_SRGB_OUT) d3dx9::linear_to_srgb(out.data(), out.size() / 4);
+    return out;
+}
+
 // make_levels in floating-point pixels, for a texture of a wide format, so that neither the
-// file's values nor the filtered levels are narrowed to 8 bits a channel.
+// file's values nor the filtered levels are narrowed to 8 bits a channel, and for sRGB
+// filtering: the image filter's flags for the top level, the mip filter's for each level
+// made from the one above it.
 std::vector<std::vector<float>> make_wide_levels(const Source& source, uint32_t width, uint32_t height, DWORD levels,
-                                                 d3dx9::Filter filter, d3dx9::Filter mip_filter) {
+                                                 d3dx9::Filter filter, d3dx9::Filter mip_filter, DWORD srgb,
+                                                 DWORD mip_srgb) {
     std::vector<std::vector<float>> out(levels);
     const bool same_size = width == source.width() && height == source.height();
-    out[0] = d3dx9::resample_wide(source.wide_picture(0).data(), source.width(), source.height(), width, height,
-                                  filter);
+    out[0] = resample_srgb(source.wide_picture(0), source.width(), source.height(), width, height, filter, srgb);
     for (DWORD level = 1; level < levels; ++level) {
         const uint32_t w = d3dx9::mip_size(width, level), h = d3dx9::mip_size(height, level);
         if (same_size && level < source.levels()) {
             out[level] = source.wide_picture(level);
         } else {
-            out[level] = d3dx9::resample_wide(out[level - 1].data(), d3dx9::mip_size(width, level - 1),
-                                              d3dx9::mip_size(height, level - 1), w, h, mip_filter);
+            out[level] = resample_srgb(out[level - 1], d3dx9::mip_size(width, level - 1),
+                                       d3dx9::mip_size(height, level - 1), w, h, mip_filter, mip_srgb);
         }
     }
     return out;
@@ -207,33 +220,39 @@ HRESULT write_wide_levels(const std::vector<std::vector<float>>& pixels, uint32_
     return D3D_OK;
 }
 
-// Whether the top level and the levels below it are dithered: as the image filter and the
-// mip filter ask (D3DX_DEFAULT dithers the image and not the box-filtered levels).
-struct Dither {
-    bool top, mips;
+// What the image filter asks of the top level and the mip filter of the levels below it:
+// dithering (D3DX_DEFAULT dithers the image and not the box-filtered levels) and the sRGB
+// flags.
+struct LevelFlags {
+    bool dither_top, dither_mips;
+    DWORD srgb, mip_srgb;
 };
 
-Dither dither_of(DWORD filter, DWORD mip_filter) {
+LevelFlags level_flags(DWORD filter, DWORD mip_filter) {
     return {filter == D3DX_DEFAULT || (filter & D3DX_FILTER_DITHER) != 0,
-            mip_filter != D3DX_DEFAULT && (mip_filter & D3DX_FILTER_DITHER) != 0};
+            mip_filter != D3DX_DEFAULT && (mip_filter & D3DX_FILTER_DITHER) != 0,
+            filter == D3DX_DEFAULT ? 0 : filter & D3DX_FILTER_SRGB,
+            mip_filter == D3DX_DEFAULT ? 0 : mip_filter & D3DX_FILTER_SRGB};
 }
 
 HRESULT fill_levels(IDirect3DTexture9* texture, const Source& source, D3DFORMAT format, d3dx9::Filter filter,
-                    d3dx9::Filter mip_filter, Dither dither) {
+                    d3dx9::Filter mip_filter, LevelFlags flags) {
     D3DSURFACE_DESC desc;
     HRESULT hr = texture->GetLevelDesc(0, &desc);
     if (FAILED(hr)) return hr;
     const DWORD levels = texture->GetLevelCount();
-    if (d3dx9::is_wide(format)) {
+    if (d3dx9::is_wide(format) || ((flags.srgb || flags.mip_srgb) && !d3dx9::block_bytes(format))) {
         return write_wide_levels(
-            make_wide_levels(source, desc.Width, desc.Height, levels, filter, mip_filter), desc.Width, desc.Height,
+            make_wide_levels(source, desc.Width, desc.Height, levels, filter, mip_filter, flags.srgb,
+                             flags.mip_srgb),
+            desc.Width, desc.Height,
             format, [&](DWORD level, D3DLOCKED_RECT* locked) { return texture->LockRect(level, locked, nullptr, 0); },
             [&](DWORD level) { return texture->UnlockRect(level); });
     }
     std::vector<std::vector<uint32_t>> pixels = make_levels(source, desc.Width, desc.Height, levels, filter, mip_filter);
     for (DWORD level = 0; level < levels; ++level) {
         hr = fill_level(texture, level, pixels[level], d3dx9::mip_size(desc.Width, level),
-                        d3dx9::mip_size(desc.Height, level), format, level == 0 ? dither.top : dither.mips);
+                        d3dx9::mip_size(desc.Height, level), format, level == 0 ? flags.dither_top : flags.dither_mips);
         if (FAILED(hr)) return hr;
     }
     return D3D_OK;
@@ -328,7 +347,7 @@ HRESULT create_texture(IDirect3DDevice9* device, const FileBytes& file, UINT wid
             return hr;
         }
     }
-    hr = fill_levels(target, source, format, image_filter, level_filter, dither_of(filter, mip_filter));
+    hr = fill_levels(target, source, format, image_filter, level_filter, level_flags(filter, mip_filter));
     if (staged) {
         if (SUCCEEDED(hr)) hr = device->UpdateTexture(target, texture);
         target->Release();
@@ -400,14 +419,16 @@ HRESULT check_requirements(IDirect3DDevice9* device, UINT* width, UINT* height, 
 }
 
 HRESULT fill_face(IDirect3DCubeTexture9* cube, D3DCUBEMAP_FACES face, const Source& source, D3DFORMAT format,
-                  d3dx9::Filter filter, d3dx9::Filter mip_filter, Dither dither) {
+                  d3dx9::Filter filter, d3dx9::Filter mip_filter, LevelFlags flags) {
     D3DSURFACE_DESC desc;
     HRESULT hr = cube->GetLevelDesc(0, &desc);
     if (FAILED(hr)) return hr;
     const DWORD levels = cube->GetLevelCount();
-    if (d3dx9::is_wide(format)) {
+    if (d3dx9::is_wide(format) || ((flags.srgb || flags.mip_srgb) && !d3dx9::block_bytes(format))) {
         return write_wide_levels(
-            make_wide_levels(source, desc.Width, desc.Height, levels, filter, mip_filter), desc.Width, desc.Height,
+            make_wide_levels(source, desc.Width, desc.Height, levels, filter, mip_filter, flags.srgb,
+                             flags.mip_srgb),
+            desc.Width, desc.Height,
             format,
             [&](DWORD level, D3DLOCKED_RECT* locked) { return cube->LockRect(face, level, locked, nullptr, 0); },
             [&](DWORD level) { return cube->UnlockRect(face, level); });
@@ -419,7 +440,7 @@ HRESULT fill_face(IDirect3DCubeTexture9* cube, D3DCUBEMAP_FACES face, const Sour
         if (FAILED(hr)) return hr;
         const uint32_t w = d3dx9::mip_size(desc.Width, level), h = d3dx9::mip_size(desc.Height, level);
         d3dx9::write_level(pixels[level].data(), w, h, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch,
-                           level == 0 ? dither.top : dither.mips);
+                           level == 0 ? flags.dither_top : flags.dither_mips);
         hr = cube->UnlockRect(face, level);
         if (FAILED(hr)) return hr;
     }
@@ -468,7 +489,7 @@ HRESULT create_cube_texture(IDirect3DDevice9* device, const FileBytes& file, UIN
     }
     for (UINT face = 0; face < 6 && SUCCEEDED(hr); ++face)
         hr = fill_face(target, static_cast<D3DCUBEMAP_FACES>(face), {image, face, skip}, format, image_filter,
-                       level_filter, dither_of(filter, mip_filter));
+                       level_filter, level_flags(filter, mip_filter));
     if (staged) {
         if (SUCCEEDED(hr)) hr = device->UpdateTexture(target, cube);
         target->Release();

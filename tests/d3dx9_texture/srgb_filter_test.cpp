@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "bmp_fixtures.h"
 #include "device_fixture.h"
 
 namespace {
@@ -66,6 +67,45 @@ TEST_F(SrgbFilter, FilterTextureMakesSrgbLevelsInLinearLight) {
         std::memcpy(&got, locked.pBits, 4);
         texture->UnlockRect(1);
         EXPECT_EQ(got, filter & D3DX_FILTER_SRGB ? 0xffbcbcbcu : 0xff808080u) << std::hex << got;
+        EXPECT_EQ(texture->Release(), 0u);
+    }
+}
+
+TEST_F(SrgbFilter, TexturesFromFilesTakeTheImageFiltersFlagsForTheTopAndTheMipFiltersBelow) {
+    fixtures::Bmp bmp;
+    bmp.width = 2;
+    bmp.height = 2;
+    bmp.pixels = fixtures::pack_rows(24, 2, 2, false, [](int x, int y) { return (x + y) % 2 ? 0xffffffu : 0x808080u; });
+    const std::vector<uint8_t> file = fixtures::encode(bmp);
+    struct Row {
+        const char* what;
+        DWORD filter, mip_filter;
+        uint32_t top_left, level1;
+    };
+    // 0x80 is linear 0x37; the mean of it and white is 0.608 linear, 0.802 (0xcd) in sRGB.
+    const Row rows[] = {
+        {"neither", D3DX_FILTER_NONE, D3DX_FILTER_BOX, 0xff808080u, 0xffc0c0c0u},
+        {"sRGB levels", D3DX_FILTER_NONE, D3DX_FILTER_BOX | D3DX_FILTER_SRGB, 0xff808080u, 0xffcdcdcdu},
+        {"an sRGB file made linear", D3DX_FILTER_POINT | D3DX_FILTER_SRGB_IN, D3DX_FILTER_BOX, 0xff373737u,
+         0xff9b9b9bu},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), static_cast<UINT>(file.size()), 2, 2, 2, 0,
+                                                      D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, row.filter, row.mip_filter, 0,
+                                                      nullptr, nullptr, &texture),
+                  D3D_OK);
+        D3DLOCKED_RECT locked;
+        uint32_t got;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::memcpy(&got, locked.pBits, 4);
+        texture->UnlockRect(0);
+        EXPECT_EQ(got, row.top_left) << std::hex << got;
+        ASSERT_EQ(texture->LockRect(1, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::memcpy(&got, locked.pBits, 4);
+        texture->UnlockRect(1);
+        EXPECT_EQ(got, row.level1) << std::hex << got;
         EXPECT_EQ(texture->Release(), 0u);
     }
 }
