@@ -826,15 +826,31 @@ extern "C" HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFIL
         if (FAILED(pTexture->GetLevelDesc(level, &desc)) || texel_bytes(desc.Format) == 0)
             return call.ret(D3DERR_INVALIDCALL);
         const D3DXVECTOR2 size(1.0f / static_cast<float>(desc.Width), 1.0f / static_cast<float>(desc.Height));
+        const bool wide = d3dx9::is_wide(desc.Format);
         std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
+        // A wide format takes the function's values as they are, beyond [0, 1] too.
+        std::vector<float> floats(wide ? pixels.size() * 4 : 0);
         for (uint32_t y = 0; y < desc.Height; ++y) {
             for (uint32_t x = 0; x < desc.Width; ++x) {
                 const D3DXVECTOR2 centre((static_cast<float>(x) + 0.5f) * size.x, (static_cast<float>(y) + 0.5f) * size.y);
                 D3DXVECTOR4 colour(0.0f, 0.0f, 0.0f, 0.0f);
                 pFunction(&colour, &centre, &size, pData);
-                pixels[static_cast<size_t>(y) * desc.Width + x] =
-                    channel(colour.w) << 24 | channel(colour.x) << 16 | channel(colour.y) << 8 | channel(colour.z);
+                const size_t i = static_cast<size_t>(y) * desc.Width + x;
+                if (wide) {
+                    floats[4 * i] = colour.x, floats[4 * i + 1] = colour.y;
+                    floats[4 * i + 2] = colour.z, floats[4 * i + 3] = colour.w;
+                }
+                pixels[i] = channel(colour.w) << 24 | channel(colour.x) << 16 | channel(colour.y) << 8 | channel(colour.z);
             }
+        }
+        if (wide) {
+            D3DLOCKED_RECT locked;
+            if (FAILED(pTexture->LockRect(level, &locked, nullptr, 0))) return call.ret(D3DERR_INVALIDCALL);
+            for (uint32_t y = 0; y < desc.Height; ++y)
+                d3dx9::write_row_wide(floats.data() + static_cast<size_t>(y) * desc.Width * 4, desc.Width, desc.Format,
+                                      static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
+            pTexture->UnlockRect(level);
+            continue;
         }
         if (FAILED(fill_level(pTexture, level, pixels, desc.Width, desc.Height, desc.Format)))
             return call.ret(D3DERR_INVALIDCALL);

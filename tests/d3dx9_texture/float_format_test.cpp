@@ -388,4 +388,26 @@ TEST_F(FloatFormats, ADdsFileOfAFloatCubeKeepsItsTexelsAsTheyAreStored) {
     EXPECT_EQ(cube->Release(), 0u);
 }
 
+TEST_F(FloatFormats, FillTextureWritesTheFunctionsValuesIntoFloatLevels) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_G32R32F, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    // Red: 100 times the texel centre's u; green: -u.
+    ASSERT_EQ(D3DXFillTexture(
+                  texture,
+                  [](D3DXVECTOR4* out, const D3DXVECTOR2* uv, const D3DXVECTOR2*, void*) {
+                      *out = D3DXVECTOR4(100 * uv->x, -uv->x, 0, 1);
+                  },
+                  nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const float* p = static_cast<const float*>(locked.pBits);
+    EXPECT_EQ(p[0], 25.0f);
+    EXPECT_EQ(p[1], -0.25f);
+    EXPECT_EQ(p[2], 75.0f);
+    EXPECT_EQ(p[3], -0.75f);
+    texture->UnlockRect(0);
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
 }  // namespace
