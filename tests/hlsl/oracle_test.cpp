@@ -24,7 +24,7 @@ void run_seeds(bool pixel, uint64_t first, int count, uint32_t flags = 0) {
         switch (r.verdict) {
         case oracle::Verdict::Match: ++t.match; break;
         case oracle::Verdict::Unusable: ++t.unusable, ++t.reasons[p.why]; break;
-        case oracle::Verdict::OutOfResources: ++t.resources; break;
+        case oracle::Verdict::OutOfResources: ++t.resources, ++t.reasons[r.text.substr(r.text.find("error X"), 12)]; break;
         default: ADD_FAILURE() << "seed " << seed << " (" << p.profile << "): " << r.text << "\n" << p.source;
         }
     }
@@ -35,8 +35,8 @@ void run_seeds(bool pixel, uint64_t first, int count, uint32_t flags = 0) {
     EXPECT_GE(t.match, count / 2);
 }
 
-TEST(Oracle, RandomVertexPrograms) { run_seeds(false, 1, 400); }
-TEST(Oracle, RandomPixelPrograms) { run_seeds(true, 1, 400); }
+TEST(Oracle, RandomVertexPrograms) { run_seeds(false, 1, 1000); }
+TEST(Oracle, RandomPixelPrograms) { run_seeds(true, 1, 1000); }
 TEST(Oracle, RandomProgramsRowMajorAndStrict) {
     run_seeds(false, 5000, 150, hlsl::kFlagRowMajorMatrices | hlsl::kFlagIeeeStrict);
     run_seeds(true, 5000, 150, hlsl::kFlagRowMajorMatrices);
@@ -49,6 +49,47 @@ TEST(Oracle, SameSeedSameProgram) {
         EXPECT_EQ(a.source, b.source);
         EXPECT_NE(a.source, oracle::generate(78, pixel).source);
     }
+}
+
+// Programs that once compiled to a wrong value, reduced. Each reads a : TEXCOORD0 and
+// b : TEXCOORD1 and returns its value, run in both profiles.
+struct Row {
+    const char* name;
+    const char* body;
+    hlsl_test::F4 want;
+};
+
+const hlsl_test::F4 kA{1.5f, 2.0f, 0.25f, 3.0f}, kB{1.0f, -1.0f, 0.5f, -0.75f};
+
+void check_rows(const std::vector<Row>& rows) {
+    for (const Row& row : rows)
+        for (bool ps : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (ps ? " (ps_2_0)" : " (vs_2_0)"));
+            std::string source = std::string("float4 main(float4 a : TEXCOORD0, float4 b : TEXCOORD1) : ") +
+                                 (ps ? "COLOR" : "POSITION") + "\n{\n" + row.body + "\n}\n";
+            hlsl_test::Compiled k = hlsl_test::compile(source, ps ? "ps_2_0" : "vs_2_0");
+            ASSERT_TRUE(k.ok) << k.result.messages;
+            sm2::Inputs in;
+            for (const sm2::Instruction& ins : k.program.instructions) {
+                if (ins.op != sm2::Opcode::Dcl) continue;
+                const unsigned which = ps ? ins.dst.reg.index : ins.decl.usage_index;
+                sm2::Vec4& reg = ps ? in.t[ins.dst.reg.index] : in.v[ins.dst.reg.index];
+                if (ins.dst.reg.type == (ps ? sm2::RegType::Texture : sm2::RegType::Input) && which < 2)
+                    for (int c = 0; c < 4; ++c) reg[c] = (which ? kB : kA)[c];
+            }
+            sm2::Outputs out = hlsl_test::run(k, in);
+            EXPECT_TRUE(hlsl_test::near4(hlsl_test::f4(ps ? out.color[0] : out.pos), row.want)) << hlsl_test::listing(k);
+        }
+}
+
+TEST(Oracle, ReducedPrograms) {
+    check_rows({
+        // A select with a zero side is -c * v + v, which reads v twice; an addend after it
+        // must not be fused into v.
+        {"sum after a select of zero", "return ((b.x > 0) ? 0 : a.x * a.y) + a.z;", {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"sum after a select of zero, other side",
+         "return ((b.y > 0) ? 0 : a.x * a.y) + a.z;", {3.25f, 3.25f, 3.25f, 3.25f}},
+    });
 }
 
 }  // namespace
