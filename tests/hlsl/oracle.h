@@ -126,6 +126,15 @@ struct Output {
     double err[4];
 };
 
+// What the texture of the pixel programs holds at a coordinate: a linear function of it, so
+// that a wrong coordinate shows in the result and rounding stays small.
+inline void texel(const float* c, float* out) {
+    out[0] = c[0] * 0.5f + 0.25f;
+    out[1] = c[1] * 0.75f - c[0] * 0.25f;
+    out[2] = (c[0] + c[1]) * 0.5f;
+    out[3] = 1.0f - c[1] * 0.125f;
+}
+
 struct Program {
     std::string source, profile;
     std::vector<Uniform> uniforms;
@@ -177,6 +186,8 @@ public:
         uniform("gRotation", mat(3, 3), 1);
         uniform("gWorld", mat(4, 4), 1);
         for (const Var& a : arrays_) reads_.push_back(a);
+        globals_ = reads_;
+        if (ps_) decls += "uniform sampler2D gBase;\n";
 
         std::string params;
         auto input = [&](const std::string& name, Type t, const std::string& semantic, sm2::DeclUsage usage, int index,
@@ -225,7 +236,7 @@ public:
         scopes_.emplace_back();
         std::vector<Stmt> body;
         std::string text;
-        int statements = 2 + r_.below(6);
+        int statements = ps_ ? 2 + r_.below(4) : 2 + r_.below(6);
         for (int i = 0; i < statements; ++i) text += statement(body, 1, 2);
         std::vector<int> out_slots;
         for (const Out& o : outs) {
@@ -234,6 +245,26 @@ public:
             int s = local_slot();
             out_slots.push_back(s);
             body.push_back([e, s](Env& env) { env.slots[s] = e.eval(env); });
+        }
+        // Every local of the entry reaches an output, so that none of its work is dead code.
+        for (const Var& v : scopes_.front()) {
+            size_t which = r_.below(static_cast<int>(outs.size()));
+            const Out& o = outs[which];
+            int n = o.type.size();
+            Expr e = read_var(v, n);
+            text += "    " + o.name + " += " + e.text + ";\n";
+            int s = out_slots[which];
+            Eval ev = e.eval;
+            body.push_back([ev, s, n](Env& env) {
+                Val x = ev(env);
+                Val& d = env.slots[s];
+                for (int k = 0; k < n; ++k) {
+                    float y = comp(x, k);
+                    d.e[k] += comp_err(x, k) + kEps * (std::fabs(d.v[k]) + std::fabs(y));
+                    d.v[k] += y;
+                }
+                check(env, d);
+            });
         }
         p.source = decls + helpers_ + "\nvoid main(" + params + ")\n{\n" + text + "}\n";
 
@@ -258,7 +289,8 @@ public:
 private:
     Rng r_;
     bool ps_;
-    std::vector<Var> reads_, arrays_, matrices_;
+    std::vector<Var> reads_, arrays_, matrices_, globals_;
+    bool in_helper_ = false;
     std::vector<std::vector<Var>> scopes_;
     std::vector<std::string> loop_vars_;  // the loop counters in scope, innermost last
     std::vector<int> loop_slots_;
@@ -781,6 +813,20 @@ private:
                     }};
     }
 
+    Expr sample(Type t, int depth) {
+        Expr c = expr(vec(2), depth - 1);
+        Eval ec = c.eval;
+        Expr s{"tex2D(gBase, " + c.text + ")", vec(4), [ec](Env& env) {
+                   Val x = ec(env), out;
+                   out.type = vec(4);
+                   texel(x.v, out.v);
+                   double e = std::fmax(x.e[0], x.e[1]);
+                   for (int k = 0; k < 4; ++k) out.e[k] = e + 2 * kEps * (1 + std::fabs(x.v[0]) + std::fabs(x.v[1]));
+                   return out;
+               }};
+        return t.size() == 4 ? s : swizzle(s, random_swizzle(4, t.size()));
+    }
+
     Expr select(Type t, int depth) {
         const int n = t.size();
         bool per_component = n > 1 && r_.chance(50);
@@ -863,7 +909,9 @@ private:
         }
         case 7: return n == 1 ? reduction(depth) : normalize_or_cross(t, depth);
         case 8: return n >= 3 ? multiply(t, depth) : arithmetic(t, depth);
-        case 9: return n == 1 ? reduction(depth) : constructor(t, depth);
+        case 9:
+            if (ps_ && r_.chance(40)) return sample(t, depth);
+            return n == 1 ? reduction(depth) : constructor(t, depth);
         default: return constructor(t, depth);
         }
     }
@@ -904,6 +952,7 @@ private:
             });
             return text;
         }
+        if (pick == 11 && !in_helper_) return call_statement(out, level);
         if (pick == 10 && nest > 0) {
             int first = r_.below(3), count = 1 + r_.below(4);
             std::string var = "i" + std::to_string(names_++);
@@ -969,6 +1018,132 @@ private:
         return indent(level) + lhs + ops[op] + e.text + ";\n";
     }
 
+    std::vector<Var> writable_locals() const {
+        std::vector<Var> all;
+        for (int n = 1; n <= 4; ++n)
+            for (const Var& v : visible(vec(n), true)) all.push_back(v);
+        return all;
+    }
+
+    // call = [decl] target "=" name "(" in-args [, out-arg] [, inout-arg] ")" ";" with a helper
+    // made for it: in parameters it may change, an out parameter it sets first, an inout one.
+    std::string call_statement(std::vector<Stmt>& out, int level) {
+        std::vector<Var> locals = writable_locals();
+        const Var* out_arg = !locals.empty() && r_.chance(60) ? &locals[r_.below(static_cast<int>(locals.size()))] : nullptr;
+        const Var* inout_arg = !locals.empty() && r_.chance(50) ? &locals[r_.below(static_cast<int>(locals.size()))] : nullptr;
+        if (inout_arg && out_arg && inout_arg->slot == out_arg->slot) inout_arg = nullptr;
+        const Type ret = vec(1 + r_.below(4));
+        const std::string name = "shade" + std::to_string(helper_count_++);
+
+        auto saved_reads = reads_;
+        auto saved_scopes = scopes_;
+        auto saved_loops = loop_vars_;
+        auto saved_loop_slots = loop_slots_;
+        reads_ = globals_;
+        scopes_.assign(1, {});
+        loop_vars_.clear();
+        loop_slots_.clear();
+        in_helper_ = true;
+
+        std::string params, text;
+        std::vector<Stmt> body;
+        std::vector<std::pair<Type, int>> ins;
+        int count = 1 + r_.below(2);
+        for (int k = 0; k < count; ++k) {
+            Type t = vec(1 + r_.below(4));
+            int s = local_slot();
+            std::string pname = "p" + std::to_string(names_++);
+            params += (k ? ", " : "") + type_name(t) + " " + pname;
+            scopes_.back().push_back(Var{pname, t, s, true});
+            ins.push_back({t, s});
+        }
+        int inout_slot = -1, out_slot = -1;
+        if (inout_arg) {
+            inout_slot = local_slot();
+            std::string pname = "p" + std::to_string(names_++);
+            params += ", inout " + type_name(inout_arg->type) + " " + pname;
+            scopes_.back().push_back(Var{pname, inout_arg->type, inout_slot, true});
+        }
+        if (out_arg) {
+            out_slot = local_slot();
+            std::string pname = "p" + std::to_string(names_++);
+            params += ", out " + type_name(out_arg->type) + " " + pname;
+            Expr e = expr(out_arg->type, 2);
+            text += "    " + pname + " = " + e.text + ";\n";
+            Eval ev = e.eval;
+            Type t = out_arg->type;
+            body.push_back([ev, out_slot, t](Env& env) {
+                Val v = ev(env);
+                v.type = t;
+                env.slots[out_slot] = v;
+            });
+            scopes_.back().push_back(Var{pname, out_arg->type, out_slot, true});
+        }
+        int statements = 1 + r_.below(3);
+        for (int k = 0; k < statements; ++k) text += statement(body, 1, 1);
+        Expr result = expr(ret, 3);
+        text += "    return " + result.text + ";\n";
+        helpers_ += "\n" + type_name(ret) + " " + name + "(" + params + ")\n{\n" + text + "}\n";
+
+        reads_ = saved_reads;
+        scopes_ = saved_scopes;
+        loop_vars_ = saved_loops;
+        loop_slots_ = saved_loop_slots;
+        in_helper_ = false;
+
+        std::vector<Expr> args;
+        for (const auto& [t, s] : ins) args.push_back(expr(t, 2));
+        std::string call_text = name + "(";
+        for (size_t k = 0; k < args.size(); ++k) call_text += (k ? ", " : "") + args[k].text;
+        if (inout_arg) call_text += ", " + inout_arg->name;
+        if (out_arg) call_text += ", " + out_arg->name;
+        call_text += ")";
+
+        std::vector<Var> targets;
+        for (const Var& v : visible(ret, true))
+            if ((!out_arg || v.slot != out_arg->slot) && (!inout_arg || v.slot != inout_arg->slot)) targets.push_back(v);
+        std::string line;
+        int target;
+        if (targets.empty() || r_.chance(40)) {
+            std::string vname = "v" + std::to_string(names_++);
+            target = local_slot();
+            line = indent(level) + type_name(ret) + " " + vname + " = " + call_text + ";\n";
+            scopes_.back().push_back(Var{vname, ret, target, true});
+        } else {
+            const Var& v = targets[r_.below(static_cast<int>(targets.size()))];
+            target = v.slot;
+            line = indent(level) + v.name + " = " + call_text + ";\n";
+        }
+        std::vector<Eval> arg_evals;
+        for (const Expr& a : args) arg_evals.push_back(a.eval);
+        std::vector<int> in_slots;
+        for (const auto& [t, s] : ins) in_slots.push_back(s);
+        const int out_to = out_arg ? out_arg->slot : -1, inout_to = inout_arg ? inout_arg->slot : -1;
+        Eval ev_result = result.eval;
+        std::vector<Type> in_types;
+        for (const auto& [t, s] : ins) in_types.push_back(t);
+        out.push_back([=](Env& env) {
+            std::vector<Val> values;
+            for (const Eval& a : arg_evals) values.push_back(a(env));
+            for (size_t k = 0; k < values.size(); ++k) {
+                Val v;
+                v.type = in_types[k];
+                for (int c = 0; c < in_types[k].size(); ++c) v.v[c] = comp(values[k], c), v.e[c] = comp_err(values[k], c);
+                env.slots[in_slots[k]] = v;
+            }
+            if (inout_slot >= 0) env.slots[inout_slot] = env.slots[inout_to];
+            for (const Stmt& s : body) s(env);
+            Val r = ev_result(env);
+            if (inout_slot >= 0) env.slots[inout_to] = env.slots[inout_slot];
+            if (out_slot >= 0) env.slots[out_to] = env.slots[out_slot];
+            Val v;
+            v.type = ret;
+            for (int c = 0; c < ret.size(); ++c) v.v[c] = comp(r, c), v.e[c] = comp_err(r, c);
+            env.slots[target] = v;
+        });
+        return line;
+    }
+
     std::string block(std::vector<Stmt>& out, int level, int nest) {
         scopes_.emplace_back();
         std::string text;
@@ -1007,7 +1182,9 @@ inline Report check(const Program& p, uint32_t flags = 0) {
     hlsl::Result res = hlsl::compile(p.source, "oracle.hlsl", o);
     if (!res.ok) {
         const std::string& m = res.messages;
-        bool resources = m.find("X5608") != std::string::npos || m.find("X4500") != std::string::npos ||
+        bool resources = m.find("X5608") != std::string::npos || m.find("X5609") != std::string::npos ||
+                         m.find("X4521") != std::string::npos || m.find("X4550") != std::string::npos ||
+                         m.find("X4500") != std::string::npos ||
                          m.find("temporar") != std::string::npos || m.find("slots") != std::string::npos ||
                          m.find("registers") != std::string::npos;
         rep.verdict = resources ? Verdict::OutOfResources : Verdict::Refused;
@@ -1057,6 +1234,11 @@ inline Report check(const Program& p, uint32_t flags = 0) {
             for (int k = 0; k < 4; ++k) v[k] = x.v[k];
         }
     }
+    in.sample = [](uint32_t, sm2::TextureType, const sm2::Vec4& c, float) {
+        float x[2] = {c[0], c[1]}, v[4];
+        texel(x, v);
+        return sm2::Vec4{{v[0], v[1], v[2], v[3]}};
+    };
     sm2::Outputs out;
     if (!sm2::execute(prog, in, &out, &why)) {
         rep.verdict = Verdict::Mismatch;
