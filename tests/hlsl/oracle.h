@@ -408,7 +408,7 @@ private:
         }
         if (pick == 1) {
             // an element or a row of a matrix
-            const Var& m = matrices_[r_.below(static_cast<int>(matrices_.size()))];
+            const Var& m = matrices_[r_.below(in_helper_ ? 2 : static_cast<int>(matrices_.size()))];
             int row = r_.below(m.type.rows), s = m.slot, cols = m.type.cols;
             if (n == 1 && r_.chance(60)) {
                 int col = r_.below(cols);
@@ -756,32 +756,101 @@ private:
                     }};
     }
 
-    // mul of a vector and a matrix in either order, through a 4x4 matrix cut to 3x3 as well.
+    static Val matrix_val(int n) {
+        Val v;
+        v.type = mat(n, n);
+        return v;
+    }
+
+    // A square matrix of n rows: a uniform (a 4x4 one cut to 3x3 too), a local, its
+    // transpose, a product of two, one scaled, or rows put together.
+    Expr matrix(int n, int depth) {
+        int pick = depth > 0 ? r_.below(10) : 0;
+        if (pick == 1 || pick == 2) {
+            Expr a = matrix(n, depth - 1);
+            Eval ea = a.eval;
+            return Expr{"transpose(" + a.text + ")", mat(n, n), [ea, n](Env& env) {
+                            Val x = ea(env), out = matrix_val(n);
+                            for (int i = 0; i < n; ++i)
+                                for (int j = 0; j < n; ++j) out.v[i * n + j] = x.v[j * n + i], out.e[i * n + j] = x.e[j * n + i];
+                            return out;
+                        }};
+        }
+        if (pick == 3) {
+            Expr a = matrix(n, depth - 1), b = matrix(n, depth - 1);
+            Eval ea = a.eval, eb = b.eval;
+            return Expr{"mul(" + a.text + ", " + b.text + ")", mat(n, n), [ea, eb, n](Env& env) {
+                            Val x = ea(env), y = eb(env), out = matrix_val(n);
+                            for (int i = 0; i < n; ++i)
+                                for (int j = 0; j < n; ++j) {
+                                    double sum = 0, err = 0, mag = 0;
+                                    for (int k = 0; k < n; ++k) {
+                                        sum += static_cast<double>(x.v[i * n + k]) * y.v[k * n + j];
+                                        err += std::fabs(x.v[i * n + k]) * y.e[k * n + j] + std::fabs(y.v[k * n + j]) * x.e[i * n + k];
+                                        mag += std::fabs(static_cast<double>(x.v[i * n + k]) * y.v[k * n + j]);
+                                    }
+                                    out.v[i * n + j] = static_cast<float>(sum), out.e[i * n + j] = err + 2 * n * kEps * mag;
+                                }
+                            return check(env, out);
+                        }};
+        }
+        if (pick == 4) {
+            Expr a = matrix(n, depth - 1), f = expr(vec(1), depth - 1);
+            Eval ea = a.eval, ef = f.eval;
+            return Expr{"(" + a.text + " * " + f.text + ")", mat(n, n), [ea, ef, n](Env& env) {
+                            Val x = ea(env), y = ef(env), out = matrix_val(n);
+                            for (int k = 0; k < n * n; ++k)
+                                out.v[k] = x.v[k] * y.v[0],
+                                out.e[k] = std::fabs(x.v[k]) * y.e[0] + std::fabs(y.v[0]) * x.e[k] + kEps * std::fabs(out.v[k]);
+                            return check(env, out);
+                        }};
+        }
+        if (pick == 5) {
+            std::vector<Expr> rows;
+            for (int i = 0; i < n; ++i) rows.push_back(expr(vec(n), depth - 1));
+            std::vector<Eval> evals;
+            for (const Expr& r : rows) evals.push_back(r.eval);
+            return Expr{call(type_name(mat(n, n)), rows), mat(n, n), [evals, n](Env& env) {
+                            Val out = matrix_val(n);
+                            for (int i = 0; i < n; ++i) {
+                                Val r = evals[i](env);
+                                for (int j = 0; j < n; ++j) out.v[i * n + j] = r.v[j], out.e[i * n + j] = r.e[j];
+                            }
+                            return out;
+                        }};
+        }
+        std::vector<Var> choices;
+        for (const Var& v : matrices_)
+            if ((v.type.rows == n || (n == 3 && v.type.rows == 4)) && (!in_helper_ || v.slot < base_slots_)) choices.push_back(v);
+        const Var m = choices[r_.below(static_cast<int>(choices.size()))];
+        const int s = m.slot, cols = m.type.cols;
+        std::string text = m.type.rows == n ? m.name : "(float3x3)" + m.name;
+        return Expr{text, mat(n, n), [s, cols, n](Env& env) {
+                        const Val& a = env.slots[s];
+                        Val out = matrix_val(n);
+                        for (int i = 0; i < n; ++i)
+                            for (int j = 0; j < n; ++j) out.v[i * n + j] = a.v[i * cols + j], out.e[i * n + j] = a.e[i * cols + j];
+                        return out;
+                    }};
+    }
+
+    // mul of a vector and a matrix in either order.
     Expr multiply(Type t, int depth) {
         const int n = t.size();
-        const Var* m = nullptr;
-        for (const Var& v : matrices_)
-            if (v.type.rows == n) m = &v;
-        bool cut = n == 3 && r_.chance(40);
-        if (cut) m = matrices_[1].type.rows == 4 ? &matrices_[1] : &matrices_[0];
-        bool vec_first = r_.chance(50), transposed = r_.chance(25);
-        Expr v = expr(t, depth - 1);
-        std::string mt = cut ? "(float3x3)" + m->name : m->name;
-        if (transposed) mt = "transpose(" + mt + ")";
-        int s = m->slot, cols = m->type.cols;
-        Eval ev = v.eval;
-        std::string text = vec_first ? "mul(" + v.text + ", " + mt + ")" : "mul(" + mt + ", " + v.text + ")";
-        bool rows_of_v = vec_first != transposed;  // the result sums v over the matrix's rows
-        return Expr{text, t, [ev, s, cols, n, rows_of_v](Env& env) {
-                        Val x = ev(env), out;
-                        const Val& a = env.slots[s];
+        bool vec_first = r_.chance(50);
+        Expr v = expr(t, depth - 1), m = matrix(n, depth - 1);
+        Eval ev = v.eval, em = m.eval;
+        std::string text = vec_first ? "mul(" + v.text + ", " + m.text + ")" : "mul(" + m.text + ", " + v.text + ")";
+        return Expr{text, t, [ev, em, n, vec_first](Env& env) {
+                        Val x = ev(env), a = em(env), out;
                         out.type = vec(n);
                         for (int j = 0; j < n; ++j) {
                             double sum = 0, err = 0, mag = 0;
                             for (int i = 0; i < n; ++i) {
-                                float mv = rows_of_v ? a.v[i * cols + j] : a.v[j * cols + i];
+                                int at = vec_first ? i * n + j : j * n + i;  // v sums over rows, or over columns
+                                float mv = a.v[at];
                                 sum += static_cast<double>(x.v[i]) * mv;
-                                err += std::fabs(mv) * x.e[i];
+                                err += std::fabs(mv) * x.e[i] + std::fabs(x.v[i]) * a.e[at];
                                 mag += std::fabs(static_cast<double>(x.v[i]) * mv);
                             }
                             out.v[j] = static_cast<float>(sum), out.e[j] = err + 2 * n * kEps * mag;
@@ -831,6 +900,16 @@ private:
         const int n = t.size();
         bool per_component = n > 1 && r_.chance(50);
         Expr c = condition(per_component ? n : 1, depth - 1);
+        if (r_.chance(20)) {
+            // a bool read as a number: 1 or 0
+            Eval ec = c.eval;
+            return Expr{"((" + type_name(t) + ")" + c.text + ")", t, [ec, n](Env& env) {
+                            Val cv = ec(env), out;
+                            out.type = vec(n);
+                            for (int k = 0; k < n; ++k) out.v[k] = comp(cv, k) != 0 ? 1.0f : 0.0f;
+                            return out;
+                        }};
+        }
         Expr a = expr(t, depth - 1), b = expr(t, depth - 1);
         Eval ec = c.eval, ea = a.eval, eb = b.eval;
         return Expr{"(" + c.text + " ? " + a.text + " : " + b.text + ")", t, [ec, ea, eb, n](Env& env) {
@@ -948,11 +1027,43 @@ private:
             Eval ec = c.eval;
             out.push_back([ec, then_body, else_body](Env& env) {
                 bool taken = ec(env).v[0] != 0;
+                // Without branches both sides run and a select keeps one, so the side not
+                // taken must be well conditioned too: an infinity there poisons the blend.
+                Env other = env;
+                for (const Stmt& s : taken ? else_body : then_body) s(other);
+                if (other.bad) env.reject(other.why + " on the side not taken");
                 for (const Stmt& s : taken ? then_body : else_body) s(env);
             });
             return text;
         }
-        if (pick == 11 && !in_helper_) return call_statement(out, level);
+        if (pick == 11 && !in_helper_ && r_.chance(70)) return call_statement(out, level);
+        if (pick == 11 && !in_helper_ && scopes_.size() == 1) {
+            int n = 3 + r_.below(2);
+            Expr e = matrix(n, 2);
+            std::string name = "m" + std::to_string(names_++);
+            int s = local_slot();
+            Eval ev = e.eval;
+            out.push_back([ev, s](Env& env) { env.slots[s] = ev(env); });
+            matrices_.push_back(Var{name, mat(n, n), s, true});
+            return indent(level) + type_name(mat(n, n)) + " " + name + " = " + e.text + ";\n";
+        }
+        if (pick == 8 && !in_helper_ && matrices_.size() > 2) {
+            // a row or an element of a local matrix
+            const Var m = matrices_[2 + r_.below(static_cast<int>(matrices_.size()) - 2)];
+            const int n = m.type.rows, row = r_.below(n), s = m.slot;
+            const bool element = r_.chance(40);
+            const int col = r_.below(n);
+            Expr e = expr(element ? vec(1) : vec(n), 2);
+            Eval ev = e.eval;
+            out.push_back([ev, s, n, row, col, element](Env& env) {
+                Val x = ev(env);
+                Val& d = env.slots[s];
+                for (int k = 0; k < (element ? 1 : n); ++k)
+                    d.v[row * n + (element ? col : k)] = comp(x, k), d.e[row * n + (element ? col : k)] = comp_err(x, k);
+            });
+            std::string lhs = element ? m.name + "._m" + std::to_string(row) + std::to_string(col) : m.name + "[" + std::to_string(row) + "]";
+            return indent(level) + lhs + " = " + e.text + ";\n";
+        }
         if (pick == 10 && nest > 0) {
             int first = r_.below(3), count = 1 + r_.below(4);
             std::string var = "i" + std::to_string(names_++);
@@ -991,9 +1102,10 @@ private:
             mask = all;
         }
         const int n = mask.empty() ? size : static_cast<int>(mask.size());
-        int op = r_.below(5);  // 0..2: =, 3: +=, 4: *=
-        Expr e = expr(n > 1 && r_.chance(15) ? vec(1) : vec(n), 3);
-        static const char* ops[] = {" = ", " = ", " = ", " += ", " *= "};
+        int op = r_.below(7);  // 0..2: =, 3: +=, 4: *=, 5: -=, 6: /=
+        Type rhs = n > 1 && r_.chance(15) ? vec(1) : vec(n);
+        Expr e = op == 6 ? divisor(rhs, 2) : expr(rhs, 3);
+        static const char* ops[] = {" = ", " = ", " = ", " += ", " *= ", " -= ", " /= "};
         std::string lhs = v.name + (mask.empty() ? "" : "." + swizzle_text(mask));
         int s = v.slot;
         Eval ev = e.eval;
@@ -1004,9 +1116,14 @@ private:
                 int at = mask.empty() ? k : mask[k];
                 float y = comp(x, k);
                 double ye = comp_err(x, k);
-                if (op == 3) {
+                if (op == 3 || op == 5) {
                     ye += d.e[at] + kEps * (std::fabs(d.v[at]) + std::fabs(y));
-                    y = d.v[at] + y;
+                    y = op == 3 ? d.v[at] + y : d.v[at] - y;
+                } else if (op == 6) {
+                    if (std::fabs(y) < 0.25 || std::fabs(y) < 32 * ye) env.reject("a division by near zero");
+                    float q = d.v[at] / y;
+                    ye = (d.e[at] + std::fabs(q) * ye) / std::fabs(y) * 1.1 + 2 * kEps * std::fabs(q);
+                    y = q;
                 } else if (op == 4) {
                     ye = std::fabs(d.v[at]) * ye + std::fabs(y) * d.e[at] + ye * d.e[at] + kEps * std::fabs(d.v[at] * y);
                     y = d.v[at] * y;
