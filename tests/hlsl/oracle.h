@@ -13,6 +13,7 @@
 // Used by the test table and by the libFuzzer target alike, so it depends on neither.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -236,18 +237,42 @@ public:
         scopes_.emplace_back();
         std::vector<Stmt> body;
         std::string text;
+        std::vector<int> out_slots;
+        // Outputs set first are variables the statements may read and write through masks;
+        // otherwise they are set at the end.
+        const bool early = r_.chance(40);
+        auto set_outputs = [&](bool add) {
+            for (size_t i = 0; i < outs.size(); ++i) {
+                const Out& o = outs[i];
+                Expr e = expr(o.type, 3);
+                text += "    " + o.name + (add ? " += " : " = ") + e.text + ";\n";
+                if (!add) out_slots.push_back(local_slot());
+                int s = out_slots[i], n = o.type.size();
+                Eval ev = e.eval;
+                body.push_back([ev, s, n, add](Env& env) {
+                    Val x = ev(env);
+                    Val& d = env.slots[s];
+                    d.type = vec(n);
+                    for (int k = 0; k < n; ++k) {
+                        float y = comp(x, k);
+                        double ye = comp_err(x, k);
+                        if (add) ye += d.e[k] + kEps * (std::fabs(d.v[k]) + std::fabs(y)), y += d.v[k];
+                        d.v[k] = y, d.e[k] = ye;
+                    }
+                    check(env, d);
+                });
+            }
+        };
+        if (early) {
+            set_outputs(false);
+            for (size_t i = 0; i < outs.size(); ++i) scopes_.front().push_back(Var{outs[i].name, outs[i].type, out_slots[i], true});
+        }
         int statements = ps_ ? 2 + r_.below(4) : 2 + r_.below(6);
         for (int i = 0; i < statements; ++i) text += statement(body, 1, 2);
-        std::vector<int> out_slots;
-        for (const Out& o : outs) {
-            Expr e = expr(o.type, 3);
-            text += "    " + o.name + " = " + e.text + ";\n";
-            int s = local_slot();
-            out_slots.push_back(s);
-            body.push_back([e, s](Env& env) { env.slots[s] = e.eval(env); });
-        }
+        set_outputs(early);
         // Every local of the entry reaches an output, so that none of its work is dead code.
         for (const Var& v : scopes_.front()) {
+            if (std::find(out_slots.begin(), out_slots.end(), v.slot) != out_slots.end()) continue;
             size_t which = r_.below(static_cast<int>(outs.size()));
             const Out& o = outs[which];
             int n = o.type.size();
@@ -294,6 +319,7 @@ private:
     std::vector<std::vector<Var>> scopes_;
     std::vector<std::string> loop_vars_;  // the loop counters in scope, innermost last
     std::vector<int> loop_slots_;
+    std::vector<int> loop_ends_;  // each counter's bound: below it, the counter indexes gPalette
     std::string helpers_;
     int base_slots_ = 0, next_slot_ = 0, names_ = 0, helper_count_ = 0;
 
@@ -402,6 +428,14 @@ private:
     Expr leaf(Type t) {
         int n = t.size();
         int pick = r_.below(10);
+        if (pick == 0 && !loop_vars_.empty() && loop_ends_.back() <= 3 && r_.chance(50)) {
+            // an element of the uniform array at the loop's counter
+            const int s = loop_slots_.back(), first = arrays_[0].slot;
+            Expr e{"gPalette[" + loop_vars_.back() + "]", vec(4), [s, first](Env& env) {
+                       return env.slots[first + static_cast<int>(env.slots[s].v[0])];
+                   }};
+            return n == 4 && r_.chance(50) ? e : swizzle(e, random_swizzle(4, n));
+        }
         if (pick == 0 && !loop_vars_.empty() && n == 1) {
             int s = loop_slots_.back();
             return Expr{"float(" + loop_vars_.back() + ")", t, [s](Env& env) { return env.slots[s]; }};
@@ -1070,6 +1104,7 @@ private:
             int s = local_slot();
             loop_vars_.push_back(var);
             loop_slots_.push_back(s);
+            loop_ends_.push_back(first + count);
             std::vector<Stmt> body;
             std::string text = indent(level) + "for (int " + var + " = " + std::to_string(first) + "; " + var + " < " +
                                std::to_string(first + count) + "; " + var + "++)\n" + indent(level) + "{\n";
@@ -1077,6 +1112,7 @@ private:
             text += indent(level) + "}\n";
             loop_vars_.pop_back();
             loop_slots_.pop_back();
+            loop_ends_.pop_back();
             out.push_back([body, s, first, count](Env& env) {
                 for (int i = first; i < first + count && !env.bad; ++i) {
                     env.slots[s] = Val{};
@@ -1156,10 +1192,12 @@ private:
         auto saved_scopes = scopes_;
         auto saved_loops = loop_vars_;
         auto saved_loop_slots = loop_slots_;
+        auto saved_loop_ends = loop_ends_;
         reads_ = globals_;
         scopes_.assign(1, {});
         loop_vars_.clear();
         loop_slots_.clear();
+        loop_ends_.clear();
         in_helper_ = true;
 
         std::string params, text;
@@ -1206,6 +1244,7 @@ private:
         scopes_ = saved_scopes;
         loop_vars_ = saved_loops;
         loop_slots_ = saved_loop_slots;
+        loop_ends_ = saved_loop_ends;
         in_helper_ = false;
 
         std::vector<Expr> args;

@@ -51,6 +51,21 @@ TEST(Oracle, SameSeedSameProgram) {
     }
 }
 
+// The generator reaches every construct it knows within a few hundred programs, or the
+// random tests above say nothing of it.
+TEST(Oracle, ReachesEveryConstruct) {
+    std::string all;
+    for (uint64_t seed = 1; seed <= 300; ++seed)
+        for (bool pixel : {false, true}) all += oracle::generate(seed, pixel).source;
+    for (const char* construct :
+         {"for (int", "if (", "else", " ? ", " && ", " || ", "!", "any(", "all(", "inout ", ", out ", "tex2D(", "mul(",
+          "transpose(", "determinant(", "(float3x3)", "float4x4 m", "float3x3(", "cross(", "normalize(", "lerp(",
+          "smoothstep(", "fmod(", "pow(", "exp2(", "log2(", "rsqrt(", "sqrt(", "sin(", "cos(", "frac(", "floor(",
+          "ceil(", "sign(", "step(", "saturate(", "clamp(", "min(", "max(", "abs(", "dot(", "length(", "distance(",
+          "gPalette[i", "._m", " += ", " -= ", " *= ", " /= ", "((float", "float(i"})
+        EXPECT_NE(all.find(construct), std::string::npos) << construct;
+}
+
 // Programs that once compiled to a wrong value, reduced. Each reads a : TEXCOORD0 and
 // b : TEXCOORD1 and returns its value, run in both profiles.
 struct Row {
