@@ -408,7 +408,13 @@ private:
 
     Expr constant(Type t) {
         std::vector<float> v;
-        for (int k = 0; k < t.size(); ++k) v.push_back(r_.chance(25) ? static_cast<float>(r_.below(9) - 4) * 0.25f + 0.125f : r_.value());
+        // The identities' operands (0, 1, -1, 2, 0.5) among them, so that rules like x * 1 run.
+        static const float kSpecial[] = {0.0f, 1.0f, -1.0f, 2.0f, 0.5f, -0.5f};
+        const bool special = r_.chance(20);
+        for (int k = 0; k < t.size(); ++k)
+            v.push_back(special && r_.chance(80) ? kSpecial[r_.below(6)]
+                        : r_.chance(25)          ? static_cast<float>(r_.below(9) - 4) * 0.25f + 0.125f
+                                                 : r_.value());
         std::string text;
         if (t.size() == 1) {
             text = literal(v[0]);
