@@ -232,11 +232,21 @@ public:
             outs.push_back({"outUv", vec(2 + r_.below(3)), "TEXCOORD0", OutKind::Texcoord, 0});
             if (r_.chance(50)) outs.push_back({"outLight", vec(1 + r_.below(4)), "TEXCOORD1", OutKind::Texcoord, 1});
         }
-        for (const Out& o : outs) params += ",\n          out " + type_name(o.type) + " " + o.name + " : " + o.semantic;
+        // The outputs as out parameters, or as the members of a returned structure.
+        const bool as_struct = r_.chance(35);
+        std::string out_struct;
+        for (Out& o : outs) {
+            if (as_struct) {
+                out_struct += "    " + type_name(o.type) + " " + o.name + " : " + o.semantic + ";\n";
+                o.name = "result." + o.name;
+            } else {
+                params += ",\n          out " + type_name(o.type) + " " + o.name + " : " + o.semantic;
+            }
+        }
 
         scopes_.emplace_back();
         std::vector<Stmt> body;
-        std::string text;
+        std::string text = as_struct ? "    Output result;\n" : "";
         std::vector<int> out_slots;
         // Outputs set first are variables the statements may read and write through masks;
         // otherwise they are set at the end.
@@ -291,7 +301,13 @@ public:
                 check(env, d);
             });
         }
-        p.source = decls + helpers_ + "\nvoid main(" + params + ")\n{\n" + text + "}\n";
+        if (as_struct) {
+            text += "    return result;\n";
+            p.source = decls + "\nstruct Output\n{\n" + out_struct + "};\n" + helpers_ + "\nOutput main(" + params + ")\n{\n" +
+                       text + "}\n";
+        } else {
+            p.source = decls + helpers_ + "\nvoid main(" + params + ")\n{\n" + text + "}\n";
+        }
 
         Env env;
         env.slots = init;
@@ -1145,7 +1161,7 @@ private:
         }
         const int n = mask.empty() ? size : static_cast<int>(mask.size());
         int op = r_.below(7);  // 0..2: =, 3: +=, 4: *=, 5: -=, 6: /=
-        Type rhs = n > 1 && r_.chance(15) ? vec(1) : vec(n);
+        Type rhs = n > 1 && r_.chance(15) ? vec(1) : n < 4 && r_.chance(10) ? vec(n + 1 + r_.below(4 - n)) : vec(n);
         Expr e = op == 6 ? divisor(rhs, 2) : expr(rhs, 3);
         static const char* ops[] = {" = ", " = ", " = ", " += ", " *= ", " -= ", " /= "};
         std::string lhs = v.name + (mask.empty() ? "" : "." + swizzle_text(mask));
@@ -1254,7 +1270,8 @@ private:
         in_helper_ = false;
 
         std::vector<Expr> args;
-        for (const auto& [t, s] : ins) args.push_back(expr(t, 2));
+        // An argument may be a scalar that the parameter repeats, or a longer vector it cuts.
+        for (const auto& [t, s] : ins) args.push_back(expr(t.size() > 1 && r_.chance(15) ? vec(1) : operand(t.size(), true), 2));
         std::string call_text = name + "(";
         for (size_t k = 0; k < args.size(); ++k) call_text += (k ? ", " : "") + args[k].text;
         if (inout_arg) call_text += ", " + inout_arg->name;

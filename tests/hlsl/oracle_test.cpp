@@ -69,7 +69,7 @@ TEST(Oracle, ReachesEveryConstruct) {
           "transpose(", "determinant(", "(float3x3)", "float4x4 m", "float3x3(", "cross(", "normalize(", "lerp(",
           "smoothstep(", "fmod(", "pow(", "exp2(", "log2(", "rsqrt(", "sqrt(", "sin(", "cos(", "frac(", "floor(",
           "ceil(", "sign(", "step(", "saturate(", "clamp(", "min(", "max(", "abs(", "dot(", "length(", "distance(",
-          "gPalette[i", "._m", " += ", " -= ", " *= ", " /= ", "((float", "float(i"})
+          "gPalette[i", "._m", "return result;", "result.out", " += ", " -= ", " *= ", " /= ", "((float", "float(i"})
         EXPECT_NE(all.find(construct), std::string::npos) << construct;
 }
 
