@@ -507,7 +507,6 @@ private:
     }
 
     Expr unary_intrinsic(Type t, int depth) {
-        const int n = t.size();
         Expr a = expr(t, depth - 1);
         std::string f;
         Fn fn;
@@ -579,11 +578,7 @@ private:
             if (!ex) a = Expr{"(abs(" + a.text + ") + 0.25)", t, plus_quarter(abs_of(a.eval))};
             break;
         }
-        default: {
-            Expr e = unary_minus(t, a);
-            (void)n;
-            return e;
-        }
+        default: return unary_minus(t, a);
         }
         return map(call(f, {a}), t, {a}, fn);
     }
