@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -36,6 +39,11 @@ bool unpredictable(const char* name, Sampling s) {
     return false;
 }
 
+std::string shader_file(const char* name) {
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/hlsl/shaders/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string describe(Sampling s) {
     return std::string(s.linear ? "linear" : "point") + (s.wrap ? ", wrapped" : ", clamped");
 }
@@ -47,7 +55,9 @@ TEST_F(D3D9, CorpusShadersAgreeWithTheInterpreter) {
         hlsl::Options options;
         options.entry = shader.entry;
         options.profile = shader.profile;
-        const hlsl::Result compiled = hlsl::compile(shader.source, "corpus.hlsl", options);
+        const std::string source = shader.source ? shader.source : shader_file(shader.file);
+        ASSERT_FALSE(source.empty()) << shader.name;
+        const hlsl::Result compiled = hlsl::compile(source, "corpus.hlsl", options);
         ASSERT_TRUE(compiled.ok) << shader.name << "\n" << compiled.messages;
         const std::vector<DWORD> tokens(compiled.code.begin(), compiled.code.end());
         const bool vertex = std::string(shader.profile) == "vs_2_0";
@@ -61,7 +71,7 @@ TEST_F(D3D9, CorpusShadersAgreeWithTheInterpreter) {
         // The unoptimised code, where the compiler leaves more instructions for the device.
         if (unpredictable(shader.name, kSamplings[0])) continue;
         options.flags = hlsl::kFlagSkipOptimization;
-        const hlsl::Result plain = hlsl::compile(shader.source, "corpus.hlsl", options);
+        const hlsl::Result plain = hlsl::compile(source, "corpus.hlsl", options);
         if (!plain.ok) continue;  // it may run out of registers or slots
         const std::vector<DWORD> plain_tokens(plain.code.begin(), plain.code.end());
         const whole::Run run = whole::make_run(plain_tokens, 100, kSamplings[0]);
