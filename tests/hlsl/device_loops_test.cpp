@@ -5,8 +5,7 @@
 
 #include "../d3d9/fixture.h"
 #include "../d3d9/shaders.h"
-#include "hlsl.h"
-#include "sm2.h"
+#include "device_compile.h"
 
 namespace {
 
@@ -37,34 +36,13 @@ VS_OUT main(float4 p : POSITION) {
 }
 )";
 
-const char* const kPixel = "float4 main(float4 c : COLOR0) : COLOR { return c; }";
-
-std::vector<DWORD> compile(const char* source, const char* profile, sm2::ConstantTable* table) {
-    hlsl::Options o;
-    o.profile = profile;
-    o.entry = "main";
-    hlsl::Result r = hlsl::compile(source, "test.hlsl", o);
-    EXPECT_TRUE(r.ok) << r.messages;
-    const uint32_t* data;
-    size_t bytes;
-    std::string why;
-    if (r.ok && sm2::find_constant_table(r.code.data(), r.code.size() * 4, &data, &bytes)) {
-        EXPECT_TRUE(sm2::read_constant_table(data, bytes, table, &why)) << why;
-    }
-    return std::vector<DWORD>(r.code.begin(), r.code.end());
-}
-
-const sm2::ConstantInfo* find(const sm2::ConstantTable& t, const char* name) {
-    for (const sm2::ConstantInfo& c : t.constants)
-        if (c.name == name) return &c;
-    return nullptr;
-}
+using namespace device_hlsl;
 
 TEST_F(D3D9, AnHlslLoopCountsToTheApplicationsIntegerRegister) {
     make_device();
     sm2::ConstantTable vt, pt;
     std::vector<DWORD> vs_tokens = compile(kVertex, "vs_2_0", &vt);
-    std::vector<DWORD> ps_tokens = compile(kPixel, "ps_2_0", &pt);
+    std::vector<DWORD> ps_tokens = compile(kPassColour, "ps_2_0", &pt);
     const sm2::ConstantInfo* step = find(vt, "Step");
     const sm2::ConstantInfo* count = find(vt, "iCount");
     ASSERT_TRUE(step && count);
@@ -115,7 +93,7 @@ TEST_F(D3D9, AnHlslLoopCountsToItsOwnIntegerConstant) {
     make_device();
     sm2::ConstantTable vt, pt;
     std::vector<DWORD> vs_tokens = compile(kLiteralVertex, "vs_2_0", &vt);
-    std::vector<DWORD> ps_tokens = compile(kPixel, "ps_2_0", &pt);
+    std::vector<DWORD> ps_tokens = compile(kPassColour, "ps_2_0", &pt);
     const sm2::ConstantInfo* step = find(vt, "Step");
     ASSERT_TRUE(step);
     IDirect3DVertexDeclaration9* declaration = nullptr;
